@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Lexivox needs that this machine lacks.
+#   scripts/install-deps.sh          what building and running the program needs
+#   scripts/install-deps.sh --test   that, plus what the test suite needs
+# Fast and silent when everything is there already.
+set -euo pipefail
+
+packages=(
+    cmake ninja-build pkg-config g++
+    qt6-base-dev libsdl2-dev mdbtools-dev
+    fonts-arphic-gkai00mp fonts-baekmuk fonts-liberation fonts-wqy-zenhei fonts-dejavu-core
+)
+if [[ "${1:-}" == "--test" ]]; then
+    packages+=(mdbtools xvfb xauth imagemagick espeak-ng sox fonts-noto-color-emoji)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+# Node.js (with npm) only runs the independent reader of the test suite. A
+# machine that has node and npm from elsewhere keeps them.
+if [[ "${1:-}" == "--test" ]] && ! { command -v node && command -v npm; } >/dev/null 2>&1; then
+    missing+=(nodejs npm)
+fi
+
+if ((${#missing[@]})); then
+    sudo=()
+    if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace lexivox::audio {
+
+// The wave audio device is driven the way the study window always drove it:
+// by writing properties, one value each, identified by number. Nothing is ever
+// read back from it.
+enum class Property : int
+{
+    DeviceType = 21, // string: "WaveAudio"
+    FileName = 22,   // string: full path of a wave file
+    Command = 23,    // string: "Open", "Play", "Close"
+    Setting24 = 24,  // three Boolean settings written at set-up
+    Setting25 = 25,
+    Setting26 = 26,
+};
+
+class WaveAudioDevice
+{
+public:
+    virtual ~WaveAudioDevice() = default;
+    // One property write. A device never fails loudly: a missing or unplayable
+    // file, or no sound output at all, just gives no sound.
+    virtual void write(Property property, const QVariant &value) = 0;
+};
+
+// Set-up: 24 <- false, 25 <- true, 26 <- false, 21 <- "WaveAudio".
+void initAudioDevice(WaveAudioDevice &device);
+// 23 <- "Close": stops a recording that still plays and lets go of it.
+void closeAudioDevice(WaveAudioDevice &device);
+// 23 <- "Close", 22 <- path, 23 <- "Open", 23 <- "Play".
+void playAudioFile(WaveAudioDevice &device, const QString &path);
+
+// The SDL2 backend: "Open" loads the whole file (no file stays open), "Play"
+// starts it without blocking, "Close" stops it.
+std::unique_ptr<WaveAudioDevice> createSdlAudioDevice();
+
+} // namespace lexivox::audio

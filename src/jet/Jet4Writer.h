@@ -1,0 +1,59 @@
+#pragma once
+
+#include "JetError.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+namespace lexivox::jet {
+
+enum class WriteType
+{
+    Integer,     // 16-bit signed
+    LongInteger, // 32-bit signed
+    Text,        // Unicode, 1..255 characters
+};
+
+struct ColumnSpec
+{
+    QString name;
+    WriteType type = WriteType::Text;
+    int maxLength = 255; // Text only: characters
+};
+
+// A user table to write. Each row holds one value per column, in column order:
+// a null QVariant for NULL, an integer for Integer / Long Integer, a QString for
+// Text. Rows are kept in the order given.
+struct TableSpec
+{
+    QString name;
+    std::vector<ColumnSpec> columns;
+    std::vector<std::vector<QVariant>> rows;
+};
+
+// Writes a Jet 4 database with a database password and plain user tables (no
+// indexes, no relationships), readable by libmdb, the mdbtools tools and
+// mdb-reader.
+class Jet4Writer
+{
+public:
+    // At most 20 characters; empty means no password.
+    void setPassword(const QString &password);
+    void addTable(TableSpec table);
+
+    // The whole file. Errors name the table, column and row of a value that
+    // does not fit (out of range, too long, wrong type, outside the BMP).
+    Result<QByteArray> build() const;
+    // Writes build() to `path` (replacing it).
+    std::optional<Error> writeFile(const QString &path) const;
+
+private:
+    QString m_password;
+    std::vector<TableSpec> m_tables;
+};
+
+} // namespace lexivox::jet

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "JetError.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace lexivox::jet {
+
+// Column types as a Jet file declares them.
+enum class ColumnKind
+{
+    Boolean,
+    Byte,
+    Integer,     // 16-bit
+    LongInteger, // 32-bit
+    Currency,
+    Single,
+    Double,
+    DateTime,
+    Binary,
+    Text,
+    OleObject,
+    Memo,
+    Guid,
+    Numeric,
+    Other,
+};
+
+struct ColumnInfo
+{
+    QString name;
+    ColumnKind kind = ColumnKind::Other;
+};
+
+// A read-only, forward-reading result of one source on one database file.
+//
+// The source is either exactly the name of a user table of the file, or
+//   select * from NAME where COLUMN = INTEGER
+// (keywords in any letter case, single spaces or more, an optional minus sign),
+// where NAME is a user table and COLUMN one of its columns. Nothing else is
+// accepted, and nothing from the file is ever run as SQL. Rows come in the
+// order the file holds them.
+//
+// Values: a null QVariant for NULL; qint64 for Boolean, Byte, Integer and Long
+// Integer; double for Single and Double; QString for Text and Memo; QDateTime
+// for dates; QString (decimal) for Currency and Numeric; QByteArray for Binary
+// and OLE. A NULL is told apart from an empty text and from any number.
+class Recordset
+{
+public:
+    virtual ~Recordset() = default;
+
+    // Opens `source` on the file named by `connectionString` and stands on the
+    // first row. Opening an open recordset closes it first.
+    virtual std::optional<Error> open(const QString &source, const QString &connectionString) = 0;
+    virtual bool isOpen() const = 0;
+    virtual void close() = 0;
+
+    virtual int recordCount() const = 0; // the exact number of rows of the result
+    virtual void moveFirst() = 0;
+    virtual void moveNext() = 0;
+    virtual bool atEnd() const = 0; // past the last row (or no rows)
+
+    virtual std::vector<ColumnInfo> columns() const = 0;
+    // The value of a column of the current row, by name (ASCII case ignored).
+    virtual Result<QVariant> value(const QString &column) const = 0;
+};
+
+// The recordset over the Jet files on disk (libmdb).
+std::unique_ptr<Recordset> createRecordset();
+
+// The user tables of a file, in the file's catalog order.
+Result<QStringList> listTables(const QString &connectionString);
+
+} // namespace lexivox::jet

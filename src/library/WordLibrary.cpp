@@ -1,0 +1,1 @@
+#include "WordLibrary.h"

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "AssetScrambler.h"
+#include "Recordset.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace lexivox::library {
+
+struct BookEntry
+{
+    qint16 BookID = 0;
+    QString BookName;
+    qint16 TotalUnit = 0;
+    QString BookFeature; // the name of the book's word table
+};
+
+struct UnitEntry
+{
+    qint16 UnitID = 0;
+    QString UnitCaption;
+};
+
+struct WordEntry
+{
+    qint16 WordID = 0;
+    QString English;
+    QString Chinese;
+};
+
+enum class LibraryErrorKind
+{
+    Database, // the file, its password, a table, a column or a source (see the message)
+    BadData,  // a NULL, a number beyond 16 bits, too few rows, a book number out of range
+    Scramble, // a file could not be flipped
+};
+
+struct LibraryError
+{
+    LibraryErrorKind kind;
+    QString message; // names the file, table, column or row; never the password
+};
+
+using RecordsetFactory = std::function<std::unique_ptr<jet::Recordset>()>;
+
+inline const QString kDatabaseFileName = QStringLiteral("dbEnglishword.mdb");
+
+// The one in-memory store of the program: the books, the loaded book's units,
+// the loaded unit's words and the current position. Numbers (book, unit, word)
+// count from 1, as do the entry accessors book(), unit() and word().
+class WordLibrary
+{
+public:
+    WordLibrary(QString libraryFolder, QString libraryPassword,
+                RecordsetFactory recordsetFactory = &jet::createRecordset);
+    ~WordLibrary();
+    WordLibrary(const WordLibrary &) = delete;
+    WordLibrary &operator=(const WordLibrary &) = delete;
+
+    // Makes the database file clear, opens FeatureTable and BookTable, reads the
+    // caption, BookNum, LastBook, LastUnit and the first BookNum books.
+    std::optional<LibraryError> openLibrary();
+    // Loads the units of `book` and the words of its unit `unit`; currentWord
+    // becomes 1. A unit without words is not an error: wordCount() is then 0.
+    std::optional<LibraryError> loadUnit(qint16 book, qint16 unit);
+    // Makes the word at currentWord current: scrambles the previous word's
+    // media, takes the new texts, makes the new word's media clear. With no
+    // words loaded the current texts become empty.
+    std::optional<LibraryError> selectCurrentWord();
+    // The end of a run: scrambles the current word's media, then the database
+    // file. Safe to call after a failed openLibrary and more than once.
+    std::optional<LibraryError> scrambleAll();
+
+    const QString &connectionString() const { return m_connectionString; }
+    const QString &featureCaption() const { return m_featureCaption; }
+    qint16 bookCount() const { return m_bookCount; }
+    const std::vector<BookEntry> &books() const { return m_books; }
+    const BookEntry &book(int number) const { return m_books.at(number - 1); }
+    qint16 unitCount() const { return m_unitCount; }
+    const std::vector<UnitEntry> &units() const { return m_units; }
+    const UnitEntry &unit(int number) const { return m_units.at(number - 1); }
+    qint16 wordCount() const { return m_wordCount; }
+    const std::vector<WordEntry> &words() const { return m_words; }
+    const WordEntry &word(int number) const { return m_words.at(number - 1); }
+
+    qint16 currentBook() const { return m_currentBook; }
+    void setCurrentBook(qint16 book) { m_currentBook = book; }
+    qint16 currentUnit() const { return m_currentUnit; }
+    void setCurrentUnit(qint16 unit) { m_currentUnit = unit; }
+    qint16 currentWord() const { return m_currentWord; }
+    void setCurrentWord(qint16 word) { m_currentWord = word; }
+    const QString &currentEnglish() const { return m_currentEnglish; }
+    const QString &currentChinese() const { return m_currentChinese; }
+
+    bool unitRecordsetsOpen() const { return m_unitRecordsetsOpen; }
+    const scrambler::AssetScrambler &assetScrambler() const { return m_scrambler; }
+
+private:
+    QString m_folder;
+    QString m_password;
+    RecordsetFactory m_factory;
+    scrambler::AssetScrambler m_scrambler;
+
+    QString m_connectionString;
+    std::unique_ptr<jet::Recordset> m_featureRecordset;
+    std::unique_ptr<jet::Recordset> m_bookRecordset;
+    std::unique_ptr<jet::Recordset> m_unitRecordset;
+    std::unique_ptr<jet::Recordset> m_wordRecordset;
+    bool m_unitRecordsetsOpen = false;
+    bool m_databaseClear = false;
+
+    QString m_featureCaption;
+    qint16 m_bookCount = 0;
+    std::vector<BookEntry> m_books;
+    qint16 m_unitCount = 0;
+    std::vector<UnitEntry> m_units;
+    qint16 m_wordCount = 0;
+    std::vector<WordEntry> m_words;
+
+    qint16 m_currentBook = 0;
+    qint16 m_currentUnit = 0;
+    qint16 m_currentWord = 0;
+    QString m_currentEnglish;
+    QString m_currentChinese;
+};
+
+} // namespace lexivox::library

@@ -1,0 +1,1 @@
+#include "AssetScrambler.h"
