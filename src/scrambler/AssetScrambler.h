@@ -47,6 +47,16 @@ struct FlipResult
 // write; a file shorter than 72 bytes is reversed over its own length.
 FlipResult flipPath(const QString &path, Form target);
 
+// The form of a file of a known format (Jet/ACE database, JPEG, RIFF) judged by
+// its first bytes; Unknown for other content, a missing file or an unreadable one.
+enum class DetectedForm
+{
+    Clear,
+    Scrambled,
+    Unknown,
+};
+DetectedForm detectForm(const QString &path);
+
 // False for an English text that can't name a media file safely: one holding a
 // path separator, a NUL or other control character, or being "." or "..".
 bool isSafeMediaName(const QString &english);
