@@ -1,0 +1,368 @@
+#include "AssetScrambler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+
+using namespace lexivox::scrambler;
+
+namespace {
+
+QByteArray reversedHead(QByteArray bytes)
+{
+    for (qsizetype i = 0; i < std::min<qsizetype>(bytes.size(), kScrambledHeadLength); ++i)
+        bytes[i] = static_cast<char>(reverseBits(static_cast<std::uint8_t>(bytes[i])));
+    return bytes;
+}
+
+// Bytes that start no known format, different at every position.
+QByteArray unknownContent(int length)
+{
+    QByteArray bytes(length, '\0');
+    for (int i = 0; i < length; ++i)
+        bytes[i] = static_cast<char>(0x10 + (i * 7) % 200);
+    return bytes;
+}
+
+QByteArray knownContent(const QByteArray &signature, int length = 200)
+{
+    return signature + unknownContent(length - static_cast<int>(signature.size()));
+}
+
+QByteArray jetHeader(const char *name)
+{
+    return QByteArray("\x00\x01\x00\x00", 4) + QByteArray(name);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(FlipStatus)
+Q_DECLARE_METATYPE(DetectedForm)
+Q_DECLARE_METATYPE(Form)
+
+class TestAssetScrambler : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reverseBitsPairs_data();
+    void reverseBitsPairs();
+    void onlyPalindromesAreFixed();
+
+    void toggleOfUnknownContent_data();
+    void toggleOfUnknownContent();
+    void knownFormats_data();
+    void knownFormats();
+    void missingFileIsLeftAlone();
+    void readOnlyFileFails();
+
+    void resolution_data();
+    void resolution();
+    void exactSpellingWins_data();
+    void exactSpellingWins();
+    void unsafeNamesHaveNoMedia_data();
+    void unsafeNamesHaveNoMedia();
+    void linksAreNotFollowed();
+    void nameAddedAfterIndexingIsFound();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestAssetScrambler::reverseBitsPairs_data()
+{
+    QTest::addColumn<int>("a");
+    QTest::addColumn<int>("b");
+    QTest::newRow("01/80") << 0x01 << 0x80;
+    QTest::newRow("02/40") << 0x02 << 0x40;
+    QTest::newRow("12/48") << 0x12 << 0x48;
+    QTest::newRow("0F/F0") << 0x0F << 0xF0;
+    QTest::newRow("D8/1B") << 0xD8 << 0x1B;
+    QTest::newRow("E0/07") << 0xE0 << 0x07;
+}
+
+void TestAssetScrambler::reverseBitsPairs()
+{
+    QFETCH(int, a);
+    QFETCH(int, b);
+    QCOMPARE(int(reverseBits(std::uint8_t(a))), b);
+    QCOMPARE(int(reverseBits(std::uint8_t(b))), a);
+}
+
+void TestAssetScrambler::onlyPalindromesAreFixed()
+{
+    const QList<int> palindromes = {0x00, 0x18, 0x24, 0x3C, 0x42, 0x5A, 0x66, 0x7E,
+                                    0x81, 0x99, 0xA5, 0xBD, 0xC3, 0xDB, 0xE7, 0xFF};
+    for (int b = 0; b < 256; ++b) {
+        const auto r = reverseBits(std::uint8_t(b));
+        QCOMPARE(int(reverseBits(r)), b);
+        QCOMPARE(int(r) == b, palindromes.contains(b));
+    }
+}
+
+void TestAssetScrambler::toggleOfUnknownContent_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<Form>("target");
+    QTest::newRow("empty") << 0 << Form::Clear;
+    QTest::newRow("one byte") << 1 << Form::Scrambled;
+    QTest::newRow("71 bytes") << 71 << Form::Clear;
+    QTest::newRow("72 bytes") << 72 << Form::Scrambled;
+    QTest::newRow("73 bytes") << 73 << Form::Clear;
+    QTest::newRow("4000 bytes") << 4000 << Form::Scrambled;
+}
+
+void TestAssetScrambler::toggleOfUnknownContent()
+{
+    QFETCH(int, length);
+    QFETCH(Form, target);
+    const QString path = m_dir.filePath(QStringLiteral("unknown.bin"));
+    const QByteArray original = unknownContent(length);
+    writeFile(path, original);
+
+    QCOMPARE(flipPath(path, target).status, FlipStatus::Flipped);
+    const QByteArray once = readFile(path);
+    QCOMPARE(once.size(), original.size());
+    QCOMPARE(once, reversedHead(original));
+    if (length > kScrambledHeadLength)
+        QCOMPARE(once.mid(kScrambledHeadLength), original.mid(kScrambledHeadLength));
+
+    // Unknown content is toggled whatever the target: the same target flips it back.
+    QCOMPARE(flipPath(path, target).status, FlipStatus::Flipped);
+    QCOMPARE(readFile(path), original);
+}
+
+void TestAssetScrambler::knownFormats_data()
+{
+    QTest::addColumn<QByteArray>("clear");
+    QTest::addColumn<bool>("startScrambled");
+    QTest::addColumn<Form>("target");
+    QTest::addColumn<FlipStatus>("status");
+
+    const QList<std::pair<const char *, QByteArray>> formats = {
+        {"jet", knownContent(jetHeader("Standard Jet DB"))},
+        {"ace", knownContent(jetHeader("Standard ACE DB"))},
+        {"jpeg", knownContent(QByteArray("\xFF\xD8\xFF\xE0"))},
+        {"riff", knownContent(QByteArray("RIFF\x24\x08\x00\x00WAVE", 12))},
+        {"short jpeg", QByteArray("\xFF\xD8\xFF\xE0\x00\x10", 6)},
+    };
+    for (const auto &[name, clear] : formats) {
+        const QByteArray n(name);
+        QTest::newRow(n + " clear to clear") << clear << false << Form::Clear << FlipStatus::AlreadyInForm;
+        QTest::newRow(n + " clear to scrambled") << clear << false << Form::Scrambled << FlipStatus::Flipped;
+        QTest::newRow(n + " scrambled to scrambled") << clear << true << Form::Scrambled << FlipStatus::AlreadyInForm;
+        QTest::newRow(n + " scrambled to clear") << clear << true << Form::Clear << FlipStatus::Flipped;
+    }
+}
+
+void TestAssetScrambler::knownFormats()
+{
+    QFETCH(QByteArray, clear);
+    QFETCH(bool, startScrambled);
+    QFETCH(Form, target);
+    QFETCH(FlipStatus, status);
+    const QByteArray scrambled = reversedHead(clear);
+    const QString path = m_dir.filePath(QStringLiteral("known.bin"));
+    writeFile(path, startScrambled ? scrambled : clear);
+    QCOMPARE(detectForm(path), startScrambled ? DetectedForm::Scrambled : DetectedForm::Clear);
+
+    const FlipResult result = flipPath(path, target);
+    QCOMPARE(result.status, status);
+    QVERIFY(result.message.isEmpty());
+    QCOMPARE(readFile(path), target == Form::Clear ? clear : scrambled);
+    QCOMPARE(detectForm(path), target == Form::Clear ? DetectedForm::Clear : DetectedForm::Scrambled);
+}
+
+void TestAssetScrambler::missingFileIsLeftAlone()
+{
+    const QString path = m_dir.filePath(QStringLiteral("absent.mdb"));
+    QCOMPARE(flipPath(path, Form::Clear).status, FlipStatus::NoFile);
+    QVERIFY(!QFileInfo::exists(path));
+
+    const QString library = m_dir.filePath(QStringLiteral("empty-library"));
+    QVERIFY(QDir().mkpath(library));
+    const AssetScrambler scrambler(library);
+    QCOMPARE(scrambler.flipFile(QStringLiteral("dbEnglishword.mdb"), Form::Clear).status, FlipStatus::NoFile);
+    QCOMPARE(scrambler.flipWordPicture(QStringLiteral("apple"), Form::Clear).status, FlipStatus::NoFile);
+    QCOMPARE(scrambler.flipWordVoice(QStringLiteral("apple"), Form::Scrambled).status, FlipStatus::NoFile);
+    QCOMPARE(QDir(library).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestAssetScrambler::readOnlyFileFails()
+{
+    const QString path = m_dir.filePath(QStringLiteral("locked.jpg"));
+    const QByteArray scrambled = reversedHead(knownContent(QByteArray("\xFF\xD8\xFF\xE0")));
+    writeFile(path, scrambled);
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    const FlipResult result = flipPath(path, Form::Clear);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(result.status, FlipStatus::Failed);
+    QVERIFY(!result.ok());
+    QVERIFY2(result.message.contains(QStringLiteral("locked.jpg")), qPrintable(result.message));
+    QCOMPARE(readFile(path), scrambled);
+}
+
+void TestAssetScrambler::resolution_data()
+{
+    QTest::addColumn<QString>("onDisk"); // relative to the library folder
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<bool>("voice");
+    QTest::addColumn<bool>("found");
+
+    QTest::newRow("as written") << "Pics/apple.jpg" << "apple" << false << true;
+    QTest::newRow("folder in lower case") << "pics/apple.jpg" << "apple" << false << true;
+    QTest::newRow("extension in upper case") << "Pics/apple.JPG" << "apple" << false << true;
+    QTest::newRow("voice folder and extension") << "VOICE/apple.WAV" << "apple" << true << true;
+    QTest::newRow("text in other case") << "Pics/Apple.jpg" << "APPLE" << false << true;
+    QTest::newRow("unicode case folding") << "Pics/äpfel.jpg" << "ÄPFEL" << false << true;
+    QTest::newRow("cyrillic case folding") << "voice/ЯБЛОКО.wav" << "яблоко" << true << true;
+    QTest::newRow("question mark is literal") << "Pics/a?.jpg" << "a?" << false << true;
+    QTest::newRow("question mark matches nothing else") << "Pics/ab.jpg" << "a?" << false << false;
+    QTest::newRow("asterisk matches nothing else") << "Pics/abc.jpg" << "a*" << false << false;
+    QTest::newRow("blanks are part of the name") << "voice/ apple .wav" << " apple " << true << true;
+    QTest::newRow("leading blank not dropped") << "Pics/apple.jpg" << " apple" << false << false;
+    QTest::newRow("trailing blank not dropped") << "Pics/ apple.jpg" << " apple " << false << false;
+    QTest::newRow("picture is not the recording") << "Pics/apple.jpg" << "apple" << true << false;
+    QTest::newRow("other extension") << "Pics/apple.jpeg" << "apple" << false << false;
+    QTest::newRow("folder of that name") << "Pics/apple.jpg/inner" << "apple" << false << false;
+}
+
+void TestAssetScrambler::resolution()
+{
+    QFETCH(QString, onDisk);
+    QFETCH(QString, english);
+    QFETCH(bool, voice);
+    QFETCH(bool, found);
+    QTemporaryDir library;
+    const QByteArray clear = knownContent(QByteArray("\xFF\xD8\xFF\xE0"));
+    writeFile(library.filePath(onDisk), reversedHead(clear));
+
+    const AssetScrambler scrambler(library.path());
+    const QString path = voice ? scrambler.findWordVoice(english) : scrambler.findWordPicture(english);
+    QCOMPARE(path, found ? library.filePath(onDisk) : QString());
+
+    const FlipResult result = voice ? scrambler.flipWordVoice(english, Form::Clear)
+                                    : scrambler.flipWordPicture(english, Form::Clear);
+    QCOMPARE(result.status, found ? FlipStatus::Flipped : FlipStatus::NoFile);
+    QCOMPARE(readFile(library.filePath(onDisk)), found ? clear : reversedHead(clear));
+}
+
+void TestAssetScrambler::exactSpellingWins_data()
+{
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("upper") << "Apple" << "Apple.jpg";
+    QTest::newRow("lower") << "apple" << "apple.jpg";
+    QTest::newRow("neither: first in a fixed order") << "APPLE" << "Apple.jpg";
+}
+
+void TestAssetScrambler::exactSpellingWins()
+{
+    QFETCH(QString, english);
+    QFETCH(QString, expected);
+    QTemporaryDir library;
+    writeFile(library.filePath(QStringLiteral("Pics/apple.jpg")), "a");
+    writeFile(library.filePath(QStringLiteral("Pics/Apple.jpg")), "b");
+    QCOMPARE(AssetScrambler(library.path()).findWordPicture(english), library.filePath(QStringLiteral("Pics/") + expected));
+}
+
+void TestAssetScrambler::unsafeNamesHaveNoMedia_data()
+{
+    QTest::addColumn<QString>("english");
+    QTest::newRow("parent folder") << "../secret";
+    QTest::newRow("slash") << "Pics/../../secret";
+    QTest::newRow("backslash") << "..\\secret";
+    QTest::newRow("dot") << ".";
+    QTest::newRow("dot dot") << "..";
+    QTest::newRow("newline") << "sec\nret";
+    QTest::newRow("nul") << QString(QStringLiteral("secret") + QChar(u'\0'));
+    QTest::newRow("delete") << QString(QStringLiteral("secret") + QChar(0x7F));
+}
+
+void TestAssetScrambler::unsafeNamesHaveNoMedia()
+{
+    QFETCH(QString, english);
+    QVERIFY(!isSafeMediaName(english));
+
+    // Files that a text joined blindly to the folder could reach.
+    QTemporaryDir outside;
+    const QString library = outside.filePath(QStringLiteral("library"));
+    const QByteArray clear = knownContent(QByteArray("\xFF\xD8\xFF\xE0"));
+    for (const QString &name : {QStringLiteral("secret.jpg"), QStringLiteral("library/secret.jpg"),
+                                QStringLiteral("library/Pics/secret.jpg"), QStringLiteral("library/Pics/..jpg"),
+                                QStringLiteral("library/Pics/...jpg")})
+        writeFile(outside.filePath(name), clear);
+
+    const AssetScrambler scrambler(library);
+    QCOMPARE(scrambler.findWordPicture(english), QString());
+    QCOMPARE(scrambler.flipWordPicture(english, Form::Scrambled).status, FlipStatus::NoFile);
+    QCOMPARE(scrambler.findFile(english), QString());
+    QCOMPARE(scrambler.flipFile(english, Form::Scrambled).status, FlipStatus::NoFile);
+    QCOMPARE(readFile(outside.filePath(QStringLiteral("secret.jpg"))), clear);
+}
+
+void TestAssetScrambler::linksAreNotFollowed()
+{
+    QTemporaryDir root;
+    const QByteArray clear = knownContent(QByteArray("\xFF\xD8\xFF\xE0"));
+    const QString target = root.filePath(QStringLiteral("elsewhere/pear.jpg"));
+    writeFile(target, clear);
+    const QString library = root.filePath(QStringLiteral("library"));
+    QVERIFY(QDir().mkpath(library + QStringLiteral("/Pics")));
+    QVERIFY(QFile::link(target, library + QStringLiteral("/Pics/pear.jpg")));
+    QVERIFY(QFile::link(target, library + QStringLiteral("/Pics/PEAR.jpg")));
+    QVERIFY(QFile::link(target, library + QStringLiteral("/dbEnglishword.mdb")));
+    QVERIFY(QFile::link(root.filePath(QStringLiteral("elsewhere")), library + QStringLiteral("/voice")));
+    writeFile(root.filePath(QStringLiteral("elsewhere/pear.wav")), clear);
+
+    const AssetScrambler scrambler(library);
+    QCOMPARE(scrambler.findWordPicture(QStringLiteral("pear")), QString());
+    QCOMPARE(scrambler.flipWordPicture(QStringLiteral("pear"), Form::Scrambled).status, FlipStatus::NoFile);
+    QCOMPARE(scrambler.flipWordVoice(QStringLiteral("pear"), Form::Scrambled).status, FlipStatus::NoFile);
+    QCOMPARE(scrambler.flipFile(QStringLiteral("dbEnglishword.mdb"), Form::Scrambled).status, FlipStatus::NoFile);
+    QCOMPARE(flipPath(library + QStringLiteral("/Pics/pear.jpg"), Form::Scrambled).status, FlipStatus::NoFile);
+    QCOMPARE(readFile(target), clear);
+    QCOMPARE(readFile(root.filePath(QStringLiteral("elsewhere/pear.wav"))), clear);
+}
+
+void TestAssetScrambler::nameAddedAfterIndexingIsFound()
+{
+    QTemporaryDir library;
+    const QString pics = library.filePath(QStringLiteral("Pics"));
+    writeFile(pics + QStringLiteral("/Apple.jpg"), "a");
+    // Date the folder back so its index counts as settled, not as just changed.
+    const struct timeval past[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    QCOMPARE(::utimes(QFile::encodeName(pics).constData(), past), 0);
+
+    const AssetScrambler scrambler(library.path());
+    QCOMPARE(scrambler.findWordPicture(QStringLiteral("apple")), pics + QStringLiteral("/Apple.jpg"));
+    QCOMPARE(scrambler.findWordPicture(QStringLiteral("pear")), QString());
+
+    writeFile(pics + QStringLiteral("/PEAR.jpg"), "p");
+    QVERIFY(QFile::rename(pics + QStringLiteral("/Apple.jpg"), pics + QStringLiteral("/APPLE.JPG")));
+    QCOMPARE(scrambler.findWordPicture(QStringLiteral("pear")), pics + QStringLiteral("/PEAR.jpg"));
+    QCOMPARE(scrambler.findWordPicture(QStringLiteral("apple")), pics + QStringLiteral("/APPLE.JPG"));
+}
+
+QTEST_GUILESS_MAIN(TestAssetScrambler)
+#include "tst_AssetScrambler.moc"
