@@ -1,0 +1,51 @@
+#include "InstanceLock.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QStandardPaths>
+
+namespace lexivox::app {
+
+namespace {
+
+QString lockFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return folder;
+}
+
+QString lockPathFor(const QString &libraryFolder)
+{
+    const QFileInfo info(libraryFolder);
+    const QString canonical = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
+    const QByteArray key = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QDir(lockFolder()).filePath(QStringLiteral("lexivox-%1.lock").arg(QString::fromLatin1(key)));
+}
+
+} // namespace
+
+InstanceLock::InstanceLock(const QString &libraryFolder)
+    : m_path(lockPathFor(libraryFolder)), m_lock(std::make_unique<QLockFile>(m_path))
+{
+    // A run lasts hours: only a lock whose process is gone may be taken over,
+    // never one that is merely old.
+    m_lock->setStaleLockTime(0);
+}
+
+InstanceLock::~InstanceLock() = default;
+
+InstanceLock::Result InstanceLock::acquire()
+{
+    if (m_lock->isLocked())
+        return Result::Acquired;
+    const bool leftBehind = QFileInfo::exists(m_path);
+    if (m_lock->tryLock(0))
+        return leftBehind ? Result::AcquiredAfterCrash : Result::Acquired;
+    return m_lock->error() == QLockFile::LockFailedError ? Result::HeldElsewhere : Result::Failed;
+}
+
+} // namespace lexivox::app

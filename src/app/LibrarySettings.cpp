@@ -1,0 +1,38 @@
+#include "LibrarySettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStringList>
+
+#include <optional>
+
+namespace lexivox::app {
+
+namespace {
+
+std::optional<QString> passwordIn(const QString &folder)
+{
+    const QString path = QDir(folder).filePath(kSettingsFileName);
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    const QSettings settings(path, QSettings::IniFormat);
+    const QVariant value = settings.value(QStringLiteral("library/password"));
+    if (!value.isValid())
+        return std::nullopt;
+    // QSettings splits an unquoted value at commas; a password may hold one.
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+
+} // namespace
+
+QString readLibraryPassword(const QString &libraryFolder, const QString &programFolder)
+{
+    if (auto password = passwordIn(libraryFolder))
+        return *password;
+    return passwordIn(programFolder).value_or(QString());
+}
+
+} // namespace lexivox::app

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace lexivox::app {
+
+inline const QString kSettingsFileName = QStringLiteral("lexivox.ini");
+
+// The library password is a setting, never a literal of the program: key
+// library/password of lexivox.ini, looked up in the library folder first, then
+// beside the executable. Empty when neither file holds the key.
+QString readLibraryPassword(const QString &libraryFolder, const QString &programFolder);
+
+} // namespace lexivox::app

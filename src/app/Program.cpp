@@ -1,0 +1,121 @@
+#include "Program.h"
+
+#include "AssetScrambler.h"
+#include "FormMain.h"
+#include "InstanceLock.h"
+#include "LibrarySettings.h"
+#include "MediaRecovery.h"
+#include "StudySession.h"
+#include "TerminationSignals.h"
+#include "WaveAudioDevice.h"
+#include "WordLibrary.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace lexivox::app {
+
+namespace {
+
+void printError(const QString &message)
+{
+    std::fprintf(stderr, "lexivox: %s\n", message.toLocal8Bit().constData());
+}
+
+void showAlreadyRunning(const QString &libraryFolder)
+{
+    const QString message = QStringLiteral("Lexivox is already running on the word library in %1.")
+                                .arg(QDir::toNativeSeparators(libraryFolder));
+    printError(message);
+    QMessageBox box(QMessageBox::Information, kProgramName, message, QMessageBox::Ok);
+    box.exec();
+}
+
+// Ends whatever is open the way the learner would: message boxes first, so
+// their handlers return, then the study window through its close box.
+void closeEverything(QWidget *window)
+{
+    while (QWidget *modal = QApplication::activeModalWidget()) {
+        modal->close();
+        if (QApplication::activeModalWidget() == modal)
+            break;
+    }
+    if (window)
+        window->close();
+}
+
+} // namespace
+
+int runProgram(QApplication &application)
+{
+    const QString programFolder = QApplication::applicationDirPath();
+    const QStringList arguments = application.arguments();
+    if (arguments.size() > 2) {
+        printError(QStringLiteral("usage: lexivox [library-folder]"));
+        return 2;
+    }
+    const QString libraryFolder = arguments.size() == 2 ? QDir(arguments.at(1)).absolutePath() : programFolder;
+
+    TerminationSignals termination;
+    QWidget *window = nullptr;
+    bool terminationRequested = false;
+    QObject::connect(&termination, &TerminationSignals::requested, &application, [&] {
+        terminationRequested = true;
+        closeEverything(window);
+    });
+
+    InstanceLock lock(libraryFolder);
+    const InstanceLock::Result locked = lock.acquire();
+    if (locked == InstanceLock::Result::HeldElsewhere) {
+        showAlreadyRunning(libraryFolder);
+        return 1;
+    }
+    if (locked == InstanceLock::Result::Failed) {
+        printError(QStringLiteral("cannot write the lock file %1").arg(lock.lockFilePath()));
+        return 1;
+    }
+
+    // A run that died left its current word's media clear (and maybe the
+    // database, which the library's own flip copes with): put them back first.
+    const QString database = QDir(libraryFolder).filePath(library::kDatabaseFileName);
+    if (locked == InstanceLock::Result::AcquiredAfterCrash ||
+        scrambler::detectForm(database) == scrambler::DetectedForm::Clear) {
+        const MediaRecovery recovery = scrambleClearMedia(libraryFolder);
+        for (const QString &failure : recovery.failures)
+            printError(failure);
+    }
+
+    study_window::FormMain::installFontSubstitutions();
+    const auto device = audio::createSdlAudioDevice();
+    library::WordLibrary wordLibrary(libraryFolder, readLibraryPassword(libraryFolder, programFolder));
+    study_window::FormMain formMain(wordLibrary, *device);
+    StudySession session(formMain);
+
+    if (const auto error = session.load()) {
+        StudySession::showLibraryFailure(nullptr, error->message);
+        return 1;
+    }
+    if (terminationRequested) {
+        session.unload();
+        return session.failed() ? 1 : 0;
+    }
+    window = &formMain;
+    formMain.show();
+    const int exitCode = application.exec();
+    window = nullptr;
+    // The window may be gone without a close event if the event loop was ended
+    // from elsewhere; the files go back all the same.
+    session.unload();
+    if (session.failed()) {
+        printError(session.failureMessage());
+        return 1;
+    }
+    return exitCode;
+}
+
+} // namespace lexivox::app

@@ -1,0 +1,229 @@
+#include "StudySession.h"
+
+#include "FormMain.h"
+#include "WaveAudioDevice.h"
+
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+
+namespace lexivox::app {
+
+namespace {
+
+constexpr qint32 kImageWidthTwips = 4100;
+constexpr qint32 kImageHeightTwips = 5300;
+
+} // namespace
+
+StudySession::StudySession(study_window::FormMain &window, QObject *parent)
+    : QObject(parent), m_window(window), m_library(window.wordLibrary())
+{
+    using study_window::FormMain;
+    // activated() is the learner's choice of an entry (popup, arrow keys);
+    // changes made from code run their selection directly in selectEntry().
+    connect(window.ComboBook(), &QComboBox::activated, this, &StudySession::bookSelection);
+    connect(window.ComboUnit(), &QComboBox::activated, this, &StudySession::unitSelection);
+    connect(window.CommandNextUnit(), &QPushButton::clicked, this, &StudySession::nextUnit);
+    connect(window.CommandPrevUnit(), &QPushButton::clicked, this, &StudySession::prevUnit);
+    connect(&window, &FormMain::activated, this, &StudySession::onActivate);
+    connect(&window, &FormMain::unloading, this, &StudySession::unload);
+    connect(&window, &FormMain::libraryFailed, this, &StudySession::fail);
+}
+
+std::optional<library::LibraryError> StudySession::load()
+{
+    audio::initAudioDevice(m_window.audioDevice());
+    auto error = m_library.openLibrary();
+    if (!error)
+        error = m_library.loadUnit(m_library.currentBook(), m_library.currentUnit());
+    if (error) {
+        m_window.closeAudioDevice();
+        m_library.scrambleAll();
+        m_unloaded = true;
+    }
+    return error;
+}
+
+void StudySession::onActivate()
+{
+    if (stopped())
+        return;
+    m_window.setWindowTitle(kProgramName + QStringLiteral(" --- ") + m_library.featureCaption());
+    fillBookList();
+    fillUnitList();
+    selectEntry(m_window.ComboBook(), m_library.currentBook() - 1, &StudySession::bookSelection);
+    selectEntry(m_window.ComboUnit(), m_library.currentUnit() - 1, &StudySession::unitSelection);
+    if (stopped())
+        return;
+    m_window.setImagewidth(kImageWidthTwips);
+    m_window.setImageheight(kImageHeightTwips);
+    m_library.setCurrentWord(1);
+    showCurrentWord();
+}
+
+void StudySession::fillBookList()
+{
+    // Signals stay blocked: clear() and the first addItem() would otherwise
+    // announce index changes, and the first item would be selected by itself.
+    QComboBox *list = m_window.ComboBook();
+    const QSignalBlocker blocker(list);
+    list->clear();
+    for (int i = 1; i <= m_library.bookCount(); ++i)
+        list->addItem(m_library.book(i).BookName);
+    list->setCurrentIndex(-1);
+}
+
+void StudySession::fillUnitList()
+{
+    QComboBox *list = m_window.ComboUnit();
+    const QSignalBlocker blocker(list);
+    list->clear();
+    for (int i = 1; i <= m_library.unitCount(); ++i)
+        list->addItem(m_library.unit(i).UnitCaption);
+    list->setCurrentIndex(-1);
+}
+
+void StudySession::bookSelection()
+{
+    if (stopped())
+        return;
+    m_window.closeAudioDevice();
+    QComboBox *books = m_window.ComboBook();
+    if (books->currentText().isEmpty() || books->currentIndex() < 0)
+        return;
+    m_library.setCurrentBook(static_cast<qint16>(books->currentIndex() + 1));
+    m_library.setCurrentUnit(1);
+    if (!loadCurrentUnit())
+        return;
+    fillUnitList();
+    selectEntry(m_window.ComboUnit(), 0, &StudySession::unitSelection);
+    showCurrentWord();
+}
+
+void StudySession::unitSelection()
+{
+    if (stopped())
+        return;
+    m_window.closeAudioDevice();
+    QComboBox *units = m_window.ComboUnit();
+    QComboBox *books = m_window.ComboBook();
+    // Without a selected book the unit would be looked up in book 0.
+    if (units->currentText().isEmpty() || books->currentIndex() < 0)
+        return;
+    m_library.setCurrentBook(static_cast<qint16>(books->currentIndex() + 1));
+    m_library.setCurrentUnit(static_cast<qint16>(units->currentIndex() + 1));
+    if (!loadCurrentUnit())
+        return;
+    showCurrentWord();
+}
+
+void StudySession::openSelectedUnit()
+{
+    if (stopped())
+        return;
+    QComboBox *units = m_window.ComboUnit();
+    if (units->currentText().isEmpty() || m_window.ComboBook()->currentText().isEmpty())
+        return;
+    m_library.setCurrentUnit(static_cast<qint16>(units->currentIndex() + 1));
+    if (!loadCurrentUnit())
+        return;
+    m_library.setCurrentWord(1);
+}
+
+void StudySession::nextUnit()
+{
+    if (stopped())
+        return;
+    m_window.closeAudioDevice();
+    const int shown = m_window.ComboUnit()->currentIndex() + 1;
+    if (shown == m_library.unitCount()) {
+        showNotice(&m_window, QStringLiteral("没有了"));
+        return;
+    }
+    selectEntry(m_window.ComboUnit(), shown, &StudySession::unitSelection);
+    openSelectedUnit();
+}
+
+void StudySession::prevUnit()
+{
+    if (stopped())
+        return;
+    m_window.closeAudioDevice();
+    const int shown = m_window.ComboUnit()->currentIndex() + 1;
+    if (shown == 1) {
+        showNotice(&m_window, QStringLiteral("已经是第一单元了"));
+        return;
+    }
+    selectEntry(m_window.ComboUnit(), shown - 2, &StudySession::unitSelection);
+    openSelectedUnit();
+}
+
+void StudySession::unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    m_window.closeAudioDevice();
+    if (auto error = m_library.scrambleAll(); error && m_failure.isEmpty())
+        m_failure = error->message;
+}
+
+void StudySession::showNotice(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, kProgramName, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void StudySession::showLibraryFailure(QWidget *parent, const QString &message)
+{
+    QMessageBox box(QMessageBox::Critical, kProgramName,
+                    QStringLiteral("The word library can't be used:\n\n%1").arg(message), QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void StudySession::selectEntry(QComboBox *list, int index, Selection selection)
+{
+    // An entry that does not exist can't be selected; the one already selected
+    // runs nothing.
+    if (index < 0 || index >= list->count() || index == list->currentIndex())
+        return;
+    {
+        const QSignalBlocker blocker(list);
+        list->setCurrentIndex(index);
+    }
+    (this->*selection)();
+}
+
+bool StudySession::loadCurrentUnit()
+{
+    if (auto error = m_library.loadUnit(m_library.currentBook(), m_library.currentUnit())) {
+        fail(error->message);
+        return false;
+    }
+    return true;
+}
+
+void StudySession::showCurrentWord()
+{
+    if (!stopped())
+        m_window.LoadWordPic();
+}
+
+void StudySession::fail(const QString &message)
+{
+    if (stopped())
+        return;
+    m_failure = message;
+    // Nothing may step on while the learner reads the message.
+    m_window.Timer1()->stop();
+    m_window.Timer2()->stop();
+    showLibraryFailure(&m_window, message);
+    // The handler that met the failure unwinds first; then the window closes
+    // and the unload puts every file back.
+    QTimer::singleShot(0, &m_window, &QWidget::close);
+}
+
+} // namespace lexivox::app

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "WordLibrary.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class QComboBox;
+
+namespace lexivox::study_window {
+class FormMain;
+}
+
+namespace lexivox::app {
+
+inline const QString kProgramName = QStringLiteral("Lexivox");
+
+// The program around the study window: its load, its Activate handling, the
+// book and unit lists with the two unit buttons, and its unload.
+class StudySession : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit StudySession(study_window::FormMain &window, QObject *parent = nullptr);
+
+    // Sets up the device, opens the library and loads its starting unit. On a
+    // failure the device is closed and every file is scrambled again; the
+    // caller shows the error and ends the program.
+    std::optional<library::LibraryError> load();
+
+    void onActivate();
+    void fillBookList();
+    void fillUnitList();
+    void bookSelection();
+    void unitSelection();
+    void openSelectedUnit();
+    void nextUnit();
+    void prevUnit();
+    // Runs once, when the window closes: closes the device and scrambles the
+    // current word's media and the database file.
+    void unload();
+
+    // A library failure after the load ended the run, or the unload could not
+    // put a file back; the message says what and where.
+    bool failed() const { return !m_failure.isEmpty(); }
+    const QString &failureMessage() const { return m_failure; }
+
+    // The message box of the two unit buttons: the text alone, OK, no icon.
+    static void showNotice(QWidget *parent, const QString &text);
+    // The one message of a library that can't be used: what is wrong and where.
+    static void showLibraryFailure(QWidget *parent, const QString &message);
+
+private:
+    using Selection = void (StudySession::*)();
+    void selectEntry(QComboBox *list, int index, Selection selection);
+    bool loadCurrentUnit();
+    void showCurrentWord();
+    void fail(const QString &message);
+    bool stopped() const { return m_unloaded || failed(); }
+
+    study_window::FormMain &m_window;
+    library::WordLibrary &m_library;
+    bool m_unloaded = false;
+    QString m_failure;
+};
+
+} // namespace lexivox::app

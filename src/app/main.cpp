@@ -1,0 +1,9 @@
+#include "Program.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    return lexivox::app::runProgram(application);
+}
