@@ -1,0 +1,583 @@
+#include "MdbDatabase.h"
+
+#include "JetHeader.h"
+#include "MdbApi.h"
+
+#include <QFile>
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace lexivox::jet {
+namespace {
+
+constexpr int kJet3 = 0;
+constexpr int kJet4 = 1;
+constexpr int kCatalogPage = 2;       // MSysObjects' table definition, in every Jet file
+constexpr int kSlotOffsetMask = 0x1FFF;
+constexpr int kSlotDeleted = 0x4000;
+constexpr int kLongValueHeader = 12;  // memo / OLE: length, flags, first pg_row, 0
+constexpr int kMaxLongValueRows = 100000;
+
+int pageSize(int version)
+{
+    return version == kJet3 ? 2048 : 4096;
+}
+
+quint16 le16(const unsigned char *p)
+{
+    return static_cast<quint16>(p[0] | (p[1] << 8));
+}
+
+quint32 le32(const unsigned char *p)
+{
+    return static_cast<quint32>(p[0]) | (static_cast<quint32>(p[1]) << 8) | (static_cast<quint32>(p[2]) << 16)
+           | (static_cast<quint32>(p[3]) << 24);
+}
+
+template <typename T>
+T readRaw(const unsigned char *p)
+{
+    T value;
+    std::memcpy(&value, p, sizeof value); // little-endian, like every platform we build for
+    return value;
+}
+
+Error damaged(const QString &path, const QString &what)
+{
+    return Error{ErrorKind::NotJetFile, QStringLiteral("The database file %1 is damaged: %2").arg(path, what)};
+}
+
+// Jet 3 stores text in a code page. Access writes 1252 (Western) into the header
+// of Chinese files as well, so a Western or unknown code page is read as 936
+// (GBK); a header that names another code page (Japanese, Korean, Big5, Thai,
+// Cyrillic, ...) is believed.
+QByteArray jet3Charset(int codePage)
+{
+    switch (codePage) {
+    case 874:
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 1250:
+    case 1251:
+    case 1253:
+    case 1254:
+    case 1255:
+    case 1256:
+    case 1257:
+    case 1258:
+        return "CP" + QByteArray::number(codePage);
+    default:
+        return QByteArrayLiteral("CP936");
+    }
+}
+
+ColumnKind kindOf(int mdbType)
+{
+    switch (mdbType) {
+    case MDB_BOOL:
+        return ColumnKind::Boolean;
+    case MDB_BYTE:
+        return ColumnKind::Byte;
+    case MDB_INT:
+        return ColumnKind::Integer;
+    case MDB_LONGINT:
+        return ColumnKind::LongInteger;
+    case MDB_MONEY:
+        return ColumnKind::Currency;
+    case MDB_FLOAT:
+        return ColumnKind::Single;
+    case MDB_DOUBLE:
+        return ColumnKind::Double;
+    case MDB_DATETIME:
+        return ColumnKind::DateTime;
+    case MDB_BINARY:
+        return ColumnKind::Binary;
+    case MDB_TEXT:
+        return ColumnKind::Text;
+    case MDB_OLE:
+        return ColumnKind::OleObject;
+    case MDB_MEMO:
+        return ColumnKind::Memo;
+    case MDB_REPID:
+        return ColumnKind::Guid;
+    case MDB_NUMERIC:
+        return ColumnKind::Numeric;
+    default:
+        return ColumnKind::Other;
+    }
+}
+
+bool filterable(ColumnKind kind)
+{
+    switch (kind) {
+    case ColumnKind::Byte:
+    case ColumnKind::Integer:
+    case ColumnKind::LongInteger:
+    case ColumnKind::Currency:
+    case ColumnKind::Single:
+    case ColumnKind::Double:
+    case ColumnKind::Numeric:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A decimal with `scale` digits after the point from its unscaled magnitude
+// (decimal digits, most significant first).
+QString decimalText(bool negative, QString digits, int scale)
+{
+    while (digits.size() > 1 && digits.front() == u'0')
+        digits.remove(0, 1);
+    const bool zero = digits == QStringLiteral("0");
+    if (scale > 0) {
+        if (digits.size() <= scale)
+            digits = QString(scale + 1 - digits.size(), u'0') + digits;
+        digits.insert(digits.size() - scale, u'.');
+    }
+    return (negative && !zero) ? u'-' + digits : digits;
+}
+
+QString currencyText(qint64 unscaled)
+{
+    const bool negative = unscaled < 0;
+    const quint64 magnitude = negative ? 0 - static_cast<quint64>(unscaled) : static_cast<quint64>(unscaled);
+    return decimalText(negative, QString::number(magnitude), 4);
+}
+
+// Numeric: a sign byte (0x80 = negative), then a 128-bit magnitude stored as four
+// 32-bit little-endian words, the most significant word first.
+QString numericText(const unsigned char *p, int scale)
+{
+    quint32 words[4];
+    for (int i = 0; i < 4; ++i)
+        words[i] = le32(p + 1 + 4 * i);
+    QString reversed;
+    bool any = true;
+    while (any) {
+        quint64 remainder = 0;
+        any = false;
+        for (quint32 &word : words) {
+            const quint64 current = (remainder << 32) | word;
+            word = static_cast<quint32>(current / 10);
+            remainder = current % 10;
+            any = any || word != 0;
+        }
+        reversed.append(QChar(static_cast<char16_t>(u'0' + remainder)));
+    }
+    std::reverse(reversed.begin(), reversed.end());
+    return decimalText((p[0] & 0x80) != 0, reversed, scale);
+}
+
+QString guidText(const unsigned char *p)
+{
+    QString text = QStringLiteral("{%1-%2-%3-").arg(le32(p), 8, 16, QChar(u'0')).arg(le16(p + 4), 4, 16, QChar(u'0')).arg(le16(p + 6), 4, 16, QChar(u'0'));
+    for (int i = 8; i < 16; ++i) {
+        if (i == 10)
+            text.append(u'-');
+        text.append(QStringLiteral("%1").arg(uint(p[i]), 2, 16, QChar(u'0')));
+    }
+    return text.toUpper() + u'}';
+}
+
+// Days since 1899-12-30; the fraction is the time of day, also for dates before
+// that day (-1.25 is 1899-12-29 06:00). There is no time zone in the file: the
+// value is given as UTC so that no local-time rule moves it.
+QDateTime dateTimeOf(double days)
+{
+    if (!std::isfinite(days) || std::fabs(days) > 3.0e6)
+        return {};
+    const double whole = std::trunc(days);
+    auto msecs = static_cast<qint64>(std::llround(std::fabs(days - whole) * 86400000.0));
+    QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(whole));
+    if (msecs >= 86400000) {
+        msecs -= 86400000;
+        date = date.addDays(1);
+    }
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs)), Qt::UTC);
+}
+
+QString nonNull(QString text)
+{
+    // An empty text is a value, not NULL: keep it a non-null QString.
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+QString jet4Text(const unsigned char *p, int size)
+{
+    // "FF FE" marks the compressed form: one byte per character, a 00 byte toggles
+    // to two-byte characters and back. Decoded the way the readers do it.
+    if (size >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
+        QString text;
+        text.reserve(size - 2);
+        bool oneByte = true;
+        int i = 2;
+        while (i < size) {
+            if (p[i] == 0) {
+                oneByte = !oneByte;
+                ++i;
+            } else if (oneByte) {
+                text.append(QChar(static_cast<char16_t>(p[i])));
+                ++i;
+            } else if (i + 1 < size) {
+                text.append(QChar(static_cast<char16_t>(le16(p + i))));
+                i += 2;
+            } else {
+                break;
+            }
+        }
+        return nonNull(text);
+    }
+    QString text(size / 2, Qt::Uninitialized);
+    std::memcpy(text.data(), p, static_cast<size_t>(size / 2) * 2);
+    return nonNull(text);
+}
+
+} // namespace
+
+struct MdbDatabase::Handle
+{
+    MdbHandle *mdb = nullptr;
+    int version = kJet4;
+    qint64 pageCount = 0;
+    std::vector<MdbCatalogEntry *> tables; // user tables, owned by the handle's catalog
+
+    ~Handle()
+    {
+        if (mdb)
+            mdb_close(mdb);
+    }
+
+    QString text(const unsigned char *p, int size) const
+    {
+        if (size <= 0)
+            return QStringLiteral("");
+        if (version != kJet3)
+            return jet4Text(p, size);
+        // Through the converter set up at open (code page to UTF-8).
+        QByteArray utf8(4 * size + 8, Qt::Uninitialized);
+        const int length = mdb_unicode2ascii(mdb, reinterpret_cast<const char *>(p), static_cast<size_t>(size),
+                                             utf8.data(), static_cast<size_t>(4 * size + 4));
+        utf8.truncate(length);
+        return nonNull(QString::fromUtf8(utf8));
+    }
+
+    // One row of a data page, for long values. The page goes to libmdb's second
+    // page buffer, so the row being read stays where it is.
+    std::optional<QByteArray> pageRow(quint32 pgRow) const
+    {
+        const quint32 page = pgRow >> 8;
+        if (page == 0 || page >= pageCount)
+            return std::nullopt;
+        void *buffer = nullptr;
+        int start = 0;
+        size_t length = 0;
+        if (mdb_find_pg_row(mdb, static_cast<int>(pgRow), &buffer, &start, &length) != 0)
+            return std::nullopt;
+        const auto *bytes = static_cast<const unsigned char *>(buffer);
+        if (bytes[0] != MDB_PAGE_DATA || (pgRow & 0xFF) >= le16(bytes + mdb->fmt->row_count_offset))
+            return std::nullopt;
+        start &= kSlotOffsetMask;
+        if (start + static_cast<qint64>(length) > mdb->fmt->pg_size)
+            return std::nullopt;
+        return QByteArray(reinterpret_cast<const char *>(bytes) + start, static_cast<qsizetype>(length));
+    }
+
+    // Memo and OLE: the data inline after the 12-byte header, in one long-value
+    // row, or in a chain of rows each starting with the next row's pg_row.
+    std::optional<QByteArray> longValue(const unsigned char *p, int size) const
+    {
+        if (size < kLongValueHeader)
+            return std::nullopt;
+        const quint32 head = le32(p);
+        const qsizetype length = head & 0x00FFFFFF;
+        const quint32 flags = head >> 24;
+        if (flags & 0x80)
+            return QByteArray(reinterpret_cast<const char *>(p) + kLongValueHeader, size - kLongValueHeader);
+        quint32 pgRow = le32(p + 4);
+        if (flags & 0x40) {
+            auto row = pageRow(pgRow);
+            if (!row || row->size() < length)
+                return std::nullopt;
+            row->truncate(length);
+            return row;
+        }
+        if (flags != 0)
+            return std::nullopt;
+        QByteArray value;
+        for (int hops = 0; value.size() < length; ++hops) {
+            if (pgRow == 0 || hops > kMaxLongValueRows)
+                return std::nullopt;
+            const auto row = pageRow(pgRow);
+            if (!row || row->size() < 4)
+                return std::nullopt;
+            pgRow = le32(reinterpret_cast<const unsigned char *>(row->constData()));
+            value.append(row->constData() + 4, std::min<qsizetype>(row->size() - 4, length - value.size()));
+        }
+        return value;
+    }
+
+    // The value of one cracked field; nullopt when the row is damaged.
+    std::optional<QVariant> value(const MdbColumn *column, const MdbField &field) const
+    {
+        // A Boolean lives in the null mask itself: a clear bit is false, never NULL.
+        if (column->col_type == MDB_BOOL)
+            return QVariant(qint64(field.is_null ? 0 : 1));
+        if (field.is_null)
+            return QVariant();
+        const auto *p = static_cast<const unsigned char *>(field.value);
+        const int size = field.siz;
+        if (size < 0 || (size > 0 && !p))
+            return std::nullopt;
+        auto needs = [size](int bytes) { return size >= bytes; };
+        switch (column->col_type) {
+        case MDB_BYTE:
+            return needs(1) ? std::optional<QVariant>(qint64(p[0])) : std::nullopt;
+        case MDB_INT:
+            return needs(2) ? std::optional<QVariant>(qint64(readRaw<qint16>(p))) : std::nullopt;
+        case MDB_LONGINT:
+            return needs(4) ? std::optional<QVariant>(qint64(readRaw<qint32>(p))) : std::nullopt;
+        case MDB_MONEY:
+            return needs(8) ? std::optional<QVariant>(currencyText(readRaw<qint64>(p))) : std::nullopt;
+        case MDB_FLOAT:
+            return needs(4) ? std::optional<QVariant>(double(readRaw<float>(p))) : std::nullopt;
+        case MDB_DOUBLE:
+            return needs(8) ? std::optional<QVariant>(readRaw<double>(p)) : std::nullopt;
+        case MDB_DATETIME:
+            return needs(8) ? std::optional<QVariant>(dateTimeOf(readRaw<double>(p))) : std::nullopt;
+        case MDB_REPID:
+            return needs(16) ? std::optional<QVariant>(guidText(p)) : std::nullopt;
+        case MDB_NUMERIC:
+            return needs(17) ? std::optional<QVariant>(numericText(p, column->col_scale)) : std::nullopt;
+        case MDB_TEXT:
+            return QVariant(text(p, size));
+        case MDB_MEMO: {
+            const auto bytes = longValue(p, size);
+            if (!bytes)
+                return std::nullopt;
+            return QVariant(text(reinterpret_cast<const unsigned char *>(bytes->constData()),
+                                 static_cast<int>(bytes->size())));
+        }
+        case MDB_OLE: {
+            auto bytes = longValue(p, size);
+            if (!bytes)
+                return std::nullopt;
+            return QVariant(bytes->isNull() ? QByteArray("", 0) : *bytes);
+        }
+        default: // Binary, and anything newer than Jet 4: the bytes as stored
+            return QVariant(QByteArray(reinterpret_cast<const char *>(p), size));
+        }
+    }
+};
+
+MdbDatabase::MdbDatabase(QString path, QByteArray bytes, int version, int codePage)
+    : m_path(std::move(path)), m_bytes(std::move(bytes)), m_handle(std::make_unique<Handle>())
+{
+    m_handle->version = version;
+    m_handle->pageCount = m_bytes.size() / pageSize(version);
+    m_handle->mdb = mdb_open_buffer(m_bytes.data(), static_cast<size_t>(m_bytes.size()), MDB_NOFLAGS);
+    if (!m_handle->mdb)
+        return;
+    // libmdb chose its converters at open from the header and from MDBICONV /
+    // MDB_JET3_CHARSET in the environment. Names must come out as UTF-8 in the
+    // code page chosen above whatever the environment says, so replace them.
+    // UTF-16 rather than UCS-2 keeps characters beyond the BMP in Jet 4 names.
+    const QByteArray fileCharset = version == kJet3 ? jet3Charset(codePage) : QByteArrayLiteral("UTF-16LE");
+    mdb_iconv_close(m_handle->mdb);
+    m_handle->mdb->iconv_in = iconv_open("UTF-8", fileCharset.constData());
+    m_handle->mdb->iconv_out = iconv_open(fileCharset.constData(), "UTF-8");
+}
+
+MdbDatabase::~MdbDatabase() = default;
+
+Result<std::unique_ptr<MdbDatabase>> MdbDatabase::open(const QString &path, const QString &password)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return Error{ErrorKind::MissingFile, QStringLiteral("The database file %1 does not exist").arg(path)};
+    if (info.isDir())
+        return Error{ErrorKind::Unreadable, QStringLiteral("The database file %1 is a folder").arg(path)};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Error{ErrorKind::Unreadable,
+                     QStringLiteral("Cannot read the database file %1: %2").arg(path, file.errorString())};
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return Error{ErrorKind::Unreadable,
+                     QStringLiteral("Cannot read the database file %1: %2").arg(path, file.errorString())};
+    file.close();
+
+    auto header = decodeJetHeader(bytes.left(kJetHeaderBytes), path);
+    if (!header)
+        return header.error();
+    const int version = header.value().version;
+    if (version != kJet3 && version != kJet4)
+        return Error{ErrorKind::NotJetFile,
+                     QStringLiteral("The database file %1 is an Access 2007 or later database, not a Jet 3 or "
+                                    "Jet 4 database")
+                         .arg(path)};
+    // libmdb opens any file without asking for its password: compare it here.
+    if (header.value().password != password)
+        return Error{ErrorKind::WrongPassword, QStringLiteral("wrong library password for %1").arg(path)};
+
+    // Checked before libmdb sees the file, which would otherwise write warnings to stderr.
+    const int page = pageSize(version);
+    if (bytes.size() % page != 0 || bytes.size() < (kCatalogPage + 1) * page)
+        return damaged(path, QStringLiteral("it is cut short (%1 bytes is not a whole number of pages)").arg(bytes.size()));
+    if (bytes[kCatalogPage * page] != char(MDB_PAGE_TABLE))
+        return damaged(path, QStringLiteral("it has no catalog"));
+
+    std::unique_ptr<MdbDatabase> database(new MdbDatabase(path, std::move(bytes), version, header.value().codePage));
+    MdbHandle *mdb = database->m_handle->mdb;
+    if (!mdb || mdb->iconv_in == reinterpret_cast<iconv_t>(-1))
+        return Error{ErrorKind::NotJetFile, QStringLiteral("The database file %1 cannot be opened as a Jet database").arg(path)};
+    GPtrArray *catalog = mdb_read_catalog(mdb, MDB_TABLE);
+    if (!catalog)
+        return damaged(path, QStringLiteral("its catalog cannot be read"));
+    for (guint i = 0; i < catalog->len; ++i) {
+        auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(catalog, i));
+        if (mdb_is_user_table(entry))
+            database->m_handle->tables.push_back(entry);
+    }
+    return database;
+}
+
+QStringList MdbDatabase::userTables() const
+{
+    QStringList names;
+    for (const MdbCatalogEntry *entry : m_handle->tables)
+        names.append(QString::fromUtf8(entry->object_name));
+    return names;
+}
+
+Result<TableData> MdbDatabase::read(const ParsedSource &source) const
+{
+    // The exact name first; Jet itself ignores ASCII case in names.
+    const QStringList names = userTables();
+    qsizetype index = names.indexOf(source.table);
+    for (qsizetype i = 0; index < 0 && i < names.size(); ++i) {
+        if (sameNameIgnoringAsciiCase(names[i], source.table))
+            index = i;
+    }
+    if (index < 0) {
+        if (!source.plainName)
+            return Error{ErrorKind::MalformedSource,
+                         QStringLiteral("The recordset source \"%1\" for %2 is neither a table name nor "
+                                        "\"select * from TABLE where COLUMN = INTEGER\"")
+                             .arg(source.table, m_path)};
+        return Error{ErrorKind::NoSuchTable, QStringLiteral("There is no table %1 in %2").arg(source.table, m_path)};
+    }
+
+    TableData data;
+    data.table = names[index];
+    MdbHandle *mdb = m_handle->mdb;
+    MdbTableDef *table = mdb_read_table(m_handle->tables[static_cast<size_t>(index)]);
+    if (!table)
+        return damaged(m_path, QStringLiteral("the definition of table %1 cannot be read").arg(data.table));
+    const std::unique_ptr<MdbTableDef, void (*)(MdbTableDef *)> tableGuard(table, mdb_free_tabledef);
+    if (!mdb_read_columns(table) || table->columns->len != table->num_cols)
+        return damaged(m_path, QStringLiteral("the columns of table %1 cannot be read").arg(data.table));
+
+    std::vector<const MdbColumn *> columns;
+    int filterIndex = -1;
+    for (guint i = 0; i < table->num_cols; ++i) {
+        const auto *column = static_cast<const MdbColumn *>(g_ptr_array_index(table->columns, i));
+        columns.push_back(column);
+        data.columns.push_back(ColumnInfo{QString::fromUtf8(column->name), kindOf(column->col_type)});
+        if (source.filter && filterIndex < 0 && sameNameIgnoringAsciiCase(data.columns.back().name, source.filter->column))
+            filterIndex = static_cast<int>(i);
+    }
+    if (source.filter) {
+        if (filterIndex < 0)
+            return Error{ErrorKind::NoSuchColumn, QStringLiteral("Table %1 of %2 has no column %3")
+                                                      .arg(data.table, m_path, source.filter->column)};
+        if (!filterable(data.columns[static_cast<size_t>(filterIndex)].kind))
+            return Error{ErrorKind::MalformedSource,
+                         QStringLiteral("Column %1 of table %2 in %3 holds no numbers and cannot be compared with %4")
+                             .arg(data.columns[static_cast<size_t>(filterIndex)].name, data.table, m_path)
+                             .arg(source.filter->value)};
+    }
+    auto matches = [&source](const QVariant &value, ColumnKind kind, int scale) {
+        const qint64 wanted = source.filter->value;
+        if (!value.isValid())
+            return false; // NULL equals nothing
+        switch (kind) {
+        case ColumnKind::Single:
+        case ColumnKind::Double: {
+            const double d = value.toDouble();
+            return d == std::trunc(d) && std::fabs(d) < 9.0e18 && static_cast<qint64>(d) == wanted;
+        }
+        case ColumnKind::Currency:
+        case ColumnKind::Numeric:
+            return value.toString() == decimalText(wanted < 0, QString::number(wanted).remove(u'-'), scale);
+        default:
+            return value.toLongLong() == wanted;
+        }
+    };
+
+    // The same walk as libmdb's own table scan (pages from the usage map, row
+    // slots in order, deleted slots skipped), with the row cracked here so that
+    // NULL is told from an empty text and values are decoded from their bytes.
+    std::vector<MdbField> fields(table->num_cols);
+    mdb_rewind_table(table);
+    qint64 rowNumber = 0;
+    while (mdb_read_next_dpg(table)) {
+        const int slotCount = mdb_get_int16(mdb->pg_buf, mdb->fmt->row_count_offset);
+        for (int slot = 0; slot < slotCount; ++slot) {
+            int start = 0;
+            size_t length = 0;
+            if (mdb_find_row(mdb, slot, &start, &length) != 0)
+                return damaged(m_path, QStringLiteral("a row slot of table %1 after row %2 points outside its page")
+                                           .arg(data.table)
+                                           .arg(rowNumber));
+            if (start & kSlotDeleted)
+                continue;
+            ++rowNumber;
+            start &= kSlotOffsetMask;
+            const int minimum = (m_handle->version == kJet3 ? 1 : 2) + 1;
+            if (length < static_cast<size_t>(minimum)
+                || mdb_crack_row(table, start, length, fields.data()) < 0)
+                return damaged(m_path, QStringLiteral("row %1 of table %2 cannot be read").arg(rowNumber).arg(data.table));
+
+            auto cell = [&](int i) -> std::optional<QVariant> {
+                return m_handle->value(columns[static_cast<size_t>(i)], fields[static_cast<size_t>(i)]);
+            };
+            std::vector<QVariant> row(columns.size());
+            if (filterIndex >= 0) {
+                auto value = cell(filterIndex);
+                if (!value)
+                    return damaged(m_path, QStringLiteral("column %1 of row %2 of table %3 cannot be read")
+                                               .arg(data.columns[static_cast<size_t>(filterIndex)].name)
+                                               .arg(rowNumber)
+                                               .arg(data.table));
+                if (!matches(*value, data.columns[static_cast<size_t>(filterIndex)].kind,
+                             columns[static_cast<size_t>(filterIndex)]->col_scale))
+                    continue;
+                row[static_cast<size_t>(filterIndex)] = std::move(*value);
+            }
+            for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+                if (i == filterIndex)
+                    continue;
+                auto value = cell(i);
+                if (!value)
+                    return damaged(m_path, QStringLiteral("column %1 of row %2 of table %3 cannot be read")
+                                               .arg(data.columns[static_cast<size_t>(i)].name)
+                                               .arg(rowNumber)
+                                               .arg(data.table));
+                row[static_cast<size_t>(i)] = std::move(*value);
+            }
+            data.rows.push_back(std::move(row));
+        }
+    }
+    return data;
+}
+
+} // namespace lexivox::jet

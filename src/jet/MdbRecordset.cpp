@@ -1,0 +1,98 @@
+#include "MdbRecordset.h"
+
+#include "ConnectionString.h"
+#include "SourceParser.h"
+
+namespace lexivox::jet {
+
+std::optional<Error> MdbRecordset::open(const QString &source, const QString &connectionString)
+{
+    close();
+    const auto parts = parseConnectionString(connectionString);
+    if (!parts)
+        return parts.error();
+    const auto database = MdbDatabase::open(parts.value().dataSource, parts.value().password);
+    if (!database)
+        return database.error();
+    auto data = database.value()->read(parseSource(source));
+    if (!data)
+        return data.error();
+    m_data = std::move(data).value();
+    m_fileName = parts.value().dataSource;
+    m_position = 0;
+    m_open = true;
+    return std::nullopt;
+}
+
+bool MdbRecordset::isOpen() const
+{
+    return m_open;
+}
+
+void MdbRecordset::close()
+{
+    m_open = false;
+    m_data = TableData{};
+    m_fileName.clear();
+    m_position = 0;
+}
+
+int MdbRecordset::recordCount() const
+{
+    return m_open ? static_cast<int>(m_data.rows.size()) : 0;
+}
+
+void MdbRecordset::moveFirst()
+{
+    m_position = 0;
+}
+
+void MdbRecordset::moveNext()
+{
+    if (m_position < m_data.rows.size())
+        ++m_position;
+}
+
+bool MdbRecordset::atEnd() const
+{
+    return !m_open || m_position >= m_data.rows.size();
+}
+
+std::vector<ColumnInfo> MdbRecordset::columns() const
+{
+    return m_open ? m_data.columns : std::vector<ColumnInfo>{};
+}
+
+Result<QVariant> MdbRecordset::value(const QString &column) const
+{
+    if (!m_open)
+        return Error{ErrorKind::NotOpen, QStringLiteral("Column %1 was read from a closed recordset").arg(column)};
+    for (size_t i = 0; i < m_data.columns.size(); ++i) {
+        if (!sameNameIgnoringAsciiCase(m_data.columns[i].name, column))
+            continue;
+        if (m_position >= m_data.rows.size())
+            return Error{ErrorKind::NotOpen, QStringLiteral("Column %1 of table %2 in %3 was read past the last row")
+                                                 .arg(column, m_data.table, m_fileName)};
+        return m_data.rows[m_position][i];
+    }
+    return Error{ErrorKind::NoSuchColumn,
+                 QStringLiteral("Table %1 of %2 has no column %3").arg(m_data.table, m_fileName, column)};
+}
+
+std::unique_ptr<Recordset> createRecordset()
+{
+    return std::make_unique<MdbRecordset>();
+}
+
+Result<QStringList> listTables(const QString &connectionString)
+{
+    const auto parts = parseConnectionString(connectionString);
+    if (!parts)
+        return parts.error();
+    const auto database = MdbDatabase::open(parts.value().dataSource, parts.value().password);
+    if (!database)
+        return database.error();
+    return database.value()->userTables();
+}
+
+} // namespace lexivox::jet

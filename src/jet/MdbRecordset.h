@@ -1,0 +1,34 @@
+#pragma once
+
+#include "MdbDatabase.h"
+#include "Recordset.h"
+
+namespace lexivox::jet {
+
+// The recordset over libmdb. The whole result is read at open (one scan of the
+// table, filtered while scanning) and the file is let go at once: an open
+// recordset holds no file, so the database file may be rewritten while it is
+// open, and every open reads the file as it is then.
+class MdbRecordset final : public Recordset
+{
+public:
+    std::optional<Error> open(const QString &source, const QString &connectionString) override;
+    bool isOpen() const override;
+    void close() override;
+
+    int recordCount() const override;
+    void moveFirst() override;
+    void moveNext() override;
+    bool atEnd() const override;
+
+    std::vector<ColumnInfo> columns() const override;
+    Result<QVariant> value(const QString &column) const override;
+
+private:
+    bool m_open = false;
+    QString m_fileName;
+    TableData m_data;
+    size_t m_position = 0;
+};
+
+} // namespace lexivox::jet
