@@ -12,10 +12,13 @@ namespace {
 
 QString lockFolder()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return folder;
+#ifdef Q_OS_LINUX
+    // Without XDG_RUNTIME_DIR Qt invents a folder and warns on every start.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return QDir::tempPath();
+#endif
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return folder.isEmpty() ? QDir::tempPath() : folder;
 }
 
 QString lockPathFor(const QString &libraryFolder)

@@ -60,11 +60,15 @@ int runProgram(QApplication &application)
         return 2;
     }
     const QString libraryFolder = arguments.size() == 2 ? QDir(arguments.at(1)).absolutePath() : programFolder;
+    return runStudy(libraryFolder, programFolder);
+}
 
+int runStudy(const QString &libraryFolder, const QString &programFolder)
+{
     TerminationSignals termination;
     QWidget *window = nullptr;
     bool terminationRequested = false;
-    QObject::connect(&termination, &TerminationSignals::requested, &application, [&] {
+    QObject::connect(&termination, &TerminationSignals::requested, &termination, [&] {
         terminationRequested = true;
         closeEverything(window);
     });
@@ -106,7 +110,7 @@ int runProgram(QApplication &application)
     }
     window = &formMain;
     formMain.show();
-    const int exitCode = application.exec();
+    const int exitCode = QApplication::exec();
     window = nullptr;
     // The window may be gone without a close event if the event loop was ended
     // from elsewhere; the files go back all the same.

@@ -1,0 +1,195 @@
+#include "InstanceLock.h"
+#include "LibrarySettings.h"
+#include "LibraryFixture.h"
+#include "MediaRecovery.h"
+#include "TerminationSignals.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using namespace lexivox;
+using namespace lexivox::app;
+using testsupport::formOf;
+using testsupport::makeJpeg;
+using testsupport::makeWav;
+using testsupport::readBytes;
+using testsupport::writeBytes;
+using DetectedForm = scrambler::DetectedForm;
+
+namespace {
+
+void writeSettings(const QString &folder, const QByteArray &lines)
+{
+    QVERIFY(writeBytes(QDir(folder).filePath(kSettingsFileName), lines));
+}
+
+QByteArray scrambledCopy(QByteArray bytes)
+{
+    for (int i = 0; i < std::min<int>(bytes.size(), scrambler::kScrambledHeadLength); ++i)
+        bytes[i] = static_cast<char>(scrambler::reverseBits(static_cast<std::uint8_t>(bytes[i])));
+    return bytes;
+}
+
+} // namespace
+
+class TestStartupPieces : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void passwordLookup_data();
+    void passwordLookup();
+    void lockIsPerLibraryAndOutsideIt();
+    void lockLeftByADeadCopyIsTakenOver();
+    void recoveryScramblesOnlyClearMedia();
+    void terminationSignalsArriveInTheEventLoop_data();
+    void terminationSignalsArriveInTheEventLoop();
+};
+
+void TestStartupPieces::passwordLookup_data()
+{
+    QTest::addColumn<QByteArray>("inLibrary");
+    QTest::addColumn<QByteArray>("besideProgram");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("library folder first") << QByteArray("[library]\npassword=inlibrary\n")
+                                          << QByteArray("[library]\npassword=beside\n") << QStringLiteral("inlibrary");
+    QTest::newRow("then beside the program") << QByteArray() << QByteArray("[library]\npassword=beside\n")
+                                             << QStringLiteral("beside");
+    QTest::newRow("a library file without the key") << QByteArray("[other]\nx=1\n")
+                                                     << QByteArray("[library]\npassword=beside\n")
+                                                     << QStringLiteral("beside");
+    QTest::newRow("nowhere") << QByteArray() << QByteArray() << QString();
+    QTest::newRow("a comma is part of the password")
+        << QByteArray("[library]\npassword=ab,cd\n") << QByteArray() << QStringLiteral("ab,cd");
+}
+
+void TestStartupPieces::passwordLookup()
+{
+    QFETCH(QByteArray, inLibrary);
+    QFETCH(QByteArray, besideProgram);
+    QFETCH(QString, expected);
+    QTemporaryDir library;
+    QTemporaryDir program;
+    if (!inLibrary.isEmpty())
+        writeSettings(library.path(), inLibrary);
+    if (!besideProgram.isEmpty())
+        writeSettings(program.path(), besideProgram);
+    QCOMPARE(readLibraryPassword(library.path(), program.path()), expected);
+}
+
+void TestStartupPieces::lockIsPerLibraryAndOutsideIt()
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    QVERIFY(QDir(first.path()).mkpath(QStringLiteral("sub")));
+
+    InstanceLock running(first.path());
+    QCOMPARE(running.acquire(), InstanceLock::Result::Acquired);
+    QVERIFY(!running.lockFilePath().startsWith(first.path()));
+    QVERIFY(QDir(first.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    // Another spelling of the same folder is the same library.
+    InstanceLock sameLibrary(first.path() + QStringLiteral("/sub/.."));
+    QCOMPARE(sameLibrary.acquire(), InstanceLock::Result::HeldElsewhere);
+    InstanceLock otherLibrary(second.path());
+    QCOMPARE(otherLibrary.acquire(), InstanceLock::Result::Acquired);
+}
+
+void TestStartupPieces::lockLeftByADeadCopyIsTakenOver()
+{
+    QTemporaryDir library;
+    QString path;
+    {
+        InstanceLock ended(library.path());
+        QCOMPARE(ended.acquire(), InstanceLock::Result::Acquired);
+        path = ended.lockFilePath();
+    }
+    QVERIFY(!QFile::exists(path));
+    {
+        InstanceLock afterCleanEnd(library.path());
+        QCOMPARE(afterCleanEnd.acquire(), InstanceLock::Result::Acquired);
+    }
+
+    // The lock of a copy that was killed: its process is gone.
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    QVERIFY(gone.waitForStarted());
+    const qint64 deadPid = gone.processId();
+    QVERIFY(gone.waitForFinished());
+    QVERIFY(writeBytes(path, QByteArray::number(deadPid) + "\nlexivox\n" + QSysInfo::machineHostName().toUtf8() + "\n"));
+
+    InstanceLock afterCrash(library.path());
+    QCOMPARE(afterCrash.acquire(), InstanceLock::Result::AcquiredAfterCrash);
+    InstanceLock secondCopy(library.path());
+    QCOMPARE(secondCopy.acquire(), InstanceLock::Result::HeldElsewhere);
+}
+
+void TestStartupPieces::recoveryScramblesOnlyClearMedia()
+{
+    QTemporaryDir library;
+    QTemporaryDir outside;
+    const QDir dir(library.path());
+    QVERIFY(dir.mkpath(QStringLiteral("pics")));
+    QVERIFY(dir.mkpath(QStringLiteral("Voice")));
+    QVERIFY(dir.mkpath(QStringLiteral("other")));
+    const QByteArray jpeg = makeJpeg(QSize(8, 6), QStringLiteral("a"));
+    const QByteArray wav = makeWav(QStringLiteral("a"));
+    const QByteArray text("notes about the pictures, of no known format");
+
+    const QString clearPicture = dir.filePath(QStringLiteral("pics/apple.jpg"));
+    const QString clearVoice = dir.filePath(QStringLiteral("Voice/apple.WAV"));
+    const QString scrambledPicture = dir.filePath(QStringLiteral("pics/pear.jpg"));
+    const QString unknown = dir.filePath(QStringLiteral("pics/notes.txt"));
+    const QString elsewhere = dir.filePath(QStringLiteral("other/plum.jpg"));
+    const QString outsideTarget = QDir(outside.path()).filePath(QStringLiteral("outside.jpg"));
+    QVERIFY(writeBytes(clearPicture, jpeg));
+    QVERIFY(writeBytes(clearVoice, wav));
+    QVERIFY(writeBytes(scrambledPicture, scrambledCopy(jpeg)));
+    QVERIFY(writeBytes(unknown, text));
+    QVERIFY(writeBytes(elsewhere, jpeg));
+    QVERIFY(writeBytes(outsideTarget, jpeg));
+    QVERIFY(QFile::link(outsideTarget, dir.filePath(QStringLiteral("pics/link.jpg"))));
+
+    const MediaRecovery recovery = scrambleClearMedia(library.path());
+
+    QVERIFY(recovery.failures.isEmpty());
+    QCOMPARE(recovery.scrambled.size(), 2);
+    QCOMPARE(readBytes(clearPicture), scrambledCopy(jpeg));
+    QCOMPARE(readBytes(clearVoice), scrambledCopy(wav));
+    QCOMPARE(readBytes(scrambledPicture), scrambledCopy(jpeg));
+    QCOMPARE(readBytes(unknown), text);
+    QCOMPARE(readBytes(elsewhere), jpeg);
+    QCOMPARE(readBytes(outsideTarget), jpeg);
+}
+
+void TestStartupPieces::terminationSignalsArriveInTheEventLoop_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void TestStartupPieces::terminationSignalsArriveInTheEventLoop()
+{
+    QFETCH(int, signalNumber);
+    TerminationSignals termination;
+    QVERIFY(termination.isActive());
+    QSignalSpy requested(&termination, &TerminationSignals::requested);
+    QCOMPARE(std::raise(signalNumber), 0);
+    // The handler only notes the signal; the request comes from the event loop.
+    QCOMPARE(requested.size(), 0);
+    QVERIFY(requested.wait(5000));
+    QCOMPARE(requested.at(0).at(0).toInt(), signalNumber);
+}
+
+QTEST_GUILESS_MAIN(TestStartupPieces)
+#include "tst_StartupPieces.moc"

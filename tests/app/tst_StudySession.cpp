@@ -1,0 +1,561 @@
+#include "FormMain.h"
+#include "LibraryFixture.h"
+#include "Program.h"
+#include "RecordingAudioDevice.h"
+#include "StudySession.h"
+#include "WordLibrary.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using namespace lexivox;
+using app::StudySession;
+using audio::Property;
+using study_window::FormMain;
+using testsupport::FixtureBook;
+using testsupport::FixtureUnit;
+using testsupport::FixtureWord;
+using testsupport::LibraryFixture;
+
+namespace {
+
+QString wordOf(int book, int unit, int word)
+{
+    return QStringLiteral("b%1u%2w%3").arg(book).arg(unit).arg(word);
+}
+
+FixtureUnit unitOf(int book, int unit, int words)
+{
+    FixtureUnit result{QStringLiteral("Unit %1.%2").arg(book).arg(unit), {}};
+    for (int w = 1; w <= words; ++w)
+        result.words.push_back({wordOf(book, unit, w), QStringLiteral("词%1").arg(w)});
+    return result;
+}
+
+// Book 1: five units, the second of seven words; book 2: four units; book 3: a
+// single unit.
+LibraryFixture threeBooks()
+{
+    std::vector<FixtureBook> books(3);
+    const int unitsPerBook[] = {5, 4, 1};
+    for (int b = 1; b <= 3; ++b) {
+        books[b - 1].name = QStringLiteral("Book %1").arg(b);
+        for (int u = 1; u <= unitsPerBook[b - 1]; ++u)
+            books[b - 1].units.push_back(unitOf(b, u, b == 1 && u == 2 ? 7 : 2));
+    }
+    LibraryFixture fixture = LibraryFixture::fromBooks(books);
+    fixture.addMediaForEveryWord();
+    return fixture;
+}
+
+void setFeature(LibraryFixture &fixture, const QString &column, const QVariant &value)
+{
+    testsupport::setValue(*fixture.table(QStringLiteral("FeatureTable")), 0, column, value);
+}
+
+// Every write of the recording fake, with the form the file last named to the
+// device had at the moment of the write.
+class WatchingDevice final : public audio::WaveAudioDevice
+{
+public:
+    void write(Property property, const QVariant &value) override
+    {
+        recorder.write(property, value);
+        if (property == Property::FileName)
+            m_file = value.toString();
+        forms.append(m_file.isEmpty() ? scrambler::DetectedForm::Unknown : testsupport::formOf(m_file));
+    }
+
+    audio::RecordingAudioDevice recorder;
+    QList<scrambler::DetectedForm> forms;
+
+private:
+    QString m_file;
+};
+
+struct SeenBox
+{
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QString title;
+    QString lastDeviceWrite;
+};
+
+// Closes each modal message box as it appears, noting what it showed.
+class BoxCloser : public QObject
+{
+public:
+    explicit BoxCloser(std::function<QString()> deviceState = {}) : m_deviceState(std::move(deviceState))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            seen.append({box->text(), box->icon(), box->standardButtons(), box->windowTitle(),
+                         m_deviceState ? m_deviceState() : QString()});
+            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
+        });
+        m_timer.start(20);
+    }
+
+    QList<SeenBox> seen;
+
+private:
+    std::function<QString()> m_deviceState;
+    QTimer m_timer;
+};
+
+} // namespace
+
+class TestStudySession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void firstActivateOpensUnitOneOfLastBook_data();
+    void firstActivateOpensUnitOneOfLastBook();
+    void choosingBookOrUnit_data();
+    void choosingBookOrUnit();
+    void typingInAListChangesNothing();
+    void unitButtons_data();
+    void unitButtons();
+    void activateRunsOnlyAfterAnotherWindowOfTheProgram_data();
+    void activateRunsOnlyAfterAnotherWindowOfTheProgram();
+    void closeComesBeforeTheRecordingIsScrambled_data();
+    void closeComesBeforeTheRecordingIsScrambled();
+    void unitWithoutWordsShowsAnEmptyArea();
+    void brokenLibraryGivesOneMessageAndLeavesFilesScrambled_data();
+    void brokenLibraryGivesOneMessageAndLeavesFilesScrambled();
+
+private:
+    void start(const LibraryFixture &fixture);
+    void choose(QComboBox *list, int index);
+    void play();
+    QComboBox *books() const { return m_window->ComboBook(); }
+    QComboBox *units() const { return m_window->ComboUnit(); }
+    QStringList clearFiles() const { return testsupport::filesNotScrambled(m_dir->path()); }
+    QStringList clearFilesOf(const QString &english) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<WatchingDevice> m_device;
+    std::unique_ptr<library::WordLibrary> m_library;
+    std::unique_ptr<FormMain> m_window;
+    std::unique_ptr<StudySession> m_session;
+};
+
+void TestStudySession::start(const LibraryFixture &fixture)
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    const auto written = fixture.write(m_dir->path());
+    QVERIFY2(!written, qPrintable(written.value_or(QString())));
+    m_device = std::make_unique<WatchingDevice>();
+    m_library = std::make_unique<library::WordLibrary>(m_dir->path(), testsupport::kFixturePassword);
+    m_window = std::make_unique<FormMain>(*m_library, *m_device);
+    m_session = std::make_unique<StudySession>(*m_window);
+    const auto error = m_session->load();
+    QVERIFY2(!error, qPrintable(error ? error->message : QString()));
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void TestStudySession::cleanup()
+{
+    if (m_window)
+        m_window->close();
+    m_session.reset();
+    m_window.reset();
+    if (m_dir)
+        QCOMPARE(clearFiles(), QStringList());
+    m_library.reset();
+    m_device.reset();
+    m_dir.reset();
+}
+
+// The learner picks an entry from the list's popup.
+void TestStudySession::choose(QComboBox *list, int index)
+{
+    list->showPopup();
+    QAbstractItemView *view = list->view();
+    QTRY_VERIFY(view->isVisible());
+    const QRect entry = view->visualRect(view->model()->index(index, 0));
+    QVERIFY(entry.isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, entry.center());
+    QTRY_VERIFY(!view->isVisible());
+}
+
+// Speaks the current word: its recording is open in the device.
+void TestStudySession::play()
+{
+    QTest::mouseClick(m_window->LabelEnglish(), Qt::LeftButton);
+    QCOMPARE(m_device->recorder.writes().last(), QStringLiteral("23=Play"));
+}
+
+QStringList TestStudySession::clearFilesOf(const QString &english) const
+{
+    return {QStringLiteral("Pics/%1.jpg").arg(english), QStringLiteral("dbEnglishword.mdb"),
+            QStringLiteral("voice/%1.wav").arg(english)};
+}
+
+void TestStudySession::firstActivateOpensUnitOneOfLastBook_data()
+{
+    QTest::addColumn<int>("lastBook");
+    QTest::addColumn<int>("lastUnit");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("LastBook 2, LastUnit 3") << 2 << 3 << QStringLiteral("Fixture Edition");
+    QTest::newRow("LastBook 1, LastUnit 4") << 1 << 4 << QStringLiteral("Fixture Edition");
+    QTest::newRow("empty caption") << 3 << 1 << QString();
+}
+
+void TestStudySession::firstActivateOpensUnitOneOfLastBook()
+{
+    QFETCH(int, lastBook);
+    QFETCH(int, lastUnit);
+    QFETCH(QString, caption);
+    LibraryFixture fixture = threeBooks();
+    setFeature(fixture, QStringLiteral("LastBook"), lastBook);
+    setFeature(fixture, QStringLiteral("LastUnit"), lastUnit);
+    setFeature(fixture, QStringLiteral("FeatureCaption"), caption);
+    start(fixture);
+
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Lexivox --- ") + caption);
+    QCOMPARE(books()->count(), 3);
+    QCOMPARE(books()->itemText(2), QStringLiteral("Book 3"));
+    QCOMPARE(books()->currentIndex(), lastBook - 1);
+    QCOMPARE(books()->currentText(), QStringLiteral("Book %1").arg(lastBook));
+    QCOMPARE(units()->count(), int(m_library->unitCount()));
+    QCOMPARE(units()->itemText(0), QStringLiteral("Unit %1.1").arg(lastBook));
+    QCOMPARE(units()->currentIndex(), 0);
+    QCOMPARE(m_library->currentBook(), lastBook);
+    QCOMPARE(m_library->currentUnit(), 1);
+    QCOMPARE(m_library->currentWord(), 1);
+    QCOMPARE(m_window->imagewidth(), 4100);
+    QCOMPARE(m_window->imageheight(), 5300);
+    QCOMPARE(m_window->LabelEnglish()->text(), wordOf(lastBook, 1, 1));
+    QVERIFY(!m_window->Image1()->picture().isNull());
+    QCOMPARE(clearFiles(), clearFilesOf(wordOf(lastBook, 1, 1)));
+}
+
+void TestStudySession::choosingBookOrUnit_data()
+{
+    QTest::addColumn<int>("unitFirst");
+    QTest::addColumn<int>("stepsFirst");
+    QTest::addColumn<int>("book");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<int>("unitCount");
+
+    // unit -1: only the book is chosen.
+    QTest::newRow("the third book") << -1 << 0 << 3 << -1 << 1;
+    QTest::newRow("book 2 after unit 2") << 2 << 3 << 2 << -1 << 4;
+    QTest::newRow("unit 4 while on word 7 of unit 2") << 2 << 6 << 1 << 4 << 5;
+    QTest::newRow("the unit already shown") << 3 << 1 << 1 << 3 << 5;
+}
+
+void TestStudySession::choosingBookOrUnit()
+{
+    QFETCH(int, unitFirst);
+    QFETCH(int, stepsFirst);
+    QFETCH(int, book);
+    QFETCH(int, unit);
+    QFETCH(int, unitCount);
+    start(threeBooks());
+    if (unitFirst > 0)
+        choose(units(), unitFirst - 1);
+    for (int i = 0; i < stepsFirst; ++i)
+        QTest::mouseClick(m_window->cmdNext(), Qt::LeftButton);
+    QVERIFY(m_library->currentWord() == stepsFirst + 1 || unitFirst < 0);
+
+    if (book != m_library->currentBook())
+        choose(books(), book - 1);
+    if (unit > 0)
+        choose(units(), unit - 1);
+
+    const int shownUnit = unit > 0 ? unit : 1;
+    QCOMPARE(m_library->currentBook(), book);
+    QCOMPARE(m_library->currentUnit(), shownUnit);
+    QCOMPARE(m_library->currentWord(), 1);
+    QCOMPARE(books()->currentIndex(), book - 1);
+    QCOMPARE(units()->count(), unitCount);
+    QCOMPARE(units()->currentIndex(), shownUnit - 1);
+    QCOMPARE(units()->currentText(), QStringLiteral("Unit %1.%2").arg(book).arg(shownUnit));
+    QCOMPARE(m_window->LabelEnglish()->text(), wordOf(book, shownUnit, 1));
+    QCOMPARE(clearFiles(), clearFilesOf(wordOf(book, shownUnit, 1)));
+}
+
+void TestStudySession::typingInAListChangesNothing()
+{
+    start(threeBooks());
+    QTest::mouseClick(m_window->cmdNext(), Qt::LeftButton);
+    m_device->recorder.clear();
+    for (QComboBox *list : {books(), units()}) {
+        const int count = list->count();
+        list->lineEdit()->selectAll();
+        QTest::keyClicks(list->lineEdit(), QStringLiteral("zzz"));
+        QTest::keyClick(list->lineEdit(), Qt::Key_Return);
+        QCOMPARE(list->count(), count);
+    }
+    QCOMPARE(m_device->recorder.writes(), QStringList());
+    QCOMPARE(m_library->currentBook(), 1);
+    QCOMPARE(m_library->currentWord(), 2);
+    QCOMPARE(m_window->LabelEnglish()->text(), wordOf(1, 1, 2));
+}
+
+void TestStudySession::unitButtons_data()
+{
+    QTest::addColumn<int>("book");
+    QTest::addColumn<int>("unitBefore");
+    QTest::addColumn<bool>("next");
+    QTest::addColumn<int>("unitAfter");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("next on unit 2 of 5") << 1 << 2 << true << 3 << QString();
+    QTest::newRow("previous on unit 3 of 5") << 1 << 3 << false << 2 << QString();
+    QTest::newRow("next on the last unit") << 1 << 5 << true << 5 << QStringLiteral("没有了");
+    QTest::newRow("previous on the first unit") << 1 << 1 << false << 1 << QStringLiteral("已经是第一单元了");
+    QTest::newRow("next in a single-unit book") << 3 << 1 << true << 1 << QStringLiteral("没有了");
+    QTest::newRow("previous in a single-unit book") << 3 << 1 << false << 1 << QStringLiteral("已经是第一单元了");
+}
+
+void TestStudySession::unitButtons()
+{
+    QFETCH(int, book);
+    QFETCH(int, unitBefore);
+    QFETCH(bool, next);
+    QFETCH(int, unitAfter);
+    QFETCH(QString, message);
+    start(threeBooks());
+    if (book != 1)
+        choose(books(), book - 1);
+    if (unitBefore != 1)
+        choose(units(), unitBefore - 1);
+    QTest::mouseClick(m_window->cmdNext(), Qt::LeftButton);
+    play();
+    const QString wordBefore = m_library->currentEnglish();
+
+    BoxCloser closer([this] { return m_device->recorder.writes().last(); });
+    QTest::mouseClick(next ? m_window->CommandNextUnit() : m_window->CommandPrevUnit(), Qt::LeftButton);
+
+    if (message.isEmpty()) {
+        QTest::qWait(100);
+        QCOMPARE(closer.seen.size(), 0);
+        QCOMPARE(m_library->currentWord(), 1);
+        QCOMPARE(m_window->LabelEnglish()->text(), wordOf(book, unitAfter, 1));
+    } else {
+        QTRY_COMPARE(closer.seen.size(), 1);
+        const SeenBox &box = closer.seen.first();
+        QCOMPARE(box.text, message);
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(box.title, QStringLiteral("Lexivox"));
+        // The recording that played has stopped before the message.
+        QCOMPARE(box.lastDeviceWrite, QStringLiteral("23=Close"));
+        QCOMPARE(m_library->currentWord(), 2);
+        QCOMPARE(m_window->LabelEnglish()->text(), wordBefore);
+    }
+    QCOMPARE(m_library->currentUnit(), unitAfter);
+    QCOMPARE(units()->currentIndex(), unitAfter - 1);
+    QCOMPARE(clearFiles(), clearFilesOf(m_library->currentEnglish()));
+}
+
+void TestStudySession::activateRunsOnlyAfterAnotherWindowOfTheProgram_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("reruns");
+
+    QTest::newRow("a message box closes") << QStringLiteral("message box") << false;
+    QTest::newRow("back from another program") << QStringLiteral("other program") << false;
+    QTest::newRow("back from another window of the program") << QStringLiteral("other window") << true;
+}
+
+void TestStudySession::activateRunsOnlyAfterAnotherWindowOfTheProgram()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, reruns);
+    start(threeBooks());
+    choose(units(), 1);
+    QTest::mouseClick(m_window->cmdNext(), Qt::LeftButton);
+    QCOMPARE(m_library->currentWord(), 2);
+
+    if (meanwhile == QLatin1String("message box")) {
+        BoxCloser closer;
+        StudySession::showNotice(m_window.get(), QStringLiteral("没有了"));
+        QCOMPARE(closer.seen.size(), 1);
+    } else if (meanwhile == QLatin1String("other program")) {
+        // What the window system reports when the learner leaves for another
+        // program and comes back: the window loses activation and regains it.
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(nullptr);
+        QVERIFY(!m_window->isActiveWindow());
+        QApplication::setActiveWindow(m_window.get());
+        QT_WARNING_POP
+    } else {
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("another window"));
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+    }
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTest::qWait(50);
+
+    QCOMPARE(m_library->currentUnit(), reruns ? 1 : 2);
+    QCOMPARE(m_library->currentWord(), reruns ? 1 : 2);
+    QCOMPARE(m_window->LabelEnglish()->text(), reruns ? wordOf(1, 1, 1) : wordOf(1, 2, 2));
+    QCOMPARE(units()->currentIndex(), reruns ? 0 : 1);
+}
+
+void TestStudySession::closeComesBeforeTheRecordingIsScrambled_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("book chosen") << QStringLiteral("book");
+    QTest::newRow("unit chosen") << QStringLiteral("unit");
+    QTest::newRow("next unit") << QStringLiteral("next unit");
+    QTest::newRow("previous unit") << QStringLiteral("previous unit");
+    QTest::newRow("window closed") << QStringLiteral("close");
+}
+
+void TestStudySession::closeComesBeforeTheRecordingIsScrambled()
+{
+    QFETCH(QString, action);
+    start(threeBooks());
+    choose(units(), 1);
+    play();
+    const QString played = testsupport::recordingPath(m_dir->path(), m_library->currentEnglish());
+    const qsizetype playedAt = m_device->recorder.writes().size() - 1;
+
+    if (action == QLatin1String("book"))
+        choose(books(), 1);
+    else if (action == QLatin1String("unit"))
+        choose(units(), 3);
+    else if (action == QLatin1String("next unit"))
+        QTest::mouseClick(m_window->CommandNextUnit(), Qt::LeftButton);
+    else if (action == QLatin1String("previous unit"))
+        QTest::mouseClick(m_window->CommandPrevUnit(), Qt::LeftButton);
+    else
+        m_window->close();
+
+    const QStringList writes = m_device->recorder.writes();
+    QVERIFY(writes.size() > playedAt + 1);
+    QCOMPARE(writes.at(playedAt + 1), QStringLiteral("23=Close"));
+    QCOMPARE(m_device->forms.at(playedAt + 1), scrambler::DetectedForm::Clear);
+    QCOMPARE(testsupport::formOf(played), scrambler::DetectedForm::Scrambled);
+}
+
+void TestStudySession::unitWithoutWordsShowsAnEmptyArea()
+{
+    std::vector<FixtureBook> books(1);
+    books[0].name = QStringLiteral("Book 1");
+    books[0].units = {unitOf(1, 1, 2), unitOf(1, 2, 0), unitOf(1, 3, 2)};
+    LibraryFixture fixture = LibraryFixture::fromBooks(books);
+    fixture.addMediaForEveryWord();
+    start(fixture);
+
+    choose(units(), 1);
+    QCOMPARE(m_library->wordCount(), 0);
+    QCOMPARE(m_window->LabelEnglish()->text(), QString());
+    QCOMPARE(m_window->LabelChinese()->text(), QString());
+    QVERIFY(m_window->Image1()->picture().isNull());
+    QCOMPARE(clearFiles(), QStringList{QStringLiteral("dbEnglishword.mdb")});
+    QTest::mouseClick(m_window->cmdNext(), Qt::LeftButton);
+    QTest::mouseClick(m_window->cmdPrev(), Qt::LeftButton);
+    QTest::mouseClick(m_window->LabelEnglish(), Qt::LeftButton);
+    QCOMPARE(m_window->LabelEnglish()->text(), QString());
+    QCOMPARE(clearFiles(), QStringList{QStringLiteral("dbEnglishword.mdb")});
+
+    QTest::mouseClick(m_window->CommandNextUnit(), Qt::LeftButton);
+    QCOMPARE(m_window->LabelEnglish()->text(), wordOf(1, 3, 1));
+    QCOMPARE(clearFiles(), clearFilesOf(wordOf(1, 3, 1)));
+}
+
+void TestStudySession::brokenLibraryGivesOneMessageAndLeavesFilesScrambled_data()
+{
+    QTest::addColumn<QString>("breakage");
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("missing database file") << QStringLiteral("no database") << QStringLiteral("dbEnglishword.mdb");
+    QTest::newRow("not a Jet database") << QStringLiteral("not jet") << QStringLiteral("dbEnglishword.mdb");
+    QTest::newRow("wrong password") << QStringLiteral("password") << QStringLiteral("password");
+    QTest::newRow("missing settings file") << QStringLiteral("no settings") << QStringLiteral("password");
+    QTest::newRow("missing word table") << QStringLiteral("no word table") << QStringLiteral("Book2Words");
+    QTest::newRow("missing column") << QStringLiteral("no column") << QStringLiteral("Chinese");
+    QTest::newRow("NULL") << QStringLiteral("null") << QStringLiteral("FeatureCaption");
+    QTest::newRow("number beyond 16 bits") << QStringLiteral("40000") << QStringLiteral("BookID");
+    QTest::newRow("BookNum beyond BookTable") << QStringLiteral("book num") << QStringLiteral("BookTable");
+    QTest::newRow("LastBook naming no book") << QStringLiteral("last book") << QStringLiteral("LastBook");
+    QTest::newRow("NULL met by the first Activate") << QStringLiteral("null in unit 1") << QStringLiteral("English");
+}
+
+void TestStudySession::brokenLibraryGivesOneMessageAndLeavesFilesScrambled()
+{
+    QFETCH(QString, breakage);
+    QFETCH(QString, named);
+    LibraryFixture fixture = threeBooks();
+    // The load reads book 2, unit 3; the first Activate goes on to unit 1.
+    setFeature(fixture, QStringLiteral("LastBook"), 2);
+    setFeature(fixture, QStringLiteral("LastUnit"), 3);
+    jet::TableSpec &words = *fixture.table(QStringLiteral("Book2Words"));
+    if (breakage == QLatin1String("no database"))
+        fixture.writeDatabase = false;
+    else if (breakage == QLatin1String("password"))
+        fixture.settingsPassword = QStringLiteral("notthekey");
+    else if (breakage == QLatin1String("no settings"))
+        fixture.writeSettings = false;
+    else if (breakage == QLatin1String("no word table"))
+        fixture.removeTable(QStringLiteral("Book2Words"));
+    else if (breakage == QLatin1String("no column"))
+        testsupport::dropColumn(words, QStringLiteral("Chinese"));
+    else if (breakage == QLatin1String("null"))
+        setFeature(fixture, QStringLiteral("FeatureCaption"), QVariant());
+    else if (breakage == QLatin1String("40000"))
+        testsupport::setValue(*fixture.table(QStringLiteral("BookTable")), 1, QStringLiteral("BookID"), 40000);
+    else if (breakage == QLatin1String("book num"))
+        setFeature(fixture, QStringLiteral("BookNum"), 4);
+    else if (breakage == QLatin1String("last book"))
+        setFeature(fixture, QStringLiteral("LastBook"), 4);
+    else if (breakage == QLatin1String("null in unit 1"))
+        testsupport::setValue(words, 0, QStringLiteral("English"), QVariant());
+
+    QTemporaryDir dir;
+    const auto written = fixture.write(dir.path());
+    QVERIFY2(!written, qPrintable(written.value_or(QString())));
+    if (breakage == QLatin1String("not jet"))
+        QVERIFY(testsupport::writeBytes(testsupport::databasePath(dir.path()), QByteArray(4096, 'x')));
+    const auto before = testsupport::snapshot(dir.path());
+
+    BoxCloser closer;
+    // Should the window open instead, close it so the test ends and fails.
+    QTimer::singleShot(10000, [] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (qobject_cast<FormMain *>(widget))
+                widget->close();
+    });
+    const int exitCode = app::runStudy(dir.path(), dir.path());
+
+    QCOMPARE(exitCode, 1);
+    QCOMPARE(closer.seen.size(), 1);
+    const SeenBox &box = closer.seen.first();
+    QCOMPARE(box.title, QStringLiteral("Lexivox"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QVERIFY2(box.text.contains(named, Qt::CaseInsensitive), qPrintable(box.text));
+    QVERIFY2(!box.text.contains(testsupport::kFixturePassword), qPrintable(box.text));
+    QVERIFY(testsupport::snapshot(dir.path()) == before);
+}
+
+QTEST_MAIN(TestStudySession)
+#include "tst_StudySession.moc"
