@@ -1,0 +1,472 @@
+// The SDL backend with SDL's "disk" driver, which writes the mixed samples in
+// the device's format to a file (silence first, then what was queued, then
+// silence while the device runs on), in real time.
+#include "WaveAudioDevice.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <array>
+#include <cmath>
+#include <functional>
+
+#ifdef Q_OS_UNIX
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+using namespace lexivox::audio;
+
+namespace {
+
+constexpr int kAdpcmBlockAlign = 256;
+constexpr int kAdpcmBlockSamples = (kAdpcmBlockAlign - 4) * 2 + 1;
+
+// Interleaved 16-bit samples: a cosine whose loudness rises over the
+// recording, so no stretch of it repeats and its first sample is never silent.
+QList<qint16> tone(int frames, int channels, int rate)
+{
+    QList<qint16> samples;
+    samples.reserve(frames * channels);
+    for (int i = 0; i < frames; ++i) {
+        const double amplitude = 2000.0 + 10000.0 * i / frames;
+        for (int c = 0; c < channels; ++c) {
+            const double hz = 440.0 * (c + 1);
+            samples.append(static_cast<qint16>(std::lround(amplitude * std::cos(2 * M_PI * hz * i / rate))));
+        }
+    }
+    return samples;
+}
+
+QByteArray littleEndian(const QList<qint16> &samples)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    for (qint16 s : samples)
+        out << s;
+    return bytes;
+}
+
+QList<qint16> samplesOf(const QByteArray &bytes)
+{
+    QList<qint16> samples(bytes.size() / 2);
+    for (qsizetype i = 0; i < samples.size(); ++i)
+        samples[i] = qint16(quint8(bytes[2 * i]) | (quint8(bytes[2 * i + 1]) << 8));
+    return samples;
+}
+
+// A RIFF wave file: the "fmt " chunk body given, an optional "fact" sample
+// count, and the data.
+void writeWave(const QString &path, const QByteArray &format, const QByteArray &data, int factFrames = -1)
+{
+    QByteArray body;
+    QDataStream out(&body, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("WAVE", 4);
+    out.writeRawData("fmt ", 4);
+    out << quint32(format.size());
+    out.writeRawData(format.constData(), int(format.size()));
+    if (factFrames >= 0) {
+        out.writeRawData("fact", 4);
+        out << quint32(4) << quint32(factFrames);
+    }
+    out.writeRawData("data", 4);
+    out << quint32(data.size());
+    out.writeRawData(data.constData(), int(data.size()));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QByteArray riff("RIFF");
+    QDataStream head(&riff, QIODevice::Append);
+    head.setByteOrder(QDataStream::LittleEndian);
+    head << quint32(body.size());
+    file.write(riff + body);
+}
+
+void writePcmWave(const QString &path, const QList<qint16> &samples, int channels, int rate)
+{
+    QByteArray format;
+    QDataStream out(&format, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << quint16(1) << quint16(channels) << quint32(rate) << quint32(rate * channels * 2) << quint16(channels * 2)
+        << quint16(16);
+    writeWave(path, format, littleEndian(samples));
+}
+
+// Mono IMA ADPCM in blocks of kAdpcmBlockSamples; the encoder tracks the
+// decoder's predictor, so decoding gives the input back within the step size.
+void writeImaAdpcmWave(const QString &path, const QList<qint16> &samples, int rate)
+{
+    static constexpr std::array<int, 89> steps = {
+        7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
+        31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
+        130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
+        544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
+        2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
+        9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+    static constexpr std::array<int, 8> indexShift = {-1, -1, -1, -1, 2, 4, 6, 8};
+    QVERIFY(samples.size() % kAdpcmBlockSamples == 0);
+
+    QByteArray data;
+    int index = 0;
+    for (qsizetype block = 0; block < samples.size(); block += kAdpcmBlockSamples) {
+        int predictor = samples[block];
+        data.append(char(predictor & 0xff)).append(char((predictor >> 8) & 0xff)).append(char(index)).append('\0');
+        quint8 pending = 0;
+        for (int i = 1; i < kAdpcmBlockSamples; ++i) {
+            const int step = steps[index];
+            int diff = samples[block + i] - predictor;
+            int code = diff < 0 ? 8 : 0;
+            diff = std::abs(diff);
+            int delta = step >> 3;
+            if (diff >= step) { code |= 4; diff -= step; delta += step; }
+            if (diff >= step >> 1) { code |= 2; diff -= step >> 1; delta += step >> 1; }
+            if (diff >= step >> 2) { code |= 1; delta += step >> 2; }
+            predictor = std::clamp(predictor + ((code & 8) ? -delta : delta), -32768, 32767);
+            index = std::clamp(index + indexShift[code & 7], 0, 88);
+            if (i % 2 == 1) {
+                pending = quint8(code);
+            } else {
+                data.append(char(pending | (code << 4)));
+            }
+        }
+    }
+
+    QByteArray format;
+    QDataStream out(&format, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << quint16(0x11) << quint16(1) << quint32(rate) << quint32(rate * kAdpcmBlockAlign / kAdpcmBlockSamples)
+        << quint16(kAdpcmBlockAlign) << quint16(4) << quint16(2) << quint16(kAdpcmBlockSamples);
+    writeWave(path, format, data, int(samples.size()));
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Reads the output until `done` holds for it, or gives it back as it is after
+// a few seconds.
+QByteArray waitForOutput(const QString &path, const std::function<bool(const QList<qint16> &)> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray bytes;
+    do {
+        QTest::qWait(20);
+        bytes = readAll(path);
+    } while (!done(samplesOf(bytes)) && clock.elapsed() < 5000);
+    return bytes;
+}
+
+qsizetype firstSound(const QList<qint16> &samples)
+{
+    for (qsizetype i = 0; i < samples.size(); ++i)
+        if (samples[i] != 0)
+            return i;
+    return -1;
+}
+
+qsizetype lastSound(const QList<qint16> &samples)
+{
+    for (qsizetype i = samples.size() - 1; i >= 0; --i)
+        if (samples[i] != 0)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+class TestSdlAudioDevice : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void playsTheRecording_data();
+    void playsTheRecording();
+    void closeStopsPlayback();
+    void playAgainStartsFromTheBeginning();
+    void recordingIsReadWholeAtOpen();
+    void unplayableFileIsSilent_data();
+    void unplayableFileIsSilent();
+    void demoRecordingPlays();
+    void noSoundOutputIsSilent();
+
+private:
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QString output() const { return path(QStringLiteral("output.raw")); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestSdlAudioDevice::initTestCase()
+{
+    qputenv("SDL_AUDIODRIVER", "disk");
+}
+
+// Every device brings SDL's audio up and down again, and the disk driver reads
+// its file name when a device opens: each test gets a clean output file.
+void TestSdlAudioDevice::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(output()));
+}
+
+void TestSdlAudioDevice::playsTheRecording_data()
+{
+    QTest::addColumn<bool>("adpcm");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("tolerance");
+
+    QTest::newRow("pcm mono 16 kHz") << false << 1 << 16000 << 0;
+    QTest::newRow("pcm stereo 22.05 kHz") << false << 2 << 22050 << 0;
+    QTest::newRow("ima adpcm mono 16 kHz") << true << 1 << 16000 << 400;
+}
+
+// The samples that reach the output are the recording's, decoded.
+void TestSdlAudioDevice::playsTheRecording()
+{
+    QFETCH(bool, adpcm);
+    QFETCH(int, channels);
+    QFETCH(int, rate);
+    QFETCH(int, tolerance);
+
+    const QList<qint16> recording = tone(kAdpcmBlockSamples * 8, channels, rate);
+    const QString file = path(QStringLiteral("word.wav"));
+    if (adpcm)
+        writeImaAdpcmWave(file, recording, rate);
+    else
+        writePcmWave(file, recording, channels, rate);
+
+    auto device = createSdlAudioDevice();
+    initAudioDevice(*device);
+    playAudioFile(*device, file);
+
+    const QList<qint16> played = samplesOf(waitForOutput(output(), [&](const QList<qint16> &s) {
+        const qsizetype start = firstSound(s);
+        return start >= 0 && s.size() >= start + recording.size();
+    }));
+    const qsizetype start = firstSound(played);
+    QVERIFY2(start >= 0, "nothing was heard");
+    QVERIFY(played.size() >= start + recording.size());
+    QCOMPARE(start % channels, 0);
+
+    const QList<qint16> heard = played.mid(start, recording.size());
+    if (tolerance == 0) {
+        QCOMPARE(heard, recording);
+    } else {
+        for (qsizetype i = 0; i < recording.size(); ++i)
+            QVERIFY2(std::abs(heard[i] - recording[i]) <= tolerance, qPrintable(QStringLiteral("sample %1").arg(i)));
+    }
+}
+
+void TestSdlAudioDevice::closeStopsPlayback()
+{
+    const int rate = 16000;
+    const QList<qint16> recording = tone(rate * 3 / 2, 1, rate);
+    const QString file = path(QStringLiteral("long.wav"));
+    writePcmWave(file, recording, 1, rate);
+
+    auto device = createSdlAudioDevice();
+    playAudioFile(*device, file);
+    waitForOutput(output(), [](const QList<qint16> &s) { return firstSound(s) >= 0; });
+    closeAudioDevice(*device);
+
+    // Long enough for the whole recording to have played, had it gone on.
+    QTest::qWait(1800);
+    const QList<qint16> played = samplesOf(readAll(output()));
+    const qsizetype start = firstSound(played);
+    QVERIFY2(start >= 0, "nothing was heard");
+    QVERIFY2(played.size() > start + recording.size(), "the output did not go on past the recording");
+    const qsizetype heard = lastSound(played) - start + 1;
+    QVERIFY2(heard < recording.size() / 2, qPrintable(QStringLiteral("%1 samples heard").arg(heard)));
+    QCOMPARE(played.mid(start, heard), recording.mid(0, heard));
+
+    // Play after Close has nothing left to play.
+    device->write(Property::Command, QStringLiteral("Play"));
+    QTest::qWait(500);
+    QCOMPARE(lastSound(samplesOf(readAll(output()))), lastSound(played));
+}
+
+// A second play of the same word, as after two quick clicks, starts the
+// recording over: its opening is heard twice and the second time it plays out.
+void TestSdlAudioDevice::playAgainStartsFromTheBeginning()
+{
+    const int rate = 16000;
+    const QList<qint16> recording = tone(rate, 1, rate);
+    const QString file = path(QStringLiteral("word.wav"));
+    writePcmWave(file, recording, 1, rate);
+    const QByteArray recorded = littleEndian(recording);
+    const QByteArray opening = recorded.left(256);
+
+    auto device = createSdlAudioDevice();
+    playAudioFile(*device, file);
+    waitForOutput(output(), [](const QList<qint16> &s) { return firstSound(s) >= 0; });
+    playAudioFile(*device, file);
+
+    QByteArray played;
+    qsizetype second = -1;
+    waitForOutput(output(), [&](const QList<qint16> &s) {
+        played = littleEndian(s);
+        second = played.indexOf(opening, played.indexOf(opening) + 1);
+        return second >= 0 && played.size() >= second + recorded.size();
+    });
+    const qsizetype first = played.indexOf(opening);
+    QVERIFY(first >= 0);
+    QVERIFY2(second > first, "the recording did not start again");
+    QVERIFY(second - first < recorded.size());
+    QCOMPARE(played.mid(second, recorded.size()), recorded);
+}
+
+// The recording is loaded whole at "Open": once "Play" returns, the file is not
+// held and can be rewritten, as the scrambler does, without changing what plays.
+void TestSdlAudioDevice::recordingIsReadWholeAtOpen()
+{
+    const int rate = 16000;
+    const QList<qint16> recording = tone(rate / 2, 1, rate);
+    const QString file = path(QStringLiteral("word.wav"));
+    writePcmWave(file, recording, 1, rate);
+
+    auto device = createSdlAudioDevice();
+    playAudioFile(*device, file);
+
+#ifdef Q_OS_LINUX
+    const QString target = QFileInfo(file).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+        QVERIFY2(fd.symLinkTarget() != target, "the recording is still open");
+#endif
+    {
+        QFile rewrite(file);
+        QVERIFY(rewrite.open(QIODevice::ReadWrite));
+        QVERIFY(rewrite.seek(44));
+        rewrite.write(QByteArray(int(recording.size()) * 2, '\x55'));
+    }
+
+    const QList<qint16> played = samplesOf(waitForOutput(output(), [&](const QList<qint16> &s) {
+        const qsizetype start = firstSound(s);
+        return start >= 0 && s.size() >= start + recording.size();
+    }));
+    const qsizetype start = firstSound(played);
+    QVERIFY(start >= 0);
+    QCOMPARE(played.mid(start, recording.size()), recording);
+}
+
+void TestSdlAudioDevice::unplayableFileIsSilent_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+
+    QTest::newRow("missing") << QStringLiteral("missing.wav") << QByteArray();
+    QTest::newRow("empty name") << QString() << QByteArray();
+    QTest::newRow("a folder") << QStringLiteral(".") << QByteArray();
+    QTest::newRow("empty file") << QStringLiteral("empty.wav") << QByteArray("");
+    QTest::newRow("a picture") << QStringLiteral("picture.wav") << QByteArray("\xff\xd8\xff\xe0\0\x10JFIF\0", 11);
+    QTest::newRow("text") << QStringLiteral("notes.wav") << QByteArray("apple\tpingguo\n");
+    QTest::newRow("riff of another kind") << QStringLiteral("avi.wav") << QByteArray("RIFF\x04\0\0\0AVI ", 12);
+}
+
+// Nothing is heard, nothing breaks, and the next good recording plays.
+void TestSdlAudioDevice::unplayableFileIsSilent()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+
+    const QString bad = name.isEmpty() ? QString() : path(name);
+    if (!content.isNull()) {
+        QFile file(bad);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    const QList<qint16> recording = tone(4000, 1, 16000);
+    const QString good = path(QStringLiteral("good.wav"));
+    writePcmWave(good, recording, 1, 16000);
+
+    auto device = createSdlAudioDevice();
+    initAudioDevice(*device);
+    playAudioFile(*device, bad);
+    QTest::qWait(300);
+    QCOMPARE(firstSound(samplesOf(readAll(output()))), -1);
+    device->write(Property::Command, QStringLiteral("Play"));
+    closeAudioDevice(*device);
+
+    playAudioFile(*device, good);
+    const QList<qint16> played = samplesOf(waitForOutput(output(), [&](const QList<qint16> &s) {
+        const qsizetype start = firstSound(s);
+        return start >= 0 && s.size() >= start + recording.size();
+    }));
+    const qsizetype start = firstSound(played);
+    QVERIFY2(start >= 0, "the good recording was not heard");
+    QCOMPARE(played.mid(start, recording.size()), recording);
+}
+
+// One of the demo library's recordings, made by other tools than this test
+// (espeak-ng, then IMA ADPCM by sox): it is heard for about its 0.6 seconds.
+void TestSdlAudioDevice::demoRecordingPlays()
+{
+    const QString file = QStringLiteral(LEXIVOX_SOURCE_DIR "/demo/recordings/dog.wav");
+    QVERIFY(QFileInfo::exists(file));
+    const int frames = 9595;
+
+    auto device = createSdlAudioDevice();
+    playAudioFile(*device, file);
+    const QList<qint16> played = samplesOf(waitForOutput(output(), [&](const QList<qint16> &s) {
+        const qsizetype start = firstSound(s);
+        return start >= 0 && s.size() >= start + frames + 4096;
+    }));
+    const qsizetype heard = lastSound(played) - firstSound(played) + 1;
+    QVERIFY2(firstSound(played) >= 0, "nothing was heard");
+    QVERIFY2(heard > frames / 2 && heard <= frames, qPrintable(QStringLiteral("%1 samples heard").arg(heard)));
+}
+
+// Without a usable sound output the device gives no sound and prints nothing.
+// The ALSA driver on a machine without a sound card is the case that used to
+// print; the recording is silence, so a machine with one hears nothing either.
+void TestSdlAudioDevice::noSoundOutputIsSilent()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("stderr is captured through POSIX descriptors");
+#else
+    const QString file = path(QStringLiteral("silence.wav"));
+    writePcmWave(file, QList<qint16>(1600, 0), 1, 16000);
+    const QString captured = path(QStringLiteral("stderr.txt"));
+
+    for (const char *driver : {"alsa", "no-such-driver"}) {
+        qputenv("SDL_AUDIODRIVER", driver);
+        std::fflush(stderr);
+        const int saved = dup(STDERR_FILENO);
+        const int sink = ::open(QFile::encodeName(captured).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        QVERIFY(saved >= 0 && sink >= 0);
+        dup2(sink, STDERR_FILENO);
+        {
+            auto device = createSdlAudioDevice();
+            initAudioDevice(*device);
+            playAudioFile(*device, file);
+            QTest::qWait(100);
+            closeAudioDevice(*device);
+        }
+        std::fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        ::close(sink);
+        QCOMPARE(QString::fromLocal8Bit(readAll(captured)), QString());
+    }
+    qputenv("SDL_AUDIODRIVER", "disk");
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestSdlAudioDevice)
+#include "tst_SdlAudioDevice.moc"
