@@ -42,8 +42,7 @@ void placeInTwips(QWidget *widget, int left, int top, int width, int height)
     widget->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
 }
 
-template <typename Widget>
-Widget *named(Widget *widget, const char *name)
+template <typename Widget> Widget *named(Widget *widget, const char *name)
 {
     widget->setObjectName(QLatin1StringView(name));
     return widget;
@@ -247,8 +246,8 @@ void FormMain::createControls()
 
 void FormMain::setTabOrderOfControls()
 {
-    const QWidget *order[] = {m_cmdNext,       m_cmdPrev,       m_ComboBook,       m_CheckReadBrowse,
-                              m_CheckAutoplay, m_OptionReadClick, m_OptionEnglish, m_OptionChinese,
+    const QWidget *order[] = {m_cmdNext,       m_cmdPrev,         m_ComboBook,       m_CheckReadBrowse,
+                              m_CheckAutoplay, m_OptionReadClick, m_OptionEnglish,   m_OptionChinese,
                               m_OptionBoth,    m_CommandNextUnit, m_CommandPrevUnit, m_ComboUnit};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(const_cast<QWidget *>(order[i - 1]), const_cast<QWidget *>(order[i]));
@@ -307,8 +306,8 @@ void FormMain::playCurrentWord()
     if (path.isEmpty()) {
         // No recording: the device is given the name the file would have and
         // stays silent.
-        path = m_library.assetScrambler().libraryFolder() + QStringLiteral("/voice/") + english +
-               QStringLiteral(".WAV");
+        path =
+            m_library.assetScrambler().libraryFolder() + QStringLiteral("/voice/") + english + QStringLiteral(".WAV");
     }
     audio::playAudioFile(m_device, path);
 }

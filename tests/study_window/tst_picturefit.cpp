@@ -25,8 +25,8 @@ void PictureFitTest::fitsIntoTheArea_data()
     QTest::newRow("2 wide, 3 high: capped, narrower")
         << std::optional<double>(3.0 / 2.0) << 5500.0f * 2.0f / 3.0f << 5500.0f;
     QTest::newRow("exactly at the cap: not capped") << std::optional<double>(5500.0 / 4100.0) << 4100.0f << 5500.0f;
-    QTest::newRow("one twip over the cap") << std::optional<double>(5501.0 / 4100.0)
-                                           << static_cast<float>(5500.0 * 4100.0 / 5501.0) << 5500.0f;
+    QTest::newRow("one twip over the cap")
+        << std::optional<double>(5501.0 / 4100.0) << static_cast<float>(5500.0 * 4100.0 / 5501.0) << 5500.0f;
     QTest::newRow("no picture: area keeps its size") << std::optional<double>() << 4100.0f << 5300.0f;
 }
 

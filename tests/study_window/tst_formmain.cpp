@@ -1,0 +1,788 @@
+#include "FormMain.h"
+#include "LibraryFixture.h"
+#include "RecordingAudioDevice.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace lexivox;
+using namespace Qt::StringLiterals;
+using study_window::FormMain;
+using testsupport::FixtureWord;
+using testsupport::LibraryFixture;
+
+namespace {
+
+const QString kPrompt = QStringLiteral("点击播放动画");
+
+// Keeps each device write together with the word that was current when it came,
+// so a test can tell that "Close" reached the device before the word changed.
+class WordTaggingDevice final : public audio::WaveAudioDevice
+{
+public:
+    explicit WordTaggingDevice(const library::WordLibrary &library) : m_library(library) {}
+    void write(audio::Property property, const QVariant &value) override
+    {
+        m_recording.write(property, value);
+        m_tagged.append(m_recording.writes().last() + QLatin1Char('@') + m_library.currentEnglish());
+    }
+    const QStringList &writes() const { return m_recording.writes(); }
+    const QStringList &tagged() const { return m_tagged; }
+    void clear()
+    {
+        m_recording.clear();
+        m_tagged.clear();
+    }
+
+private:
+    const library::WordLibrary &m_library;
+    audio::RecordingAudioDevice m_recording;
+    QStringList m_tagged;
+};
+
+// A library written to a temporary folder, opened on its first unit, and the
+// window showing the unit's first word as the program's Activate leaves it.
+struct Session
+{
+    QTemporaryDir dir;
+    std::unique_ptr<library::WordLibrary> library;
+    std::unique_ptr<WordTaggingDevice> device;
+    std::unique_ptr<FormMain> form;
+
+    QString folder() const { return dir.path(); }
+    QString voiceWrite(const QString &english) const
+    {
+        return QStringLiteral("22=") + testsupport::recordingPath(folder(), english);
+    }
+    QStringList playWrites(const QString &english) const
+    {
+        return {QStringLiteral("23=Close"), voiceWrite(english), QStringLiteral("23=Open"), QStringLiteral("23=Play")};
+    }
+    QString english() const { return form->LabelEnglish()->text(); }
+};
+
+std::vector<FixtureWord> words(const QStringList &english)
+{
+    std::vector<FixtureWord> list;
+    for (const QString &text : english)
+        list.push_back({text, QStringLiteral("中文") + text});
+    return list;
+}
+
+// Three words with pictures and recordings, unless a test brings its own.
+LibraryFixture threeWords()
+{
+    LibraryFixture fixture =
+        LibraryFixture::oneUnit(words({QStringLiteral("cat"), QStringLiteral("dog"), QStringLiteral("fish")}));
+    fixture.addMediaForEveryWord(QSize(40, 30));
+    return fixture;
+}
+
+std::unique_ptr<Session> openSession(const LibraryFixture &fixture,
+                                     const std::function<void(const QString &folder)> &alter = {})
+{
+    auto session = std::make_unique<Session>();
+    if (!session->dir.isValid())
+        return nullptr;
+    if (const auto error = fixture.write(session->folder())) {
+        qWarning("%s", qPrintable(*error));
+        return nullptr;
+    }
+    if (alter)
+        alter(session->folder());
+    session->library = std::make_unique<library::WordLibrary>(session->folder(), testsupport::kFixturePassword);
+    session->device = std::make_unique<WordTaggingDevice>(*session->library);
+    if (const auto error = session->library->openLibrary()) {
+        qWarning("%s", qPrintable(error->message));
+        return nullptr;
+    }
+    if (const auto error = session->library->loadUnit(1, 1)) {
+        qWarning("%s", qPrintable(error->message));
+        return nullptr;
+    }
+    session->form = std::make_unique<FormMain>(*session->library, *session->device);
+    // Auto-play ticks are driven by the tests themselves.
+    session->form->Timer1()->stop();
+    session->form->setImagewidth(4100);
+    session->form->setImageheight(5300);
+    session->library->setCurrentWord(1);
+    session->form->LoadWordPic();
+    session->device->clear();
+    return session;
+}
+
+void click(QWidget *widget)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+QRadioButton *option(FormMain &form, const QString &name)
+{
+    return form.findChild<QRadioButton *>(name);
+}
+
+} // namespace
+
+class FormMainTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void controls_data();
+    void controls();
+    void startState();
+    void optionsExcludeWithinTheirFrame();
+    void tabOrder_data();
+    void tabOrder();
+    void keysActOnCmdNext_data();
+    void keysActOnCmdNext();
+    void activatedOnFirstShowAndReturnFromAnotherWindow();
+    void closeIsNeverRefused();
+
+    void pictureFitted_data();
+    void pictureFitted();
+    void unitWithoutWords();
+    void clickSpeaks_data();
+    void clickSpeaks();
+    void stepUnderReadingOption_data();
+    void stepUnderReadingOption();
+    void autoPlayTick_data();
+    void autoPlayTick();
+    void closeBeforeEveryWordChange_data();
+    void closeBeforeEveryWordChange();
+    void stepsWrap_data();
+    void stepsWrap();
+    void displayModeKeptThroughNewWord_data();
+    void displayModeKeptThroughNewWord();
+
+    void animationWritesWordOut_data();
+    void animationWritesWordOut();
+    void animationOfEmptyText();
+    void animationRestartsOnSecondClick();
+    void animationStopsOnChangeOfWord();
+};
+
+void FormMainTest::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("twips"); // left, top, width, height
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<double>("points");
+    QTest::addColumn<bool>("visible");
+
+    const QString arial = QStringLiteral("Arial");
+    const QString kai = QStringLiteral("楷体_GB2312");
+    const auto row = [](const char *name, QRect twips, const QString &family, double points, bool visible) {
+        QTest::newRow(name) << QString::fromLatin1(name) << twips << family << points << visible;
+    };
+    row("Label3", {11040, 360, 2655, 255}, arial, 9.75, true);
+    row("LabelEnglish", {3000, 840, 7335, 1935}, arial, 60, true);
+    row("LabelChinese", {3000, 3120, 7335, 855}, kai, 42, false);
+    row("Image1", {10560, 840, 4095, 5295}, arial, 9.75, true);
+    row("LabelAnimation", {4680, 6480, 5895, 975}, QStringLiteral("Dotum"), 48, true);
+    row("Label1", {360, 4560, 1695, 255}, arial, 12, true);
+    row("ComboBook", {360, 5040, 4095, 390}, arial, 12, true);
+    row("Label2", {360, 5760, 1095, 255}, arial, 12, true);
+    row("ComboUnit", {360, 6120, 4095, 360}, arial, 9.75, true);
+    row("CommandPrevUnit", {720, 6720, 1215, 495}, arial, 9.75, true);
+    row("CommandNextUnit", {2520, 6720, 1215, 495}, arial, 9.75, true);
+    row("cmdPrev", {10920, 6600, 1335, 615}, kai, 10.5, true);
+    row("cmdNext", {12960, 6600, 1335, 615}, kai, 10.5, true);
+    row("Frame1", {360, 600, 2415, 1815}, arial, 9.75, true);
+    row("Frame2", {360, 2520, 2415, 1815}, arial, 9.75, true);
+    row("Picture1", {6360, 4560, 1695, 1455}, arial, 9.75, false);
+    row("CheckAutoplay", {360, 360, 1455, 495}, arial, 9.75, true);
+    row("CheckReadBrowse", {360, 900, 1575, 375}, arial, 9.75, true);
+    row("OptionReadClick", {360, 1320, 1815, 375}, arial, 9.75, true);
+    row("OptionEnglish", {360, 360, 1455, 375}, arial, 9.75, true);
+    row("OptionChinese", {360, 840, 1335, 375}, arial, 9.75, true);
+    row("OptionBoth", {360, 1320, 1695, 375}, arial, 9.75, true);
+}
+
+void FormMainTest::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, twips);
+    QFETCH(QString, family);
+    QFETCH(double, points);
+    QFETCH(bool, visible);
+
+    QTemporaryDir dir;
+    library::WordLibrary library(dir.path(), testsupport::kFixturePassword);
+    audio::RecordingAudioDevice device;
+    FormMain form(library, device);
+    form.show();
+
+    auto *widget = form.findChild<QWidget *>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->geometry(), QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
+    QCOMPARE(widget->font().family(), family);
+    QCOMPARE(widget->font().pointSizeF(), points);
+    QCOMPARE(widget->font().weight(), QFont::Normal);
+    QCOMPARE(widget->isVisible(), visible);
+    QCOMPARE(widget->toolTip(), QString());
+    if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        QVERIFY(!button->text().contains(QLatin1Char('&')));
+}
+
+void FormMainTest::startState()
+{
+    QTemporaryDir dir;
+    library::WordLibrary library(dir.path(), testsupport::kFixturePassword);
+    audio::RecordingAudioDevice device;
+    FormMain form(library, device);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    QCOMPARE(form.windowTitle(), QStringLiteral("Lexivox"));
+    QCOMPARE(form.size(), QSize(1016, 691));
+    QCOMPARE(form.font().family(), QStringLiteral("Arial"));
+    QCOMPARE(form.font().pointSizeF(), 9.75);
+    QVERIFY(!form.windowIcon().pixmap(QSize(32, 32)).isNull());
+    QCOMPARE(QApplication::focusWidget(), form.cmdNext());
+
+    QCOMPARE(form.LabelEnglish()->text(), QStringLiteral("qqqqqqqqqqqqq"));
+    QCOMPARE(form.LabelAnimation()->text(), kPrompt);
+    QCOMPARE(form.Label3()->text(), QStringLiteral("点击图片或单词听读"));
+    QVERIFY(form.OptionEnglish()->isChecked());
+    QVERIFY(form.OptionReadClick()->isChecked());
+    QVERIFY(!form.CheckAutoplay()->isChecked());
+    QVERIFY(!form.CheckReadBrowse()->isChecked());
+    QCOMPARE(form.Frame1()->title(), QString());
+    QCOMPARE(form.Frame2()->title(), QString());
+    QCOMPARE(form.LabelEnglish()->palette().color(QPalette::WindowText), form.palette().color(QPalette::Highlight));
+    QCOMPARE(form.Label1()->palette().color(QPalette::Window), form.palette().color(QPalette::Button));
+    QVERIFY(form.Label1()->autoFillBackground());
+
+    for (QComboBox *combo : {form.ComboBook(), form.ComboUnit()}) {
+        QVERIFY(combo->isEditable());
+        QCOMPARE(combo->insertPolicy(), QComboBox::NoInsert);
+        QCOMPARE(combo->count(), 0);
+    }
+    QCOMPARE(form.ComboUnit()->currentText(), QString());
+
+    QVERIFY(form.Timer1()->isActive());
+    QCOMPARE(form.Timer1()->interval(), 3000);
+    QVERIFY(!form.Timer2()->isActive());
+    QCOMPARE(form.Timer2()->interval(), 500);
+    QCOMPARE(form.imagewidth(), 0);
+    QCOMPARE(form.imageheight(), 0);
+
+    // Typed text followed by Enter adds no entry to a list.
+    form.ComboUnit()->setFocus();
+    QTest::keyClicks(form.ComboUnit(), QStringLiteral("abc"));
+    QTest::keyClick(form.ComboUnit(), Qt::Key_Return);
+    QCOMPARE(form.ComboUnit()->count(), 0);
+    QVERIFY(device.writes().isEmpty());
+}
+
+void FormMainTest::optionsExcludeWithinTheirFrame()
+{
+    QTemporaryDir dir;
+    library::WordLibrary library(dir.path(), testsupport::kFixturePassword);
+    audio::RecordingAudioDevice device;
+    FormMain form(library, device);
+    form.show();
+
+    click(form.CheckAutoplay());
+    QVERIFY(form.CheckAutoplay()->isChecked());
+    QVERIFY(!form.OptionReadClick()->isChecked());
+    QVERIFY(!form.CheckReadBrowse()->isChecked());
+    QVERIFY(form.OptionEnglish()->isChecked());
+
+    click(form.OptionChinese());
+    QVERIFY(form.OptionChinese()->isChecked());
+    QVERIFY(!form.OptionEnglish()->isChecked());
+    QVERIFY(form.CheckAutoplay()->isChecked());
+}
+
+void FormMainTest::tabOrder_data()
+{
+    QTest::addColumn<QStringList>("select");
+    QTest::addColumn<QStringList>("order");
+
+    QTest::newRow("options as the window opens")
+        << QStringList{} << QStringList{u"cmdNext"_s,         u"cmdPrev"_s,       u"ComboBook"_s,
+                                        u"OptionReadClick"_s, u"OptionEnglish"_s, u"CommandNextUnit"_s,
+                                        u"CommandPrevUnit"_s, u"ComboUnit"_s,     u"cmdNext"_s};
+    QTest::newRow("the selected option of each frame")
+        << QStringList{u"CheckAutoplay"_s, u"OptionBoth"_s}
+        << QStringList{u"cmdNext"_s,         u"cmdPrev"_s,         u"ComboBook"_s, u"CheckAutoplay"_s, u"OptionBoth"_s,
+                       u"CommandNextUnit"_s, u"CommandPrevUnit"_s, u"ComboUnit"_s, u"cmdNext"_s};
+    QTest::newRow("reading on change, Chinese")
+        << QStringList{u"CheckReadBrowse"_s, u"OptionChinese"_s}
+        << QStringList{u"cmdNext"_s,         u"cmdPrev"_s,       u"ComboBook"_s,
+                       u"CheckReadBrowse"_s, u"OptionChinese"_s, u"CommandNextUnit"_s,
+                       u"CommandPrevUnit"_s, u"ComboUnit"_s,     u"cmdNext"_s};
+}
+
+void FormMainTest::tabOrder()
+{
+    QFETCH(QStringList, select);
+    QFETCH(QStringList, order);
+
+    QTemporaryDir dir;
+    library::WordLibrary library(dir.path(), testsupport::kFixturePassword);
+    audio::RecordingAudioDevice device;
+    FormMain form(library, device);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    for (const QString &name : select)
+        click(option(form, name));
+    form.cmdNext()->setFocus();
+
+    QStringList visited{QApplication::focusWidget()->objectName()};
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QTest::keyClick(form.windowHandle(), Qt::Key_Tab);
+        visited.append(QApplication::focusWidget()->objectName());
+    }
+    QCOMPARE(visited, order);
+}
+
+void FormMainTest::keysActOnCmdNext_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::newRow("Return") << Qt::Key_Return;
+    QTest::newRow("Enter on the keypad") << Qt::Key_Enter;
+    QTest::newRow("Space") << Qt::Key_Space;
+}
+
+void FormMainTest::keysActOnCmdNext()
+{
+    QFETCH(Qt::Key, key);
+    auto session = openSession(threeWords());
+    QVERIFY(session);
+    FormMain &form = *session->form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(QApplication::focusWidget(), form.cmdNext());
+
+    QTest::keyClick(form.windowHandle(), key);
+    QCOMPARE(session->library->currentWord(), 2);
+    QCOMPARE(session->english(), QStringLiteral("dog"));
+}
+
+void FormMainTest::activatedOnFirstShowAndReturnFromAnotherWindow()
+{
+    QTemporaryDir dir;
+    library::WordLibrary library(dir.path(), testsupport::kFixturePassword);
+    audio::RecordingAudioDevice device;
+    FormMain form(library, device);
+    QSignalSpy activated(&form, &FormMain::activated);
+
+    form.show();
+    QCOMPARE(activated.count(), 1);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(activated.count(), 1);
+
+    // A message box that comes and goes is no Activate.
+    QTimer::singleShot(0, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->accept();
+    });
+    QMessageBox::information(&form, QStringLiteral("Lexivox"), QStringLiteral("没有了"));
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::qWait(50);
+    QCOMPARE(activated.count(), 1);
+
+    // Coming back from another window of the program is.
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTRY_COMPARE(activated.count(), 2);
+}
+
+void FormMainTest::closeIsNeverRefused()
+{
+    QTemporaryDir dir;
+    library::WordLibrary library(dir.path(), testsupport::kFixturePassword);
+    audio::RecordingAudioDevice device;
+    FormMain form(library, device);
+    QSignalSpy unloading(&form, &FormMain::unloading);
+    form.show();
+    QVERIFY(form.close());
+    QCOMPARE(unloading.count(), 1);
+    QVERIFY(!form.isVisible());
+}
+
+void FormMainTest::pictureFitted_data()
+{
+    QTest::addColumn<QSize>("picture"); // empty: no picture file
+    QTest::addColumn<bool>("undecodable");
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("4 wide, 3 high") << QSize(400, 300) << false << QSize(273, 205) << true;
+    QTest::newRow("square") << QSize(120, 120) << false << QSize(273, 273) << true;
+    QTest::newRow("2 wide, 3 high: capped") << QSize(200, 300) << false << QSize(244, 367) << true;
+    QTest::newRow("no picture") << QSize() << false << QSize(273, 353) << false;
+    QTest::newRow("a file that is no picture") << QSize(40, 30) << true << QSize(273, 353) << false;
+}
+
+void FormMainTest::pictureFitted()
+{
+    QFETCH(QSize, picture);
+    QFETCH(bool, undecodable);
+    QFETCH(QSize, pixels);
+    QFETCH(bool, shown);
+
+    LibraryFixture fixture = LibraryFixture::oneUnit(words({QStringLiteral("cat"), QStringLiteral("dog")}));
+    if (picture.isValid())
+        fixture.addPicture(QStringLiteral("cat"), picture);
+    auto session = openSession(fixture, [undecodable](const QString &folder) {
+        if (undecodable)
+            QVERIFY(
+                testsupport::writeBytes(testsupport::picturePath(folder, QStringLiteral("cat")), QByteArray(200, 'x')));
+    });
+    QVERIFY(session);
+    FormMain &form = *session->form;
+
+    QCOMPARE(form.Image1()->geometry(), QRect(QPoint(704, 56), pixels));
+    QVERIFY(!form.Image1()->isHidden());
+    QCOMPARE(!form.Image1()->picture().isNull(), shown);
+    if (shown)
+        QCOMPARE(form.Image1()->picture().size(), picture);
+    QCOMPARE(form.LabelEnglish()->text(), QStringLiteral("cat"));
+    QCOMPARE(form.LabelChinese()->text(), QStringLiteral("中文cat"));
+    QCOMPARE(form.LabelAnimation()->text(), kPrompt);
+
+    // The next word has no picture: the area goes back to its full size, empty.
+    form.onCmdNextClick();
+    QCOMPARE(form.Image1()->geometry(), QRect(704, 56, 273, 353));
+    QVERIFY(form.Image1()->picture().isNull());
+}
+
+void FormMainTest::unitWithoutWords()
+{
+    LibraryFixture fixture =
+        LibraryFixture::fromBooks({{QStringLiteral("Book 1"), {{QStringLiteral("Empty"), {}}}, {}}});
+    auto session = openSession(fixture);
+    QVERIFY(session);
+    FormMain &form = *session->form;
+
+    QCOMPARE(form.LabelEnglish()->text(), QString());
+    QCOMPARE(form.LabelChinese()->text(), QString());
+    QVERIFY(form.Image1()->picture().isNull());
+
+    click(form.CheckReadBrowse());
+    form.onCmdNextClick();
+    form.onCmdPrevClick();
+    click(form.LabelEnglish());
+    click(form.Image1());
+    // Every handler stops what might still play, and nothing else reaches the device.
+    QCOMPARE(session->device->writes(), QStringList(4, QStringLiteral("23=Close")));
+    QCOMPARE(form.LabelEnglish()->text(), QString());
+}
+
+void FormMainTest::clickSpeaks_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("readingOption");
+    QTest::newRow("English text") << u"LabelEnglish"_s << u"OptionReadClick"_s;
+    QTest::newRow("Chinese text") << u"LabelChinese"_s << u"OptionReadClick"_s;
+    QTest::newRow("picture") << u"Image1"_s << u"OptionReadClick"_s;
+    QTest::newRow("picture, reading on change") << u"Image1"_s << u"CheckReadBrowse"_s;
+    QTest::newRow("English text, auto-play") << u"LabelEnglish"_s << u"CheckAutoplay"_s;
+}
+
+void FormMainTest::clickSpeaks()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, readingOption);
+    auto session = openSession(threeWords());
+    QVERIFY(session);
+    FormMain &form = *session->form;
+    form.show();
+    click(option(form, readingOption));
+    click(form.OptionBoth()); // both texts can be clicked
+
+    click(form.findChild<QWidget *>(control));
+    click(form.findChild<QWidget *>(control));
+    // The second click starts the recording over: it closes the device first.
+    QCOMPARE(session->device->writes(),
+             session->playWrites(QStringLiteral("cat")) + session->playWrites(QStringLiteral("cat")));
+}
+
+void FormMainTest::stepUnderReadingOption_data()
+{
+    QTest::addColumn<QString>("readingOption");
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<bool>("speaks");
+
+    QTest::newRow("next, read on click") << u"OptionReadClick"_s << true << u"dog"_s << false;
+    QTest::newRow("previous, read on click") << u"OptionReadClick"_s << false << u"fish"_s << false;
+    QTest::newRow("next, read on change") << u"CheckReadBrowse"_s << true << u"dog"_s << true;
+    QTest::newRow("previous, read on change") << u"CheckReadBrowse"_s << false << u"fish"_s << true;
+    QTest::newRow("next, auto-play") << u"CheckAutoplay"_s << true << u"dog"_s << false;
+}
+
+void FormMainTest::stepUnderReadingOption()
+{
+    QFETCH(QString, readingOption);
+    QFETCH(bool, forward);
+    QFETCH(QString, english);
+    QFETCH(bool, speaks);
+    auto session = openSession(threeWords());
+    QVERIFY(session);
+    FormMain &form = *session->form;
+    form.show();
+    click(option(form, readingOption));
+
+    click(forward ? form.cmdNext() : form.cmdPrev());
+    QCOMPARE(session->english(), english);
+    QStringList expected{QStringLiteral("23=Close")};
+    if (speaks)
+        expected += session->playWrites(english);
+    QCOMPARE(session->device->writes(), expected);
+}
+
+void FormMainTest::autoPlayTick_data()
+{
+    QTest::addColumn<QString>("readingOption");
+    QTest::addColumn<QString>("displayMode");
+    QTest::addColumn<int>("startWord");
+    QTest::addColumn<QString>("english");
+
+    QTest::newRow("auto-play steps and speaks") << u"CheckAutoplay"_s << u"OptionEnglish"_s << 1 << u"dog"_s;
+    QTest::newRow("from the last word to the first") << u"CheckAutoplay"_s << u"OptionEnglish"_s << 3 << u"cat"_s;
+    QTest::newRow("English text hidden") << u"CheckAutoplay"_s << u"OptionChinese"_s << 1 << u"dog"_s;
+    QTest::newRow("read on click: nothing") << u"OptionReadClick"_s << u"OptionEnglish"_s << 1 << u"cat"_s;
+    QTest::newRow("read on change: nothing") << u"CheckReadBrowse"_s << u"OptionEnglish"_s << 1 << u"cat"_s;
+}
+
+void FormMainTest::autoPlayTick()
+{
+    QFETCH(QString, readingOption);
+    QFETCH(QString, displayMode);
+    QFETCH(int, startWord);
+    QFETCH(QString, english);
+    auto session = openSession(threeWords());
+    QVERIFY(session);
+    FormMain &form = *session->form;
+    form.show();
+    click(option(form, readingOption));
+    click(option(form, displayMode));
+    session->library->setCurrentWord(static_cast<qint16>(startWord));
+    form.LoadWordPic();
+    session->device->clear();
+
+    form.onTimer1Tick();
+    QCOMPARE(session->library->currentEnglish(), english);
+    const QStringList expected = readingOption == QLatin1String("CheckAutoplay")
+                                     ? QStringList{QStringLiteral("23=Close")} + session->playWrites(english)
+                                     : QStringList{};
+    QCOMPARE(session->device->writes(), expected);
+}
+
+void FormMainTest::closeBeforeEveryWordChange_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("next") << u"next"_s;
+    QTest::newRow("previous") << u"previous"_s;
+    QTest::newRow("auto-play tick") << u"tick"_s;
+}
+
+void FormMainTest::closeBeforeEveryWordChange()
+{
+    QFETCH(QString, action);
+    auto session = openSession(threeWords());
+    QVERIFY(session);
+    FormMain &form = *session->form;
+    form.show();
+    click(form.CheckReadBrowse());
+    form.onLabelEnglishClick(); // a recording of the old word is playing
+    session->device->clear();
+
+    if (action == QLatin1String("tick")) {
+        click(form.CheckAutoplay());
+        form.onTimer1Tick();
+    } else {
+        click(action == QLatin1String("next") ? form.cmdNext() : form.cmdPrev());
+    }
+    QVERIFY(session->library->currentEnglish() != QStringLiteral("cat"));
+    QCOMPARE(session->device->tagged().value(0), QStringLiteral("23=Close@cat"));
+}
+
+void FormMainTest::stepsWrap_data()
+{
+    QTest::addColumn<QStringList>("english");
+    QTest::addColumn<int>("startWord");
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<int>("word");
+
+    const QStringList three{u"cat"_s, u"dog"_s, u"fish"_s};
+    QTest::newRow("next from the last to the first") << three << 3 << true << 1;
+    QTest::newRow("previous from the first to the last") << three << 1 << false << 3;
+    QTest::newRow("next in the middle") << three << 2 << true << 3;
+    QTest::newRow("previous in the middle") << three << 2 << false << 1;
+    QTest::newRow("one word, next") << QStringList{u"cat"_s} << 1 << true << 1;
+    QTest::newRow("one word, previous") << QStringList{u"cat"_s} << 1 << false << 1;
+}
+
+void FormMainTest::stepsWrap()
+{
+    QFETCH(QStringList, english);
+    QFETCH(int, startWord);
+    QFETCH(bool, forward);
+    QFETCH(int, word);
+    LibraryFixture fixture = LibraryFixture::oneUnit(words(english));
+    fixture.addMediaForEveryWord();
+    auto session = openSession(fixture);
+    QVERIFY(session);
+    FormMain &form = *session->form;
+    click(form.CheckReadBrowse());
+    session->library->setCurrentWord(static_cast<qint16>(startWord));
+    form.LoadWordPic();
+    session->device->clear();
+
+    forward ? form.onCmdNextClick() : form.onCmdPrevClick();
+    QCOMPARE(session->library->currentWord(), word);
+    QCOMPARE(session->english(), english.at(word - 1));
+    QCOMPARE(session->device->writes(),
+             QStringList{QStringLiteral("23=Close")} + session->playWrites(english.at(word - 1)));
+}
+
+void FormMainTest::displayModeKeptThroughNewWord_data()
+{
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<bool>("englishShown");
+    QTest::addColumn<bool>("chineseShown");
+
+    QTest::newRow("as opened") << QStringList{} << true << false;
+    QTest::newRow("English") << QStringList{u"OptionEnglish"_s} << true << false;
+    QTest::newRow("Chinese") << QStringList{u"OptionChinese"_s} << false << true;
+    QTest::newRow("both") << QStringList{u"OptionBoth"_s} << true << true;
+    QTest::newRow("both, then English") << QStringList{u"OptionBoth"_s, u"OptionEnglish"_s} << true << false;
+    QTest::newRow("Chinese, then both") << QStringList{u"OptionChinese"_s, u"OptionBoth"_s} << true << true;
+}
+
+void FormMainTest::displayModeKeptThroughNewWord()
+{
+    QFETCH(QStringList, clicks);
+    QFETCH(bool, englishShown);
+    QFETCH(bool, chineseShown);
+    auto session = openSession(threeWords());
+    QVERIFY(session);
+    FormMain &form = *session->form;
+    form.show();
+    for (const QString &name : clicks)
+        click(option(form, name));
+
+    for (int step = 0; step < 2; ++step) {
+        QCOMPARE(form.LabelEnglish()->isVisible(), englishShown);
+        QCOMPARE(form.LabelChinese()->isVisible(), chineseShown);
+        form.onCmdNextClick();
+    }
+    QCOMPARE(form.LabelEnglish()->text(), QStringLiteral("fish"));
+    QCOMPARE(form.LabelChinese()->text(), QStringLiteral("中文fish"));
+    QCOMPARE(session->device->writes().count(QStringLiteral("23=Play")), 0);
+}
+
+void FormMainTest::animationWritesWordOut_data()
+{
+    QTest::addColumn<QString>("displayMode");
+    QTest::newRow("English") << u"OptionEnglish"_s;
+    QTest::newRow("Chinese: English text hidden") << u"OptionChinese"_s;
+    QTest::newRow("both") << u"OptionBoth"_s;
+}
+
+void FormMainTest::animationWritesWordOut()
+{
+    QFETCH(QString, displayMode);
+    auto session = openSession(threeWords());
+    QVERIFY(session);
+    FormMain &form = *session->form;
+    form.show();
+    click(option(form, displayMode));
+
+    click(form.LabelAnimation());
+    QCOMPARE(form.LabelAnimation()->text(), QString());
+    QVERIFY(form.Timer2()->isActive());
+    QCOMPARE(form.iWordAnimation(), 1);
+    QCOMPARE(session->device->writes(), session->playWrites(QStringLiteral("cat")));
+
+    QStringList shown;
+    for (int tick = 0; tick < 3; ++tick) {
+        form.onTimer2Tick();
+        shown.append(form.LabelAnimation()->text());
+    }
+    QCOMPARE(shown, (QStringList{u"c"_s, u"ca"_s, u"cat"_s}));
+    QVERIFY(form.Timer2()->isActive());
+    form.onTimer2Tick();
+    QVERIFY(!form.Timer2()->isActive());
+    QCOMPARE(form.LabelAnimation()->text(), QStringLiteral("cat"));
+}
+
+void FormMainTest::animationOfEmptyText()
+{
+    auto session = openSession(LibraryFixture::oneUnit({{QString(), QStringLiteral("空")}}));
+    QVERIFY(session);
+    FormMain &form = *session->form;
+    form.onLabelAnimationClick();
+    QVERIFY(form.Timer2()->isActive());
+    form.onTimer2Tick();
+    QVERIFY(!form.Timer2()->isActive());
+    QCOMPARE(form.LabelAnimation()->text(), QString());
+}
+
+void FormMainTest::animationRestartsOnSecondClick()
+{
+    auto session = openSession(threeWords());
+    QVERIFY(session);
+    FormMain &form = *session->form;
+    form.show();
+    click(form.LabelAnimation());
+    form.onTimer2Tick();
+    form.onTimer2Tick();
+    QCOMPARE(form.LabelAnimation()->text(), QStringLiteral("ca"));
+
+    click(form.LabelAnimation());
+    QCOMPARE(form.LabelAnimation()->text(), QString());
+    QCOMPARE(form.iWordAnimation(), 1);
+    form.onTimer2Tick();
+    QCOMPARE(form.LabelAnimation()->text(), QStringLiteral("c"));
+    QCOMPARE(session->device->writes(),
+             session->playWrites(QStringLiteral("cat")) + session->playWrites(QStringLiteral("cat")));
+}
+
+void FormMainTest::animationStopsOnChangeOfWord()
+{
+    auto session = openSession(threeWords());
+    QVERIFY(session);
+    FormMain &form = *session->form;
+    form.show();
+    click(form.LabelAnimation());
+    form.onTimer2Tick();
+    QCOMPARE(form.LabelAnimation()->text(), QStringLiteral("c"));
+
+    click(form.cmdNext());
+    QCOMPARE(form.LabelAnimation()->text(), kPrompt);
+    QVERIFY(!form.Timer2()->isActive());
+    // Past the time of a tick, the new word's prompt is still whole.
+    QTest::qWait(700);
+    QCOMPARE(form.LabelAnimation()->text(), kPrompt);
+
+    click(form.LabelAnimation());
+    form.onTimer2Tick();
+    QCOMPARE(form.LabelAnimation()->text(), QStringLiteral("d"));
+}
+
+QTEST_MAIN(FormMainTest)
+#include "tst_formmain.moc"
