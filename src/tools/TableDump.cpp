@@ -1,0 +1,153 @@
+#include "TableDump.h"
+
+#include "AssetScrambler.h"
+#include "ConnectionString.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace lexivox::tools {
+
+namespace {
+
+// The path to read a database file through: the file itself when it is not in
+// the scrambled form, else a clear copy that lives as long as this object.
+class ReadableFile
+{
+public:
+    std::optional<jet::Error> open(const QString &file)
+    {
+        if (!QFileInfo(file).isFile())
+            return jet::Error{jet::ErrorKind::MissingFile,
+                              QStringLiteral("%1 does not exist").arg(QDir::toNativeSeparators(file))};
+        m_path = QFileInfo(file).absoluteFilePath();
+        if (scrambler::detectForm(file) != scrambler::DetectedForm::Scrambled)
+            return std::nullopt;
+
+        m_copyFolder = std::make_unique<QTemporaryDir>();
+        const QString copy = m_copyFolder->filePath(QFileInfo(file).fileName());
+        QFile in(file);
+        QFile out(copy);
+        if (!m_copyFolder->isValid() || !in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+            return jet::Error{jet::ErrorKind::Unreadable,
+                              QStringLiteral("cannot make a clear copy of %1").arg(QDir::toNativeSeparators(file))};
+        const QByteArray bytes = in.readAll();
+        if (out.write(bytes) != bytes.size() || !out.flush())
+            return jet::Error{jet::ErrorKind::Unreadable,
+                              QStringLiteral("cannot make a clear copy of %1").arg(QDir::toNativeSeparators(file))};
+        out.close();
+        const scrambler::FlipResult flip = scrambler::flipPath(copy, scrambler::Form::Clear);
+        if (flip.status != scrambler::FlipStatus::Flipped)
+            return jet::Error{jet::ErrorKind::Unreadable,
+                              QStringLiteral("cannot unscramble a copy of %1").arg(QDir::toNativeSeparators(file))};
+        m_path = copy;
+        return std::nullopt;
+    }
+
+    const QString &path() const { return m_path; }
+
+private:
+    QString m_path;
+    std::unique_ptr<QTemporaryDir> m_copyFolder;
+};
+
+// The reader names the file it opened in its messages; name the user's file instead.
+jet::Error aboutUserFile(jet::Error error, const ReadableFile &readable, const QString &file)
+{
+    if (readable.path() != QFileInfo(file).absoluteFilePath())
+        error.message.replace(QDir::toNativeSeparators(readable.path()), QDir::toNativeSeparators(file));
+    return error;
+}
+
+} // namespace
+
+QString escapeField(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\':
+            out += QLatin1String("\\\\");
+            break;
+        case u'\t':
+            out += QLatin1String("\\t");
+            break;
+        case u'\n':
+            out += QLatin1String("\\n");
+            break;
+        case u'\r':
+            out += QLatin1String("\\r");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString formatValue(const QVariant &value, jet::ColumnKind kind)
+{
+    if (value.isNull())
+        return {};
+    if (kind == jet::ColumnKind::Boolean)
+        return value.toLongLong() != 0 ? QStringLiteral("true") : QStringLiteral("false");
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(Qt::ISODate);
+    case QMetaType::QByteArray:
+        return QString::fromLatin1(value.toByteArray().toHex());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    default:
+        return escapeField(value.toString());
+    }
+}
+
+jet::Result<QStringList> listUserTables(const QString &file, const QString &password)
+{
+    ReadableFile readable;
+    if (auto error = readable.open(file))
+        return *error;
+    auto tables = jet::listTables(jet::buildConnectionString(password, readable.path()));
+    if (!tables)
+        return aboutUserFile(tables.error(), readable, file);
+    return tables;
+}
+
+std::optional<jet::Error> dumpTable(const QString &file, const QString &table, const QString &password,
+                                    QTextStream &out)
+{
+    ReadableFile readable;
+    if (auto error = readable.open(file))
+        return error;
+    const auto recordset = jet::createRecordset();
+    if (auto error = recordset->open(table, jet::buildConnectionString(password, readable.path())))
+        return aboutUserFile(*error, readable, file);
+
+    const std::vector<jet::ColumnInfo> columns = recordset->columns();
+    QStringList fields;
+    for (const jet::ColumnInfo &column : columns)
+        fields.append(escapeField(column.name));
+    out << fields.join(u'\t') << '\n';
+    for (recordset->moveFirst(); !recordset->atEnd(); recordset->moveNext()) {
+        fields.clear();
+        for (const jet::ColumnInfo &column : columns) {
+            const jet::Result<QVariant> value = recordset->value(column.name);
+            if (!value)
+                return aboutUserFile(value.error(), readable, file);
+            fields.append(formatValue(value.value(), column.kind));
+        }
+        out << fields.join(u'\t') << '\n';
+    }
+    recordset->close();
+    return std::nullopt;
+}
+
+} // namespace lexivox::tools

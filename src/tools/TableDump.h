@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Recordset.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <QVariant>
+
+#include <optional>
+
+namespace lexivox::tools {
+
+// A value as one field of a TSV line: backslash, tab, line feed and carriage
+// return become \\ \t \n \r; NULL an empty field; Yes/No columns true/false;
+// dates ISO 8601 (2024-03-01T08:30:00); binary data lower-case hex.
+QString escapeField(const QString &text);
+QString formatValue(const QVariant &value, jet::ColumnKind kind);
+
+// The user tables of a database file, in catalog order. The file is read as
+// it lies on disk: a scrambled file is read through a clear copy in a
+// temporary folder, and the file itself is never changed.
+jet::Result<QStringList> listUserTables(const QString &file, const QString &password);
+
+// Writes `table` of the file to `out` as TSV: a header line of column names,
+// then the rows in file order. Scrambled files are read as listUserTables does.
+std::optional<jet::Error> dumpTable(const QString &file, const QString &table, const QString &password,
+                                    QTextStream &out);
+
+} // namespace lexivox::tools
