@@ -54,9 +54,8 @@ QStringList spellingsOf(const QString &folder, const QString &folded)
     Index &index = g_indexes[folder];
     if (index.racy || index.stamp != stamp) {
         index.namesByFolded.clear();
-        const QStringList names =
-            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                   QDir::Unsorted);
+        const QStringList names = QDir(folder).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
         for (const QString &name : names)
             index.namesByFolded[name.toCaseFolded()].append(name);
         index.stamp = stamp;

@@ -119,8 +119,8 @@ std::optional<BuildError> readLines(const QString &path, const QString &name, QS
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return badSource(QStringLiteral("%1: cannot read %2: %3")
-                             .arg(name, QDir::toNativeSeparators(path), file.errorString()));
+        return badSource(
+            QStringLiteral("%1: cannot read %2: %3").arg(name, QDir::toNativeSeparators(path), file.errorString()));
     QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
@@ -201,10 +201,9 @@ std::optional<BuildError> readWordList(const QString &sourceFolder, std::vector<
             return badSource(where + QStringLiteral("the English text %1 cannot name a picture or recording "
                                                     "(it holds / or \\ or a control character, or is . or ..)")
                                          .arg(quoted(english)));
-        for (const auto &[text, what] : {std::pair{bookName, QStringLiteral("book name")},
-                                         std::pair{unitCaption, QStringLiteral("unit caption")},
-                                         std::pair{english, QStringLiteral("English text")},
-                                         std::pair{chinese, QStringLiteral("Chinese text")}}) {
+        for (const auto &[text, what] :
+             {std::pair{bookName, QStringLiteral("book name")}, std::pair{unitCaption, QStringLiteral("unit caption")},
+              std::pair{english, QStringLiteral("English text")}, std::pair{chinese, QStringLiteral("Chinese text")}}) {
             if (auto error = checkText(text, what, where))
                 return error;
         }
@@ -229,7 +228,8 @@ std::optional<BuildError> readWordList(const QString &sourceFolder, std::vector<
             book.units.push_back({unitCaption, {}});
         }
         if (book.wordCount == kMaxNumber)
-            return badSource(where + QStringLiteral("book %1 has more than %2 words").arg(quoted(bookName)).arg(kMaxNumber));
+            return badSource(where +
+                             QStringLiteral("book %1 has more than %2 words").arg(quoted(bookName)).arg(kMaxNumber));
         ++book.wordCount;
         ++wordTotal;
         book.units[std::size_t(*unitIt)].words.push_back({english, chinese, lineNumber});
@@ -264,11 +264,10 @@ std::optional<BuildError> readSettings(const QString &sourceFolder, Settings *se
         if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
             continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
-            inLibrary = line.mid(1, line.size() - 2).trimmed().compare(QLatin1String("library"),
-                                                                         Qt::CaseInsensitive) == 0;
+            inLibrary =
+                line.mid(1, line.size() - 2).trimmed().compare(QLatin1String("library"), Qt::CaseInsensitive) == 0;
             if (!inLibrary)
-                return badSource(where + QStringLiteral("unknown section %1; the only section is [library]")
-                                             .arg(line));
+                return badSource(where + QStringLiteral("unknown section %1; the only section is [library]").arg(line));
             continue;
         }
         const qsizetype equals = line.indexOf(u'=');
@@ -293,8 +292,8 @@ std::optional<BuildError> readSettings(const QString &sourceFolder, Settings *se
             number = &settings->lastUnit;
             numberLine = &settings->lastUnitLine;
         } else {
-            return badSource(where + QStringLiteral("unknown key %1; the keys are caption, lastBook and lastUnit")
-                                         .arg(quoted(key)));
+            return badSource(
+                where + QStringLiteral("unknown key %1; the keys are caption, lastBook and lastUnit").arg(quoted(key)));
         }
         bool ok = false;
         *number = value.toInt(&ok);
@@ -311,10 +310,9 @@ std::optional<BuildError> checkStart(const Settings &settings, const std::vector
         return line ? at(kLibraryIniFileName, line) : kLibraryIniFileName + QStringLiteral(": ");
     };
     if (settings.lastBook > int(books.size()))
-        return badSource(where(settings.lastBookLine) +
-                         QStringLiteral("lastBook=%1 names no book; words.tsv has %2")
-                             .arg(settings.lastBook)
-                             .arg(books.size()));
+        return badSource(
+            where(settings.lastBookLine) +
+            QStringLiteral("lastBook=%1 names no book; words.tsv has %2").arg(settings.lastBook).arg(books.size()));
     const Book &book = books[std::size_t(settings.lastBook - 1)];
     if (settings.lastUnit > int(book.units.size()))
         return badSource(where(settings.lastUnitLine) +
@@ -328,10 +326,9 @@ std::optional<BuildError> checkStart(const Settings &settings, const std::vector
 
 // Finds, reads and checks the media of every word. `check` tells whether the
 // bytes have the expected format.
-std::optional<BuildError> collectMedia(const QString &sourceFolder, const QString &folderName,
-                                       const QString &extension, const std::vector<Book> &books,
-                                       bool (*check)(const QByteArray &), const QString &formatName,
-                                       std::vector<Media> *media, QStringList *notes)
+std::optional<BuildError> collectMedia(const QString &sourceFolder, const QString &folderName, const QString &extension,
+                                       const std::vector<Book> &books, bool (*check)(const QByteArray &),
+                                       const QString &formatName, std::vector<Media> *media, QStringList *notes)
 {
     const QDir folder(QDir(sourceFolder).filePath(folderName));
     if (!folder.exists())
@@ -394,9 +391,7 @@ jet::Jet4Writer databaseOf(const Settings &settings, const std::vector<Book> &bo
     jet::Jet4Writer writer;
     writer.setPassword(password);
     const auto text = [](const char *name) { return ColumnSpec{QString::fromLatin1(name), WriteType::Text, 255}; };
-    const auto integer = [](const char *name) {
-        return ColumnSpec{QString::fromLatin1(name), WriteType::Integer, 0};
-    };
+    const auto integer = [](const char *name) { return ColumnSpec{QString::fromLatin1(name), WriteType::Integer, 0}; };
 
     TableSpec feature{QStringLiteral("FeatureTable"),
                       {text("FeatureCaption"), integer("BookNum"), integer("LastBook"), integer("LastUnit")},
@@ -457,7 +452,8 @@ std::optional<BuildError> writeMedia(const std::vector<Media> &media, const QStr
         const QString target = QDir(folder).filePath(item.libraryName);
         QFile out(target);
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
-            return unwritable(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(target), out.errorString()));
+            return unwritable(
+                QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(target), out.errorString()));
         out.close();
         if (auto error = scramble(target))
             return error;
@@ -507,8 +503,7 @@ std::optional<BuildError> moveIntoPlace(const QString &built, const QString &lib
     for (const QString &entry : entries) {
         if (!move(QDir(built).filePath(entry), QDir(library).filePath(entry))) {
             undo();
-            return unwritable(QStringLiteral("cannot move %1 into %2")
-                                  .arg(entry, QDir::toNativeSeparators(library)));
+            return unwritable(QStringLiteral("cannot move %1 into %2").arg(entry, QDir::toNativeSeparators(library)));
         }
     }
     return std::nullopt;
@@ -536,9 +531,9 @@ std::optional<BuildError> LibraryBuilder::build(const QString &libraryFolder)
         return error;
     std::vector<Media> pictures;
     std::vector<Media> recordings;
-    if (auto error = collectMedia(m_source, kPicturesSourceFolder, QStringLiteral(".jpg"), books, &isJpeg,
-                                  QStringLiteral("JPEG picture (it does not begin with FF D8 FF)"), &pictures,
-                                  &m_summary.notes))
+    if (auto error =
+            collectMedia(m_source, kPicturesSourceFolder, QStringLiteral(".jpg"), books, &isJpeg,
+                         QStringLiteral("JPEG picture (it does not begin with FF D8 FF)"), &pictures, &m_summary.notes))
         return error;
     if (auto error = collectMedia(m_source, kRecordingsSourceFolder, QStringLiteral(".wav"), books, &isWave,
                                   QStringLiteral("RIFF/WAVE recording"), &recordings, &m_summary.notes))

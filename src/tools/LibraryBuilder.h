@@ -36,7 +36,7 @@ inline const QString kRecordingsSourceFolder = QStringLiteral("recordings");
 
 enum class BuildErrorKind
 {
-    BadSource, // the source folder breaks a rule: the message names file and line
+    BadSource,  // the source folder breaks a rule: the message names file and line
     Unwritable, // the library could not be written or moved into place
 };
 

@@ -229,22 +229,38 @@ void TestAssetScrambler::resolution_data()
     QTest::addColumn<bool>("voice");
     QTest::addColumn<bool>("found");
 
-    QTest::newRow("as written") << "Pics/apple.jpg" << "apple" << false << true;
-    QTest::newRow("folder in lower case") << "pics/apple.jpg" << "apple" << false << true;
-    QTest::newRow("extension in upper case") << "Pics/apple.JPG" << "apple" << false << true;
-    QTest::newRow("voice folder and extension") << "VOICE/apple.WAV" << "apple" << true << true;
-    QTest::newRow("text in other case") << "Pics/Apple.jpg" << "APPLE" << false << true;
-    QTest::newRow("unicode case folding") << "Pics/äpfel.jpg" << "ÄPFEL" << false << true;
-    QTest::newRow("cyrillic case folding") << "voice/ЯБЛОКО.wav" << "яблоко" << true << true;
-    QTest::newRow("question mark is literal") << "Pics/a?.jpg" << "a?" << false << true;
-    QTest::newRow("question mark matches nothing else") << "Pics/ab.jpg" << "a?" << false << false;
-    QTest::newRow("asterisk matches nothing else") << "Pics/abc.jpg" << "a*" << false << false;
-    QTest::newRow("blanks are part of the name") << "voice/ apple .wav" << " apple " << true << true;
-    QTest::newRow("leading blank not dropped") << "Pics/apple.jpg" << " apple" << false << false;
-    QTest::newRow("trailing blank not dropped") << "Pics/ apple.jpg" << " apple " << false << false;
-    QTest::newRow("picture is not the recording") << "Pics/apple.jpg" << "apple" << true << false;
-    QTest::newRow("other extension") << "Pics/apple.jpeg" << "apple" << false << false;
-    QTest::newRow("folder of that name") << "Pics/apple.jpg/inner" << "apple" << false << false;
+    QTest::newRow("as written") << "Pics/apple.jpg"
+                                << "apple" << false << true;
+    QTest::newRow("folder in lower case") << "pics/apple.jpg"
+                                          << "apple" << false << true;
+    QTest::newRow("extension in upper case") << "Pics/apple.JPG"
+                                             << "apple" << false << true;
+    QTest::newRow("voice folder and extension") << "VOICE/apple.WAV"
+                                                << "apple" << true << true;
+    QTest::newRow("text in other case") << "Pics/Apple.jpg"
+                                        << "APPLE" << false << true;
+    QTest::newRow("unicode case folding") << "Pics/äpfel.jpg"
+                                          << "ÄPFEL" << false << true;
+    QTest::newRow("cyrillic case folding") << "voice/ЯБЛОКО.wav"
+                                           << "яблоко" << true << true;
+    QTest::newRow("question mark is literal") << "Pics/a?.jpg"
+                                              << "a?" << false << true;
+    QTest::newRow("question mark matches nothing else") << "Pics/ab.jpg"
+                                                        << "a?" << false << false;
+    QTest::newRow("asterisk matches nothing else") << "Pics/abc.jpg"
+                                                   << "a*" << false << false;
+    QTest::newRow("blanks are part of the name") << "voice/ apple .wav"
+                                                 << " apple " << true << true;
+    QTest::newRow("leading blank not dropped") << "Pics/apple.jpg"
+                                               << " apple" << false << false;
+    QTest::newRow("trailing blank not dropped") << "Pics/ apple.jpg"
+                                                << " apple " << false << false;
+    QTest::newRow("picture is not the recording") << "Pics/apple.jpg"
+                                                  << "apple" << true << false;
+    QTest::newRow("other extension") << "Pics/apple.jpeg"
+                                     << "apple" << false << false;
+    QTest::newRow("folder of that name") << "Pics/apple.jpg/inner"
+                                         << "apple" << false << false;
 }
 
 void TestAssetScrambler::resolution()
@@ -261,8 +277,8 @@ void TestAssetScrambler::resolution()
     const QString path = voice ? scrambler.findWordVoice(english) : scrambler.findWordPicture(english);
     QCOMPARE(path, found ? library.filePath(onDisk) : QString());
 
-    const FlipResult result = voice ? scrambler.flipWordVoice(english, Form::Clear)
-                                    : scrambler.flipWordPicture(english, Form::Clear);
+    const FlipResult result =
+        voice ? scrambler.flipWordVoice(english, Form::Clear) : scrambler.flipWordPicture(english, Form::Clear);
     QCOMPARE(result.status, found ? FlipStatus::Flipped : FlipStatus::NoFile);
     QCOMPARE(readFile(library.filePath(onDisk)), found ? clear : reversedHead(clear));
 }
@@ -271,9 +287,12 @@ void TestAssetScrambler::exactSpellingWins_data()
 {
     QTest::addColumn<QString>("english");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("upper") << "Apple" << "Apple.jpg";
-    QTest::newRow("lower") << "apple" << "apple.jpg";
-    QTest::newRow("neither: first in a fixed order") << "APPLE" << "Apple.jpg";
+    QTest::newRow("upper") << "Apple"
+                           << "Apple.jpg";
+    QTest::newRow("lower") << "apple"
+                           << "apple.jpg";
+    QTest::newRow("neither: first in a fixed order") << "APPLE"
+                                                     << "Apple.jpg";
 }
 
 void TestAssetScrambler::exactSpellingWins()
@@ -283,7 +302,8 @@ void TestAssetScrambler::exactSpellingWins()
     QTemporaryDir library;
     writeFile(library.filePath(QStringLiteral("Pics/apple.jpg")), "a");
     writeFile(library.filePath(QStringLiteral("Pics/Apple.jpg")), "b");
-    QCOMPARE(AssetScrambler(library.path()).findWordPicture(english), library.filePath(QStringLiteral("Pics/") + expected));
+    QCOMPARE(AssetScrambler(library.path()).findWordPicture(english),
+             library.filePath(QStringLiteral("Pics/") + expected));
 }
 
 void TestAssetScrambler::unsafeNamesHaveNoMedia_data()
@@ -308,9 +328,9 @@ void TestAssetScrambler::unsafeNamesHaveNoMedia()
     QTemporaryDir outside;
     const QString library = outside.filePath(QStringLiteral("library"));
     const QByteArray clear = knownContent(QByteArray("\xFF\xD8\xFF\xE0"));
-    for (const QString &name : {QStringLiteral("secret.jpg"), QStringLiteral("library/secret.jpg"),
-                                QStringLiteral("library/Pics/secret.jpg"), QStringLiteral("library/Pics/..jpg"),
-                                QStringLiteral("library/Pics/...jpg")})
+    for (const QString &name :
+         {QStringLiteral("secret.jpg"), QStringLiteral("library/secret.jpg"), QStringLiteral("library/Pics/secret.jpg"),
+          QStringLiteral("library/Pics/..jpg"), QStringLiteral("library/Pics/...jpg")})
         writeFile(outside.filePath(name), clear);
 
     const AssetScrambler scrambler(library);

@@ -138,25 +138,26 @@ void TestLibraryTool::buildsReadableScrambledLibrary()
     const auto error = builder.build(library);
     QVERIFY2(!error, error ? qPrintable(error->message) : "");
     QCOMPARE(builder.summary().words, 5);
-    QCOMPARE(builder.summary().notes, QStringList{QStringLiteral("pictures/unused.jpg belongs to no word and was left out")});
+    QCOMPARE(builder.summary().notes,
+             QStringList{QStringLiteral("pictures/unused.jpg belongs to no word and was left out")});
 
     QDir folder(library);
-    QCOMPARE(entriesOf(library), (QStringList{QStringLiteral("Pics"), QStringLiteral("dbEnglishword.mdb"),
-                                   QStringLiteral("lexivox"), QStringLiteral("lexivox.ini"), QStringLiteral("voice")}));
+    QCOMPARE(entriesOf(library),
+             (QStringList{QStringLiteral("Pics"), QStringLiteral("dbEnglishword.mdb"), QStringLiteral("lexivox"),
+                          QStringLiteral("lexivox.ini"), QStringLiteral("voice")}));
     QCOMPARE(readFile(folder.filePath(QStringLiteral("lexivox"))), QByteArray("program"));
-    QCOMPARE(entriesOf(root.path()),
-             (QStringList{QStringLiteral("bin"), QStringLiteral("source")}));
+    QCOMPARE(entriesOf(root.path()), (QStringList{QStringLiteral("bin"), QStringLiteral("source")}));
     QCOMPARE(entriesOf(folder.filePath(QStringLiteral("Pics"))),
              (QStringList{QStringLiteral("Cat.jpg"), QStringLiteral("apple.jpg")}));
-    QCOMPARE(entriesOf(folder.filePath(QStringLiteral("voice"))),
-             QStringList{QStringLiteral(" banana .wav")});
+    QCOMPARE(entriesOf(folder.filePath(QStringLiteral("voice"))), QStringList{QStringLiteral(" banana .wav")});
 
     // Every file at rest is scrambled, and unscrambles to its source.
     const QString database = folder.filePath(QStringLiteral("dbEnglishword.mdb"));
     QCOMPARE(scrambler::detectForm(database), scrambler::DetectedForm::Scrambled);
-    const QList<std::pair<QString, QString>> media = {{QStringLiteral("Pics/apple.jpg"), QStringLiteral("pictures/APPLE.JPG")},
-                                                      {QStringLiteral("Pics/Cat.jpg"), QStringLiteral("pictures/cat.jpg")},
-                                                      {QStringLiteral("voice/ banana .wav"), QStringLiteral("recordings/ banana .wav")}};
+    const QList<std::pair<QString, QString>> media = {
+        {QStringLiteral("Pics/apple.jpg"), QStringLiteral("pictures/APPLE.JPG")},
+        {QStringLiteral("Pics/Cat.jpg"), QStringLiteral("pictures/cat.jpg")},
+        {QStringLiteral("voice/ banana .wav"), QStringLiteral("recordings/ banana .wav")}};
     for (const auto &[built, original] : media) {
         QCOMPARE(scrambler::detectForm(folder.filePath(built)), scrambler::DetectedForm::Scrambled);
         QCOMPARE(unscrambled(readFile(folder.filePath(built))), readFile(QDir(source).filePath(original)));
@@ -175,9 +176,9 @@ void TestLibraryTool::buildsReadableScrambledLibrary()
 
     const auto tables = jet::listTables(connection);
     QVERIFY(tables);
-    QCOMPARE(tables.value(), (QStringList{QStringLiteral("FeatureTable"), QStringLiteral("BookTable"),
-                                          QStringLiteral("UnitTable"), QStringLiteral("Book1"),
-                                          QStringLiteral("Book2")}));
+    QCOMPARE(tables.value(),
+             (QStringList{QStringLiteral("FeatureTable"), QStringLiteral("BookTable"), QStringLiteral("UnitTable"),
+                          QStringLiteral("Book1"), QStringLiteral("Book2")}));
     const auto s = [](const char *text) { return QString::fromUtf8(text); };
     QCOMPARE(readTable(connection, s("FeatureTable")),
              (Rows{{s("FeatureCaption"), s("BookNum"), s("LastBook"), s("LastUnit")},
@@ -186,20 +187,17 @@ void TestLibraryTool::buildsReadableScrambledLibrary()
              (Rows{{s("BookID"), s("BookName"), s("TotalUnit"), s("BookFeature")},
                    {s("1"), s("Grade 3"), s("2"), s("Book1")},
                    {s("2"), s("Grade 4"), s("1"), s("Book2")}}));
-    QCOMPARE(readTable(connection, s("UnitTable")),
-             (Rows{{s("UnitID"), s("BookID"), s("UnitCaption")},
-                   {s("1"), s("1"), s("Fruit")},
-                   {s("2"), s("1"), s("Colours")},
-                   {s("3"), s("2"), s("Animals")}}));
-    QCOMPARE(readTable(connection, s("Book1")),
-             (Rows{{s("WordID"), s("UnitID"), s("English"), s("Chinese")},
-                   {s("1"), s("1"), s("apple"), s("苹果")},
-                   {s("2"), s("1"), s(" banana "), s("香蕉\\蕉")},
-                   {s("3"), s("2"), s("red"), s("红色")}}));
-    QCOMPARE(readTable(connection, s("Book2")),
-             (Rows{{s("WordID"), s("UnitID"), s("English"), s("Chinese")},
-                   {s("1"), s("1"), s("Cat"), s("猫")},
-                   {s("2"), s("1"), s("cat"), s("小猫")}}));
+    QCOMPARE(readTable(connection, s("UnitTable")), (Rows{{s("UnitID"), s("BookID"), s("UnitCaption")},
+                                                          {s("1"), s("1"), s("Fruit")},
+                                                          {s("2"), s("1"), s("Colours")},
+                                                          {s("3"), s("2"), s("Animals")}}));
+    QCOMPARE(readTable(connection, s("Book1")), (Rows{{s("WordID"), s("UnitID"), s("English"), s("Chinese")},
+                                                      {s("1"), s("1"), s("apple"), s("苹果")},
+                                                      {s("2"), s("1"), s(" banana "), s("香蕉\\蕉")},
+                                                      {s("3"), s("2"), s("red"), s("红色")}}));
+    QCOMPARE(readTable(connection, s("Book2")), (Rows{{s("WordID"), s("UnitID"), s("English"), s("Chinese")},
+                                                      {s("1"), s("1"), s("Cat"), s("猫")},
+                                                      {s("2"), s("1"), s("cat"), s("小猫")}}));
 
     const auto wrong = jet::listTables(jet::buildConnectionString(QStringLiteral("other"), clear));
     QVERIFY(!wrong);
@@ -226,48 +224,64 @@ void TestLibraryTool::badSourceLeavesLibraryAlone_data()
         return Files{{QStringLiteral("words.tsv"), body}};
     };
 
-    QTest::newRow("no word list") << Files{{QStringLiteral("library.ini"), "[library]\n"}} << pw << QString::fromUtf8("words.tsv does not exist");
-    QTest::newRow("wrong header") << Files{{QStringLiteral("words.tsv"), "book\tunit\tenglish\n"}} << pw
-                                  << QString::fromUtf8("words.tsv line 1: the header line must be book<TAB>unit<TAB>english<TAB>chinese");
+    QTest::newRow("no word list") << Files{{QStringLiteral("library.ini"), "[library]\n"}} << pw
+                                  << QString::fromUtf8("words.tsv does not exist");
+    QTest::newRow("wrong header")
+        << Files{{QStringLiteral("words.tsv"), "book\tunit\tenglish\n"}} << pw
+        << QString::fromUtf8("words.tsv line 1: the header line must be book<TAB>unit<TAB>english<TAB>chinese");
     QTest::newRow("missing column") << words("A\tU\tapple\t苹果\nA\tU\tpear\n") << pw
-                                    << QString::fromUtf8("words.tsv line 3: expected 4 tab-separated columns (book, unit, english, "
-                                       "chinese), found 3");
-    QTest::newRow("extra column") << words("A\tU\tapple\t苹果\tx\n") << pw << QString::fromUtf8("words.tsv line 2: expected 4");
+                                    << QString::fromUtf8(
+                                           "words.tsv line 3: expected 4 tab-separated columns (book, unit, english, "
+                                           "chinese), found 3");
+    QTest::newRow("extra column") << words("A\tU\tapple\t苹果\tx\n") << pw
+                                  << QString::fromUtf8("words.tsv line 2: expected 4");
     QTest::newRow("no english") << words("A\tU\tapple\t苹果\n\nA\tU\t\t梨\n") << pw
                                 << QString::fromUtf8("words.tsv line 4: the word has no English text");
-    QTest::newRow("english with slash") << words("A\tU\tapple/pear\t苹果\n") << pw
-                                        << QString::fromUtf8("words.tsv line 2: the English text \"apple/pear\" cannot name a picture");
-    QTest::newRow("english dot dot") << words("A\tU\t..\t苹果\n") << pw << QString::fromUtf8("words.tsv line 2: the English text \"..\"");
-    QTest::newRow("english with control") << words("A\tU\ta\x01z\t苹果\n") << pw
-                                          << QString::fromUtf8("words.tsv line 2: the English text \"a\\u0001z\"");
-    QTest::newRow("empty book") << words("\tU\tapple\t苹果\n") << pw << QString::fromUtf8("words.tsv line 2: the book name is empty");
+    QTest::newRow("english with slash")
+        << words("A\tU\tapple/pear\t苹果\n") << pw
+        << QString::fromUtf8("words.tsv line 2: the English text \"apple/pear\" cannot name a picture");
+    QTest::newRow("english dot dot") << words("A\tU\t..\t苹果\n") << pw
+                                     << QString::fromUtf8("words.tsv line 2: the English text \"..\"");
+    QTest::newRow("english with control")
+        << words("A\tU\ta\x01z\t苹果\n") << pw << QString::fromUtf8("words.tsv line 2: the English text \"a\\u0001z\"");
+    QTest::newRow("empty book") << words("\tU\tapple\t苹果\n") << pw
+                                << QString::fromUtf8("words.tsv line 2: the book name is empty");
     QTest::newRow("long text") << words("A\tU\tapple\t" + QByteArray(256, 'x') + "\n") << pw
-                               << QString::fromUtf8("words.tsv line 2: the Chinese text is 256 characters long; at most 255 fit");
+                               << QString::fromUtf8(
+                                      "words.tsv line 2: the Chinese text is 256 characters long; at most 255 fit");
     QTest::newRow("beyond the BMP") << words("A\tU\tapple\t\xF0\x9F\x8D\x8E\n") << pw
-                                    << QString::fromUtf8("words.tsv line 2: the Chinese text holds a character beyond U+FFFF");
+                                    << QString::fromUtf8(
+                                           "words.tsv line 2: the Chinese text holds a character beyond U+FFFF");
     QTest::newRow("not UTF-8") << words("A\tU\tapple\t苹果\nA\tU\tpear\t\xC0\xAF\n") << pw
                                << QString::fromUtf8("words.tsv line 3: the text is not valid UTF-8");
     QTest::newRow("no words") << words("\n") << pw << QString::fromUtf8("words.tsv: no words after the header line");
-    QTest::newRow("too many books") << many(32768, "B%\tU\tw\tc\n") << pw << QString::fromUtf8("words.tsv line 32769: more than 32767 books");
-    QTest::newRow("too many units") << many(32768, "B\tU%\tw\tc\n") << pw << QString::fromUtf8("words.tsv line 32769: more than 32767 units");
+    QTest::newRow("too many books") << many(32768, "B%\tU\tw\tc\n") << pw
+                                    << QString::fromUtf8("words.tsv line 32769: more than 32767 books");
+    QTest::newRow("too many units") << many(32768, "B\tU%\tw\tc\n") << pw
+                                    << QString::fromUtf8("words.tsv line 32769: more than 32767 units");
     QTest::newRow("too many words") << many(32768, "B\tU\tw%\tc\n") << pw
                                     << QString::fromUtf8("words.tsv line 32769: book \"B\" has more than 32767 words");
-    QTest::newRow("picture not a JPEG") << with(one, "pictures/Apple.jpg", kWave) << pw
-                                        << QString::fromUtf8("pictures/Apple.jpg (for \"apple\" at words.tsv line 2) is not a JPEG picture");
-    QTest::newRow("recording not a wave") << with(one, "recordings/apple.wav", QByteArray("RIFF\0\0\0\0AVI LIST", 16)) << pw
-                                          << QString::fromUtf8("recordings/apple.wav (for \"apple\" at words.tsv line 2) is not a "
-                                             "RIFF/WAVE recording");
+    QTest::newRow("picture not a JPEG")
+        << with(one, "pictures/Apple.jpg", kWave) << pw
+        << QString::fromUtf8("pictures/Apple.jpg (for \"apple\" at words.tsv line 2) is not a JPEG picture");
+    QTest::newRow("recording not a wave")
+        << with(one, "recordings/apple.wav", QByteArray("RIFF\0\0\0\0AVI LIST", 16)) << pw
+        << QString::fromUtf8("recordings/apple.wav (for \"apple\" at words.tsv line 2) is not a "
+                             "RIFF/WAVE recording");
     QTest::newRow("last book beyond") << with(one, "library.ini", "[library]\nlastBook=2\n") << pw
-                                      << QString::fromUtf8("library.ini line 2: lastBook=2 names no book; words.tsv has 1");
-    QTest::newRow("last unit beyond") << with(one, "library.ini", "[library]\n\nlastUnit=3\n") << pw
-                                      << QString::fromUtf8("library.ini line 3: lastUnit=3 names no unit of book 1 (\"A\"), which has 1");
+                                      << QString::fromUtf8(
+                                             "library.ini line 2: lastBook=2 names no book; words.tsv has 1");
+    QTest::newRow("last unit beyond")
+        << with(one, "library.ini", "[library]\n\nlastUnit=3\n") << pw
+        << QString::fromUtf8("library.ini line 3: lastUnit=3 names no unit of book 1 (\"A\"), which has 1");
     QTest::newRow("last unit not a number") << with(one, "library.ini", "[library]\nlastUnit=one\n") << pw
                                             << QString::fromUtf8("library.ini line 2: lastUnit must be a whole number");
     QTest::newRow("unknown key") << with(one, "library.ini", "[library]\nlastbok=1\n") << pw
                                  << QString::fromUtf8("library.ini line 2: unknown key \"lastbok\"");
-    QTest::newRow("long caption") << with(one, "library.ini", "[library]\ncaption=" + QByteArray(300, 'c') + "\n")
-                                  << pw << QString::fromUtf8("library.ini line 2: the caption is 300 characters long");
-    QTest::newRow("long password") << one << QString(21, u'p') << QString::fromUtf8("the password is longer than 20 characters");
+    QTest::newRow("long caption") << with(one, "library.ini", "[library]\ncaption=" + QByteArray(300, 'c') + "\n") << pw
+                                  << QString::fromUtf8("library.ini line 2: the caption is 300 characters long");
+    QTest::newRow("long password") << one << QString(21, u'p')
+                                   << QString::fromUtf8("the password is longer than 20 characters");
 }
 
 void TestLibraryTool::badSourceLeavesLibraryAlone()
@@ -289,11 +303,9 @@ void TestLibraryTool::badSourceLeavesLibraryAlone()
     QCOMPARE(error->kind, BuildErrorKind::BadSource);
     QVERIFY2(error->message.contains(message), qPrintable(error->message));
     QVERIFY(!error->message.contains(password));
-    QCOMPARE(entriesOf(library),
-             QStringList{QStringLiteral("dbEnglishword.mdb")});
+    QCOMPARE(entriesOf(library), QStringList{QStringLiteral("dbEnglishword.mdb")});
     QCOMPARE(readFile(QDir(library).filePath(QStringLiteral("dbEnglishword.mdb"))), QByteArray("previous"));
-    QCOMPARE(entriesOf(root.path()),
-             (QStringList{QStringLiteral("library"), QStringLiteral("source")}));
+    QCOMPARE(entriesOf(root.path()), (QStringList{QStringLiteral("library"), QStringLiteral("source")}));
 }
 
 void TestLibraryTool::formatsFields_data()
@@ -304,12 +316,13 @@ void TestLibraryTool::formatsFields_data()
 
     QTest::newRow("escapes") << QVariant(QStringLiteral("a\\b\tc\nd\re")) << jet::ColumnKind::Text
                              << QStringLiteral("a\\\\b\\tc\\nd\\re");
-    QTest::newRow("escape sequence kept apart") << QVariant(QStringLiteral("\\n")) << jet::ColumnKind::Memo
-                                                << QStringLiteral("\\\\n");
+    QTest::newRow("escape sequence kept apart")
+        << QVariant(QStringLiteral("\\n")) << jet::ColumnKind::Memo << QStringLiteral("\\\\n");
     QTest::newRow("unicode") << QVariant(QStringLiteral("苹果")) << jet::ColumnKind::Text << QStringLiteral("苹果");
     QTest::newRow("null") << QVariant() << jet::ColumnKind::Text << QString();
     QTest::newRow("empty text") << QVariant(QStringLiteral("")) << jet::ColumnKind::Text << QString();
-    QTest::newRow("negative integer") << QVariant(qint64(-32768)) << jet::ColumnKind::Integer << QStringLiteral("-32768");
+    QTest::newRow("negative integer") << QVariant(qint64(-32768)) << jet::ColumnKind::Integer
+                                      << QStringLiteral("-32768");
     QTest::newRow("true") << QVariant(qint64(1)) << jet::ColumnKind::Boolean << QStringLiteral("true");
     QTest::newRow("false") << QVariant(qint64(0)) << jet::ColumnKind::Boolean << QStringLiteral("false");
     QTest::newRow("double") << QVariant(0.1) << jet::ColumnKind::Double << QStringLiteral("0.1");
@@ -337,27 +350,39 @@ void TestLibraryTool::commandLine_data()
     QTest::addColumn<QString>("stderrHas");
 
     const auto args = [](const char *line) { return QString::fromUtf8(line).split(u' ', Qt::SkipEmptyParts); };
-    QTest::newRow("help") << args("--help") << 0 << QString::fromUtf8("Usage: lexivox-library COMMAND") << QString::fromUtf8("");
-    QTest::newRow("build help") << args("build --help") << 0 << QString::fromUtf8("book<TAB>unit<TAB>english<TAB>chinese") << QString::fromUtf8("");
-    QTest::newRow("dump help") << args("dump --help") << 0 << QString::fromUtf8("\\\\ \\t \\n \\r") << QString::fromUtf8("");
+    QTest::newRow("help") << args("--help") << 0 << QString::fromUtf8("Usage: lexivox-library COMMAND")
+                          << QString::fromUtf8("");
+    QTest::newRow("build help") << args("build --help") << 0
+                                << QString::fromUtf8("book<TAB>unit<TAB>english<TAB>chinese") << QString::fromUtf8("");
+    QTest::newRow("dump help") << args("dump --help") << 0 << QString::fromUtf8("\\\\ \\t \\n \\r")
+                               << QString::fromUtf8("");
     QTest::newRow("nothing") << args("") << 2 << QString::fromUtf8("") << QString::fromUtf8("no command given");
-    QTest::newRow("unknown command") << args("frob") << 2 << QString::fromUtf8("") << QString::fromUtf8("unknown command frob");
-    QTest::newRow("unknown option") << args("build %S %L --colour") << 2 << QString::fromUtf8("") << QString::fromUtf8("unknown option --colour");
+    QTest::newRow("unknown command") << args("frob") << 2 << QString::fromUtf8("")
+                                     << QString::fromUtf8("unknown command frob");
+    QTest::newRow("unknown option") << args("build %S %L --colour") << 2 << QString::fromUtf8("")
+                                    << QString::fromUtf8("unknown option --colour");
     QTest::newRow("too few arguments") << args("dump %L/dbEnglishword.mdb") << 2 << QString::fromUtf8("")
                                        << QString::fromUtf8("dump takes 2 arguments, 1 given");
-    QTest::newRow("password without value") << args("tables %L/dbEnglishword.mdb --password") << 2 << QString::fromUtf8("")
-                                            << QString::fromUtf8("--password needs a value");
-    QTest::newRow("bad source") << args("build %L %L") << 1 << QString::fromUtf8("") << QString::fromUtf8("words.tsv does not exist");
-    QTest::newRow("missing file") << args("tables %S/none.mdb") << 1 << QString::fromUtf8("") << QString::fromUtf8("none.mdb does not exist");
+    QTest::newRow("password without value") << args("tables %L/dbEnglishword.mdb --password") << 2
+                                            << QString::fromUtf8("") << QString::fromUtf8("--password needs a value");
+    QTest::newRow("bad source") << args("build %L %L") << 1 << QString::fromUtf8("")
+                                << QString::fromUtf8("words.tsv does not exist");
+    QTest::newRow("missing file") << args("tables %S/none.mdb") << 1 << QString::fromUtf8("")
+                                  << QString::fromUtf8("none.mdb does not exist");
     QTest::newRow("tables") << args("tables %L/dbEnglishword.mdb --password s3cret") << 0
-                            << QString::fromUtf8("FeatureTable\nBookTable\nUnitTable\nBook1\n") << QString::fromUtf8("");
+                            << QString::fromUtf8("FeatureTable\nBookTable\nUnitTable\nBook1\n")
+                            << QString::fromUtf8("");
     QTest::newRow("password with equals") << args("tables %L/dbEnglishword.mdb --password=s3cret") << 0
                                           << QString::fromUtf8("FeatureTable\n") << QString::fromUtf8("");
-    QTest::newRow("wrong password") << args("tables %L/dbEnglishword.mdb --password other") << 1 << QString::fromUtf8("") << QString::fromUtf8("dbEnglishword.mdb");
-    QTest::newRow("no such table") << args("dump %L/dbEnglishword.mdb Nothing --password s3cret") << 1 << QString::fromUtf8("") << QString::fromUtf8("Nothing");
-    QTest::newRow("dump") << args("dump %L/dbEnglishword.mdb Book1 --password s3cret") << 0
-                          << QString::fromUtf8("WordID\tUnitID\tEnglish\tChinese\n1\t1\tapple\t苹果\n2\t1\t banana \t香蕉\\\\蕉\n3\t2\tred\t红色\n")
-                          << QString::fromUtf8("");
+    QTest::newRow("wrong password") << args("tables %L/dbEnglishword.mdb --password other") << 1
+                                    << QString::fromUtf8("") << QString::fromUtf8("dbEnglishword.mdb");
+    QTest::newRow("no such table") << args("dump %L/dbEnglishword.mdb Nothing --password s3cret") << 1
+                                   << QString::fromUtf8("") << QString::fromUtf8("Nothing");
+    QTest::newRow("dump")
+        << args("dump %L/dbEnglishword.mdb Book1 --password s3cret") << 0
+        << QString::fromUtf8(
+               "WordID\tUnitID\tEnglish\tChinese\n1\t1\tapple\t苹果\n2\t1\t banana \t香蕉\\\\蕉\n3\t2\tred\t红色\n")
+        << QString::fromUtf8("");
 }
 
 void TestLibraryTool::commandLine()
@@ -415,9 +440,9 @@ void TestLibraryTool::dumpsWithoutChangingTheFile()
     QCOMPARE(scrambler::flipPath(database, scrambler::Form::Clear).status, scrambler::FlipStatus::Flipped);
     const auto listed = listUserTables(database, QString());
     QVERIFY(listed);
-    QCOMPARE(listed.value(), (QStringList{QStringLiteral("FeatureTable"), QStringLiteral("BookTable"),
-                                          QStringLiteral("UnitTable"), QStringLiteral("Book1"),
-                                          QStringLiteral("Book2")}));
+    QCOMPARE(listed.value(),
+             (QStringList{QStringLiteral("FeatureTable"), QStringLiteral("BookTable"), QStringLiteral("UnitTable"),
+                          QStringLiteral("Book1"), QStringLiteral("Book2")}));
 }
 
 QTEST_GUILESS_MAIN(TestLibraryTool)
