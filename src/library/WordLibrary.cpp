@@ -1,1 +1,379 @@
 #include "WordLibrary.h"
+
+#include "ConnectionString.h"
+
+#include <QDir>
+
+#include <limits>
+#include <utility>
+
+namespace lexivox::library {
+
+namespace {
+
+using scrambler::FlipResult;
+using scrambler::Form;
+
+const QString kFeatureTable = QStringLiteral("FeatureTable");
+const QString kBookTable = QStringLiteral("BookTable");
+const QString kUnitTable = QStringLiteral("UnitTable");
+
+LibraryError badData(const QString &message)
+{
+    return {LibraryErrorKind::BadData, message};
+}
+
+// Where a value was read, for messages: "BookTable, row 2, column BookName".
+QString place(const QString &source, int row, const QString &column)
+{
+    return QStringLiteral("%1, row %2, column %3").arg(source).arg(row).arg(column);
+}
+
+// Reads the values of one row of one result, turning every surprise into an
+// error that names the table, the row and the column.
+class RowReader
+{
+public:
+    RowReader(const jet::Recordset &recordset, QString table, int row)
+        : m_recordset(recordset), m_table(std::move(table)), m_row(row)
+    {
+    }
+
+    std::optional<LibraryError> number(const QString &column, qint16 &out) const
+    {
+        QVariant value;
+        if (auto error = fetch(column, value))
+            return error;
+        bool ok = false;
+        qint64 n = 0;
+        switch (value.metaType().id()) {
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+        case QMetaType::Short:
+        case QMetaType::UChar:
+        case QMetaType::Bool:
+            n = value.toLongLong(&ok);
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double d = value.toDouble();
+            // A whole number stored as Single or Double is still a number; a
+            // fraction or a huge value is not one of ours.
+            if (d == static_cast<double>(static_cast<qint64>(d)) && d > -1e15 && d < 1e15) {
+                n = static_cast<qint64>(d);
+                ok = true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        if (!ok)
+            return badData(
+                QStringLiteral("%1 holds %2 where a whole number is expected").arg(where(column), value.toString()));
+        if (n < std::numeric_limits<qint16>::min() || n > std::numeric_limits<qint16>::max())
+            return badData(QStringLiteral("%1 holds %2, beyond the range -32768..32767").arg(where(column)).arg(n));
+        out = static_cast<qint16>(n);
+        return std::nullopt;
+    }
+
+    std::optional<LibraryError> text(const QString &column, QString &out) const
+    {
+        QVariant value;
+        if (auto error = fetch(column, value))
+            return error;
+        if (value.metaType().id() == QMetaType::QString) {
+            out = value.toString();
+            return std::nullopt;
+        }
+        if (value.metaType().id() == QMetaType::LongLong || value.metaType().id() == QMetaType::Int) {
+            out = QString::number(value.toLongLong());
+            return std::nullopt;
+        }
+        return badData(QStringLiteral("%1 holds a %2 where a text is expected")
+                           .arg(where(column), QString::fromLatin1(value.metaType().name())));
+    }
+
+private:
+    QString where(const QString &column) const
+    {
+        return QStringLiteral("%1: %2").arg(kDatabaseFileName, place(m_table, m_row, column));
+    }
+
+    std::optional<LibraryError> fetch(const QString &column, QVariant &out) const
+    {
+        auto value = m_recordset.value(column);
+        if (!value)
+            return LibraryError{LibraryErrorKind::Database,
+                                QStringLiteral("%1: %2: %3")
+                                    .arg(kDatabaseFileName, place(m_table, m_row, column), value.error().message)};
+        if (value.value().isNull())
+            return badData(QStringLiteral("%1 is NULL").arg(where(column)));
+        out = std::move(value).value();
+        return std::nullopt;
+    }
+
+    const jet::Recordset &m_recordset;
+    QString m_table;
+    int m_row;
+};
+
+std::optional<LibraryError> openSource(jet::Recordset &recordset, const QString &source, const QString &what,
+                                       const QString &connectionString)
+{
+    if (auto error = recordset.open(source, connectionString))
+        return LibraryError{LibraryErrorKind::Database, QStringLiteral("Cannot read %1: %2").arg(what, error->message)};
+    return std::nullopt;
+}
+
+// The row count of an open result as a 16-bit count.
+std::optional<LibraryError> rowCount(const jet::Recordset &recordset, const QString &what, qint16 &out)
+{
+    const int count = recordset.recordCount();
+    if (count > std::numeric_limits<qint16>::max())
+        return badData(QStringLiteral("%1: %2: %3 rows, more than 32767").arg(kDatabaseFileName, what).arg(count));
+    out = static_cast<qint16>(count < 0 ? 0 : count);
+    return std::nullopt;
+}
+
+void noteFailure(const FlipResult &result, QStringList &failures)
+{
+    if (!result.ok())
+        failures.push_back(result.message);
+}
+
+} // namespace
+
+WordLibrary::WordLibrary(QString libraryFolder, QString libraryPassword, RecordsetFactory recordsetFactory)
+    : m_folder(std::move(libraryFolder)), m_password(std::move(libraryPassword)),
+      m_factory(std::move(recordsetFactory)), m_scrambler(m_folder)
+{
+}
+
+WordLibrary::~WordLibrary() = default;
+
+std::optional<LibraryError> WordLibrary::openLibrary()
+{
+    const FlipResult unscrambled = m_scrambler.flipFile(kDatabaseFileName, Form::Clear);
+    if (unscrambled.status == scrambler::FlipStatus::Flipped ||
+        unscrambled.status == scrambler::FlipStatus::AlreadyInForm)
+        m_databaseClear = true;
+    if (!unscrambled.ok())
+        return LibraryError{LibraryErrorKind::Scramble, unscrambled.message};
+
+    // The file as it is spelled on disk, so a database found by another letter
+    // case is the one that was just made clear.
+    QString databasePath = m_scrambler.findFile(kDatabaseFileName);
+    if (databasePath.isEmpty())
+        databasePath = QDir(m_folder).filePath(kDatabaseFileName);
+    m_connectionString = jet::buildConnectionString(m_password, databasePath);
+
+    for (auto *recordset : {&m_featureRecordset, &m_bookRecordset, &m_unitRecordset, &m_wordRecordset}) {
+        *recordset = m_factory ? m_factory() : nullptr;
+        if (!*recordset)
+            return LibraryError{LibraryErrorKind::Database, QStringLiteral("No recordset to read the library with")};
+    }
+
+    if (auto error = openSource(*m_featureRecordset, kFeatureTable, kFeatureTable, m_connectionString))
+        return error;
+    if (auto error = openSource(*m_bookRecordset, kBookTable, kBookTable, m_connectionString))
+        return error;
+
+    if (m_featureRecordset->recordCount() < 1 || m_featureRecordset->atEnd())
+        return badData(QStringLiteral("%1: %2 has no rows").arg(kDatabaseFileName, kFeatureTable));
+    QString caption;
+    qint16 bookCount = 0;
+    qint16 lastBook = 0;
+    qint16 lastUnit = 0;
+    const RowReader feature(*m_featureRecordset, kFeatureTable, 1);
+    if (auto error = feature.text(QStringLiteral("FeatureCaption"), caption))
+        return error;
+    if (auto error = feature.number(QStringLiteral("BookNum"), bookCount))
+        return error;
+    if (auto error = feature.number(QStringLiteral("LastBook"), lastBook))
+        return error;
+    if (auto error = feature.number(QStringLiteral("LastUnit"), lastUnit))
+        return error;
+
+    if (bookCount < 1)
+        return badData(QStringLiteral("%1: %2 holds %3: a library needs at least one book")
+                           .arg(kDatabaseFileName, place(kFeatureTable, 1, QStringLiteral("BookNum")))
+                           .arg(bookCount));
+    const int bookRows = m_bookRecordset->recordCount();
+    if (bookRows < bookCount)
+        return badData(QStringLiteral("%1: %2 has %3 rows, fewer than the %4 books of BookNum")
+                           .arg(kDatabaseFileName, kBookTable)
+                           .arg(bookRows)
+                           .arg(bookCount));
+    if (lastBook < 1 || lastBook > bookCount)
+        return badData(QStringLiteral("%1: %2 names book %3, not one of the books 1..%4")
+                           .arg(kDatabaseFileName, place(kFeatureTable, 1, QStringLiteral("LastBook")))
+                           .arg(lastBook)
+                           .arg(bookCount));
+
+    // Exactly BookNum rows, in the order the file holds them; any further rows
+    // are not books of this library.
+    std::vector<BookEntry> books(static_cast<std::size_t>(bookCount));
+    m_bookRecordset->moveFirst();
+    for (int i = 1; i <= bookCount; ++i) {
+        const RowReader row(*m_bookRecordset, kBookTable, i);
+        BookEntry &book = books[static_cast<std::size_t>(i - 1)];
+        if (auto error = row.number(QStringLiteral("BookID"), book.BookID))
+            return error;
+        if (auto error = row.text(QStringLiteral("BookName"), book.BookName))
+            return error;
+        if (auto error = row.number(QStringLiteral("TotalUnit"), book.TotalUnit))
+            return error;
+        if (auto error = row.text(QStringLiteral("BookFeature"), book.BookFeature))
+            return error;
+        m_bookRecordset->moveNext();
+    }
+
+    m_featureCaption = caption;
+    m_bookCount = bookCount;
+    m_books = std::move(books);
+    m_currentBook = lastBook;
+    m_currentUnit = lastUnit;
+    m_unitRecordsetsOpen = false;
+    return std::nullopt;
+}
+
+std::optional<LibraryError> WordLibrary::loadUnit(qint16 book, qint16 unit)
+{
+    if (book < 1 || book > m_bookCount)
+        return badData(QStringLiteral("There is no book %1: the library has %2 books").arg(book).arg(m_bookCount));
+
+    if (m_unitRecordsetsOpen) {
+        m_unitRecordset->close();
+        m_wordRecordset->close();
+    }
+    m_unitRecordsetsOpen = true;
+
+    // On any failure both results are closed again and the loaded lists stay
+    // those of the previous unit.
+    auto fail = [this](LibraryError error) {
+        m_unitRecordset->close();
+        m_wordRecordset->close();
+        m_unitRecordsetsOpen = false;
+        return std::optional<LibraryError>(std::move(error));
+    };
+
+    const QString unitQuery = QStringLiteral("select * from UnitTable where BookID = ") + QString::number(book);
+    const QString unitsOfBook = QStringLiteral("the units of book %1").arg(book);
+    if (auto error = openSource(*m_unitRecordset, unitQuery, unitsOfBook, m_connectionString))
+        return fail(*error);
+    qint16 unitCount = 0;
+    if (auto error = rowCount(*m_unitRecordset, unitsOfBook, unitCount))
+        return fail(*error);
+    std::vector<UnitEntry> units(static_cast<std::size_t>(unitCount));
+    m_unitRecordset->moveFirst();
+    for (int i = 1; i <= unitCount; ++i) {
+        const RowReader row(*m_unitRecordset, QStringLiteral("%1 (book %2)").arg(kUnitTable).arg(book), i);
+        UnitEntry &entry = units[static_cast<std::size_t>(i - 1)];
+        if (auto error = row.number(QStringLiteral("UnitID"), entry.UnitID))
+            return fail(*error);
+        if (auto error = row.text(QStringLiteral("UnitCaption"), entry.UnitCaption))
+            return fail(*error);
+        m_unitRecordset->moveNext();
+    }
+
+    const QString &wordTable = m_books[static_cast<std::size_t>(book - 1)].BookFeature;
+    const QString wordQuery =
+        QStringLiteral("select * from ") + wordTable + QStringLiteral(" where UnitID = ") + QString::number(unit);
+    const QString wordsOfUnit =
+        QStringLiteral("the words of unit %1 of book %2 (table %3)").arg(unit).arg(book).arg(wordTable);
+    if (auto error = openSource(*m_wordRecordset, wordQuery, wordsOfUnit, m_connectionString))
+        return fail(*error);
+    qint16 wordCount = 0;
+    if (auto error = rowCount(*m_wordRecordset, wordsOfUnit, wordCount))
+        return fail(*error);
+    std::vector<WordEntry> words(static_cast<std::size_t>(wordCount));
+    m_wordRecordset->moveFirst();
+    for (int i = 1; i <= wordCount; ++i) {
+        const RowReader row(*m_wordRecordset, QStringLiteral("%1 (unit %2)").arg(wordTable).arg(unit), i);
+        WordEntry &entry = words[static_cast<std::size_t>(i - 1)];
+        if (auto error = row.number(QStringLiteral("WordID"), entry.WordID))
+            return fail(*error);
+        if (auto error = row.text(QStringLiteral("English"), entry.English))
+            return fail(*error);
+        if (auto error = row.text(QStringLiteral("Chinese"), entry.Chinese))
+            return fail(*error);
+        m_wordRecordset->moveNext();
+    }
+
+    m_unitCount = unitCount;
+    m_units = std::move(units);
+    m_wordCount = wordCount;
+    m_words = std::move(words);
+    m_currentWord = 1;
+    return std::nullopt;
+}
+
+std::optional<LibraryError> WordLibrary::selectCurrentWord()
+{
+    if (m_wordCount > 0 && (m_currentWord < 1 || m_currentWord > m_wordCount))
+        return badData(
+            QStringLiteral("There is no word %1: the unit has %2 words").arg(m_currentWord).arg(m_wordCount));
+
+    QStringList failures;
+    if (!m_currentEnglish.isEmpty()) {
+        noteFailure(m_scrambler.flipWordPicture(m_currentEnglish, Form::Scrambled), failures);
+        noteFailure(m_scrambler.flipWordVoice(m_currentEnglish, Form::Scrambled), failures);
+    }
+
+    // A unit without words has no current word: the texts become empty.
+    if (m_wordCount > 0) {
+        const WordEntry &word = m_words[static_cast<std::size_t>(m_currentWord - 1)];
+        m_currentEnglish = word.English;
+        m_currentChinese = word.Chinese;
+    } else {
+        m_currentEnglish.clear();
+        m_currentChinese.clear();
+    }
+
+    if (!m_currentEnglish.isEmpty()) {
+        noteFailure(m_scrambler.flipWordPicture(m_currentEnglish, Form::Clear), failures);
+        noteFailure(m_scrambler.flipWordVoice(m_currentEnglish, Form::Clear), failures);
+    }
+
+    if (!failures.isEmpty())
+        return LibraryError{LibraryErrorKind::Scramble, failures.join(QLatin1Char('\n'))};
+    return std::nullopt;
+}
+
+std::optional<LibraryError> WordLibrary::scrambleAll()
+{
+    QStringList failures;
+    if (!m_currentEnglish.isEmpty()) {
+        noteFailure(m_scrambler.flipWordPicture(m_currentEnglish, Form::Scrambled), failures);
+        noteFailure(m_scrambler.flipWordVoice(m_currentEnglish, Form::Scrambled), failures);
+    }
+    // No word's media are clear any more; a second call must not toggle them.
+    m_currentEnglish.clear();
+    m_currentChinese.clear();
+
+    // The readers let go of the file before its head is rewritten, so the flip
+    // is the last thing that touches it.
+    for (auto *recordset : {&m_featureRecordset, &m_bookRecordset, &m_unitRecordset, &m_wordRecordset}) {
+        if (*recordset)
+            (*recordset)->close();
+    }
+    m_unitRecordsetsOpen = false;
+
+    // Only a database this run made clear, or one found clear: a file of unknown
+    // content that was never touched stays as it is.
+    const QString databasePath = m_scrambler.findFile(kDatabaseFileName);
+    if (!databasePath.isEmpty() &&
+        (m_databaseClear || scrambler::detectForm(databasePath) == scrambler::DetectedForm::Clear)) {
+        const FlipResult scrambled = m_scrambler.flipFile(kDatabaseFileName, Form::Scrambled);
+        noteFailure(scrambled, failures);
+        if (scrambled.ok())
+            m_databaseClear = false;
+    }
+
+    if (!failures.isEmpty())
+        return LibraryError{LibraryErrorKind::Scramble, failures.join(QLatin1Char('\n'))};
+    return std::nullopt;
+}
+
+} // namespace lexivox::library

@@ -296,8 +296,7 @@ QByteArray makeWav(const QString &seed, int milliseconds)
 bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
-           file.flush();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
 }
 
 QByteArray readBytes(const QString &path)
@@ -343,17 +342,33 @@ QStringList filesNotScrambled(const QString &folder)
     return result;
 }
 
-std::vector<std::pair<QString, QByteArray>> snapshot(const QString &folder)
+FolderSnapshot snapshot(const QString &folder)
 {
-    std::vector<std::pair<QString, QByteArray>> files;
+    FolderSnapshot files;
     const QDir dir(folder);
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        files.emplace_back(dir.relativeFilePath(path), readBytes(path));
+        files[dir.relativeFilePath(path)] = readBytes(path);
     }
-    std::sort(files.begin(), files.end());
     return files;
+}
+
+QStringList filesChangedSince(const FolderSnapshot &before, const QString &folder)
+{
+    const FolderSnapshot now = snapshot(folder);
+    QStringList changed;
+    for (const auto &[name, bytes] : before) {
+        auto it = now.find(name);
+        if (it == now.end() || it->second != bytes)
+            changed.push_back(name);
+    }
+    for (const auto &entry : now) {
+        if (!before.contains(entry.first))
+            changed.push_back(entry.first);
+    }
+    changed.sort();
+    return changed;
 }
 
 } // namespace lexivox::testsupport

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -104,7 +105,7 @@ QByteArray readBytes(const QString &path);
 
 // The file names of a library folder.
 QString databasePath(const QString &folder);
-QString picturePath(const QString &folder, const QString &english);  // Pics/<english>.jpg
+QString picturePath(const QString &folder, const QString &english);   // Pics/<english>.jpg
 QString recordingPath(const QString &folder, const QString &english); // voice/<english>.wav
 
 scrambler::DetectedForm formOf(const QString &path);
@@ -112,7 +113,11 @@ scrambler::DetectedForm formOf(const QString &path);
 // scrambled form of their format (clear, or of no format we know). The settings
 // file lexivox.ini, which is never scrambled, is left out.
 QStringList filesNotScrambled(const QString &folder);
-// Every file under `folder` (relative path) with its content.
-std::vector<std::pair<QString, QByteArray>> snapshot(const QString &folder);
+// Every file under `folder` by relative path, with its content.
+using FolderSnapshot = std::map<QString, QByteArray>;
+FolderSnapshot snapshot(const QString &folder);
+// The files (relative paths, sorted) that were added, removed or changed under
+// `folder` since `before` was taken.
+QStringList filesChangedSince(const FolderSnapshot &before, const QString &folder);
 
 } // namespace lexivox::testsupport

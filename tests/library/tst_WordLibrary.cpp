@@ -1,0 +1,657 @@
+#include "LibraryFixture.h"
+#include "WordLibrary.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace lexivox;
+using namespace lexivox::testsupport;
+using library::LibraryErrorKind;
+using library::WordLibrary;
+
+namespace {
+
+// Passes every call through to the real recordset and notes each open and
+// close as "<n> open <source>" / "<n> close", n counting the recordsets in the
+// order the library created them.
+class RecordingRecordset : public jet::Recordset
+{
+public:
+    RecordingRecordset(int number, QStringList &log) : m_number(number), m_log(log), m_inner(jet::createRecordset()) {}
+
+    std::optional<jet::Error> open(const QString &source, const QString &connectionString) override
+    {
+        m_log.push_back(QStringLiteral("%1 open %2").arg(m_number).arg(source));
+        return m_inner->open(source, connectionString);
+    }
+    bool isOpen() const override { return m_inner->isOpen(); }
+    void close() override
+    {
+        m_log.push_back(QStringLiteral("%1 close").arg(m_number));
+        m_inner->close();
+    }
+    int recordCount() const override { return m_inner->recordCount(); }
+    void moveFirst() override { m_inner->moveFirst(); }
+    void moveNext() override { m_inner->moveNext(); }
+    bool atEnd() const override { return m_inner->atEnd(); }
+    std::vector<jet::ColumnInfo> columns() const override { return m_inner->columns(); }
+    jet::Result<QVariant> value(const QString &column) const override { return m_inner->value(column); }
+
+private:
+    int m_number;
+    QStringList &m_log;
+    std::unique_ptr<jet::Recordset> m_inner;
+};
+
+library::RecordsetFactory recordingFactory(QStringList &log)
+{
+    auto created = std::make_shared<int>(0);
+    return [&log, created]() -> std::unique_ptr<jet::Recordset> {
+        return std::make_unique<RecordingRecordset>(++*created, log);
+    };
+}
+
+FixtureUnit unit(const QString &caption, const QStringList &english)
+{
+    FixtureUnit u{caption, {}};
+    for (const QString &e : english)
+        u.words.push_back({e, QStringLiteral("中文") + e});
+    return u;
+}
+
+QStringList englishOf(const WordLibrary &library)
+{
+    QStringList result;
+    for (const auto &word : library.words())
+        result.push_back(word.English);
+    return result;
+}
+
+QStringList captionsOf(const WordLibrary &library)
+{
+    QStringList result;
+    for (const auto &u : library.units())
+        result.push_back(u.UnitCaption);
+    return result;
+}
+
+QString message(const std::optional<library::LibraryError> &error)
+{
+    return error ? error->message : QString();
+}
+
+void setType(jet::TableSpec &table, const QString &column, jet::WriteType type)
+{
+    table.columns.at(static_cast<std::size_t>(columnIndex(table, column))).type = type;
+}
+
+// Two books: "First" (units F1: one, two; F2: three) and "Second" (unit S1: four),
+// with a picture and a recording for every word.
+LibraryFixture twoBooks()
+{
+    auto fixture = LibraryFixture::fromBooks(
+        {{QStringLiteral("First"),
+          {unit(QStringLiteral("F1"), {QStringLiteral("one"), QStringLiteral("two")}),
+           unit(QStringLiteral("F2"), {QStringLiteral("three")})},
+          {}},
+         {QStringLiteral("Second"), {unit(QStringLiteral("S1"), {QStringLiteral("four")})}, {}}});
+    fixture.addMediaForEveryWord();
+    return fixture;
+}
+
+const QString kDb = QStringLiteral("dbEnglishword.mdb");
+
+QStringList clearMediaOf(const QStringList &english)
+{
+    QStringList files{kDb};
+    for (const QString &e : english)
+        files << QStringLiteral("Pics/") + e + QStringLiteral(".jpg")
+              << QStringLiteral("voice/") + e + QStringLiteral(".wav");
+    files.sort();
+    return files;
+}
+
+using FixtureEdit = std::function<void(LibraryFixture &)>;
+using FolderDamage = std::function<void(const QString &)>;
+
+enum class FailingStep
+{
+    Open,      // openLibrary fails
+    FirstLoad, // openLibrary succeeds, the first loadUnit fails
+    LaterLoad, // book 1 unit 1 loads and a word is current, then a loadUnit fails
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(FixtureEdit)
+Q_DECLARE_METATYPE(FolderDamage)
+Q_DECLARE_METATYPE(FailingStep)
+Q_DECLARE_METATYPE(LibraryErrorKind)
+
+class TestWordLibrary : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString writeLibrary(const LibraryFixture &fixture)
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        if (!m_dir->isValid())
+            qFatal("no temporary folder");
+        if (auto error = fixture.write(m_dir->path()))
+            qFatal("cannot write the fixture: %s", qPrintable(*error));
+        return m_dir->path();
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+private slots:
+    void booksAreNumberedByPosition();
+    void bookRowsBeyondBookNumAreIgnored();
+    void queryTexts_data();
+    void queryTexts();
+    void unitAndWordRecordsetsReopenedByEachLoadUnit();
+    void wordsPairWithUnitsByUnitId();
+    void filesAtEachMomentOfARun();
+    void sameEnglishTwiceStaysClear();
+    void previousUnitsWordScrambledAfterUnitChange();
+    void emptyEnglishFlipsNothing();
+    void unitWithoutWords();
+    void failedFlipIsReportedAndStoreMovesOn();
+    void badLibrary_data();
+    void badLibrary();
+};
+
+void TestWordLibrary::booksAreNumberedByPosition()
+{
+    auto fixture =
+        LibraryFixture::fromBooks({{QStringLiteral("A"), {unit(QStringLiteral("A1"), {QStringLiteral("ant")})}, {}},
+                                   {QStringLiteral("B"), {unit(QStringLiteral("B1"), {QStringLiteral("bee")})}, {}},
+                                   {QStringLiteral("C"),
+                                    {unit(QStringLiteral("C1"), {QStringLiteral("cat")}),
+                                     unit(QStringLiteral("C2"), {QStringLiteral("cow"), QStringLiteral("cub")})},
+                                    {}}},
+                                  QStringLiteral("Edition X"));
+    // BookTable's own BookID runs against the position and names no book.
+    jet::TableSpec &books = *fixture.table(QStringLiteral("BookTable"));
+    setValue(books, 0, QStringLiteral("BookID"), 30);
+    setValue(books, 1, QStringLiteral("BookID"), 3);
+    setValue(books, 2, QStringLiteral("BookID"), 1);
+    setValue(*fixture.table(QStringLiteral("FeatureTable")), 0, QStringLiteral("LastBook"), 3);
+    setValue(*fixture.table(QStringLiteral("FeatureTable")), 0, QStringLiteral("LastUnit"), 2);
+    const QString folder = writeLibrary(fixture);
+
+    QStringList log;
+    WordLibrary library(folder, kFixturePassword, recordingFactory(log));
+    QCOMPARE(message(library.openLibrary()), QString());
+    QCOMPARE(library.featureCaption(), QStringLiteral("Edition X"));
+    QCOMPARE(library.bookCount(), qint16(3));
+    QCOMPARE(library.book(1).BookName, QStringLiteral("A"));
+    QCOMPARE(library.book(3).BookName, QStringLiteral("C"));
+    QCOMPARE(library.book(3).BookID, qint16(1));
+    QCOMPARE(library.book(3).TotalUnit, qint16(2));
+    QCOMPARE(library.currentBook(), qint16(3));
+    QCOMPARE(library.currentUnit(), qint16(2));
+
+    QCOMPARE(message(library.loadUnit(library.currentBook(), library.currentUnit())), QString());
+    QVERIFY(log.contains(QStringLiteral("3 open select * from UnitTable where BookID = 3")));
+    QCOMPARE(captionsOf(library), (QStringList{QStringLiteral("C1"), QStringLiteral("C2")}));
+    QCOMPARE(englishOf(library), (QStringList{QStringLiteral("cow"), QStringLiteral("cub")}));
+    QCOMPARE(library.currentWord(), qint16(1));
+}
+
+void TestWordLibrary::bookRowsBeyondBookNumAreIgnored()
+{
+    auto fixture =
+        LibraryFixture::fromBooks({{QStringLiteral("A"), {unit(QStringLiteral("A1"), {QStringLiteral("ant")})}, {}},
+                                   {QStringLiteral("B"), {unit(QStringLiteral("B1"), {QStringLiteral("bee")})}, {}},
+                                   {QStringLiteral("C"), {unit(QStringLiteral("C1"), {QStringLiteral("cat")})}, {}}});
+    setValue(*fixture.table(QStringLiteral("FeatureTable")), 0, QStringLiteral("BookNum"), 2);
+    const QString folder = writeLibrary(fixture);
+
+    WordLibrary library(folder, kFixturePassword);
+    QCOMPARE(message(library.openLibrary()), QString());
+    QCOMPARE(library.bookCount(), qint16(2));
+    QCOMPARE(library.books().size(), std::size_t(2));
+    QCOMPARE(library.book(2).BookName, QStringLiteral("B"));
+    const auto error = library.loadUnit(3, 1);
+    QVERIFY(error);
+    QCOMPARE(error->kind, LibraryErrorKind::BadData);
+}
+
+void TestWordLibrary::queryTexts_data()
+{
+    QTest::addColumn<int>("book");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("unitQuery");
+    QTest::addColumn<QString>("wordQuery");
+    QTest::addColumn<QString>("firstEnglish");
+
+    QTest::newRow("book 1, unit 1") << 1 << 1 << "select * from UnitTable where BookID = 1"
+                                    << "select * from Book1Words where UnitID = 1"
+                                    << "b1u1";
+    QTest::newRow("book 12: two digits, no padding") << 12 << 1 << "select * from UnitTable where BookID = 12"
+                                                     << "select * from Book12Words where UnitID = 1"
+                                                     << "b12u1";
+    QTest::newRow("unit 12 of book 12") << 12 << 12 << "select * from UnitTable where BookID = 12"
+                                        << "select * from Book12Words where UnitID = 12"
+                                        << "b12u12";
+    QTest::newRow("word table named by BookFeature") << 2 << 2 << "select * from UnitTable where BookID = 2"
+                                                     << "select * from Lesson_Two where UnitID = 2"
+                                                     << "b2u2";
+}
+
+void TestWordLibrary::queryTexts()
+{
+    QFETCH(int, book);
+    QFETCH(int, unit);
+    QFETCH(QString, unitQuery);
+    QFETCH(QString, wordQuery);
+    QFETCH(QString, firstEnglish);
+
+    // Book b has b units; unit u of book b holds the word "b<b>u<u>".
+    std::vector<FixtureBook> books;
+    for (int b = 1; b <= 12; ++b) {
+        FixtureBook fb{QStringLiteral("Book %1").arg(b), {}, b == 2 ? QStringLiteral("Lesson_Two") : QString()};
+        for (int u = 1; u <= b; ++u)
+            fb.units.push_back(::unit(QStringLiteral("U%1").arg(u), {QStringLiteral("b%1u%2").arg(b).arg(u)}));
+        books.push_back(fb);
+    }
+    const QString folder = writeLibrary(LibraryFixture::fromBooks(books));
+
+    QStringList log;
+    WordLibrary library(folder, kFixturePassword, recordingFactory(log));
+    QCOMPARE(message(library.openLibrary()), QString());
+    log.clear();
+    QCOMPARE(message(library.loadUnit(qint16(book), qint16(unit))), QString());
+    QCOMPARE(log, (QStringList{QStringLiteral("3 open ") + unitQuery, QStringLiteral("4 open ") + wordQuery}));
+    QCOMPARE(library.unitCount(), qint16(book));
+    QCOMPARE(englishOf(library), QStringList{firstEnglish});
+}
+
+void TestWordLibrary::unitAndWordRecordsetsReopenedByEachLoadUnit()
+{
+    const QString folder = writeLibrary(twoBooks());
+    QStringList log;
+    WordLibrary library(folder, kFixturePassword, recordingFactory(log));
+    QCOMPARE(message(library.openLibrary()), QString());
+    QCOMPARE(library.unitRecordsetsOpen(), false);
+    QCOMPARE(message(library.loadUnit(1, 2)), QString());
+    QCOMPARE(library.unitRecordsetsOpen(), true);
+    QCOMPARE(message(library.loadUnit(2, 1)), QString());
+    QCOMPARE(englishOf(library), QStringList{QStringLiteral("four")});
+
+    const QStringList expected{
+        QStringLiteral("1 open FeatureTable"),
+        QStringLiteral("2 open BookTable"),
+        QStringLiteral("3 open select * from UnitTable where BookID = 1"),
+        QStringLiteral("4 open select * from Book1Words where UnitID = 2"),
+        QStringLiteral("3 close"),
+        QStringLiteral("4 close"),
+        QStringLiteral("3 open select * from UnitTable where BookID = 2"),
+        QStringLiteral("4 open select * from Book2Words where UnitID = 1"),
+    };
+    QCOMPARE(log, expected);
+}
+
+void TestWordLibrary::wordsPairWithUnitsByUnitId()
+{
+    auto fixture = LibraryFixture::fromBooks(
+        {{QStringLiteral("Other"), {unit(QStringLiteral("O1"), {QStringLiteral("zero")})}, QStringLiteral("Shared")},
+         {QStringLiteral("Main"),
+          {unit(QStringLiteral("M1"), {QStringLiteral("a1"), QStringLiteral("a2")}),
+           unit(QStringLiteral("M2"), {QStringLiteral("b1")}),
+           unit(QStringLiteral("M3"), {QStringLiteral("c1"), QStringLiteral("c2")})},
+          QStringLiteral("Words")}});
+    // The table's rows interleave the units; UnitTable holds the other book's
+    // unit between them and its own UnitIDs run backwards: neither may matter.
+    jet::TableSpec &words = *fixture.table(QStringLiteral("Words"));
+    std::swap(words.rows[1], words.rows[4]); // a1 c2 b1 c1 a2
+    jet::TableSpec &units = *fixture.table(QStringLiteral("UnitTable"));
+    std::swap(units.rows[0], units.rows[1]); // M1 O1 M2 M3
+    for (int row = 0; row < 4; ++row)
+        setValue(units, row, QStringLiteral("UnitID"), 90 - row);
+    const QString folder = writeLibrary(fixture);
+
+    WordLibrary library(folder, kFixturePassword);
+    QCOMPARE(message(library.openLibrary()), QString());
+    const QList<QStringList> expected{{QStringLiteral("a1"), QStringLiteral("a2")},
+                                      {QStringLiteral("b1")},
+                                      {QStringLiteral("c2"), QStringLiteral("c1")}};
+    for (int u = 1; u <= 3; ++u) {
+        QCOMPARE(message(library.loadUnit(2, qint16(u))), QString());
+        QCOMPARE(captionsOf(library), (QStringList{QStringLiteral("M1"), QStringLiteral("M2"), QStringLiteral("M3")}));
+        QCOMPARE(englishOf(library), expected[u - 1]);
+    }
+    QCOMPARE(library.unit(1).UnitID, qint16(90));
+    QCOMPARE(library.word(1).Chinese, QStringLiteral("中文c2"));
+    QCOMPARE(library.word(1).WordID, qint16(6));
+}
+
+void TestWordLibrary::filesAtEachMomentOfARun()
+{
+    const QString folder = writeLibrary(twoBooks());
+    const auto atRest = snapshot(folder);
+    QCOMPARE(filesNotScrambled(folder), QStringList());
+
+    WordLibrary library(folder, kFixturePassword);
+    QCOMPARE(message(library.openLibrary()), QString());
+    QCOMPARE(filesNotScrambled(folder), QStringList{kDb});
+    QCOMPARE(library.currentEnglish(), QString());
+
+    QCOMPARE(message(library.loadUnit(1, 1)), QString());
+    QCOMPARE(filesNotScrambled(folder), QStringList{kDb});
+    QCOMPARE(message(library.selectCurrentWord()), QString());
+    QCOMPARE(library.currentEnglish(), QStringLiteral("one"));
+    QCOMPARE(library.currentChinese(), QStringLiteral("中文one"));
+    QCOMPARE(filesNotScrambled(folder), clearMediaOf({QStringLiteral("one")}));
+    QCOMPARE(readBytes(picturePath(folder, QStringLiteral("one"))), makeJpeg(QSize(64, 48), QStringLiteral("one")));
+
+    library.setCurrentWord(2);
+    QCOMPARE(message(library.selectCurrentWord()), QString());
+    QCOMPARE(filesNotScrambled(folder), clearMediaOf({QStringLiteral("two")}));
+    QCOMPARE(readBytes(recordingPath(folder, QStringLiteral("two"))), makeWav(QStringLiteral("two")));
+
+    QCOMPARE(message(library.scrambleAll()), QString());
+    QCOMPARE(filesNotScrambled(folder), QStringList());
+    QCOMPARE(library.currentEnglish(), QString());
+    QCOMPARE(filesChangedSince(atRest, folder), QStringList());
+
+    // A second end of the run changes nothing.
+    QCOMPARE(message(library.scrambleAll()), QString());
+    QCOMPARE(filesChangedSince(atRest, folder), QStringList());
+}
+
+void TestWordLibrary::sameEnglishTwiceStaysClear()
+{
+    auto fixture = LibraryFixture::oneUnit({{QStringLiteral("cat"), QStringLiteral("猫")},
+                                            {QStringLiteral("cat"), QStringLiteral("猫咪")},
+                                            {QStringLiteral("dog"), QStringLiteral("狗")}});
+    fixture.addMediaForEveryWord();
+    const QString folder = writeLibrary(fixture);
+
+    WordLibrary library(folder, kFixturePassword);
+    QCOMPARE(message(library.openLibrary()), QString());
+    QCOMPARE(message(library.loadUnit(1, 1)), QString());
+    QCOMPARE(message(library.selectCurrentWord()), QString());
+    library.setCurrentWord(2);
+    QCOMPARE(message(library.selectCurrentWord()), QString());
+    QCOMPARE(library.currentChinese(), QStringLiteral("猫咪"));
+    QCOMPARE(filesNotScrambled(folder), clearMediaOf({QStringLiteral("cat")}));
+    // The same word made current again.
+    QCOMPARE(message(library.selectCurrentWord()), QString());
+    QCOMPARE(filesNotScrambled(folder), clearMediaOf({QStringLiteral("cat")}));
+
+    library.setCurrentWord(3);
+    QCOMPARE(message(library.selectCurrentWord()), QString());
+    QCOMPARE(filesNotScrambled(folder), clearMediaOf({QStringLiteral("dog")}));
+}
+
+void TestWordLibrary::previousUnitsWordScrambledAfterUnitChange()
+{
+    const QString folder = writeLibrary(twoBooks());
+    WordLibrary library(folder, kFixturePassword);
+    QCOMPARE(message(library.openLibrary()), QString());
+    QCOMPARE(message(library.loadUnit(1, 1)), QString());
+    library.setCurrentWord(2);
+    QCOMPARE(message(library.selectCurrentWord()), QString());
+
+    // Loading flips nothing and keeps the texts of the word still current.
+    QCOMPARE(message(library.loadUnit(2, 1)), QString());
+    QCOMPARE(library.currentWord(), qint16(1));
+    QCOMPARE(library.currentEnglish(), QStringLiteral("two"));
+    QCOMPARE(filesNotScrambled(folder), clearMediaOf({QStringLiteral("two")}));
+
+    QCOMPARE(message(library.selectCurrentWord()), QString());
+    QCOMPARE(library.currentEnglish(), QStringLiteral("four"));
+    QCOMPARE(filesNotScrambled(folder), clearMediaOf({QStringLiteral("four")}));
+}
+
+void TestWordLibrary::emptyEnglishFlipsNothing()
+{
+    auto fixture = LibraryFixture::oneUnit({{QStringLiteral("sun"), QStringLiteral("太阳")},
+                                            {QString(), QStringLiteral("无")},
+                                            {QStringLiteral("moon"), QStringLiteral("月亮")}});
+    fixture.addMediaForEveryWord();
+    // Files that an empty text would name if it named any.
+    fixture.addPicture(QString());
+    fixture.addRecording(QString());
+    const QString folder = writeLibrary(fixture);
+
+    WordLibrary library(folder, kFixturePassword);
+    QCOMPARE(message(library.openLibrary()), QString());
+    QCOMPARE(message(library.loadUnit(1, 1)), QString());
+    QCOMPARE(message(library.selectCurrentWord()), QString());
+    library.setCurrentWord(2);
+    QCOMPARE(message(library.selectCurrentWord()), QString());
+    QCOMPARE(library.currentEnglish(), QString());
+    QCOMPARE(library.currentChinese(), QStringLiteral("无"));
+    QCOMPARE(filesNotScrambled(folder), QStringList{kDb});
+
+    library.setCurrentWord(3);
+    QCOMPARE(message(library.selectCurrentWord()), QString());
+    QCOMPARE(filesNotScrambled(folder), clearMediaOf({QStringLiteral("moon")}));
+}
+
+void TestWordLibrary::unitWithoutWords()
+{
+    auto fixture = LibraryFixture::fromBooks(
+        {{QStringLiteral("Book"),
+          {unit(QStringLiteral("Full"), {QStringLiteral("kite")}), unit(QStringLiteral("Empty"), {})},
+          {}}});
+    fixture.addMediaForEveryWord();
+    const QString folder = writeLibrary(fixture);
+
+    WordLibrary library(folder, kFixturePassword);
+    QCOMPARE(message(library.openLibrary()), QString());
+    QCOMPARE(message(library.loadUnit(1, 1)), QString());
+    QCOMPARE(message(library.selectCurrentWord()), QString());
+
+    QCOMPARE(message(library.loadUnit(1, 2)), QString());
+    QCOMPARE(library.wordCount(), qint16(0));
+    QVERIFY(library.words().empty());
+    QCOMPARE(message(library.selectCurrentWord()), QString());
+    QCOMPARE(library.currentEnglish(), QString());
+    QCOMPARE(library.currentChinese(), QString());
+    QCOMPARE(filesNotScrambled(folder), QStringList{kDb});
+}
+
+void TestWordLibrary::failedFlipIsReportedAndStoreMovesOn()
+{
+    const QString folder = writeLibrary(twoBooks());
+    // A read-only file is never rewritten.
+    QVERIFY(QFile::setPermissions(picturePath(folder, QStringLiteral("two")), QFile::ReadOwner | QFile::ReadGroup));
+
+    WordLibrary library(folder, kFixturePassword);
+    QCOMPARE(message(library.openLibrary()), QString());
+    QCOMPARE(message(library.loadUnit(1, 1)), QString());
+    QCOMPARE(message(library.selectCurrentWord()), QString());
+    library.setCurrentWord(2);
+    const auto error = library.selectCurrentWord();
+    QVERIFY(error);
+    QCOMPARE(error->kind, LibraryErrorKind::Scramble);
+    QVERIFY2(error->message.contains(QStringLiteral("two.jpg")), qPrintable(error->message));
+    // Every other flip of the step was made, and the new word is current.
+    QCOMPARE(library.currentEnglish(), QStringLiteral("two"));
+    QCOMPARE(filesNotScrambled(folder), (QStringList{kDb, QStringLiteral("voice/two.wav")}));
+
+    library.setCurrentWord(1);
+    QCOMPARE(library.selectCurrentWord()->kind, LibraryErrorKind::Scramble);
+    QCOMPARE(filesNotScrambled(folder), clearMediaOf({QStringLiteral("one")}));
+}
+
+void TestWordLibrary::badLibrary_data()
+{
+    QTest::addColumn<FixtureEdit>("edit");
+    QTest::addColumn<FolderDamage>("damage");
+    QTest::addColumn<FailingStep>("step");
+    QTest::addColumn<int>("book");
+    QTest::addColumn<LibraryErrorKind>("kind");
+    QTest::addColumn<QString>("fragment");
+
+    const FixtureEdit none = [](LibraryFixture &) {};
+    const FolderDamage intact = [](const QString &) {};
+    auto table = [](LibraryFixture &f, const char *name) -> jet::TableSpec & {
+        jet::TableSpec *t = f.table(QString::fromLatin1(name));
+        if (!t)
+            qFatal("no fixture table %s", name);
+        return *t;
+    };
+    const auto Database = LibraryErrorKind::Database;
+    const auto BadData = LibraryErrorKind::BadData;
+    const auto Open = FailingStep::Open;
+    const auto FirstLoad = FailingStep::FirstLoad;
+    const auto LaterLoad = FailingStep::LaterLoad;
+
+    QTest::newRow("no database file") << FixtureEdit([](LibraryFixture &f) { f.writeDatabase = false; }) << intact
+                                      << Open << 0 << Database << "does not exist";
+    QTest::newRow("not a Jet file") << none << FolderDamage([](const QString &folder) {
+        writeBytes(databasePath(folder), QByteArray("this is a word list, not a database\n").repeated(40));
+    }) << Open << 0 << Database << "not a Jet database";
+    QTest::newRow("truncated database") << none << FolderDamage([](const QString &folder) {
+        QFile file(databasePath(folder));
+        if (!file.resize(3000))
+            qFatal("cannot truncate the fixture");
+    }) << Open << 0 << Database << "damaged";
+    QTest::newRow("wrong password") << FixtureEdit([](LibraryFixture &f) { f.password = QStringLiteral("otherword"); })
+                                    << intact << Open << 0 << Database << "password";
+    QTest::newRow("no FeatureTable") << FixtureEdit(
+                                            [](LibraryFixture &f) { f.removeTable(QStringLiteral("FeatureTable")); })
+                                     << intact << Open << 0 << Database << "FeatureTable";
+    QTest::newRow("no BookTable") << FixtureEdit([](LibraryFixture &f) { f.removeTable(QStringLiteral("BookTable")); })
+                                  << intact << Open << 0 << Database << "BookTable";
+    QTest::newRow("no LastUnit column") << FixtureEdit([=](LibraryFixture &f) {
+        dropColumn(table(f, "FeatureTable"), QStringLiteral("LastUnit"));
+    }) << intact << Open << 0 << Database
+                                        << "LastUnit";
+    QTest::newRow("no BookFeature column")
+        << FixtureEdit([=](LibraryFixture &f) { dropColumn(table(f, "BookTable"), QStringLiteral("BookFeature")); })
+        << intact << Open << 0 << Database << "BookTable, row 1, column BookFeature";
+    QTest::newRow("empty FeatureTable") << FixtureEdit([=](LibraryFixture &f) {
+        table(f, "FeatureTable").rows.clear();
+    }) << intact << Open << 0 << BadData << "FeatureTable has no rows";
+    QTest::newRow("NULL caption") << FixtureEdit([=](LibraryFixture &f) {
+        setValue(table(f, "FeatureTable"), 0, QStringLiteral("FeatureCaption"), QVariant());
+    }) << intact << Open << 0 << BadData
+                                  << "FeatureTable, row 1, column FeatureCaption is NULL";
+    QTest::newRow("NULL book name in row 2") << FixtureEdit([=](LibraryFixture &f) {
+        setValue(table(f, "BookTable"), 1, QStringLiteral("BookName"), QVariant());
+    }) << intact << Open << 0 << BadData << "BookTable, row 2, column BookName is NULL";
+    QTest::newRow("NULL TotalUnit") << FixtureEdit([=](LibraryFixture &f) {
+        setValue(table(f, "BookTable"), 0, QStringLiteral("TotalUnit"), QVariant());
+    }) << intact << Open << 0 << BadData
+                                    << "column TotalUnit is NULL";
+    QTest::newRow("BookNum 40000") << FixtureEdit([=](LibraryFixture &f) {
+        setType(table(f, "FeatureTable"), QStringLiteral("BookNum"), jet::WriteType::LongInteger);
+        setValue(table(f, "FeatureTable"), 0, QStringLiteral("BookNum"), 40000);
+    }) << intact << Open << 0 << BadData
+                                   << "column BookNum holds 40000";
+    QTest::newRow("BookID -32769") << FixtureEdit([=](LibraryFixture &f) {
+        setValue(table(f, "BookTable"), 1, QStringLiteral("BookID"), -32769);
+    }) << intact << Open << 0 << BadData
+                                   << "row 2, column BookID holds -32769";
+    QTest::newRow("BookNum 0") << FixtureEdit([=](LibraryFixture &f) {
+        setValue(table(f, "FeatureTable"), 0, QStringLiteral("BookNum"), 0);
+    }) << intact << Open << 0 << BadData
+                               << "column BookNum holds 0";
+    QTest::newRow("fewer book rows than BookNum")
+        << FixtureEdit([=](LibraryFixture &f) { setValue(table(f, "FeatureTable"), 0, QStringLiteral("BookNum"), 3); })
+        << intact << Open << 0 << BadData << "BookTable has 2 rows";
+    QTest::newRow("LastBook 0") << FixtureEdit([=](LibraryFixture &f) {
+        setValue(table(f, "FeatureTable"), 0, QStringLiteral("LastBook"), 0);
+    }) << intact << Open << 0 << BadData
+                                << "names book 0";
+    QTest::newRow("LastBook beyond BookNum")
+        << FixtureEdit([=](LibraryFixture &f) { setValue(table(f, "FeatureTable"), 0, QStringLiteral("LastBook"), 3); })
+        << intact << Open << 0 << BadData << "column LastBook names book 3";
+
+    QTest::newRow("book 0") << none << intact << LaterLoad << 0 << BadData << "no book 0";
+    QTest::newRow("book beyond the last") << none << intact << LaterLoad << 3 << BadData << "no book 3";
+    QTest::newRow("no UnitTable") << FixtureEdit([](LibraryFixture &f) { f.removeTable(QStringLiteral("UnitTable")); })
+                                  << intact << FirstLoad << 1 << Database << "UnitTable";
+    QTest::newRow("no UnitCaption column")
+        << FixtureEdit([=](LibraryFixture &f) { dropColumn(table(f, "UnitTable"), QStringLiteral("UnitCaption")); })
+        << intact << FirstLoad << 1 << Database << "column UnitCaption";
+    QTest::newRow("NULL unit caption") << FixtureEdit([=](LibraryFixture &f) {
+        setValue(table(f, "UnitTable"), 2, QStringLiteral("UnitCaption"), QVariant());
+    }) << intact << LaterLoad << 2 << BadData
+                                       << "UnitTable (book 2), row 1, column UnitCaption is NULL";
+    QTest::newRow("UnitID 40000") << FixtureEdit([=](LibraryFixture &f) {
+        setValue(table(f, "UnitTable"), 2, QStringLiteral("UnitID"), 40000);
+    }) << intact << LaterLoad << 2 << BadData
+                                  << "column UnitID holds 40000";
+    QTest::newRow("no word table") << FixtureEdit([=](LibraryFixture &f) {
+        setValue(table(f, "BookTable"), 1, QStringLiteral("BookFeature"), QStringLiteral("Missing"));
+    }) << intact << LaterLoad << 2 << Database
+                                   << "Missing";
+    QTest::newRow("word table without Chinese")
+        << FixtureEdit([=](LibraryFixture &f) { dropColumn(table(f, "Book2Words"), QStringLiteral("Chinese")); })
+        << intact << LaterLoad << 2 << Database << "Book2Words (unit 1), row 1, column Chinese";
+    QTest::newRow("word table without UnitID")
+        << FixtureEdit([=](LibraryFixture &f) { dropColumn(table(f, "Book2Words"), QStringLiteral("UnitID")); })
+        << intact << LaterLoad << 2 << Database << "UnitID";
+    QTest::newRow("NULL English") << FixtureEdit([=](LibraryFixture &f) {
+        setValue(table(f, "Book2Words"), 0, QStringLiteral("English"), QVariant());
+    }) << intact << LaterLoad << 2 << BadData
+                                  << "Book2Words (unit 1), row 1, column English is NULL";
+    QTest::newRow("WordID 40000") << FixtureEdit([=](LibraryFixture &f) {
+        setValue(table(f, "Book2Words"), 0, QStringLiteral("WordID"), 40000);
+    }) << intact << LaterLoad << 2 << BadData
+                                  << "column WordID holds 40000";
+    QTest::newRow("32768 words in a unit") << FixtureEdit([=](LibraryFixture &f) {
+        auto &words = table(f, "Book2Words");
+        for (int i = 0; i < 32767; ++i)
+            words.rows.push_back({1, 1, QStringLiteral("w"), QStringLiteral("字")});
+    }) << intact << LaterLoad << 2 << BadData
+                                           << "32768 rows, more than 32767";
+}
+
+void TestWordLibrary::badLibrary()
+{
+    QFETCH(FixtureEdit, edit);
+    QFETCH(FolderDamage, damage);
+    QFETCH(FailingStep, step);
+    QFETCH(int, book);
+    QFETCH(LibraryErrorKind, kind);
+    QFETCH(QString, fragment);
+
+    LibraryFixture fixture = twoBooks();
+    edit(fixture);
+    const QString folder = writeLibrary(fixture);
+    damage(folder);
+    const auto atRest = snapshot(folder);
+
+    WordLibrary library(folder, kFixturePassword);
+    std::optional<library::LibraryError> error = library.openLibrary();
+    if (step != FailingStep::Open) {
+        QCOMPARE(message(error), QString());
+        if (step == FailingStep::LaterLoad) {
+            QCOMPARE(message(library.loadUnit(1, 1)), QString());
+            QCOMPARE(message(library.selectCurrentWord()), QString());
+        }
+        error = library.loadUnit(qint16(book), 1);
+    }
+    QVERIFY(error);
+    QVERIFY2(error->message.contains(fragment), qPrintable(error->message));
+    QCOMPARE(error->kind, kind);
+    QVERIFY(!error->message.contains(kFixturePassword));
+
+    if (step == FailingStep::LaterLoad) {
+        // The unit loaded before stays loaded.
+        QCOMPARE(englishOf(library), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+        QCOMPARE(library.currentEnglish(), QStringLiteral("one"));
+        QCOMPARE(message(library.loadUnit(1, 2)), QString());
+        QCOMPARE(englishOf(library), QStringList{QStringLiteral("three")});
+    }
+
+    // The end of a failed run leaves every file as it was found.
+    QCOMPARE(message(library.scrambleAll()), QString());
+    QCOMPARE(filesChangedSince(atRest, folder), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestWordLibrary)
+#include "tst_WordLibrary.moc"
