@@ -1,5 +1,7 @@
 #include "ConnectionString.h"
 
+#include <optional>
+
 namespace lexivox::jet {
 namespace {
 
@@ -16,9 +18,50 @@ const QString &sourceKey()
     return text;
 }
 
-bool needsQuotes(const QString &password)
+bool needsQuotes(const QString &value)
 {
-    return password.contains(u';') || password.startsWith(u'"') || password.startsWith(u'\'');
+    return value.contains(u';') || value.startsWith(u'"') || value.startsWith(u'\'');
+}
+
+// The OLE DB way: a value with a ';' or a leading quote goes in double quotes,
+// with its own double quotes doubled. The path gets the same treatment, so that
+// a ';' in it can never read as the start of another key.
+QString quoted(const QString &value)
+{
+    if (!needsQuotes(value))
+        return value;
+    QString text = value;
+    text.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + text + u'"';
+}
+
+// Reads a value written by quoted() from `pos` to the next ';' or the end of the
+// string; nullopt for an unclosed quote or text after the closing quote.
+std::optional<QString> unquoted(const QString &text, qsizetype &pos)
+{
+    if (pos >= text.size() || text[pos] != u'"') {
+        const qsizetype end = text.indexOf(u';', pos);
+        const qsizetype stop = end < 0 ? text.size() : end;
+        QString value = text.mid(pos, stop - pos);
+        pos = stop;
+        return value;
+    }
+    QString value;
+    ++pos;
+    while (pos < text.size()) {
+        const QChar c = text[pos++];
+        if (c != u'"') {
+            value.append(c);
+        } else if (pos < text.size() && text[pos] == u'"') {
+            value.append(c);
+            ++pos;
+        } else {
+            if (pos < text.size() && text[pos] != u';')
+                return std::nullopt;
+            return value;
+        }
+    }
+    return std::nullopt;
 }
 
 Error badString(const QString &why)
@@ -31,12 +74,7 @@ Error badString(const QString &why)
 
 QString buildConnectionString(const QString &password, const QString &dataSource)
 {
-    QString value = password;
-    if (needsQuotes(password)) {
-        value.replace(u'"', QStringLiteral("\"\""));
-        value = u'"' + value + u'"';
-    }
-    return head() + value + sourceKey() + dataSource;
+    return head() + quoted(password) + sourceKey() + quoted(dataSource);
 }
 
 Result<ConnectionParts> parseConnectionString(const QString &connectionString)
@@ -46,39 +84,24 @@ Result<ConnectionParts> parseConnectionString(const QString &connectionString)
 
     ConnectionParts parts;
     qsizetype pos = head().size();
-    if (pos < connectionString.size() && connectionString[pos] == u'"') {
-        ++pos;
-        bool closed = false;
-        while (pos < connectionString.size()) {
-            const QChar c = connectionString[pos++];
-            if (c != u'"') {
-                parts.password.append(c);
-            } else if (pos < connectionString.size() && connectionString[pos] == u'"') {
-                parts.password.append(c);
-                ++pos;
-            } else {
-                closed = true;
-                break;
-            }
-        }
-        if (!closed)
-            return badString(QStringLiteral("has a quoted database password without its closing quote"));
-    } else {
-        const qsizetype end = connectionString.indexOf(u';', pos);
-        if (end < 0)
-            return badString(QStringLiteral("has no Data Source key"));
-        parts.password = connectionString.mid(pos, end - pos);
-        pos = end;
-    }
-
+    auto password = unquoted(connectionString, pos);
+    if (!password)
+        return badString(QStringLiteral("has a badly quoted database password"));
+    parts.password = *password;
     if (QStringView(connectionString).mid(pos, sourceKey().size()) != sourceKey())
         return badString(QStringLiteral("has something other than the Data Source key after the password"));
-    parts.dataSource = connectionString.mid(pos + sourceKey().size());
+    pos += sourceKey().size();
+    auto dataSource = unquoted(connectionString, pos);
+    if (!dataSource)
+        return badString(QStringLiteral("has a badly quoted Data Source"));
+    parts.dataSource = *dataSource;
+    if (pos != connectionString.size())
+        return badString(QStringLiteral("has more keys after the Data Source"));
     if (parts.dataSource.isEmpty())
         return badString(QStringLiteral("names no database file"));
 
-    // Only the exact form buildConnectionString() writes is accepted: a password
-    // quoted without need, or one that would need quotes but has none, is refused.
+    // Only the exact form buildConnectionString() writes is accepted: a value
+    // quoted without need is refused as well.
     if (buildConnectionString(parts.password, parts.dataSource) != connectionString)
         return badString(QStringLiteral("is not in the form the program writes"));
     return parts;

@@ -516,6 +516,7 @@ Result<TableData> MdbDatabase::read(const ParsedSource &source) const
             return d == std::trunc(d) && std::fabs(d) < 9.0e18 && static_cast<qint64>(d) == wanted;
         }
         case ColumnKind::Currency:
+            return value.toString() == decimalText(wanted < 0, QString::number(wanted).remove(u'-'), 4);
         case ColumnKind::Numeric:
             return value.toString() == decimalText(wanted < 0, QString::number(wanted).remove(u'-'), scale);
         default:
@@ -524,12 +525,24 @@ Result<TableData> MdbDatabase::read(const ParsedSource &source) const
     };
 
     // The same walk as libmdb's own table scan (pages from the usage map, row
-    // slots in order, deleted slots skipped), with the row cracked here so that
-    // NULL is told from an empty text and values are decoded from their bytes.
+    // slots in order, deleted slots skipped), done here so that a page beyond the
+    // end of the file is an error rather than a silent end of the table, and so
+    // that NULL is told from an empty text and values come from their bytes.
     std::vector<MdbField> fields(table->num_cols);
-    mdb_rewind_table(table);
+    const auto tablePage = static_cast<long>(m_handle->tables[static_cast<size_t>(index)]->table_pg);
     qint64 rowNumber = 0;
-    while (mdb_read_next_dpg(table)) {
+    for (gint32 page = 0;;) {
+        page = mdb_map_find_next(mdb, table->usage_map, static_cast<unsigned int>(table->map_sz),
+                                 static_cast<guint32>(page));
+        if (page == 0)
+            break;
+        if (page < 0 || page >= m_handle->pageCount)
+            return damaged(m_path, QStringLiteral("the page list of table %1 is broken").arg(data.table));
+        if (mdb_read_pg(mdb, static_cast<unsigned long>(page)) != mdb->fmt->pg_size)
+            return damaged(m_path, QStringLiteral("page %1 of table %2 cannot be read").arg(page).arg(data.table));
+        // libmdb passes over listed pages that belong to another object; so do we.
+        if (mdb->pg_buf[0] != MDB_PAGE_DATA || mdb_get_int32(mdb->pg_buf, 4) != tablePage)
+            continue;
         const int slotCount = mdb_get_int16(mdb->pg_buf, mdb->fmt->row_count_offset);
         for (int slot = 0; slot < slotCount; ++slot) {
             int start = 0;

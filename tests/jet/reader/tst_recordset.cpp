@@ -1,0 +1,544 @@
+// Recordsets on files made by Jet4Writer and, for Jet 3, by the tests' own builder.
+#include "ConnectionString.h"
+#include "Jet3Builder.h"
+#include "Jet4Writer.h"
+#include "Recordset.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lexivox::jet;
+using namespace lexivox::jet::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kPassword = u"kermivant"_s;
+
+ColumnSpec col(const QString &name, WriteType type, int maxLength = 255)
+{
+    return ColumnSpec{name, type, maxLength};
+}
+
+// Words in the program's shape, with the edge values of a 16-bit UnitID, NULLs
+// and empty texts.
+TableSpec wordTable()
+{
+    return TableSpec{u"Words"_s,
+                     {col(u"WordID"_s, WriteType::LongInteger), col(u"UnitID"_s, WriteType::Integer),
+                      col(u"English"_s, WriteType::Text, 50), col(u"Chinese"_s, WriteType::Text, 50),
+                      col(u"Note"_s, WriteType::Text)},
+                     {{1, 1, u"apple"_s, u"苹果"_s, u"red"_s},
+                      {2, -32768, u"min"_s, u"最小"_s, u""_s},
+                      {3, 32767, u"max"_s, u"最大"_s, QVariant()},
+                      {4, -1, u"minus"_s, u"负一"_s, u"x"_s},
+                      {5, 1, u"banana"_s, u"香蕉"_s, QVariant()},
+                      {6, QVariant(), u"nounit"_s, u"无"_s, u"n"_s},
+                      {7, 0, u"zero"_s, u"零"_s, u"z"_s},
+                      {8, 1, u""_s, u"一二三 mixed 中文"_s, u"e"_s}}};
+}
+
+TableSpec chineseTable()
+{
+    return TableSpec{u"单词表"_s,
+                     {col(u"英文"_s, WriteType::Text), col(u"UnitID"_s, WriteType::LongInteger)},
+                     {{u"one"_s, 2}, {u"two"_s, 1}, {u"three"_s, 2}}};
+}
+
+TableSpec bigTable(int rows)
+{
+    TableSpec t{u"Big"_s,
+                {col(u"N"_s, WriteType::LongInteger), col(u"UnitID"_s, WriteType::Integer),
+                 col(u"Chinese"_s, WriteType::Text)},
+                {}};
+    for (int i = 0; i < rows; ++i)
+        t.rows.push_back({i, i % 7 - 3, u"第%1个词的意思"_s.arg(i)});
+    return t;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QString errorText(const std::optional<Error> &e)
+{
+    return e ? e->message : QString();
+}
+
+// The values of one column over the rows of an open recordset, from the first.
+QVariantList columnValues(Recordset &rs, const QString &column)
+{
+    QVariantList values;
+    for (rs.moveFirst(); !rs.atEnd(); rs.moveNext()) {
+        const auto v = rs.value(column);
+        values.append(v.ok() ? v.value() : QVariant(u"<error: %1>"_s.arg(v.error().message)));
+    }
+    return values;
+}
+
+} // namespace
+
+class TestRecordset : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void listsUserTablesInCatalogOrder();
+    void readsEveryRowAndValueInFileOrder();
+    void filters_data();
+    void filters();
+    void refusesBrokenInput_data();
+    void refusesBrokenInput();
+    void navigatesClosesAndReopens();
+    void readsATableOfManyPages();
+    void opensAFileWithoutPassword();
+
+    void jet3ReadsEveryColumnType();
+    void jet3TextCodePage_data();
+    void jet3TextCodePage();
+    void jet3Password_data();
+    void jet3Password();
+
+private:
+    QString cs(const QString &file, const QString &password = kPassword) const
+    {
+        return buildConnectionString(password, m_dir.filePath(file));
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_library;
+};
+
+void TestRecordset::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    Jet4Writer library;
+    library.setPassword(kPassword);
+    library.addTable(TableSpec{u"FeatureTable"_s, {col(u"BookNum"_s, WriteType::Integer)}, {{1}}});
+    library.addTable(wordTable());
+    library.addTable(chineseTable());
+    const auto bytes = library.build();
+    QVERIFY2(bytes.ok(), qPrintable(bytes.ok() ? QString() : bytes.error().message));
+    m_library = bytes.value();
+    writeFile(m_dir.filePath(u"lib.mdb"_s), m_library);
+
+    Jet4Writer big;
+    big.setPassword(kPassword);
+    big.addTable(bigTable(5000));
+    QCOMPARE(big.writeFile(m_dir.filePath(u"big.mdb"_s)), std::nullopt);
+
+    Jet4Writer open;
+    open.addTable(chineseTable());
+    QCOMPARE(open.writeFile(m_dir.filePath(u"nopass.mdb"_s)), std::nullopt);
+
+    writeFile(m_dir.filePath(u"notes.mdb"_s), "This is a text file, not a database.\n");
+    writeFile(m_dir.filePath(u"cut.mdb"_s), m_library.left(5000));
+    QVERIFY(QDir(m_dir.path()).mkdir(u"folder.mdb"_s));
+    // Whole pages, catalog intact, but the table's last pages gone.
+    QFile bigFile(m_dir.filePath(u"big.mdb"_s));
+    QVERIFY(bigFile.open(QIODevice::ReadOnly));
+    writeFile(m_dir.filePath(u"bigcut.mdb"_s), bigFile.read(bigFile.size() / 2 / 4096 * 4096));
+}
+
+void TestRecordset::listsUserTablesInCatalogOrder()
+{
+    const auto tables = listTables(cs(u"lib.mdb"_s));
+    QVERIFY2(tables.ok(), qPrintable(tables.ok() ? QString() : tables.error().message));
+    QCOMPARE(tables.value(), (QStringList{u"FeatureTable"_s, u"Words"_s, u"单词表"_s}));
+
+    const auto refused = listTables(cs(u"lib.mdb"_s, u"wrong"_s));
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.error().kind, ErrorKind::WrongPassword);
+}
+
+void TestRecordset::readsEveryRowAndValueInFileOrder()
+{
+    const TableSpec spec = wordTable();
+    auto rs = createRecordset();
+    const auto error = rs->open(u"Words"_s, cs(u"lib.mdb"_s));
+    QVERIFY2(!error, qPrintable(errorText(error)));
+    QVERIFY(rs->isOpen());
+    QCOMPARE(rs->recordCount(), int(spec.rows.size()));
+
+    std::vector<ColumnInfo> columns = rs->columns();
+    QCOMPARE(columns.size(), spec.columns.size());
+    QCOMPARE(columns[0].kind, ColumnKind::LongInteger);
+    QCOMPARE(columns[1].kind, ColumnKind::Integer);
+    QCOMPARE(columns[2].kind, ColumnKind::Text);
+
+    size_t r = 0;
+    for (; !rs->atEnd(); rs->moveNext(), ++r) {
+        QVERIFY(r < spec.rows.size());
+        for (size_t c = 0; c < spec.columns.size(); ++c) {
+            const QString name = spec.columns[c].name;
+            const QVariant expected = spec.rows[r][c];
+            const auto got = rs->value(name);
+            QVERIFY2(got.ok(), qPrintable(got.ok() ? QString() : got.error().message));
+            const QByteArray where = u"row %1 column %2"_s.arg(r + 1).arg(name).toUtf8();
+            if (expected.isNull()) {
+                QVERIFY2(!got.value().isValid(), where.constData()); // NULL, not "" and not 0
+            } else if (expected.typeId() == QMetaType::QString) {
+                QCOMPARE(got.value().typeId(), QMetaType::QString);
+                QVERIFY2(!got.value().toString().isNull(), where.constData()); // "" is a value
+                QCOMPARE(got.value().toString(), expected.toString());
+            } else {
+                QCOMPARE(got.value().typeId(), QMetaType::LongLong);
+                QCOMPARE(got.value().toLongLong(), expected.toLongLong());
+            }
+        }
+    }
+    QCOMPARE(r, spec.rows.size());
+}
+
+void TestRecordset::filters_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("idColumn");
+    QTest::addColumn<QVariantList>("ids");
+
+    const QString id = u"WordID"_s;
+    QTest::newRow("unit 1, in file order") << u"select * from Words where UnitID = 1"_s << id << QVariantList{1, 5, 8};
+    QTest::newRow("-32768") << u"select * from Words where UnitID = -32768"_s << id << QVariantList{2};
+    QTest::newRow("32767") << u"select * from Words where UnitID = 32767"_s << id << QVariantList{3};
+    QTest::newRow("-1") << u"select * from Words where UnitID = -1"_s << id << QVariantList{4};
+    QTest::newRow("65535 is not -1") << u"select * from Words where UnitID = 65535"_s << id << QVariantList{};
+    QTest::newRow("0 is not NULL") << u"select * from Words where UnitID = 0"_s << id << QVariantList{7};
+    QTest::newRow("no match") << u"select * from Words where UnitID = 2"_s << id << QVariantList{};
+    QTest::newRow("long column") << u"select * from Words where WordID = 3"_s << id << QVariantList{3};
+    QTest::newRow("any letter case") << u"SELECT * FROM words WHERE unitid = 1"_s << id << QVariantList{1, 5, 8};
+    QTest::newRow("several spaces") << u"select  *   from Words  where  UnitID  =  -1"_s << id << QVariantList{4};
+    QTest::newRow("table name only") << u"Words"_s << id << QVariantList{1, 2, 3, 4, 5, 6, 7, 8};
+    QTest::newRow("table name, other case") << u"WORDS"_s << id << QVariantList{1, 2, 3, 4, 5, 6, 7, 8};
+    QTest::newRow("chinese names") << u"select * from 单词表 where UnitID = 2"_s << u"英文"_s
+                                   << QVariantList{u"one"_s, u"three"_s};
+}
+
+void TestRecordset::filters()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, idColumn);
+    QFETCH(QVariantList, ids);
+
+    auto rs = createRecordset();
+    const auto error = rs->open(source, cs(u"lib.mdb"_s));
+    QVERIFY2(!error, qPrintable(errorText(error)));
+    QCOMPARE(rs->recordCount(), int(ids.size()));
+    QCOMPARE(rs->atEnd(), ids.isEmpty());
+    QVariantList got = columnValues(*rs, idColumn);
+    for (QVariant &v : got) {
+        if (v.typeId() == QMetaType::LongLong)
+            v = v.toInt();
+    }
+    QCOMPARE(got, ids);
+}
+
+void TestRecordset::refusesBrokenInput_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<ErrorKind>("kind");
+    QTest::addColumn<QStringList>("named"); // what the message must name besides the file
+
+    const QString words = u"Words"_s;
+    auto row = [](const char *name, const QString &file, const QString &password, const QString &source,
+                  ErrorKind kind, const QStringList &named = {}) {
+        QTest::newRow(name) << file << password << source << kind << named;
+    };
+    const QString lib = u"lib.mdb"_s;
+    row("missing file", u"absent.mdb"_s, kPassword, words, ErrorKind::MissingFile);
+    row("a folder", u"folder.mdb"_s, kPassword, words, ErrorKind::Unreadable);
+    row("a text file", u"notes.mdb"_s, kPassword, words, ErrorKind::NotJetFile);
+    row("cut inside a page", u"cut.mdb"_s, kPassword, words, ErrorKind::NotJetFile);
+    row("cut at a page end", u"bigcut.mdb"_s, kPassword, u"Big"_s, ErrorKind::NotJetFile, {u"Big"_s});
+    row("wrong password", lib, u"kermivanT"_s, words, ErrorKind::WrongPassword);
+    row("empty password", lib, QString(), words, ErrorKind::WrongPassword);
+    row("password on a file without one", u"nopass.mdb"_s, kPassword, u"单词表"_s, ErrorKind::WrongPassword);
+    row("no such table", lib, kPassword, u"Wordz"_s, ErrorKind::NoSuchTable, {u"Wordz"_s});
+    row("system table", lib, kPassword, u"MSysObjects"_s, ErrorKind::NoSuchTable, {u"MSysObjects"_s});
+    row("select on no such table", lib, kPassword, u"select * from Wordz where UnitID = 1"_s,
+        ErrorKind::NoSuchTable, {u"Wordz"_s});
+    row("no such column", lib, kPassword, u"select * from Words where Unit = 1"_s, ErrorKind::NoSuchColumn,
+        {u"Words"_s, u"Unit"_s});
+    row("text column compared", lib, kPassword, u"select * from Words where English = 1"_s,
+        ErrorKind::MalformedSource, {u"English"_s});
+    const std::pair<const char *, QString> malformed[] = {
+        {"empty source", QString()},
+        {"trailing text", u"select * from Words where UnitID = 1 order by WordID"_s},
+        {"semicolon after name", u"Words;"_s},
+        {"semicolon after select", u"select * from Words where UnitID = 1;"_s},
+        {"second statement", u"select * from Words where UnitID = 1; drop table Words"_s},
+        {"single quotes", u"select * from Words where English = 'apple'"_s},
+        {"double quotes", u"select * from Words where UnitID = \"1\""_s},
+        {"two conditions", u"select * from Words where UnitID = 1 and WordID = 2"_s},
+        {"or", u"select * from Words where UnitID = 1 or 1 = 1"_s},
+        {"no where", u"select * from Words"_s},
+        {"named columns", u"select English from Words where UnitID = 1"_s},
+        {"other operator", u"select * from Words where UnitID > 1"_s},
+        {"no spaces around =", u"select * from Words where UnitID=1"_s},
+        {"plus sign", u"select * from Words where UnitID = +1"_s},
+        {"space after minus", u"select * from Words where UnitID = - 1"_s},
+        {"beyond 64 bits", u"select * from Words where UnitID = 99999999999999999999"_s},
+        {"leading space", u" Words"_s},
+        {"trailing space", u"Words "_s},
+        {"tab", u"select\t* from Words where UnitID = 1"_s},
+        {"brackets", u"[Words]"_s},
+        {"newline at end", u"select * from Words where UnitID = 1\n"_s},
+    };
+    for (const auto &[name, source] : malformed)
+        row(name, lib, kPassword, source, ErrorKind::MalformedSource);
+    row("bad connection string", lib, kPassword, words, ErrorKind::BadConnectionString);
+}
+
+void TestRecordset::refusesBrokenInput()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, password);
+    QFETCH(QString, source);
+    QFETCH(ErrorKind, kind);
+    QFETCH(QStringList, named);
+
+    auto rs = createRecordset();
+    QVERIFY(!rs->open(u"Words"_s, cs(u"lib.mdb"_s))); // an open recordset is closed by the failed open
+    const QString connection = kind == ErrorKind::BadConnectionString ? cs(file, password) + u";Mode=Read"_s
+                                                                      : cs(file, password);
+    const auto error = rs->open(source, connection);
+    QVERIFY(error.has_value());
+    QCOMPARE(error->kind, kind);
+    QVERIFY(!rs->isOpen());
+    QVERIFY(rs->atEnd());
+    QVERIFY(!error->message.contains(kPassword));
+    if (!password.isEmpty())
+        QVERIFY2(!error->message.contains(password), qPrintable(error->message));
+    if (kind != ErrorKind::BadConnectionString)
+        QVERIFY2(error->message.contains(file), qPrintable(error->message));
+    else
+        QVERIFY(!error->message.contains(u"Provider"_s));
+    for (const QString &name : named)
+        QVERIFY2(error->message.contains(name), qPrintable(error->message));
+    if (kind == ErrorKind::WrongPassword)
+        QVERIFY2(error->message.startsWith(u"wrong library password for"_s), qPrintable(error->message));
+}
+
+void TestRecordset::navigatesClosesAndReopens()
+{
+    auto rs = createRecordset();
+    for (int round = 0; round < 3; ++round) {
+        QVERIFY(!rs->open(u"select * from Words where UnitID = 1"_s, cs(u"lib.mdb"_s)));
+        QCOMPARE(rs->recordCount(), 3);
+        QCOMPARE(rs->value(u"english"_s).value().toString(), u"apple"_s); // ASCII case ignored
+        rs->moveNext();
+        rs->moveNext();
+        QCOMPARE(rs->value(u"ENGLISH"_s).value().toString(), u""_s);
+        rs->moveNext();
+        QVERIFY(rs->atEnd());
+        rs->moveNext(); // stays past the end
+        QVERIFY(rs->atEnd());
+        const auto past = rs->value(u"English"_s);
+        QVERIFY(!past.ok());
+        QCOMPARE(past.error().kind, ErrorKind::NotOpen);
+        const auto unknown = rs->value(u"Englisch"_s);
+        QVERIFY(!unknown.ok());
+        QCOMPARE(unknown.error().kind, ErrorKind::NoSuchColumn);
+        QVERIFY(unknown.error().message.contains(u"Englisch"_s));
+        rs->moveFirst();
+        QCOMPARE(rs->value(u"WordID"_s).value().toLongLong(), 1);
+
+        // Opening an open recordset closes it first.
+        QVERIFY(!rs->open(u"单词表"_s, cs(u"lib.mdb"_s)));
+        QCOMPARE(rs->recordCount(), 3);
+        QCOMPARE(rs->value(u"英文"_s).value().toString(), u"one"_s);
+        rs->close();
+        QVERIFY(!rs->isOpen());
+        QVERIFY(rs->atEnd());
+        QCOMPARE(rs->recordCount(), 0);
+        QCOMPARE(rs->value(u"英文"_s).error().kind, ErrorKind::NotOpen);
+    }
+}
+
+void TestRecordset::readsATableOfManyPages()
+{
+    const TableSpec spec = bigTable(5000);
+    auto rs = createRecordset();
+    QVERIFY(!rs->open(u"Big"_s, cs(u"big.mdb"_s)));
+    QCOMPARE(rs->recordCount(), 5000);
+    QVariantList expected;
+    for (const auto &r : spec.rows)
+        expected.append(r[2]);
+    QCOMPARE(columnValues(*rs, u"Chinese"_s), expected);
+
+    QVERIFY(!rs->open(u"select * from Big where UnitID = -3"_s, cs(u"big.mdb"_s)));
+    QVariantList ns;
+    for (int i = 0; i < 5000; i += 7)
+        ns.append(qint64(i));
+    QCOMPARE(columnValues(*rs, u"N"_s), ns);
+}
+
+void TestRecordset::opensAFileWithoutPassword()
+{
+    auto rs = createRecordset();
+    const auto error = rs->open(u"单词表"_s, cs(u"nopass.mdb"_s, QString()));
+    QVERIFY2(!error, qPrintable(errorText(error)));
+    QCOMPARE(rs->recordCount(), 3);
+}
+
+void TestRecordset::jet3ReadsEveryColumnType()
+{
+    const QByteArray guid = QByteArray::fromHex("33221100554477668899AABBCCDDEEFF");
+    const QString longMemo = QString(u"长"_s).repeated(6000); // beyond libmdb's default bind size
+    const QByteArray chainedOle = QByteArray(2500, 'x') + "end";
+    Jet3Table types{u"Types"_s,
+                    {{u"Flag"_s, Jet3Bool},
+                     {u"Small"_s, Jet3Byte},
+                     {u"Int"_s, Jet3Integer},
+                     {u"Long"_s, Jet3Long},
+                     {u"Money"_s, Jet3Currency},
+                     {u"Single"_s, Jet3Single},
+                     {u"Double"_s, Jet3Double},
+                     {u"When"_s, Jet3DateTime},
+                     {u"Bytes"_s, Jet3Binary, 20},
+                     {u"Text"_s, Jet3Text, 40},
+                     {u"Ole"_s, Jet3Ole},
+                     {u"Memo"_s, Jet3Memo},
+                     {u"Guid"_s, Jet3Guid}},
+                    {}};
+    types.rows.push_back({true, 200, -32768, qint64(-2147483648LL), qint64(-123456789), 1.5, -0.1, 45292.75,
+                          QByteArray("\x00\x01\xff", 3), u"中文 text"_s, QByteArray("ole"), u"短备注"_s, guid});
+    types.rows.push_back({false, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), -1.25,
+                          QVariant(), QVariant(), chainedOle, longMemo, QVariant()});
+    types.rows.push_back({false, 0, 0, 0, qint64(0), 0.0, 0.0, QVariant(), QByteArray(""), u""_s,
+                          QByteArray(700, 'o'), QString(u"中"_s).repeated(300), QVariant()});
+    Jet3File file{u"jet3pw"_s, 1252, "GBK", {types}};
+    writeFile(m_dir.filePath(u"types.mdb"_s), buildJet3(file));
+
+    auto rs = createRecordset();
+    const auto error = rs->open(u"Types"_s, cs(u"types.mdb"_s, u"jet3pw"_s));
+    QVERIFY2(!error, qPrintable(errorText(error)));
+    QCOMPARE(rs->recordCount(), 3);
+    const std::vector<ColumnInfo> columns = rs->columns();
+    const std::vector<ColumnKind> kinds{ColumnKind::Boolean, ColumnKind::Byte,     ColumnKind::Integer,
+                                        ColumnKind::LongInteger, ColumnKind::Currency, ColumnKind::Single,
+                                        ColumnKind::Double,  ColumnKind::DateTime, ColumnKind::Binary,
+                                        ColumnKind::Text,    ColumnKind::OleObject, ColumnKind::Memo,
+                                        ColumnKind::Guid};
+    QCOMPARE(columns.size(), kinds.size());
+    for (size_t i = 0; i < kinds.size(); ++i)
+        QCOMPARE(columns[i].kind, kinds[i]);
+
+    auto v = [&rs](const QString &c) { return rs->value(c).value(); };
+    QCOMPARE(v(u"Flag"_s), QVariant(qint64(1)));
+    QCOMPARE(v(u"Small"_s), QVariant(qint64(200)));
+    QCOMPARE(v(u"Int"_s), QVariant(qint64(-32768)));
+    QCOMPARE(v(u"Long"_s), QVariant(qint64(-2147483648LL)));
+    QCOMPARE(v(u"Money"_s), QVariant(u"-12345.6789"_s));
+    QCOMPARE(v(u"Single"_s), QVariant(1.5));
+    QCOMPARE(v(u"Double"_s), QVariant(-0.1));
+    QCOMPARE(v(u"When"_s).toDateTime(), QDateTime(QDate(2024, 1, 1), QTime(18, 0), Qt::UTC));
+    QCOMPARE(v(u"Bytes"_s), QVariant(QByteArray("\x00\x01\xff", 3)));
+    QCOMPARE(v(u"Text"_s), QVariant(u"中文 text"_s));
+    QCOMPARE(v(u"Ole"_s), QVariant(QByteArray("ole")));
+    QCOMPARE(v(u"Memo"_s), QVariant(u"短备注"_s));
+    QCOMPARE(v(u"Guid"_s), QVariant(u"{00112233-4455-6677-8899-AABBCCDDEEFF}"_s));
+
+    rs->moveNext();
+    QCOMPARE(v(u"Flag"_s), QVariant(qint64(0)));
+    for (const QString &c : {u"Small"_s, u"Int"_s, u"Long"_s, u"Money"_s, u"Single"_s, u"Double"_s, u"Bytes"_s,
+                             u"Text"_s, u"Guid"_s})
+        QVERIFY2(!v(c).isValid(), qPrintable(c));
+    QCOMPARE(v(u"When"_s).toDateTime(), QDateTime(QDate(1899, 12, 29), QTime(6, 0), Qt::UTC));
+    QCOMPARE(v(u"Ole"_s).toByteArray(), chainedOle);
+    QCOMPARE(v(u"Memo"_s).toString(), longMemo);
+
+    rs->moveNext();
+    QCOMPARE(v(u"Small"_s), QVariant(qint64(0)));
+    QCOMPARE(v(u"Money"_s), QVariant(u"0.0000"_s));
+    QCOMPARE(v(u"Double"_s), QVariant(0.0));
+    QVERIFY(!v(u"When"_s).isValid());
+    QCOMPARE(v(u"Bytes"_s).typeId(), QMetaType::QByteArray);
+    QVERIFY(v(u"Bytes"_s).toByteArray().isEmpty());
+    QVERIFY(!v(u"Text"_s).toString().isNull());
+    QCOMPARE(v(u"Text"_s), QVariant(u""_s));
+    QCOMPARE(v(u"Ole"_s).toByteArray(), QByteArray(700, 'o'));
+    QCOMPARE(v(u"Memo"_s).toString(), QString(u"中"_s).repeated(300));
+
+    QVERIFY(!rs->open(u"select * from Types where Money = 0"_s, cs(u"types.mdb"_s, u"jet3pw"_s)));
+    QCOMPARE(rs->recordCount(), 1);
+    QVERIFY(!rs->open(u"select * from Types where Double = 0"_s, cs(u"types.mdb"_s, u"jet3pw"_s)));
+    QCOMPARE(rs->recordCount(), 1);
+}
+
+void TestRecordset::jet3TextCodePage_data()
+{
+    QTest::addColumn<int>("headerCodePage");
+    QTest::addColumn<QByteArray>("storedAs");
+    QTest::addColumn<QString>("text");
+
+    // Access writes 1252 into Chinese Jet 3 files: read as 936 all the same.
+    QTest::newRow("1252 header, GBK text") << 1252 << QByteArray("GBK") << u"单词 表"_s;
+    QTest::newRow("936 header") << 936 << QByteArray("GBK") << u"单词 表"_s;
+    QTest::newRow("Big5 header is believed") << 950 << QByteArray("Big5") << u"單詞 表"_s;
+    QTest::newRow("Cyrillic header is believed") << 1251 << QByteArray("windows-1251") << u"слово"_s;
+}
+
+void TestRecordset::jet3TextCodePage()
+{
+    QFETCH(int, headerCodePage);
+    QFETCH(QByteArray, storedAs);
+    QFETCH(QString, text);
+
+    const QString tableName = QString(text).remove(u' ');
+    Jet3Table table{tableName, {{tableName, Jet3Text, 50}, {u"UnitID"_s, Jet3Integer}}, {{text, -5}, {u"x"_s, 5}}};
+    const QString name = u"cp%1.mdb"_s.arg(headerCodePage);
+    writeFile(m_dir.filePath(name), buildJet3(Jet3File{QString(), headerCodePage, storedAs, {table}}));
+
+    const auto tables = listTables(cs(name, QString()));
+    QVERIFY2(tables.ok(), qPrintable(tables.ok() ? QString() : tables.error().message));
+    QCOMPARE(tables.value(), QStringList{tableName});
+    auto rs = createRecordset();
+    const auto error = rs->open(u"select * from %1 where UnitID = -5"_s.arg(tableName), cs(name, QString()));
+    QVERIFY2(!error, qPrintable(errorText(error)));
+    QCOMPARE(columnValues(*rs, tableName), QVariantList{text});
+}
+
+void TestRecordset::jet3Password_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<bool>("opens");
+
+    QTest::newRow("right") << u"kermivant"_s << u"kermivant"_s << true;
+    QTest::newRow("wrong case") << u"kermivant"_s << u"Kermivant"_s << false;
+    QTest::newRow("longer than libmdb keeps") << u"abcdefghijklmnopqrst"_s << u"abcdefghijklmnopqrst"_s << true;
+    QTest::newRow("differs after 14 bytes") << u"abcdefghijklmnopqrst"_s << u"abcdefghijklmnXXXXX"_s << false;
+    QTest::newRow("none stored, none given") << QString() << QString() << true;
+    QTest::newRow("none stored, one given") << QString() << u"kermivant"_s << false;
+}
+
+void TestRecordset::jet3Password()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, given);
+    QFETCH(bool, opens);
+
+    Jet3Table table{u"T"_s, {{u"A"_s, Jet3Long}}, {{7}}};
+    writeFile(m_dir.filePath(u"pw3.mdb"_s), buildJet3(Jet3File{stored, 1252, "GBK", {table}}));
+    auto rs = createRecordset();
+    const auto error = rs->open(u"T"_s, cs(u"pw3.mdb"_s, given));
+    QCOMPARE(!error.has_value(), opens);
+    if (error)
+        QCOMPARE(error->kind, ErrorKind::WrongPassword);
+    else
+        QCOMPARE(rs->value(u"A"_s).value(), QVariant(qint64(7)));
+}
+
+QTEST_GUILESS_MAIN(TestRecordset)
+#include "tst_recordset.moc"
