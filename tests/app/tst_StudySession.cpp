@@ -232,6 +232,11 @@ void TestStudySession::firstActivateOpensUnitOneOfLastBook()
     setFeature(fixture, QStringLiteral("FeatureCaption"), caption);
     start(fixture);
 
+    // Set-up, then one Close for the book selection and one for the unit
+    // selection it runs; selecting the unit already selected runs nothing.
+    const QStringList writes{QStringLiteral("24=false"), QStringLiteral("25=true"), QStringLiteral("26=false"),
+                             QStringLiteral("21=WaveAudio"), QStringLiteral("23=Close"), QStringLiteral("23=Close")};
+    QCOMPARE(m_device->recorder.writes(), writes);
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Lexivox --- ") + caption);
     QCOMPARE(books()->count(), 3);
     QCOMPARE(books()->itemText(2), QStringLiteral("Book 3"));
