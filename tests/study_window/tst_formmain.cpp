@@ -155,6 +155,8 @@ private slots:
     void unitWithoutWords();
     void clickSpeaks_data();
     void clickSpeaks();
+    void voicePath_data();
+    void voicePath();
     void stepUnderReadingOption_data();
     void stepUnderReadingOption();
     void autoPlayTick_data();
@@ -517,6 +519,43 @@ void FormMainTest::clickSpeaks()
     // The second click starts the recording over: it closes the device first.
     QCOMPARE(session->device->writes(),
              session->playWrites(QStringLiteral("cat")) + session->playWrites(QStringLiteral("cat")));
+}
+
+void FormMainTest::voicePath_data()
+{
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<bool>("recorded");
+    QTest::addColumn<QString>("fileName"); // under the library folder; empty: nothing is played
+
+    QTest::newRow("recording on disk") << u"cat"_s << true << u"voice/cat.wav"_s;
+    QTest::newRow("no recording: the name it would have") << u"pear"_s << false << u"voice/pear.WAV"_s;
+    QTest::newRow("text that leaves the folder") << u"../evil"_s << false << QString();
+    QTest::newRow("text with a backslash") << u"a\\b"_s << false << QString();
+}
+
+void FormMainTest::voicePath()
+{
+    QFETCH(QString, english);
+    QFETCH(bool, recorded);
+    QFETCH(QString, fileName);
+    LibraryFixture fixture = LibraryFixture::oneUnit({{english, u"中文"_s}});
+    if (recorded)
+        fixture.addRecording(english);
+    // Files that an unsafe text would reach if it were used as a path.
+    auto session = openSession(fixture, [](const QString &folder) {
+        QVERIFY(testsupport::writeBytes(folder + u"/evil.jpg"_s, testsupport::makeJpeg(QSize(40, 30))));
+        QVERIFY(testsupport::writeBytes(folder + u"/evil.wav"_s, testsupport::makeWav()));
+    });
+    QVERIFY(session);
+    FormMain &form = *session->form;
+    QCOMPARE(form.LabelEnglish()->text(), english);
+    QVERIFY(form.Image1()->picture().isNull());
+
+    form.onImage1Click();
+    QStringList expected{u"23=Close"_s};
+    if (!fileName.isEmpty())
+        expected << u"22="_s + session->folder() + u'/' + fileName << u"23=Open"_s << u"23=Play"_s;
+    QCOMPARE(session->device->writes(), expected);
 }
 
 void FormMainTest::stepUnderReadingOption_data()
