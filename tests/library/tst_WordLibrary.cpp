@@ -157,6 +157,7 @@ private slots:
     void unitAndWordRecordsetsReopenedByEachLoadUnit();
     void wordsPairWithUnitsByUnitId();
     void filesAtEachMomentOfARun();
+    void sameEnglishTwiceStaysClear_data();
     void sameEnglishTwiceStaysClear();
     void previousUnitsWordScrambledAfterUnitChange();
     void emptyEnglishFlipsNothing();
@@ -164,6 +165,8 @@ private slots:
     void failedFlipIsReportedAndStoreMovesOn();
     void badLibrary_data();
     void badLibrary();
+    void scrambleAllWithoutOpen_data();
+    void scrambleAllWithoutOpen();
 };
 
 void TestWordLibrary::booksAreNumberedByPosition()
@@ -366,13 +369,52 @@ void TestWordLibrary::filesAtEachMomentOfARun()
     QCOMPARE(filesChangedSince(atRest, folder), QStringList());
 }
 
+void TestWordLibrary::sameEnglishTwiceStaysClear_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("pictureFolder");
+    QTest::addColumn<QString>("pictureSuffix");
+    QTest::addColumn<QString>("voiceFolder");
+    QTest::addColumn<QString>("voiceSuffix");
+
+    QTest::newRow("same text") << "cat"
+                               << "Pics"
+                               << ".jpg"
+                               << "voice"
+                               << ".wav";
+    QTest::newRow("texts and file names differing in case") << "CAT"
+                                                            << "pics"
+                                                            << ".JPG"
+                                                            << "Voice"
+                                                            << ".WAV";
+}
+
 void TestWordLibrary::sameEnglishTwiceStaysClear()
 {
+    QFETCH(QString, second);
+    QFETCH(QString, pictureFolder);
+    QFETCH(QString, pictureSuffix);
+    QFETCH(QString, voiceFolder);
+    QFETCH(QString, voiceSuffix);
+
     auto fixture = LibraryFixture::oneUnit({{QStringLiteral("cat"), QStringLiteral("猫")},
-                                            {QStringLiteral("cat"), QStringLiteral("猫咪")},
+                                            {second, QStringLiteral("猫咪")},
                                             {QStringLiteral("dog"), QStringLiteral("狗")}});
-    fixture.addMediaForEveryWord();
+    fixture.pictureFolder = pictureFolder;
+    fixture.pictureSuffix = pictureSuffix;
+    fixture.voiceFolder = voiceFolder;
+    fixture.voiceSuffix = voiceSuffix;
+    for (const QString &english : {QStringLiteral("cat"), QStringLiteral("dog")}) {
+        fixture.addPicture(english);
+        fixture.addRecording(english);
+    }
     const QString folder = writeLibrary(fixture);
+    auto clearFilesOf = [&](const QString &english) {
+        QStringList files{kDb, pictureFolder + u'/' + english + pictureSuffix,
+                          voiceFolder + u'/' + english + voiceSuffix};
+        files.sort();
+        return files;
+    };
 
     WordLibrary library(folder, kFixturePassword);
     QCOMPARE(message(library.openLibrary()), QString());
@@ -380,15 +422,16 @@ void TestWordLibrary::sameEnglishTwiceStaysClear()
     QCOMPARE(message(library.selectCurrentWord()), QString());
     library.setCurrentWord(2);
     QCOMPARE(message(library.selectCurrentWord()), QString());
+    QCOMPARE(library.currentEnglish(), second);
     QCOMPARE(library.currentChinese(), QStringLiteral("猫咪"));
-    QCOMPARE(filesNotScrambled(folder), clearMediaOf({QStringLiteral("cat")}));
+    QCOMPARE(filesNotScrambled(folder), clearFilesOf(QStringLiteral("cat")));
     // The same word made current again.
     QCOMPARE(message(library.selectCurrentWord()), QString());
-    QCOMPARE(filesNotScrambled(folder), clearMediaOf({QStringLiteral("cat")}));
+    QCOMPARE(filesNotScrambled(folder), clearFilesOf(QStringLiteral("cat")));
 
     library.setCurrentWord(3);
     QCOMPARE(message(library.selectCurrentWord()), QString());
-    QCOMPARE(filesNotScrambled(folder), clearMediaOf({QStringLiteral("dog")}));
+    QCOMPARE(filesNotScrambled(folder), clearFilesOf(QStringLiteral("dog")));
 }
 
 void TestWordLibrary::previousUnitsWordScrambledAfterUnitChange()
@@ -648,9 +691,46 @@ void TestWordLibrary::badLibrary()
         QCOMPARE(englishOf(library), QStringList{QStringLiteral("three")});
     }
 
-    // The end of a failed run leaves every file as it was found.
+    // The end of a failed run leaves every file as it was found, also when it
+    // is run twice.
     QCOMPARE(message(library.scrambleAll()), QString());
     QCOMPARE(filesChangedSince(atRest, folder), QStringList());
+    QCOMPARE(message(library.scrambleAll()), QString());
+    QCOMPARE(filesChangedSince(atRest, folder), QStringList());
+}
+
+void TestWordLibrary::scrambleAllWithoutOpen_data()
+{
+    QTest::addColumn<bool>("scrambled");
+    QTest::addColumn<QByteArray>("replacement");
+    QTest::addColumn<QStringList>("changed");
+
+    QTest::newRow("scrambled database") << true << QByteArray() << QStringList();
+    QTest::newRow("database left clear") << false << QByteArray() << QStringList{kDb};
+    QTest::newRow("file of unknown content")
+        << true << QByteArray("not a database at all").repeated(10) << QStringList();
+}
+
+// A start that fails before the database is opened still ends with scrambleAll.
+void TestWordLibrary::scrambleAllWithoutOpen()
+{
+    QFETCH(bool, scrambled);
+    QFETCH(QByteArray, replacement);
+    QFETCH(QStringList, changed);
+
+    LibraryFixture fixture = twoBooks();
+    fixture.scramble = scrambled;
+    const QString folder = writeLibrary(fixture);
+    if (!replacement.isEmpty())
+        QVERIFY(writeBytes(databasePath(folder), replacement));
+    // Only the database is looked at: media left clear belong to no word.
+    const auto before = snapshot(folder);
+
+    WordLibrary library(folder, kFixturePassword);
+    QCOMPARE(message(library.scrambleAll()), QString());
+    QCOMPARE(filesChangedSince(before, folder), changed);
+    if (!scrambled)
+        QCOMPARE(formOf(databasePath(folder)), scrambler::DetectedForm::Scrambled);
 }
 
 QTEST_GUILESS_MAIN(TestWordLibrary)
