@@ -271,6 +271,17 @@ void TestSdlAudioDevice::playsTheRecording()
         for (qsizetype i = 0; i < recording.size(); ++i)
             QVERIFY2(std::abs(heard[i] - recording[i]) <= tolerance, qPrintable(QStringLiteral("sample %1").arg(i)));
     }
+
+    // The same bytes at another rate or channel count would play at the wrong
+    // speed: the device runs on at the recording's byte rate (the disk driver
+    // keeps real time, a little slower under load).
+    const qint64 before = QFileInfo(output()).size();
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(1200);
+    const double bytesPerSecond = (QFileInfo(output()).size() - before) * 1000.0 / clock.elapsed();
+    const double speed = bytesPerSecond / (rate * channels * 2);
+    QVERIFY2(speed > 0.6 && speed < 1.4, qPrintable(QStringLiteral("played at %1 times the speed").arg(speed)));
 }
 
 void TestSdlAudioDevice::closeStopsPlayback()
