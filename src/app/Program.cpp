@@ -80,7 +80,11 @@ int runStudy(const QString &libraryFolder, const QString &programFolder)
         return 1;
     }
     if (locked == InstanceLock::Result::Failed) {
-        printError(QStringLiteral("cannot write the lock file %1").arg(lock.lockFilePath()));
+        const QString message = QStringLiteral("Lexivox cannot write its lock file %1.")
+                                    .arg(QDir::toNativeSeparators(lock.lockFilePath()));
+        printError(message);
+        QMessageBox box(QMessageBox::Critical, kProgramName, message, QMessageBox::Ok);
+        box.exec();
         return 1;
     }
 

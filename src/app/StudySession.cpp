@@ -166,6 +166,10 @@ void StudySession::unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    // A tick still queued behind the close must not make another word current
+    // once the files are put back.
+    m_window.Timer1()->stop();
+    m_window.Timer2()->stop();
     m_window.closeAudioDevice();
     if (auto error = m_library.scrambleAll(); error && m_failure.isEmpty())
         m_failure = error->message;

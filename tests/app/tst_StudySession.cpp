@@ -116,6 +116,22 @@ private:
     QTimer m_timer;
 };
 
+// Counts the activation events a widget receives.
+class ActivationCounter : public QObject
+{
+public:
+    explicit ActivationCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate)
+            ++count;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestStudySession : public QObject
@@ -395,6 +411,7 @@ void TestStudySession::activateRunsOnlyAfterAnotherWindowOfTheProgram()
     QTest::mouseClick(m_window->cmdNext(), Qt::LeftButton);
     QCOMPARE(m_library->currentWord(), 2);
 
+    ActivationCounter activations(m_window.get());
     if (meanwhile == QLatin1String("message box")) {
         BoxCloser closer;
         StudySession::showNotice(m_window.get(), QStringLiteral("没有了"));
@@ -418,6 +435,8 @@ void TestStudySession::activateRunsOnlyAfterAnotherWindowOfTheProgram()
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     QTest::qWait(50);
+    // Each way back really activated the window again.
+    QVERIFY(activations.count >= 1);
 
     QCOMPARE(m_library->currentUnit(), reruns ? 1 : 2);
     QCOMPARE(m_library->currentWord(), reruns ? 1 : 2);
