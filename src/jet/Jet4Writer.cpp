@@ -19,9 +19,9 @@ constexpr int kPageSize = 4096;
 constexpr int kDataPageHeader = 14;
 constexpr int kMaxRowsPerPage = 255; // the row byte of a page/row pointer
 constexpr int kMaxRowSize = 4060;
-constexpr int kMaxColumns = 255;    // readers take the low byte of col_num
-constexpr int kMaxNameLength = 64;  // what Access allows for table and column names
-constexpr int kMapRowSize = 69;     // a usage-map row as Access writes it
+constexpr int kMaxColumns = 255;   // readers take the low byte of col_num
+constexpr int kMaxNameLength = 64; // what Access allows for table and column names
+constexpr int kMapRowSize = 69;    // a usage-map row as Access writes it
 constexpr int kInlineMapPages = (kMapRowSize - 5) * 8;
 constexpr int kReferenceEntries = (kMapRowSize - 1) / 4;
 constexpr int kPagesPerBitmapPage = (kPageSize - 4) * 8;
@@ -166,9 +166,8 @@ std::optional<Error> layoutTable(const TableSpec &spec, TableLayout &layout)
             break;
         case WriteType::Text:
             if (c.maxLength < 1 || c.maxLength > 255)
-                return invalid(QStringLiteral("%1: a text column holds 1 to 255 characters, not %2")
-                                   .arg(where)
-                                   .arg(c.maxLength));
+                return invalid(
+                    QStringLiteral("%1: a text column holds 1 to 255 characters, not %2").arg(where).arg(c.maxLength));
             col.type = StoredType::Text;
             col.maxChars = c.maxLength;
             col.length = 2 * c.maxLength;
@@ -248,8 +247,8 @@ public:
     }
 
 private:
-    std::optional<Error> encodeValue(const ColumnLayout &col, const QVariant &v, qsizetype rowNumber,
-                                     QByteArray &out, qsizetype start) const
+    std::optional<Error> encodeValue(const ColumnLayout &col, const QVariant &v, qsizetype rowNumber, QByteArray &out,
+                                     qsizetype start) const
     {
         // Built only for a message: formatting it for every value would cost more than the encoding.
         const auto where = [&] {
@@ -288,7 +287,7 @@ private:
             for (QChar c : s) {
                 if (c.isSurrogate())
                     return invalid(where() + QStringLiteral(": the text has a character outside the Basic "
-                                                          "Multilingual Plane"));
+                                                            "Multilingual Plane"));
                 if (c.isNull())
                     return invalid(where() + QStringLiteral(": the text has a NUL character"));
             }
@@ -411,8 +410,8 @@ QByteArray inlineMap(int startPage, const std::vector<int> &pages)
     return map;
 }
 
-QByteArray tdefPage(const TableLayout &layout, std::uint32_t rowCount, std::uint32_t ownedMap,
-                    std::uint32_t freeMap, bool &fits)
+QByteArray tdefPage(const TableLayout &layout, std::uint32_t rowCount, std::uint32_t ownedMap, std::uint32_t freeMap,
+                    bool &fits)
 {
     QByteArray page(kPageSize, '\0');
     char *p = page.data();
@@ -471,8 +470,8 @@ TableLayout catalogLayout()
     // libmdb binds Id, Name, Type, Flags and LvProp by name; mdb-reader needs the
     // first four. ParentId keeps the rows as Access writes them.
     const std::pair<const char16_t *, StoredType> cols[] = {
-        {u"Id", StoredType::Int32},    {u"ParentId", StoredType::Int32}, {u"Name", StoredType::Text},
-        {u"Type", StoredType::Int16},  {u"Flags", StoredType::Int32},    {u"LvProp", StoredType::Ole},
+        {u"Id", StoredType::Int32},   {u"ParentId", StoredType::Int32}, {u"Name", StoredType::Text},
+        {u"Type", StoredType::Int16}, {u"Flags", StoredType::Int32},    {u"LvProp", StoredType::Ole},
     };
     for (const auto &[name, type] : cols) {
         ColumnLayout c;
@@ -493,8 +492,12 @@ TableLayout catalogLayout()
 
 std::vector<QVariant> catalogRow(std::uint32_t id, const QString &name, std::uint32_t flags)
 {
-    return {QVariant(static_cast<qint32>(id)), QVariant(static_cast<qint32>(kTablesContainerId)), QVariant(name),
-            QVariant(qint16(1)), QVariant(static_cast<qint32>(flags)), QVariant()};
+    return {QVariant(static_cast<qint32>(id)),
+            QVariant(static_cast<qint32>(kTablesContainerId)),
+            QVariant(name),
+            QVariant(qint16(1)),
+            QVariant(static_cast<qint32>(flags)),
+            QVariant()};
 }
 
 double oleDateNow()
@@ -611,8 +614,8 @@ Result<QByteArray> Jet4Writer::build() const
         const EncodedRows &rows = encoded[t];
 
         bool fits = false;
-        const QByteArray tdef = tdefPage(layouts[t], static_cast<std::uint32_t>(rows.ends.size()),
-                                         pl.ownedMapRow, pl.freeMapRow, fits);
+        const QByteArray tdef =
+            tdefPage(layouts[t], static_cast<std::uint32_t>(rows.ends.size()), pl.ownedMapRow, pl.freeMapRow, fits);
         if (!fits)
             return invalid(QStringLiteral("Table %1: its columns and their names do not fit in one table "
                                           "definition page")

@@ -188,9 +188,9 @@ Result<QByteArray> encodeJetHeader(const JetHeaderInfo &info)
         std::memcpy(p + kPasswordOffset, bytes.constData(), static_cast<size_t>(bytes.size()));
     } else {
         if (info.password.size() > kJet4PasswordBytes / 2)
-            return Error{ErrorKind::InvalidValue,
-                         QStringLiteral("The database password is longer than %1 characters")
-                             .arg(kJet4PasswordBytes / 2)};
+            return Error{
+                ErrorKind::InvalidValue,
+                QStringLiteral("The database password is longer than %1 characters").arg(kJet4PasswordBytes / 2)};
         for (QChar c : info.password) {
             if (c.isSurrogate() || c.isNull())
                 return Error{ErrorKind::InvalidValue,
@@ -203,8 +203,7 @@ Result<QByteArray> encodeJetHeader(const JetHeaderInfo &info)
         for (int i = 0; i < kJet4PasswordBytes; i += 2) {
             const char16_t c = i / 2 < info.password.size() ? info.password[i / 2].unicode() : u'\0';
             p[kPasswordOffset + i] = static_cast<char>((c & 0xFF) ^ static_cast<std::uint8_t>(mask[i % 4]));
-            p[kPasswordOffset + i + 1] =
-                static_cast<char>((c >> 8) ^ static_cast<std::uint8_t>(mask[(i + 1) % 4]));
+            p[kPasswordOffset + i + 1] = static_cast<char>((c >> 8) ^ static_cast<std::uint8_t>(mask[(i + 1) % 4]));
         }
     }
     rc4HeaderRange(p + kEncodedStart, encodedEnd(info.version) - kEncodedStart);

@@ -36,7 +36,7 @@ ToolOutput run(const QString &program, const QStringList &args)
     ToolOutput r;
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         r.failure = u"%1 %2 failed (%3): %4"_s.arg(program, args.join(u' '), p.errorString(),
-                                                  QString::fromUtf8(p.readAllStandardError()).trimmed());
+                                                   QString::fromUtf8(p.readAllStandardError()).trimmed());
         return r;
     }
     r.ok = true;
@@ -119,28 +119,21 @@ private:
         return path;
     }
 
-    // mdb-reader's view of the file; fails the test when it cannot run.
-    bool readWithMdbReader(const QString &path, QJsonObject &result)
+    // mdb-reader's view of the file into `result`; otherwise why it could not be had.
+    QString readWithMdbReader(const QString &path, QJsonObject &result)
     {
         const QString npmDir = QStringLiteral(LEXIVOX_NPM_DIR);
-        if (!QFile::exists(npmDir + u"/node_modules/mdb-reader/package.json"_s)) {
-            qWarning("mdb-reader is not installed in %s (LEXIVOX_NPM_DIR); install it with: "
-                     "cp tests/jet/js/package.json %s/ && npm install --prefix %s --no-package-lock",
-                     qPrintable(npmDir), qPrintable(npmDir), qPrintable(npmDir));
-            return false;
-        }
+        if (!QFile::exists(npmDir + u"/node_modules/mdb-reader/package.json"_s))
+            return u"mdb-reader is not installed in %1 (the CMake variable LEXIVOX_NPM_DIR); install it with: "
+                   "cp tests/jet/js/package.json %1/ && npm install --prefix %1 --no-package-lock"_s.arg(npmDir);
         const ToolOutput r = run(u"node"_s, {QStringLiteral(LEXIVOX_MDB_DUMP_SCRIPT), npmDir, path});
-        if (!r.ok) {
-            qWarning("%s", qPrintable(r.failure));
-            return false;
-        }
+        if (!r.ok)
+            return r.failure;
         QJsonParseError parseError;
         result = QJsonDocument::fromJson(r.out, &parseError).object();
-        if (parseError.error != QJsonParseError::NoError) {
-            qWarning("mdb-reader's output is not JSON: %s", qPrintable(parseError.errorString()));
-            return false;
-        }
-        return true;
+        if (parseError.error != QJsonParseError::NoError)
+            return u"mdb-reader's output is not JSON: "_s + parseError.errorString();
+        return {};
     }
 
     // Both readers see exactly `tables`, in order, with every row as written.
@@ -163,7 +156,8 @@ private:
         const QString schemaText = QString::fromUtf8(schema.out);
 
         QJsonObject js;
-        QVERIFY2(readWithMdbReader(path, js), "mdb-reader could not read the file (see the warning above)");
+        const QString jsProblem = readWithMdbReader(path, js);
+        QVERIFY2(jsProblem.isEmpty(), qPrintable(jsProblem));
         QCOMPARE(js.value("tables"_L1).toVariant().toStringList(), names);
 
         for (const TableSpec &t : tables) {
@@ -229,11 +223,10 @@ private slots:
             << TableSpec{u"单词表"_s,
                          {col(u"编号"_s, WriteType::LongInteger), col(u"中文"_s, WriteType::Text, 20)},
                          {{1, text("一")}, {2, text("苹果 apple 一二三")}, {3, text("丂丄丅丆七")}}};
-        QTest::newRow("empty text and NULL")
-            << TableSpec{u"Notes"_s,
-                         {col(u"A"_s, WriteType::Text, 10), col(u"N"_s, WriteType::Integer),
-                          col(u"B"_s, WriteType::Text, 10)},
-                         {{u""_s, QVariant(), QVariant()}, {QVariant(), 0, u""_s}, {text("x"), QVariant(), text("y")}}};
+        QTest::newRow("empty text and NULL") << TableSpec{
+            u"Notes"_s,
+            {col(u"A"_s, WriteType::Text, 10), col(u"N"_s, WriteType::Integer), col(u"B"_s, WriteType::Text, 10)},
+            {{u""_s, QVariant(), QVariant()}, {QVariant(), 0, u""_s}, {text("x"), QVariant(), text("y")}}};
         QTest::newRow("fixed columns only, limits")
             << TableSpec{u"Limits"_s,
                          {col(u"Small"_s, WriteType::Integer), col(u"Big"_s, WriteType::LongInteger)},
@@ -315,7 +308,8 @@ private slots:
         QVERIFY(header.value().creationDate > 40000);
 
         QJsonObject js;
-        QVERIFY2(readWithMdbReader(path, js), "mdb-reader could not read the file (see the warning above)");
+        const QString jsProblem = readWithMdbReader(path, js);
+        QVERIFY2(jsProblem.isEmpty(), qPrintable(jsProblem));
         if (password.isEmpty())
             QVERIFY(js.value("password"_L1).isNull());
         else
@@ -384,8 +378,9 @@ private slots:
         QTest::addColumn<QStringList>("named"); // what the message must name
 
         const auto one = [](WriteType type, QVariant value, int maxLength = 255) {
-            return std::vector<TableSpec>{TableSpec{
-                u"T"_s, {col(u"Id"_s, WriteType::Integer), col(u"V"_s, type, maxLength)}, {{1, QVariant()}, {2, value}}}};
+            return std::vector<TableSpec>{TableSpec{u"T"_s,
+                                                    {col(u"Id"_s, WriteType::Integer), col(u"V"_s, type, maxLength)},
+                                                    {{1, QVariant()}, {2, value}}}};
         };
         const QStringList cell{u"\"T\""_s, u"\"V\""_s, u"row 2"_s};
         QTest::newRow("Integer above range") << one(WriteType::Integer, 32768) << QString() << cell;
@@ -434,11 +429,17 @@ private slots:
             big.rows[0].push_back(u"a"_s);
             big.rows[1].push_back(QString(255, u'b'));
         }
-        QTest::newRow("row over 4060 bytes") << std::vector<TableSpec>{big} << QString()
-                                             << QStringList{u"\"T\""_s, u"row 2"_s};
+        QTest::newRow("row over 4060 bytes")
+            << std::vector<TableSpec>{big} << QString() << QStringList{u"\"T\""_s, u"row 2"_s};
 
-        QTest::newRow("password of 21 characters") << one(WriteType::Integer, 1) << u"abcdefghij0123456789X"_s
-                                                   << QStringList{u"password"_s, u"20"_s};
+        TableSpec wide{u"T"_s, {}, {}};
+        for (int c = 0; c < 40; ++c)
+            wide.columns.push_back(col(u"C%1"_s.arg(c, 60, 10, QChar(u'0')), WriteType::Integer));
+        QTest::newRow("columns beyond one definition page")
+            << std::vector<TableSpec>{wide} << QString() << QStringList{u"\"T\""_s};
+
+        QTest::newRow("password of 21 characters")
+            << one(WriteType::Integer, 1) << u"abcdefghij0123456789X"_s << QStringList{u"password"_s, u"20"_s};
     }
 
     void rejects()
@@ -478,7 +479,8 @@ private slots:
         Jet4Writer writer;
         writer.setPassword(u"kermivant"_s);
         writer.addTable(vocabulary(100000));
-        QBENCHMARK_ONCE {
+        QBENCHMARK_ONCE
+        {
             QVERIFY(writer.build().ok());
         }
     }
