@@ -80,8 +80,8 @@ int runStudy(const QString &libraryFolder, const QString &programFolder)
         return 1;
     }
     if (locked == InstanceLock::Result::Failed) {
-        const QString message = QStringLiteral("Lexivox cannot write its lock file %1.")
-                                    .arg(QDir::toNativeSeparators(lock.lockFilePath()));
+        const QString message =
+            QStringLiteral("Lexivox cannot write its lock file %1.").arg(QDir::toNativeSeparators(lock.lockFilePath()));
         printError(message);
         QMessageBox box(QMessageBox::Critical, kProgramName, message, QMessageBox::Ok);
         box.exec();

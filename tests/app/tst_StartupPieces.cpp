@@ -1,6 +1,6 @@
 #include "InstanceLock.h"
-#include "LibrarySettings.h"
 #include "LibraryFixture.h"
+#include "LibrarySettings.h"
 #include "MediaRecovery.h"
 #include "TerminationSignals.h"
 
@@ -61,11 +61,10 @@ void TestStartupPieces::passwordLookup_data()
 
     QTest::newRow("library folder first") << QByteArray("[library]\npassword=inlibrary\n")
                                           << QByteArray("[library]\npassword=beside\n") << QStringLiteral("inlibrary");
-    QTest::newRow("then beside the program") << QByteArray() << QByteArray("[library]\npassword=beside\n")
-                                             << QStringLiteral("beside");
-    QTest::newRow("a library file without the key") << QByteArray("[other]\nx=1\n")
-                                                     << QByteArray("[library]\npassword=beside\n")
-                                                     << QStringLiteral("beside");
+    QTest::newRow("then beside the program")
+        << QByteArray() << QByteArray("[library]\npassword=beside\n") << QStringLiteral("beside");
+    QTest::newRow("a library file without the key")
+        << QByteArray("[other]\nx=1\n") << QByteArray("[library]\npassword=beside\n") << QStringLiteral("beside");
     QTest::newRow("nowhere") << QByteArray() << QByteArray() << QString();
     QTest::newRow("a comma is part of the password")
         << QByteArray("[library]\npassword=ab,cd\n") << QByteArray() << QStringLiteral("ab,cd");
@@ -124,7 +123,8 @@ void TestStartupPieces::lockLeftByADeadCopyIsTakenOver()
     QVERIFY(gone.waitForStarted());
     const qint64 deadPid = gone.processId();
     QVERIFY(gone.waitForFinished());
-    QVERIFY(writeBytes(path, QByteArray::number(deadPid) + "\nlexivox\n" + QSysInfo::machineHostName().toUtf8() + "\n"));
+    QVERIFY(
+        writeBytes(path, QByteArray::number(deadPid) + "\nlexivox\n" + QSysInfo::machineHostName().toUtf8() + "\n"));
 
     InstanceLock afterCrash(library.path());
     QCOMPARE(afterCrash.acquire(), InstanceLock::Result::AcquiredAfterCrash);

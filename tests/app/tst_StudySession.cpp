@@ -250,7 +250,7 @@ void TestStudySession::firstActivateOpensUnitOneOfLastBook()
 
     // Set-up, then one Close for the book selection and one for the unit
     // selection it runs; selecting the unit already selected runs nothing.
-    const QStringList writes{QStringLiteral("24=false"), QStringLiteral("25=true"), QStringLiteral("26=false"),
+    const QStringList writes{QStringLiteral("24=false"),     QStringLiteral("25=true"),  QStringLiteral("26=false"),
                              QStringLiteral("21=WaveAudio"), QStringLiteral("23=Close"), QStringLiteral("23=Close")};
     QCOMPARE(m_device->recorder.writes(), writes);
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Lexivox --- ") + caption);
