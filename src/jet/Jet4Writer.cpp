@@ -25,7 +25,8 @@ constexpr int kMapRowSize = 69;    // a usage-map row as Access writes it
 constexpr int kInlineMapPages = (kMapRowSize - 5) * 8;
 constexpr int kReferenceEntries = (kMapRowSize - 1) / 4;
 constexpr int kPagesPerBitmapPage = (kPageSize - 4) * 8;
-constexpr int kMaxPages = kReferenceEntries * kPagesPerBitmapPage;
+// 2 GB, the most Access opens; a reference map of 17 entries reaches a little further.
+constexpr int kMaxPages = std::min(kReferenceEntries * kPagesPerBitmapPage, int((qint64(1) << 31) / kPageSize));
 constexpr int kCatalogTdefPage = 2; // both readers look for the catalog here
 constexpr std::uint32_t kTablesContainerId = 0x0F000001;
 constexpr std::uint32_t kSystemObjectFlag = 0x80000000;
@@ -96,13 +97,6 @@ inline void append16(QByteArray &out, std::uint16_t v)
     out.append(b, 2);
 }
 
-inline void append32(QByteArray &out, std::uint32_t v)
-{
-    char b[4];
-    put32(b, v);
-    out.append(b, 4);
-}
-
 std::uint32_t rowPointer(int page, int row)
 {
     return (static_cast<std::uint32_t>(page) << 8) | static_cast<std::uint32_t>(row);
@@ -118,7 +112,6 @@ QString quoted(const QString &name)
     return u'"' + name + u'"';
 }
 
-// Names are compared the way libmdb looks them up: ignoring case.
 std::optional<QString> nameProblem(const QString &name)
 {
     if (name.trimmed().isEmpty())
@@ -148,6 +141,7 @@ std::optional<Error> layoutTable(const TableSpec &spec, TableLayout &layout)
         const QString where = QStringLiteral("%1, column %2").arg(table, quoted(c.name));
         if (auto problem = nameProblem(c.name))
             return invalid(QStringLiteral("%1: the column name %2").arg(where, *problem));
+        // Two names that differ only in case are one name to libmdb, which looks them up ignoring case.
         const QString key = c.name.toCaseFolded();
         if (seen.contains(key))
             return invalid(QStringLiteral("%1: the column name is used twice").arg(where));
@@ -353,6 +347,9 @@ std::optional<Error> encodeRows(const TableLayout &layout, const std::vector<std
     for (size_t r = 0; r < rows.size(); ++r) {
         if (auto error = encoder.append(rows[r], static_cast<qsizetype>(r) + 1, encoded.bytes))
             return error;
+        if (encoded.bytes.size() > qsizetype(kMaxPages) * kPageSize)
+            return Error{ErrorKind::WriteFailed,
+                         QStringLiteral("Table %1 is too large for a database of 2 GB").arg(quoted(layout.name))};
         encoded.ends.push_back(static_cast<int>(encoded.bytes.size()));
     }
     return std::nullopt;
@@ -583,8 +580,7 @@ Result<QByteArray> Jet4Writer::build() const
         pl.ownedMapRow = rowPointer(3 + mapIndex / mapsPerPage, mapIndex % mapsPerPage);
         pl.freeMapRow = rowPointer(3 + (mapIndex + 1) / mapsPerPage, (mapIndex + 1) % mapsPerPage);
         if (next > kMaxPages)
-            return Error{ErrorKind::WriteFailed,
-                         QStringLiteral("The database would need more than %1 pages").arg(kMaxPages)};
+            return Error{ErrorKind::WriteFailed, QStringLiteral("The database would be larger than 2 GB")};
     }
     const int totalPages = static_cast<int>(next);
 
