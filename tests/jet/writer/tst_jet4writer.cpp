@@ -276,11 +276,13 @@ private slots:
     // 100,000 rows take over a thousand pages: beyond an inline map's window.
     void largeTable()
     {
-        const TableSpec words = vocabulary(100000);
-        const QString path = writeFixture({words, TableSpec{u"After"_s, {col(u"X"_s, WriteType::Integer)}, {{7}}}});
+        // A table after the big one: its pages lie beyond the big table's first map window.
+        const std::vector<TableSpec> tables{vocabulary(100000),
+                                            TableSpec{u"After"_s, {col(u"X"_s, WriteType::Integer)}, {{7}}}};
+        const QString path = writeFixture(tables);
         QVERIFY(!path.isEmpty());
         QVERIFY(QFileInfo(path).size() > 1000 * 4096);
-        checkReadBack(path, {words, TableSpec{u"After"_s, {col(u"X"_s, WriteType::Integer)}, {{7}}}});
+        checkReadBack(path, tables);
     }
 
     void password_data()
