@@ -74,6 +74,8 @@ public:
     std::optional<LibraryError> selectCurrentWord();
     // The end of a run: scrambles the current word's media, then the database
     // file. Safe to call after a failed openLibrary and more than once.
+    // Afterwards no word is current (both texts empty) and the four recordsets
+    // are closed, so nothing still reads the file whose head was rewritten.
     std::optional<LibraryError> scrambleAll();
 
     const QString &connectionString() const { return m_connectionString; }

@@ -362,6 +362,7 @@ void TestWordLibrary::filesAtEachMomentOfARun()
     QCOMPARE(message(library.scrambleAll()), QString());
     QCOMPARE(filesNotScrambled(folder), QStringList());
     QCOMPARE(library.currentEnglish(), QString());
+    QCOMPARE(library.unitRecordsetsOpen(), false);
     QCOMPARE(filesChangedSince(atRest, folder), QStringList());
 
     // A second end of the run changes nothing.
