@@ -23,7 +23,8 @@ void TestAudioOperations::writeOrder_data()
                                            QStringLiteral("26=false"), QStringLiteral("21=WaveAudio")};
     QTest::newRow("close") << 1 << QStringList{QStringLiteral("23=Close")};
     QTest::newRow("play a file") << 2
-                                 << QStringList{QStringLiteral("23=Close"), QStringLiteral("22=/lib/voice/ice cream.WAV"),
+                                 << QStringList{QStringLiteral("23=Close"),
+                                                QStringLiteral("22=/lib/voice/ice cream.WAV"),
                                                 QStringLiteral("23=Open"), QStringLiteral("23=Play")};
 }
 

@@ -11,9 +11,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
+#include <numbers>
 
 #ifdef Q_OS_UNIX
 #include <cstdio>
@@ -38,7 +40,8 @@ QList<qint16> tone(int frames, int channels, int rate)
         const double amplitude = 2000.0 + 10000.0 * i / frames;
         for (int c = 0; c < channels; ++c) {
             const double hz = 440.0 * (c + 1);
-            samples.append(static_cast<qint16>(std::lround(amplitude * std::cos(2 * M_PI * hz * i / rate))));
+            samples.append(
+                static_cast<qint16>(std::lround(amplitude * std::cos(2 * std::numbers::pi * hz * i / rate))));
         }
     }
     return samples;
@@ -105,12 +108,12 @@ void writePcmWave(const QString &path, const QList<qint16> &samples, int channel
 void writeImaAdpcmWave(const QString &path, const QList<qint16> &samples, int rate)
 {
     static constexpr std::array<int, 89> steps = {
-        7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-        31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-        130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-        544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-        2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-        9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+        7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
+        31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
+        130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
+        544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
+        2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
+        9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
     static constexpr std::array<int, 8> indexShift = {-1, -1, -1, -1, 2, 4, 6, 8};
     QVERIFY(samples.size() % kAdpcmBlockSamples == 0);
 
@@ -126,9 +129,20 @@ void writeImaAdpcmWave(const QString &path, const QList<qint16> &samples, int ra
             int code = diff < 0 ? 8 : 0;
             diff = std::abs(diff);
             int delta = step >> 3;
-            if (diff >= step) { code |= 4; diff -= step; delta += step; }
-            if (diff >= step >> 1) { code |= 2; diff -= step >> 1; delta += step >> 1; }
-            if (diff >= step >> 2) { code |= 1; delta += step >> 2; }
+            if (diff >= step) {
+                code |= 4;
+                diff -= step;
+                delta += step;
+            }
+            if (diff >= step >> 1) {
+                code |= 2;
+                diff -= step >> 1;
+                delta += step >> 1;
+            }
+            if (diff >= step >> 2) {
+                code |= 1;
+                delta += step >> 2;
+            }
             predictor = std::clamp(predictor + ((code & 8) ? -delta : delta), -32768, 32767);
             index = std::clamp(index + indexShift[code & 7], 0, 88);
             if (i % 2 == 1) {
