@@ -83,6 +83,13 @@ Error notJet(const QString &fileName, const QString &why)
 
 } // namespace
 
+int jet3TextCodePage(int headerCodePage)
+{
+    if (headerCodePage == 1252 || codecNameForCodePage(headerCodePage).isEmpty())
+        return kJet3DefaultCodePage;
+    return headerCodePage;
+}
+
 QByteArray codecNameForCodePage(int codePage)
 {
     switch (codePage) {
@@ -139,9 +146,7 @@ Result<JetHeaderInfo> decodeJetHeader(const QByteArray &firstBytes, const QStrin
         QByteArray bytes(p + kPasswordOffset, kJet3PasswordBytes);
         while (!bytes.isEmpty() && bytes.back() == '\0')
             bytes.chop(1);
-        QByteArray codec = codecNameForCodePage(info.codePage);
-        QStringDecoder decoder(codec.isEmpty() ? codecNameForCodePage(kJet3DefaultCodePage).constData()
-                                               : codec.constData());
+        QStringDecoder decoder(codecNameForCodePage(jet3TextCodePage(info.codePage)).constData());
         if (!decoder.isValid())
             decoder = QStringDecoder(codecNameForCodePage(kJet3DefaultCodePage).constData());
         info.password = decoder.decode(bytes);
@@ -177,8 +182,7 @@ Result<QByteArray> encodeJetHeader(const JetHeaderInfo &info)
 
     if (jet3) {
         writeU16(p + kJet3SortOrderOffset, 0x0409);
-        QByteArray codec = codecNameForCodePage(info.codePage);
-        QStringEncoder encoder(codec.isEmpty() ? "GBK" : codec.constData());
+        QStringEncoder encoder(codecNameForCodePage(jet3TextCodePage(info.codePage)).constData());
         QByteArray bytes = encoder.encode(info.password);
         if (encoder.hasError() || bytes.size() > kJet3PasswordBytes)
             return Error{ErrorKind::InvalidValue,

@@ -36,4 +36,9 @@ Result<QByteArray> encodeJetHeader(const JetHeaderInfo &info);
 // The code page's text codec name, or an empty string for code pages we do not know.
 QByteArray codecNameForCodePage(int codePage);
 
+// The code page a Jet 3 file's text (and password) is read in. Access writes
+// 1252 into the header even for Chinese libraries, so 1252 and code pages we
+// do not know mean 936; any other known code page is believed.
+int jet3TextCodePage(int headerCodePage);
+
 } // namespace lexivox::jet

@@ -59,24 +59,7 @@ Error damaged(const QString &path, const QString &what)
 // Cyrillic, ...) is believed.
 QByteArray jet3Charset(int codePage)
 {
-    switch (codePage) {
-    case 874:
-    case 932:
-    case 936:
-    case 949:
-    case 950:
-    case 1250:
-    case 1251:
-    case 1253:
-    case 1254:
-    case 1255:
-    case 1256:
-    case 1257:
-    case 1258:
-        return "CP" + QByteArray::number(codePage);
-    default:
-        return QByteArrayLiteral("CP936");
-    }
+    return "CP" + QByteArray::number(jet3TextCodePage(codePage));
 }
 
 ColumnKind kindOf(int mdbType)
