@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -152,6 +153,8 @@ private slots:
     void closeComesBeforeTheRecordingIsScrambled_data();
     void closeComesBeforeTheRecordingIsScrambled();
     void unitWithoutWordsShowsAnEmptyArea();
+    void displayModeKeptThroughUnitAndBookChoice_data();
+    void displayModeKeptThroughUnitAndBookChoice();
     void brokenLibraryGivesOneMessageAndLeavesFilesScrambled_data();
     void brokenLibraryGivesOneMessageAndLeavesFilesScrambled();
 
@@ -505,6 +508,44 @@ void TestStudySession::unitWithoutWordsShowsAnEmptyArea()
     QTest::mouseClick(m_window->CommandNextUnit(), Qt::LeftButton);
     QCOMPARE(m_window->LabelEnglish()->text(), wordOf(1, 3, 1));
     QCOMPARE(clearFiles(), clearFilesOf(wordOf(1, 3, 1)));
+}
+
+void TestStudySession::displayModeKeptThroughUnitAndBookChoice_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("englishShown");
+    QTest::addColumn<bool>("chineseShown");
+    QTest::newRow("English") << QStringLiteral("OptionEnglish") << true << false;
+    QTest::newRow("Chinese") << QStringLiteral("OptionChinese") << false << true;
+    QTest::newRow("both") << QStringLiteral("OptionBoth") << true << true;
+}
+
+// The display mode lives in the option buttons only: choosing a unit, the
+// next unit or another book shows the new word in the same mode.
+void TestStudySession::displayModeKeptThroughUnitAndBookChoice()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, englishShown);
+    QFETCH(bool, chineseShown);
+    start(threeBooks());
+    // Leave English first, so that choosing "English" is a real change too.
+    QTest::mouseClick(m_window->OptionBoth(), Qt::LeftButton);
+    auto *option = m_window->findChild<QRadioButton *>(mode);
+    QVERIFY(option);
+    QTest::mouseClick(option, Qt::LeftButton);
+    QVERIFY(option->isChecked());
+
+    const auto check = [&](const QString &word) {
+        QCOMPARE(m_window->LabelEnglish()->text(), word);
+        QCOMPARE(m_window->LabelEnglish()->isVisible(), englishShown);
+        QCOMPARE(m_window->LabelChinese()->isVisible(), chineseShown);
+    };
+    choose(units(), 2);
+    check(wordOf(1, 3, 1));
+    QTest::mouseClick(m_window->CommandNextUnit(), Qt::LeftButton);
+    check(wordOf(1, 4, 1));
+    choose(books(), 1);
+    check(wordOf(2, 1, 1));
 }
 
 void TestStudySession::brokenLibraryGivesOneMessageAndLeavesFilesScrambled_data()
