@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build pkg-config g++
-    qt6-base-dev libsdl2-dev mdbtools-dev
+    qt6-base-dev libsdl2-dev mdbtools-dev libbenchmark-dev
     fonts-arphic-gkai00mp fonts-baekmuk fonts-liberation fonts-wqy-zenhei fonts-dejavu-core
 )
 if [[ "${1:-}" == "--test" ]]; then

@@ -1,0 +1,31 @@
+// The lexivox program as it starts from its own main(), with a probe that
+// reports when the first word is on the screen, then (with --steps N) clicks
+// "下一个" N times and closes the window.
+#include "FormMain.h"
+#include "Program.h"
+#include "ShownProbe.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+int main(int argc, char *argv[])
+{
+    const int steps = lexivox::bench::takeStepsOption(argc, argv);
+    QApplication application(argc, argv);
+    using lexivox::study_window::FormMain;
+    lexivox::bench::ShownProbe probe(
+        [](QWidget *window) {
+            const auto *form = qobject_cast<FormMain *>(window);
+            return form && !form->LabelEnglish()->text().isEmpty();
+        },
+        [steps](QWidget *window) {
+            auto *form = static_cast<FormMain *>(window);
+            for (int i = 0; i < steps; ++i) {
+                form->cmdNext()->click();
+                QCoreApplication::processEvents();
+            }
+        });
+    application.installEventFilter(&probe);
+    return lexivox::app::runProgram(application);
+}
