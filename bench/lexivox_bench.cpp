@@ -142,29 +142,6 @@ void releaseStudy()
     g_study.reset();
 }
 
-void wordStep(benchmark::State &state, bool withPaint)
-{
-    StudyFixture *f = study(state);
-    if (!f)
-        return;
-    QPushButton *next = f->window.cmdNext();
-    for (auto _ : state) {
-        const qint64 start = ShownProbe::monotonicNanoseconds();
-        next->click();
-        if (withPaint)
-            QCoreApplication::processEvents();
-        const qint64 end = ShownProbe::monotonicNanoseconds();
-        state.SetIterationTime(secondsBetween(start, end));
-        if (!withPaint)
-            QCoreApplication::processEvents();
-    }
-    if (f->window.Image1()->picture().size() != kPictureSize)
-        state.SkipWithError("the step showed no picture");
-}
-
-// The floor of a step: the four head flips of the old and the new word's
-// picture and recording, and one decode of the new picture at its size, on
-// copies of the same files, with every path known beforehand.
 struct StepFloor
 {
     explicit StepFloor(const QString &libraryFolder)
@@ -232,60 +209,64 @@ struct StepFloor
 };
 
 // One floor per repetition would copy the files a thousand times: keep one.
+
+// One floor for all steps: the copies are made once.
 std::unique_ptr<StepFloor> g_floor;
 
-void wordStepFloorShared(benchmark::State &state)
+// Each repetition takes one step of the study window and, right after it, one
+// step of its floor, so that both see the same state of the machine.
+void wordStep(benchmark::State &state)
 {
+    StudyFixture *f = study(state);
+    if (!f)
+        return;
     if (!g_floor)
         g_floor = std::make_unique<StepFloor>(g_options.library);
     if (!g_floor->error.isEmpty()) {
         state.SkipWithError(g_floor->error.toStdString().c_str());
         return;
     }
+    QPushButton *next = f->window.cmdNext();
     for (auto _ : state) {
         const qint64 start = ShownProbe::monotonicNanoseconds();
+        next->click();
+        const qint64 handled = ShownProbe::monotonicNanoseconds();
+        // The paint the click asked for.
+        QCoreApplication::processEvents();
+        const qint64 painted = ShownProbe::monotonicNanoseconds();
         const bool ok = g_floor->step();
-        const qint64 end = ShownProbe::monotonicNanoseconds();
+        const qint64 floorEnd = ShownProbe::monotonicNanoseconds();
         if (!ok) {
-            state.SkipWithError("a flip or the decode failed");
-            break;
+            state.SkipWithError("a flip or the decode of the floor failed");
+            return;
         }
-        state.SetIterationTime(secondsBetween(start, end));
+        state.SetIterationTime(secondsBetween(start, handled));
+        state.counters["step_ms"] = secondsBetween(start, handled) * 1e3;
+        state.counters["painted_ms"] = secondsBetween(start, painted) * 1e3;
+        state.counters["floor_ms"] = secondsBetween(painted, floorEnd) * 1e3;
     }
+    if (f->window.Image1()->picture().size() != kPictureSize)
+        state.SkipWithError("the step showed no picture");
 }
 
+// loadUnit of a unit near the end of the big book, and a plain libmdb scan of
+// the same word table, in turn.
 void unitLoad(benchmark::State &state)
 {
     StudyFixture *f = study(state);
     if (!f)
         return;
+    // The database lies clear while the study window has it open.
+    const QString database = QDir(g_options.library).filePath(library::kDatabaseFileName);
     for (auto _ : state) {
         const qint64 start = ShownProbe::monotonicNanoseconds();
         const auto error = f->library.loadUnit(1, kLateUnit);
-        const qint64 end = ShownProbe::monotonicNanoseconds();
-        if (error) {
-            state.SkipWithError(error->message.toStdString().c_str());
-            return;
-        }
-        state.SetIterationTime(secondsBetween(start, end));
-    }
-    if (f->library.wordCount() != kWordsPerUnit || f->library.word(1).English != bigBookEnglish(kLateUnit, 1))
-        state.SkipWithError("loadUnit loaded other words than those of the unit");
-}
-
-void plainScanOfWordTable(benchmark::State &state)
-{
-    // The database lies clear while the study window has it open.
-    if (!study(state))
-        return;
-    const QString database = QDir(g_options.library).filePath(library::kDatabaseFileName);
-    for (auto _ : state) {
-        QString error;
-        const qint64 start = ShownProbe::monotonicNanoseconds();
-        const auto scan = plainScan(database, kBigWordTable, &error);
-        const qint64 end = ShownProbe::monotonicNanoseconds();
-        if (!scan) {
-            state.SkipWithError(error.toStdString().c_str());
+        const qint64 loaded = ShownProbe::monotonicNanoseconds();
+        QString scanError;
+        const auto scan = plainScan(database, kBigWordTable, &scanError);
+        const qint64 scanned = ShownProbe::monotonicNanoseconds();
+        if (error || !scan) {
+            state.SkipWithError((error ? error->message : scanError).toStdString().c_str());
             return;
         }
         if (scan->rows != static_cast<long>(kBigUnits) * kWordsPerUnit) {
@@ -293,8 +274,12 @@ void plainScanOfWordTable(benchmark::State &state)
             return;
         }
         benchmark::DoNotOptimize(scan->textBytes);
-        state.SetIterationTime(secondsBetween(start, end));
+        state.SetIterationTime(secondsBetween(start, loaded));
+        state.counters["loadUnit_ms"] = secondsBetween(start, loaded) * 1e3;
+        state.counters["plainScan_ms"] = secondsBetween(loaded, scanned) * 1e3;
     }
+    if (f->library.wordCount() != kWordsPerUnit || f->library.word(1).English != bigBookEnglish(kLateUnit, 1))
+        state.SkipWithError("loadUnit loaded other words than those of the unit");
 }
 
 // ---------------------------------------------------------------------------
@@ -387,34 +372,32 @@ QString benchProgram(const char *name)
     return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1StringView(name));
 }
 
-void startUp(benchmark::State &state, const char *program, QStringList arguments)
-{
-    releaseStudy();
-    for (auto _ : state) {
-        const ProcessRun run = runProbe(benchProgram(program), arguments);
-        if (!run.ok) {
-            state.SkipWithError(run.error.toStdString().c_str());
-            return;
-        }
-        state.SetIterationTime(run.shownSeconds);
-        state.counters["to_exit_ms"] = run.exitSeconds * 1000.0;
-    }
-}
 
-void peakMemory(benchmark::State &state, const char *program, QString folder, int steps)
+struct Started
+{
+    const char *counter;
+    const char *program;
+    QStringList arguments;
+};
+
+// Each repetition starts every process once, in turn.
+void processes(benchmark::State &state, const std::vector<Started> &started, bool memory)
 {
     releaseStudy();
-    QStringList arguments{QStringLiteral("--steps"), QString::number(steps)};
-    if (!folder.isEmpty())
-        arguments << folder;
     for (auto _ : state) {
-        const ProcessRun run = runProbe(benchProgram(program), arguments);
-        if (!run.ok) {
-            state.SkipWithError(run.error.toStdString().c_str());
-            return;
+        double first = 0.0;
+        for (const Started &s : started) {
+            const ProcessRun run = runProbe(benchProgram(s.program), s.arguments);
+            if (!run.ok) {
+                state.SkipWithError(run.error.toStdString().c_str());
+                return;
+            }
+            const double figure = memory ? run.peakResidentMegabytes : run.shownSeconds * 1e3;
+            state.counters[s.counter] = figure;
+            if (&s == &started.front())
+                first = run.shownSeconds;
         }
-        state.SetIterationTime(run.exitSeconds);
-        state.counters["peak_rss_MB"] = run.peakResidentMegabytes;
+        state.SetIterationTime(first);
     }
 }
 
@@ -423,8 +406,8 @@ void peakMemory(benchmark::State &state, const char *program, QString folder, in
 
 struct Figure
 {
-    std::map<std::string, double> statistics; // median, p99, mean, ... in ms
-    std::map<std::string, double> counters;   // of the median run
+    // statistic (median, p99, ...) -> counter -> value of the counter
+    std::map<std::string, std::map<std::string, double>> counters;
     bool failed = false;
     std::string error;
 };
@@ -432,6 +415,11 @@ struct Figure
 class CollectingReporter : public benchmark::ConsoleReporter
 {
 public:
+    CollectingReporter()
+        : ConsoleReporter(isatty(STDOUT_FILENO) ? OutputOptions(OO_Tabular | OO_Color) : OO_Tabular)
+    {
+    }
+
     bool ReportContext(const Context &context) override
     {
         cpus = context.cpu_info.num_cpus;
@@ -450,11 +438,8 @@ public:
             }
             if (run.run_type != Run::RT_Aggregate || run.aggregate_unit != benchmark::kTime)
                 continue;
-            figure.statistics[run.aggregate_name] = run.GetAdjustedRealTime();
-            if (run.aggregate_name == "median") {
-                for (const auto &[name, counter] : run.counters)
-                    figure.counters[name] = counter.value;
-            }
+            for (const auto &[name, counter] : run.counters)
+                figure.counters[run.aggregate_name][name] = counter.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -467,36 +452,40 @@ public:
 struct Comparison
 {
     const char *name;
-    const char *measured;
-    const char *floor;
-    const char *statistic; // of both
-    const char *counter;   // empty: the time
-    double target;         // the ratio the measured figure may reach
-    double allowance;      // or, for memory: the megabytes it may lie above its floor
+    const char *benchmark;
+    const char *statistic;
+    const char *measured; // counters of the benchmark
+    const char *floor;    // empty: an absolute limit, in `target`
+    const char *unit;
+    double target;    // the ratio the measured figure may reach (0: none)
+    double allowance; // or, for memory: the megabytes it may lie above its floor
 };
 
 const Comparison kComparisons[] = {
-    {"word step (median)", "WordStep/cmdNext", "WordStep/floor", "median", "", 1.5, 0},
-    {"word step with paint (median)", "WordStep/cmdNextPainted", "WordStep/floor", "median", "", 0, 0},
-    {"unit load (median)", "UnitLoad/loadUnit", "UnitLoad/plainScan", "median", "", 1.5, 0},
-    {"start-up, demo library", "StartUp/demo", "StartUp/bareWindow", "median", "", 1.2, 0},
-    {"start-up, big library", "StartUp/big", "StartUp/bareWindow", "median", "", 1.5, 0},
-    {"start-up, demo, vs window with text", "StartUp/demo", "StartUp/bareWindowWithText", "median", "", 0, 0},
-    {"start-up, big, vs window with text", "StartUp/big", "StartUp/bareWindowWithText", "median", "", 0, 0},
-    {"memory, big library, 1000 steps", "Memory/big", "Memory/bareWindow", "median", "peak_rss_MB", 0, 15},
+    {"word step (median)", "WordStep", "median", "step_ms", "floor_ms", "ms", 1.5, 0},
+    {"word step (99th percentile)", "WordStep", "p99", "step_ms", "", "ms", 16.0, 0},
+    {"word step with paint (median)", "WordStep", "median", "painted_ms", "floor_ms", "ms", 0, 0},
+    {"word step with paint (99th pct.)", "WordStep", "p99", "painted_ms", "", "ms", 0, 0},
+    {"unit load (median)", "UnitLoad", "median", "loadUnit_ms", "plainScan_ms", "ms", 1.5, 0},
+    {"start-up, demo library", "StartUp", "median", "demo_ms", "bareWindow_ms", "ms", 1.2, 0},
+    {"start-up, big library", "StartUp", "median", "big_ms", "bareWindow_ms", "ms", 1.5, 0},
+    {"start-up, demo, vs window w/ text", "StartUp", "median", "demo_ms", "bareWindowWithText_ms", "ms", 0, 0},
+    {"start-up, big, vs window w/ text", "StartUp", "median", "big_ms", "bareWindowWithText_ms", "ms", 0, 0},
+    {"memory, big library, 1000 steps", "Memory", "median", "big_MB", "bareWindow_MB", "MB", 0, 15},
+    {"memory, big, vs window w/ text", "Memory", "median", "big_MB", "bareWindowWithText_MB", "MB", 0, 0},
 };
 
-const double kStepP99LimitMs = 16.0;
-
-bool value(const CollectingReporter &reporter, const char *figure, const char *statistic, const char *counter,
+bool value(const CollectingReporter &reporter, const char *benchmark, const char *statistic, const char *counter,
            double *out)
 {
-    const auto found = reporter.figures.find(figure);
-    if (found == reporter.figures.end() || found->second.failed)
+    const auto figure = reporter.figures.find(benchmark);
+    if (figure == reporter.figures.end() || figure->second.failed)
         return false;
-    const auto &values = *counter ? found->second.counters : found->second.statistics;
-    const auto at = values.find(*counter ? counter : statistic);
-    if (at == values.end())
+    const auto values = figure->second.counters.find(statistic);
+    if (values == figure->second.counters.end())
+        return false;
+    const auto at = values->second.find(counter);
+    if (at == values->second.end())
         return false;
     *out = at->second;
     return true;
@@ -506,76 +495,66 @@ int report(const CollectingReporter &reporter)
 {
     QJsonArray comparisons;
     int missed = 0;
-    std::printf("\n%-34s %12s %12s %8s  %-18s %s\n", "figure", "measured", "floor", "ratio", "target", "");
+    std::printf("\n%-34s %12s %12s %8s  %-18s\n", "figure", "measured", "floor", "ratio", "target");
     for (const Comparison &c : kComparisons) {
+        const bool relative = *c.floor != 0;
+        const bool hasTarget = c.target > 0 || c.allowance > 0;
+        QJsonObject entry{{QStringLiteral("figure"), QString::fromUtf8(c.name)},
+                          {QStringLiteral("benchmark"), QString::fromUtf8(c.benchmark)},
+                          {QStringLiteral("statistic"), QString::fromUtf8(c.statistic)},
+                          {QStringLiteral("measured_counter"), QString::fromUtf8(c.measured)},
+                          {QStringLiteral("unit"), QString::fromUtf8(c.unit)}};
         double measured = 0.0;
         double floor = 0.0;
-        const char *unit = *c.counter ? "MB" : "ms";
-        QJsonObject entry{{QStringLiteral("figure"), QString::fromUtf8(c.name)},
-                          {QStringLiteral("measured_benchmark"), QString::fromUtf8(c.measured)},
-                          {QStringLiteral("floor_benchmark"), QString::fromUtf8(c.floor)},
-                          {QStringLiteral("unit"), QString::fromUtf8(unit)}};
-        if (!value(reporter, c.measured, c.statistic, c.counter, &measured) ||
-            !value(reporter, c.floor, c.statistic, c.counter, &floor) || floor <= 0.0) {
+        if (!value(reporter, c.benchmark, c.statistic, c.measured, &measured) ||
+            (relative && (!value(reporter, c.benchmark, c.statistic, c.floor, &floor) || floor <= 0.0))) {
             std::printf("%-34s %12s %12s %8s  %-18s %s\n", c.name, "-", "-", "-", "", "not measured");
             entry.insert(QStringLiteral("met"), QJsonValue());
             comparisons.append(entry);
-            missed += c.target > 0 || c.allowance > 0;
+            missed += hasTarget;
             continue;
         }
-        const double ratio = measured / floor;
-        std::string target;
+        char target[40] = "";
         bool met = true;
         if (c.allowance > 0) {
             met = measured <= floor + c.allowance;
-            target = "<= floor + " + std::to_string(static_cast<int>(c.allowance)) + " MB";
+            std::snprintf(target, sizeof target, "<= floor + %.0f %s", c.allowance, c.unit);
             entry.insert(QStringLiteral("target_allowance"), c.allowance);
-        } else if (c.target > 0) {
-            met = ratio <= c.target;
-            char text[32];
-            std::snprintf(text, sizeof text, "<= %.1f x", c.target);
-            target = text;
+        } else if (c.target > 0 && relative) {
+            met = measured / floor <= c.target;
+            std::snprintf(target, sizeof target, "<= %.1f x", c.target);
             entry.insert(QStringLiteral("target_ratio"), c.target);
+        } else if (c.target > 0) {
+            met = measured < c.target;
+            std::snprintf(target, sizeof target, "< %.0f %s", c.target, c.unit);
+            entry.insert(QStringLiteral("target_limit"), c.target);
         }
-        const bool hasTarget = c.allowance > 0 || c.target > 0;
         missed += hasTarget && !met;
-        std::printf("%-34s %9.3f %-2s %9.3f %-2s %7.2fx  %-18s %s\n", c.name, measured, unit, floor, unit, ratio,
-                    target.c_str(), !hasTarget ? "" : met ? "met" : "MISSED");
+        const char *verdict = !hasTarget ? "" : met ? "met" : "MISSED";
         entry.insert(QStringLiteral("measured"), measured);
-        entry.insert(QStringLiteral("floor"), floor);
-        entry.insert(QStringLiteral("ratio"), ratio);
+        if (relative) {
+            const double ratio = measured / floor;
+            std::printf("%-34s %9.3f %-2s %9.3f %-2s %7.2fx  %-18s %s\n", c.name, measured, c.unit, floor, c.unit,
+                        ratio, target, verdict);
+            entry.insert(QStringLiteral("floor_counter"), QString::fromUtf8(c.floor));
+            entry.insert(QStringLiteral("floor"), floor);
+            entry.insert(QStringLiteral("ratio"), ratio);
+        } else {
+            std::printf("%-34s %9.3f %-2s %12s %8s  %-18s %s\n", c.name, measured, c.unit, "", "", target, verdict);
+        }
         entry.insert(QStringLiteral("met"), hasTarget ? QJsonValue(met) : QJsonValue());
         comparisons.append(entry);
     }
-    double p99 = 0.0;
-    QJsonObject p99Entry{{QStringLiteral("figure"), QStringLiteral("word step (99th percentile)")},
-                         {QStringLiteral("measured_benchmark"), QStringLiteral("WordStep/cmdNext")},
-                         {QStringLiteral("unit"), QStringLiteral("ms")},
-                         {QStringLiteral("target_limit"), kStepP99LimitMs}};
-    if (value(reporter, "WordStep/cmdNext", "p99", "", &p99)) {
-        const bool met = p99 < kStepP99LimitMs;
-        missed += !met;
-        std::printf("%-34s %9.3f ms %12s %8s  %-18s %s\n", "word step (99th percentile)", p99, "", "", "< 16 ms",
-                    met ? "met" : "MISSED");
-        p99Entry.insert(QStringLiteral("measured"), p99);
-        p99Entry.insert(QStringLiteral("met"), met);
-    } else {
-        std::printf("%-34s %12s %12s %8s  %-18s %s\n", "word step (99th percentile)", "-", "", "", "", "not measured");
-        p99Entry.insert(QStringLiteral("met"), QJsonValue());
-        ++missed;
-    }
-    comparisons.append(p99Entry);
-    double paintedP99 = 0.0;
-    if (value(reporter, "WordStep/cmdNextPainted", "p99", "", &paintedP99))
-        std::printf("%-34s %9.3f ms\n", "word step with paint (99th pct.)", paintedP99);
 
     QJsonObject benchmarks;
     for (const auto &[name, figure] : reporter.figures) {
         QJsonObject entry;
-        for (const auto &[statistic, ms] : figure.statistics)
-            entry.insert(QString::fromStdString(statistic + "_ms"), ms);
-        for (const auto &[counter, v] : figure.counters)
-            entry.insert(QString::fromStdString(counter), v);
+        for (const auto &[statistic, counters] : figure.counters) {
+            QJsonObject values;
+            for (const auto &[counter, v] : counters)
+                values.insert(QString::fromStdString(counter), v);
+            entry.insert(QString::fromStdString(statistic), values);
+        }
         if (figure.failed)
             entry.insert(QStringLiteral("error"), QString::fromStdString(figure.error));
         benchmarks.insert(QString::fromStdString(name), entry);
@@ -600,11 +579,10 @@ int report(const CollectingReporter &reporter)
         std::printf("\nResults written to %s\n", qPrintable(g_options.json));
     }
     if (missed)
-        std::printf("%d figure(s) missed or not measured.\n", missed);
+        std::printf("%d target(s) missed or not measured.\n", missed);
     return 0;
 }
 
-// Takes our own options out of argv, leaving Google Benchmark's and Qt's.
 bool takeOptions(int &argc, char **argv)
 {
     int kept = 1;
@@ -630,54 +608,38 @@ bool takeOptions(int &argc, char **argv)
     return !g_options.library.isEmpty() && !g_options.demo.isEmpty() && g_options.steps > 0 && g_options.runs > 0;
 }
 
+
 void registerBenchmarks()
 {
     using benchmark::kMillisecond;
     auto p99 = [](const std::vector<double> &values) { return percentile99(values); };
-    const int steps = g_options.steps;
-    const int runs = g_options.runs;
-
-    // One step per repetition, so that the median and the 99th percentile are
-    // those of single steps.
-    benchmark::RegisterBenchmark("WordStep/cmdNext", [](benchmark::State &s) { wordStep(s, false); })
-        ->Unit(kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(steps)
-        ->ComputeStatistics("p99", p99)->ReportAggregatesOnly();
-    benchmark::RegisterBenchmark("WordStep/floor", wordStepFloorShared)
-        ->Unit(kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(steps)
-        ->ComputeStatistics("p99", p99)->ReportAggregatesOnly();
-    benchmark::RegisterBenchmark("WordStep/cmdNextPainted", [](benchmark::State &s) { wordStep(s, true); })
-        ->Unit(kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(steps)
-        ->ComputeStatistics("p99", p99)->ReportAggregatesOnly();
-
-    benchmark::RegisterBenchmark("UnitLoad/loadUnit", unitLoad)
-        ->Unit(kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(g_options.loads)->ReportAggregatesOnly();
-    benchmark::RegisterBenchmark("UnitLoad/plainScan", plainScanOfWordTable)
-        ->Unit(kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(g_options.loads)->ReportAggregatesOnly();
-
     const QString demo = g_options.demo;
     const QString big = g_options.library;
-    benchmark::RegisterBenchmark("StartUp/bareWindow",
-                                 [](benchmark::State &s) { startUp(s, "lexivox-bench-bare-window", {}); })
-        ->Unit(kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(runs)->ReportAggregatesOnly();
-    benchmark::RegisterBenchmark("StartUp/bareWindowWithText",
-                                 [](benchmark::State &s) {
-                                     startUp(s, "lexivox-bench-bare-window", {QStringLiteral("--text")});
-                                 })
-        ->Unit(kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(runs)->ReportAggregatesOnly();
-    benchmark::RegisterBenchmark("StartUp/demo",
-                                 [demo](benchmark::State &s) { startUp(s, "lexivox-bench-probe", {demo}); })
-        ->Unit(kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(runs)->ReportAggregatesOnly();
-    benchmark::RegisterBenchmark("StartUp/big",
-                                 [big](benchmark::State &s) { startUp(s, "lexivox-bench-probe", {big}); })
-        ->Unit(kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(runs)->ReportAggregatesOnly();
+    const QString steps = QString::number(g_options.steps);
 
-    const int memoryRuns = std::min(runs, 3);
-    benchmark::RegisterBenchmark("Memory/bareWindow",
-                                 [](benchmark::State &s) { peakMemory(s, "lexivox-bench-bare-window", {}, 0); })
-        ->Unit(kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(memoryRuns)->ReportAggregatesOnly();
-    benchmark::RegisterBenchmark("Memory/big",
-                                 [big, steps](benchmark::State &s) { peakMemory(s, "lexivox-bench-probe", big, steps); })
-        ->Unit(kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(memoryRuns)->ReportAggregatesOnly();
+    // One step per repetition: the median and the 99th percentile are those of
+    // single steps.
+    benchmark::RegisterBenchmark("WordStep", wordStep)
+        ->Unit(kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(g_options.steps)
+        ->ComputeStatistics("p99", p99)->ReportAggregatesOnly();
+    benchmark::RegisterBenchmark("UnitLoad", unitLoad)
+        ->Unit(kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(g_options.loads)->ReportAggregatesOnly();
+
+    const QString text = QStringLiteral("--text");
+    const std::vector<Started> startUps{{"bareWindow_ms", "lexivox-bench-bare-window", {}},
+                                        {"bareWindowWithText_ms", "lexivox-bench-bare-window", {text}},
+                                        {"demo_ms", "lexivox-bench-probe", {demo}},
+                                        {"big_ms", "lexivox-bench-probe", {big}}};
+    benchmark::RegisterBenchmark("StartUp", [startUps](benchmark::State &s) { processes(s, startUps, false); })
+        ->Unit(kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(g_options.runs)->ReportAggregatesOnly();
+
+    const QString stepsOption = QStringLiteral("--steps");
+    const std::vector<Started> memories{{"bareWindow_MB", "lexivox-bench-bare-window", {}},
+                                        {"bareWindowWithText_MB", "lexivox-bench-bare-window", {text}},
+                                        {"big_MB", "lexivox-bench-probe", {stepsOption, steps, big}}};
+    benchmark::RegisterBenchmark("Memory", [memories](benchmark::State &s) { processes(s, memories, true); })
+        ->Unit(kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(std::min(g_options.runs, 3))
+        ->ReportAggregatesOnly();
 }
 
 } // namespace
