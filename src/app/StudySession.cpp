@@ -71,8 +71,11 @@ void StudySession::fillBookList()
     QComboBox *list = m_window.ComboBook();
     const QSignalBlocker blocker(list);
     list->clear();
+    QStringList names;
+    names.reserve(m_library.bookCount());
     for (int i = 1; i <= m_library.bookCount(); ++i)
-        list->addItem(m_library.book(i).BookName);
+        names.append(m_library.book(i).BookName);
+    list->addItems(names);
     list->setCurrentIndex(-1);
 }
 
@@ -81,8 +84,12 @@ void StudySession::fillUnitList()
     QComboBox *list = m_window.ComboUnit();
     const QSignalBlocker blocker(list);
     list->clear();
+    QStringList captions;
+    captions.reserve(m_library.unitCount());
     for (int i = 1; i <= m_library.unitCount(); ++i)
-        list->addItem(m_library.unit(i).UnitCaption);
+        captions.append(m_library.unit(i).UnitCaption);
+    // One insertion for the whole list: a book may have thousands of units.
+    list->addItems(captions);
     list->setCurrentIndex(-1);
 }
 
