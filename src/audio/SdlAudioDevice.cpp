@@ -8,16 +8,82 @@
 
 #include <climits>
 
-#ifdef Q_OS_LINUX
 #include <dlfcn.h>
-#endif
 
 namespace lexivox::audio {
 namespace {
 
+// The SDL functions the device calls, resolved from libSDL2 at run time. The
+// program does not link SDL: its shared object pulls in the sound servers',
+// ALSA's and the display systems' libraries, and loading them all would slow
+// every start-up although nothing is heard until the first word is spoken.
+#define LEXIVOX_SDL_FUNCTIONS(X)                                                                                      \
+    X(SetHint)                                                                                                         \
+    X(LogSetOutputFunction)                                                                                            \
+    X(InitSubSystem)                                                                                                   \
+    X(QuitSubSystem)                                                                                                   \
+    X(WasInit)                                                                                                         \
+    X(Quit)                                                                                                            \
+    X(RWFromConstMem)                                                                                                  \
+    X(LoadWAV_RW)                                                                                                      \
+    X(FreeWAV)                                                                                                         \
+    X(OpenAudioDevice)                                                                                                 \
+    X(CloseAudioDevice)                                                                                                \
+    X(PauseAudioDevice)                                                                                                \
+    X(QueueAudio)                                                                                                      \
+    X(ClearQueuedAudio)
+
+// One loaded copy of libSDL2 and its functions; all of them or none. dlopen
+// counts its users, so two devices share the one copy in memory.
+class SdlLibrary
+{
+public:
+    SdlLibrary() = default;
+    SdlLibrary(const SdlLibrary &) = delete;
+    SdlLibrary &operator=(const SdlLibrary &) = delete;
+    ~SdlLibrary() { unload(); }
+
+    // False, and nothing loaded, when the library or any function is missing.
+    bool load()
+    {
+        m_handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (m_handle == nullptr)
+            return false;
+#define LEXIVOX_SDL_RESOLVE(name)                                                                                      \
+    name = reinterpret_cast<decltype(name)>(dlsym(m_handle, "SDL_" #name));                                            \
+    if (name == nullptr) {                                                                                             \
+        unload();                                                                                                      \
+        return false;                                                                                                  \
+    }
+        LEXIVOX_SDL_FUNCTIONS(LEXIVOX_SDL_RESOLVE)
+#undef LEXIVOX_SDL_RESOLVE
+        return true;
+    }
+
+    bool loaded() const { return m_handle != nullptr; }
+
+    void unload()
+    {
+        if (m_handle != nullptr)
+            dlclose(m_handle);
+        m_handle = nullptr;
+#define LEXIVOX_SDL_FORGET(name) name = nullptr;
+        LEXIVOX_SDL_FUNCTIONS(LEXIVOX_SDL_FORGET)
+#undef LEXIVOX_SDL_FORGET
+    }
+
+#define LEXIVOX_SDL_POINTER(name) decltype(&::SDL_##name) name = nullptr;
+    LEXIVOX_SDL_FUNCTIONS(LEXIVOX_SDL_POINTER)
+#undef LEXIVOX_SDL_POINTER
+
+private:
+    void *m_handle = nullptr;
+};
+
+#undef LEXIVOX_SDL_FUNCTIONS
+
 void discardSdlLog(void *, int, SDL_LogPriority, const char *) {}
 
-#ifdef Q_OS_LINUX
 void discardAlsaError(const char *, int, const char *, int, const char *, ...) {}
 
 // SDL falls back to ALSA when no sound server runs, and libasound prints its
@@ -35,7 +101,6 @@ void *silenceAlsa()
         set(discardAlsaError);
     return alsa;
 }
-#endif
 
 bool sameFormat(const SDL_AudioSpec &a, const SDL_AudioSpec &b)
 {
@@ -51,17 +116,27 @@ public:
     SdlAudioDevice(const SdlAudioDevice &) = delete;
     SdlAudioDevice &operator=(const SdlAudioDevice &) = delete;
 
+    // Unloading SDL is safe once its audio is down: closing the output device
+    // joins its mixing thread, and the last SDL_QuitSubSystem joins the sound
+    // drivers' own threads (PulseAudio's main loop and hot-plug thread, ALSA's
+    // hot-plug thread). SDL_Quit then closes the D-Bus connections SDL opens
+    // when it starts, which would otherwise stay open with nothing to close
+    // them. libpulse marks itself never to be unloaded and stays in memory.
+    // Another device still using SDL keeps it up and loaded.
     ~SdlAudioDevice() override
     {
+        if (!m_sdl.loaded())
+            return;
         releaseSound();
         if (m_device != 0)
-            SDL_CloseAudioDevice(m_device);
+            m_sdl.CloseAudioDevice(m_device);
         if (m_audioReady)
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-#ifdef Q_OS_LINUX
+            m_sdl.QuitSubSystem(SDL_INIT_AUDIO);
+        if (m_sdl.WasInit(0) == 0)
+            m_sdl.Quit();
         if (m_alsa != nullptr)
             dlclose(m_alsa);
-#endif
+        m_sdl.unload();
     }
 
     void write(Property property, const QVariant &value) override
@@ -111,11 +186,11 @@ private:
         SDL_AudioSpec spec{};
         Uint8 *samples = nullptr;
         Uint32 length = 0;
-        SDL_RWops *memory = SDL_RWFromConstMem(bytes.constData(), static_cast<int>(bytes.size()));
-        if (memory == nullptr || SDL_LoadWAV_RW(memory, 1, &spec, &samples, &length) == nullptr)
+        SDL_RWops *memory = m_sdl.RWFromConstMem(bytes.constData(), static_cast<int>(bytes.size()));
+        if (memory == nullptr || m_sdl.LoadWAV_RW(memory, 1, &spec, &samples, &length) == nullptr)
             return;
         if (!deviceFor(spec)) {
-            SDL_FreeWAV(samples);
+            m_sdl.FreeWAV(samples);
             return;
         }
         m_samples = samples;
@@ -127,9 +202,9 @@ private:
     {
         if (m_samples == nullptr)
             return;
-        SDL_ClearQueuedAudio(m_device);
-        if (SDL_QueueAudio(m_device, m_samples, m_length) == 0)
-            SDL_PauseAudioDevice(m_device, 0);
+        m_sdl.ClearQueuedAudio(m_device);
+        if (m_sdl.QueueAudio(m_device, m_samples, m_length) == 0)
+            m_sdl.PauseAudioDevice(m_device, 0);
     }
 
     // The output device stays open, paused and empty, for the next recording of
@@ -137,8 +212,8 @@ private:
     void close()
     {
         if (m_device != 0) {
-            SDL_PauseAudioDevice(m_device, 1);
-            SDL_ClearQueuedAudio(m_device);
+            m_sdl.PauseAudioDevice(m_device, 1);
+            m_sdl.ClearQueuedAudio(m_device);
         }
         releaseSound();
     }
@@ -146,7 +221,7 @@ private:
     void releaseSound()
     {
         if (m_samples != nullptr)
-            SDL_FreeWAV(m_samples);
+            m_sdl.FreeWAV(m_samples);
         m_samples = nullptr;
         m_length = 0;
     }
@@ -158,7 +233,7 @@ private:
         if (m_device != 0 && sameFormat(m_format, format))
             return true;
         if (m_device != 0) {
-            SDL_CloseAudioDevice(m_device);
+            m_sdl.CloseAudioDevice(m_device);
             m_device = 0;
         }
         SDL_AudioSpec wanted{};
@@ -167,31 +242,33 @@ private:
         wanted.channels = format.channels;
         wanted.samples = 1024;
         SDL_AudioSpec obtained{};
-        m_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+        m_device = m_sdl.OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
         if (m_device == 0)
             return false;
         m_format = wanted;
         return true;
     }
 
-    // Brought up at the first "Open" and only tried once: a machine without
-    // sound stays silent without trying again for every word.
+    // SDL is loaded and brought up at the first "Open" and only tried once: a
+    // machine without SDL or without sound stays silent without trying again
+    // for every word.
     bool ensureAudio()
     {
         if (m_audioTried)
             return m_audioReady;
         m_audioTried = true;
+        if (!m_sdl.load())
+            return false;
         // The program handles its own termination signals, and prints nothing.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Lexivox");
-        SDL_LogSetOutputFunction(discardSdlLog, nullptr);
-#ifdef Q_OS_LINUX
+        m_sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        m_sdl.SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Lexivox");
+        m_sdl.LogSetOutputFunction(discardSdlLog, nullptr);
         m_alsa = silenceAlsa();
-#endif
-        m_audioReady = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        m_audioReady = m_sdl.InitSubSystem(SDL_INIT_AUDIO) == 0;
         return m_audioReady;
     }
 
+    SdlLibrary m_sdl;
     QString m_fileName;
     bool m_audioTried = false;
     bool m_audioReady = false;
@@ -199,9 +276,7 @@ private:
     SDL_AudioSpec m_format{};
     Uint8 *m_samples = nullptr;
     Uint32 m_length = 0;
-#ifdef Q_OS_LINUX
     void *m_alsa = nullptr;
-#endif
 };
 
 } // namespace
