@@ -17,7 +17,7 @@ namespace {
 // program does not link SDL: its shared object pulls in the sound servers',
 // ALSA's and the display systems' libraries, and loading them all would slow
 // every start-up although nothing is heard until the first word is spoken.
-#define LEXIVOX_SDL_FUNCTIONS(X)                                                                                      \
+#define LEXIVOX_SDL_FUNCTIONS(X)                                                                                       \
     X(SetHint)                                                                                                         \
     X(LogSetOutputFunction)                                                                                            \
     X(InitSubSystem)                                                                                                   \
@@ -43,6 +43,8 @@ public:
     SdlLibrary &operator=(const SdlLibrary &) = delete;
     ~SdlLibrary() { unload(); }
 
+    bool loaded() const { return m_handle != nullptr; }
+
     // False, and nothing loaded, when the library or any function is missing.
     bool load()
     {
@@ -59,8 +61,6 @@ public:
 #undef LEXIVOX_SDL_RESOLVE
         return true;
     }
-
-    bool loaded() const { return m_handle != nullptr; }
 
     void unload()
     {
