@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace lexivox::jet {
 namespace {
@@ -21,6 +22,7 @@ constexpr int kJet4 = 1;
 constexpr int kCatalogPage = 2;       // MSysObjects' table definition, in every Jet file
 constexpr int kSlotOffsetMask = 0x1FFF;
 constexpr int kSlotDeleted = 0x4000;
+constexpr int kMaxRowSlot = 1000;      // libmdb reads no slot beyond this one either
 constexpr int kLongValueHeader = 12;  // memo / OLE: length, flags, first pg_row, 0
 constexpr int kMaxLongValueRows = 100000;
 
@@ -112,6 +114,111 @@ bool filterable(ColumnKind kind)
     default:
         return false;
     }
+}
+
+// A row slot of a data page, read the way mdb_find_row reads it: the slot holds
+// the row's offset with the deleted and lookup flags, and a row ends where the
+// row of the slot before it starts (the first row at the end of the page).
+bool findRow(const unsigned char *page, int pageBytes, int rowCountOffset, int slot, int &start, size_t &length)
+{
+    const int at = rowCountOffset + 2 + 2 * slot;
+    if (slot > kMaxRowSlot || at + 2 > pageBytes)
+        return false;
+    start = le16(page + at);
+    const int end = slot == 0 ? pageBytes : (le16(page + at - 2) & kSlotOffsetMask);
+    const int offset = start & kSlotOffsetMask;
+    if (offset >= pageBytes || offset > end || end > pageBytes)
+        return false;
+    length = static_cast<size_t>(end - offset);
+    return true;
+}
+
+// Where a Byte, Integer or Long Integer column lies in each row of its table.
+struct FixedInteger
+{
+    int offset = 0;      // in the fixed area, which follows the row's column count
+    int width = 1;  // bytes of the value: 1 (Byte, 0..255), 2 or 4 (signed)
+    int extent = 1; // bytes the column takes (the declared size)
+    int maskByte = 0;
+    int maskBit = 0;
+    unsigned int fixedBefore = 0; // fixed columns ahead of it, Booleans included
+};
+
+std::optional<FixedInteger> fixedIntegerColumn(const std::vector<const MdbColumn *> &columns, size_t index)
+{
+    const MdbColumn *column = columns[index];
+    FixedInteger where;
+    switch (column->col_type) {
+    case MDB_BYTE:
+        where.width = 1;
+        break;
+    case MDB_INT:
+        where.width = 2;
+        break;
+    case MDB_LONGINT:
+        where.width = 4;
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (!column->is_fixed || column->col_size < where.width || column->fixed_offset < 0 || column->col_num < 0)
+        return std::nullopt;
+    where.offset = column->fixed_offset;
+    where.extent = column->col_size;
+    where.maskByte = column->col_num / 8;
+    where.maskBit = column->col_num % 8;
+    for (size_t i = 0; i < index; ++i) {
+        if (columns[i]->is_fixed)
+            ++where.fixedBefore;
+    }
+    return where;
+}
+
+enum class FixedRead
+{
+    Null,
+    Value,
+    Damaged,
+};
+
+// The value of a fixed integer column from the bytes of one row, placed the way
+// mdb_crack_row places it. A row holds as many fixed columns as its own column
+// count less its variable ones: a column added after the row was written is
+// NULL there. The null mask is the row's last (count + 7) / 8 bytes, the count
+// of variable columns just before it (Jet 3: one byte each, Jet 4: two).
+FixedRead readFixedInteger(const unsigned char *row, size_t length, bool jet3, bool hasVariableColumns,
+                           const FixedInteger &column, qint64 &value)
+{
+    const size_t countBytes = jet3 ? 1 : 2;
+    const unsigned int rowColumns = jet3 ? row[0] : le16(row);
+    const size_t maskBytes = (rowColumns + 7) / 8;
+    if (countBytes + maskBytes + (hasVariableColumns ? countBytes : 0) > length)
+        return FixedRead::Damaged;
+    const unsigned char *mask = row + length - maskBytes;
+    unsigned int rowVariableColumns = 0;
+    if (hasVariableColumns)
+        rowVariableColumns = jet3 ? mask[-1] : le16(mask - 2);
+    if (rowVariableColumns > rowColumns)
+        return FixedRead::Damaged;
+    if (column.fixedBefore >= rowColumns - rowVariableColumns)
+        return FixedRead::Null;
+    if (countBytes + static_cast<size_t>(column.offset) + static_cast<size_t>(column.extent) > length)
+        return FixedRead::Damaged;
+    if (static_cast<size_t>(column.maskByte) >= maskBytes || !(mask[column.maskByte] & (1u << column.maskBit)))
+        return FixedRead::Null;
+    const unsigned char *p = row + countBytes + column.offset;
+    switch (column.width) {
+    case 1:
+        value = p[0];
+        break;
+    case 2:
+        value = readRaw<qint16>(p);
+        break;
+    default:
+        value = readRaw<qint32>(p);
+        break;
+    }
+    return FixedRead::Value;
 }
 
 // A decimal with `scale` digits after the point from its unscaled magnitude
@@ -361,12 +468,12 @@ struct MdbDatabase::Handle
     }
 };
 
-MdbDatabase::MdbDatabase(QString path, QByteArray bytes, int version, int codePage)
-    : m_path(std::move(path)), m_bytes(std::move(bytes)), m_handle(std::make_unique<Handle>())
+MdbDatabase::MdbDatabase(QString path, qint64 pageCount, int version, int codePage)
+    : m_path(std::move(path)), m_handle(std::make_unique<Handle>())
 {
     m_handle->version = version;
-    m_handle->pageCount = m_bytes.size() / pageSize(version);
-    m_handle->mdb = mdb_open_buffer(m_bytes.data(), static_cast<size_t>(m_bytes.size()), MDB_NOFLAGS);
+    m_handle->pageCount = pageCount;
+    m_handle->mdb = mdb_open(QFile::encodeName(m_path).constData(), MDB_NOFLAGS);
     if (!m_handle->mdb)
         return;
     // libmdb chose its converters at open from the header and from MDBICONV /
@@ -388,17 +495,21 @@ Result<std::unique_ptr<MdbDatabase>> MdbDatabase::open(const QString &path, cons
         return Error{ErrorKind::MissingFile, QStringLiteral("The database file %1 does not exist").arg(path)};
     if (info.isDir())
         return Error{ErrorKind::Unreadable, QStringLiteral("The database file %1 is a folder").arg(path)};
+    // Only the header and the catalog page's type are read here; libmdb reads
+    // the rest page by page when the tables are read.
     QFile file(path);
+    auto unreadable = [&path, &file] {
+        return Error{ErrorKind::Unreadable,
+                     QStringLiteral("Cannot read the database file %1: %2").arg(path, file.errorString())};
+    };
     if (!file.open(QIODevice::ReadOnly))
-        return Error{ErrorKind::Unreadable,
-                     QStringLiteral("Cannot read the database file %1: %2").arg(path, file.errorString())};
-    QByteArray bytes = file.readAll();
+        return unreadable();
+    const qint64 size = file.size();
+    const QByteArray head = file.read(kJetHeaderBytes);
     if (file.error() != QFileDevice::NoError)
-        return Error{ErrorKind::Unreadable,
-                     QStringLiteral("Cannot read the database file %1: %2").arg(path, file.errorString())};
-    file.close();
+        return unreadable();
 
-    auto header = decodeJetHeader(bytes.left(kJetHeaderBytes), path);
+    auto header = decodeJetHeader(head, path);
     if (!header)
         return header.error();
     const int version = header.value().version;
@@ -413,12 +524,16 @@ Result<std::unique_ptr<MdbDatabase>> MdbDatabase::open(const QString &path, cons
 
     // Checked before libmdb sees the file, which would otherwise write warnings to stderr.
     const int page = pageSize(version);
-    if (bytes.size() % page != 0 || bytes.size() < (kCatalogPage + 1) * page)
-        return damaged(path, QStringLiteral("it is cut short (%1 bytes is not a whole number of pages)").arg(bytes.size()));
-    if (bytes[kCatalogPage * page] != char(MDB_PAGE_TABLE))
+    if (size % page != 0 || size < (kCatalogPage + 1) * page)
+        return damaged(path, QStringLiteral("it is cut short (%1 bytes is not a whole number of pages)").arg(size));
+    char catalogType = 0;
+    if (!file.seek(qint64(kCatalogPage) * page) || file.read(&catalogType, 1) != 1)
+        return unreadable();
+    if (catalogType != char(MDB_PAGE_TABLE))
         return damaged(path, QStringLiteral("it has no catalog"));
+    file.close();
 
-    std::unique_ptr<MdbDatabase> database(new MdbDatabase(path, std::move(bytes), version, header.value().codePage));
+    std::unique_ptr<MdbDatabase> database(new MdbDatabase(path, size / page, version, header.value().codePage));
     MdbHandle *mdb = database->m_handle->mdb;
     if (!mdb || mdb->iconv_in == reinterpret_cast<iconv_t>(-1))
         return Error{ErrorKind::NotJetFile, QStringLiteral("The database file %1 cannot be opened as a Jet database").arg(path)};
@@ -507,11 +622,29 @@ Result<TableData> MdbDatabase::read(const ParsedSource &source) const
         }
     };
 
+    // A Byte, Integer or Long Integer filter is tested on the bytes of the row,
+    // and only the rows that pass it are cracked.
+    const auto fixedFilter = filterIndex >= 0 ? fixedIntegerColumn(columns, static_cast<size_t>(filterIndex))
+                                              : std::nullopt;
+    const bool jet3 = m_handle->version == kJet3;
+    const bool hasVariableColumns = table->num_var_cols > 0;
+    auto rowDamaged = [&](qint64 row) {
+        return damaged(m_path, QStringLiteral("row %1 of table %2 cannot be read").arg(row).arg(data.table));
+    };
+    auto cellDamaged = [&](int column, qint64 row) {
+        return damaged(m_path, QStringLiteral("column %1 of row %2 of table %3 cannot be read")
+                                   .arg(data.columns[static_cast<size_t>(column)].name)
+                                   .arg(row)
+                                   .arg(data.table));
+    };
+
     // The same walk as libmdb's own table scan (pages from the usage map, row
     // slots in order, deleted slots skipped), done here so that a page beyond the
     // end of the file is an error rather than a silent end of the table, and so
     // that NULL is told from an empty text and values come from their bytes.
     std::vector<MdbField> fields(table->num_cols);
+    const int pageBytes = static_cast<int>(mdb->fmt->pg_size);
+    const int rowCountOffset = mdb->fmt->row_count_offset;
     const auto tablePage = static_cast<long>(m_handle->tables[static_cast<size_t>(index)]->table_pg);
     qint64 rowNumber = 0;
     for (gint32 page = 0;;) {
@@ -526,11 +659,11 @@ Result<TableData> MdbDatabase::read(const ParsedSource &source) const
         // libmdb passes over listed pages that belong to another object; so do we.
         if (mdb->pg_buf[0] != MDB_PAGE_DATA || mdb_get_int32(mdb->pg_buf, 4) != tablePage)
             continue;
-        const int slotCount = mdb_get_int16(mdb->pg_buf, mdb->fmt->row_count_offset);
+        const int slotCount = le16(mdb->pg_buf + rowCountOffset);
         for (int slot = 0; slot < slotCount; ++slot) {
             int start = 0;
             size_t length = 0;
-            if (mdb_find_row(mdb, slot, &start, &length) != 0)
+            if (!findRow(mdb->pg_buf, pageBytes, rowCountOffset, slot, start, length))
                 return damaged(m_path, QStringLiteral("a row slot of table %1 after row %2 points outside its page")
                                            .arg(data.table)
                                            .arg(rowNumber));
@@ -538,37 +671,49 @@ Result<TableData> MdbDatabase::read(const ParsedSource &source) const
                 continue;
             ++rowNumber;
             start &= kSlotOffsetMask;
-            const int minimum = (m_handle->version == kJet3 ? 1 : 2) + 1;
-            if (length < static_cast<size_t>(minimum)
-                || mdb_crack_row(table, start, length, fields.data()) < 0)
-                return damaged(m_path, QStringLiteral("row %1 of table %2 cannot be read").arg(rowNumber).arg(data.table));
+            const int minimum = (jet3 ? 1 : 2) + 1;
+            if (length < static_cast<size_t>(minimum))
+                return rowDamaged(rowNumber);
+
+            if (fixedFilter) {
+                qint64 value = 0;
+                switch (readFixedInteger(mdb->pg_buf + start, length, jet3, hasVariableColumns, *fixedFilter, value)) {
+                case FixedRead::Damaged:
+                    return rowDamaged(rowNumber);
+                case FixedRead::Null:
+                    continue; // NULL equals nothing
+                case FixedRead::Value:
+                    if (value != source.filter->value)
+                        continue;
+                    break;
+                }
+            }
+            if (mdb_crack_row(table, start, length, fields.data()) < 0)
+                return rowDamaged(rowNumber);
 
             auto cell = [&](int i) -> std::optional<QVariant> {
                 return m_handle->value(columns[static_cast<size_t>(i)], fields[static_cast<size_t>(i)]);
             };
-            std::vector<QVariant> row(columns.size());
-            if (filterIndex >= 0) {
-                auto value = cell(filterIndex);
-                if (!value)
-                    return damaged(m_path, QStringLiteral("column %1 of row %2 of table %3 cannot be read")
-                                               .arg(data.columns[static_cast<size_t>(filterIndex)].name)
-                                               .arg(rowNumber)
-                                               .arg(data.table));
-                if (!matches(*value, data.columns[static_cast<size_t>(filterIndex)].kind,
+            std::optional<QVariant> filterValue;
+            if (filterIndex >= 0 && !fixedFilter) {
+                filterValue = cell(filterIndex);
+                if (!filterValue)
+                    return cellDamaged(filterIndex, rowNumber);
+                if (!matches(*filterValue, data.columns[static_cast<size_t>(filterIndex)].kind,
                              columns[static_cast<size_t>(filterIndex)]->col_scale))
                     continue;
-                row[static_cast<size_t>(filterIndex)] = std::move(*value);
             }
+            std::vector<QVariant> row;
+            row.reserve(columns.size());
             for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
-                if (i == filterIndex)
+                if (i == filterIndex && filterValue) {
+                    row.push_back(std::move(*filterValue));
                     continue;
+                }
                 auto value = cell(i);
                 if (!value)
-                    return damaged(m_path, QStringLiteral("column %1 of row %2 of table %3 cannot be read")
-                                               .arg(data.columns[static_cast<size_t>(i)].name)
-                                               .arg(rowNumber)
-                                               .arg(data.table));
-                row[static_cast<size_t>(i)] = std::move(*value);
+                    return cellDamaged(i, rowNumber);
+                row.push_back(std::move(*value));
             }
             data.rows.push_back(std::move(row));
         }

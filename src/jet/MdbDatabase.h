@@ -4,7 +4,6 @@
 #include "Recordset.h"
 #include "SourceParser.h"
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -22,9 +21,10 @@ struct TableData
     std::vector<std::vector<QVariant>> rows; // one value per column, in column order
 };
 
-// One Jet 3 / Jet 4 file opened with libmdb. The whole file is read into memory
-// at open, so the file on disk is not held while the database object lives.
-// Not copyable; the libmdb handle is closed by the destructor.
+// One Jet 3 / Jet 4 file opened with libmdb, which reads the pages it needs from
+// its own handle on the file. That handle stays open as long as the object
+// lives and is closed by the destructor: keep the object only while reading
+// (the program rewrites the file's head in place). Not copyable.
 class MdbDatabase
 {
 public:
@@ -42,10 +42,9 @@ public:
 
 private:
     struct Handle;
-    MdbDatabase(QString path, QByteArray bytes, int version, int codePage);
+    MdbDatabase(QString path, qint64 pageCount, int version, int codePage);
 
     QString m_path;
-    QByteArray m_bytes; // libmdb reads from this buffer until it is closed
     std::unique_ptr<Handle> m_handle;
 };
 
