@@ -4,6 +4,7 @@
 
 #include <QStringEncoder>
 
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 
@@ -171,13 +172,18 @@ QByteArray encode(const QString &text, const QByteArray &codec)
 
 QByteArray rowOf(const Jet3Table &t, const std::vector<QVariant> &values, Pages &pages, const QByteArray &codec)
 {
-    const Layout l = layoutOf(t.columns);
-    const int ncols = int(t.columns.size());
+    // A row with fewer values than the table has columns was written before the
+    // last columns were added: it holds only the first ones.
+    if (values.size() > t.columns.size())
+        throw std::runtime_error("more values than columns");
+    const std::vector<Jet3Column> columns(t.columns.begin(), t.columns.begin() + std::ptrdiff_t(values.size()));
+    const Layout l = layoutOf(columns);
+    const int ncols = int(columns.size());
     QByteArray fixed(l.fixedArea, '\0');
     std::vector<QByteArray> var(size_t(l.varCount));
     QByteArray mask((ncols + 7) / 8, '\0');
     for (int i = 0; i < ncols; ++i) {
-        const Jet3Column &c = t.columns[size_t(i)];
+        const Jet3Column &c = columns[size_t(i)];
         const QVariant &v = values[size_t(i)];
         const bool present = c.type == Jet3Bool ? v.toBool() : !v.isNull();
         if (present)

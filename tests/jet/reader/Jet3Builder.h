@@ -38,7 +38,9 @@ struct Jet3Table
 {
     QString name;
     std::vector<Jet3Column> columns;
-    std::vector<std::vector<QVariant>> rows; // a null QVariant for NULL
+    // A null QVariant for NULL. A row of fewer values is written the way a row is
+    // that was stored before the table's last columns were added.
+    std::vector<std::vector<QVariant>> rows;
 };
 
 struct Jet3File

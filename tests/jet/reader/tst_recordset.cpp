@@ -6,7 +6,9 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,6 +109,10 @@ private slots:
     void jet3TextCodePage();
     void jet3Password_data();
     void jet3Password();
+    void jet3IntegerFilters_data();
+    void jet3IntegerFilters();
+
+    void holdsNoFileOnceOpen();
 
 private:
     QString cs(const QString &file, const QString &password = kPassword) const
@@ -538,6 +544,121 @@ void TestRecordset::jet3Password()
         QCOMPARE(error->kind, ErrorKind::WrongPassword);
     else
         QCOMPARE(rs->value(u"A"_s).value(), QVariant(qint64(7)));
+}
+
+void TestRecordset::jet3IntegerFilters_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariantList>("values"); // of `column` over the rows found
+    QTest::addColumn<QVariantList>("ids");
+
+    auto n = [](qint64 v) { return QVariant(v); };
+    auto same = [](const QVariant &v, int count) { return QVariantList(count, v); };
+    const QString where = u"select * from Mixed where %1 = %2"_s;
+    auto row = [&](const char *name, const QString &column, qint64 value, const QVariantList &ids) {
+        QTest::newRow(name) << where.arg(column).arg(value) << column << same(n(value), int(ids.size())) << ids;
+    };
+    row("first fixed column", u"Id"_s, 3, {n(3)});
+    row("byte", u"Small"_s, 200, {n(1), n(5)});
+    row("byte 0 is not NULL", u"Small"_s, 0, {n(2), n(6)});
+    row("byte 255", u"Small"_s, 255, {n(4)});
+    row("byte has no sign", u"Small"_s, -56, {});
+    row("integer -2", u"Int"_s, -2, {n(1), n(6)});
+    row("integer 0", u"Int"_s, 0, {n(2)});
+    row("integer -32768", u"Int"_s, -32768, {n(4)});
+    row("integer 65534 is not -2", u"Int"_s, 65534, {});
+    row("long min", u"Big"_s, -2147483648LL, {n(4)});
+    row("long max", u"Big"_s, 2147483647, {n(5)});
+    row("long 0", u"Big"_s, 0, {n(2), n(6)});
+    row("long -100000", u"Big"_s, -100000, {n(1)});
+    row("long 2^32 - 100000 is not -100000", u"Big"_s, 4294867296LL, {});
+    row("added column, older rows are NULL", u"Later"_s, 7, {n(1), n(4)});
+    row("added column 0", u"Later"_s, 0, {n(3)});
+    QTest::newRow("whole table") << u"Mixed"_s << u"Later"_s
+                                 << QVariantList{n(7), QVariant(), n(0), n(7), QVariant(), QVariant()}
+                                 << QVariantList{n(1), n(2), n(3), n(4), n(5), n(6)};
+}
+
+void TestRecordset::jet3IntegerFilters()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, column);
+    QFETCH(QVariantList, values);
+    QFETCH(QVariantList, ids);
+
+    // A Boolean (no fixed bytes) and a text among the fixed integers; the last two
+    // rows were stored before Later was added.
+    const QString file = u"mixed3.mdb"_s;
+    if (!QFile::exists(m_dir.filePath(file))) {
+        Jet3Table mixed{u"Mixed"_s,
+                        {{u"Id"_s, Jet3Long},
+                         {u"Flag"_s, Jet3Bool},
+                         {u"Name"_s, Jet3Text, 20},
+                         {u"Small"_s, Jet3Byte},
+                         {u"Int"_s, Jet3Integer},
+                         {u"Big"_s, Jet3Long},
+                         {u"Later"_s, Jet3Integer}},
+                        {}};
+        mixed.rows = {{1, true, u"a"_s, 200, -2, -100000, 7},
+                      {2, false, u"b"_s, 0, 0, 0, QVariant()},
+                      {3, true, QVariant(), QVariant(), QVariant(), QVariant(), 0},
+                      {4, false, u"d"_s, 255, -32768, qint64(-2147483648LL), 7},
+                      {5, true, u"e"_s, 200, 32767, 2147483647},
+                      {6, false, u"f"_s, 0, -2, 0}};
+        writeFile(m_dir.filePath(file), buildJet3(Jet3File{kPassword, 1252, "GBK", {mixed}}));
+    }
+
+    auto rs = createRecordset();
+    const auto error = rs->open(source, cs(file));
+    QVERIFY2(!error, qPrintable(errorText(error)));
+    QCOMPARE(rs->recordCount(), int(ids.size()));
+    QCOMPARE(columnValues(*rs, u"Id"_s), ids);
+    QCOMPARE(columnValues(*rs, column), values);
+    // The rest of a matching row is read as well.
+    for (rs->moveFirst(); !rs->atEnd(); rs->moveNext()) {
+        const qint64 id = rs->value(u"Id"_s).value().toLongLong();
+        QCOMPARE(rs->value(u"Flag"_s).value(), QVariant(qint64(id % 2)));
+        const QVariant name = id == 3 ? QVariant() : QVariant(QString(QChar(char16_t(u'a' + id - 1))));
+        QCOMPARE(rs->value(u"Name"_s).value(), name);
+    }
+}
+
+void TestRecordset::holdsNoFileOnceOpen()
+{
+    // The program rewrites the head of the file in place while its recordsets
+    // are open: no handle or mapping of it may outlive open().
+    const QString path = m_dir.filePath(u"held.mdb"_s);
+    writeFile(path, m_library);
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    auto heldBy = [&canonical]() -> QString {
+#ifdef Q_OS_LINUX
+        QDirIterator fds(u"/proc/self/fd"_s, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        while (fds.hasNext()) {
+            if (QFileInfo(fds.next()).symLinkTarget() == canonical)
+                return fds.filePath();
+        }
+        QFile maps(u"/proc/self/maps"_s);
+        if (maps.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(maps.readAll()).contains(canonical))
+            return u"a mapping"_s;
+#endif
+        return QString();
+    };
+
+    auto rs = createRecordset();
+    QVERIFY(!rs->open(u"select * from Words where UnitID = 1"_s, cs(u"held.mdb"_s)));
+    QCOMPARE(heldBy(), QString());
+    QVERIFY(listTables(cs(u"held.mdb"_s)).ok());
+    QCOMPARE(heldBy(), QString());
+
+    // What the next open reads is the file as it is then.
+    Jet4Writer other;
+    other.setPassword(kPassword);
+    other.addTable(TableSpec{u"Words"_s, {col(u"UnitID"_s, WriteType::Integer)}, {{1}, {1}, {2}, {1}, {1}}});
+    QCOMPARE(other.writeFile(path), std::nullopt);
+    QCOMPARE(rs->recordCount(), 3);
+    QVERIFY(!rs->open(u"select * from Words where UnitID = 1"_s, cs(u"held.mdb"_s)));
+    QCOMPARE(rs->recordCount(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestRecordset)
