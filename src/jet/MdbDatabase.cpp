@@ -116,6 +116,53 @@ bool filterable(ColumnKind kind)
     }
 }
 
+// The pages a table's usage map lists, in the order libmdb's mdb_map_find_next
+// gives them, read once rather than once a page. Type 0 is a bitmap inline
+// after the first page's number; type 1 lists bitmap pages, each covering
+// (page size - 4) * 8 pages from its place in the list. Like that walk the list
+// ends at page 0. A page outside the file, a bitmap page that cannot be read or
+// a map of another type ends the list as well, with that page or -1 last.
+std::vector<qint64> listedPages(MdbHandle *mdb, const unsigned char *map, size_t mapBytes, qint64 pageCount)
+{
+    std::vector<qint64> pages;
+    auto add = [&pages, pageCount](qint64 page) {
+        if (page == 0)
+            return false;
+        pages.push_back(page);
+        return page < pageCount;
+    };
+    if (!map || mapBytes < 1)
+        return {-1};
+    if (map[0] == 0) {
+        if (mapBytes < 5)
+            return pages;
+        const qint64 first = le32(map + 1);
+        for (size_t bit = 0; bit < (mapBytes - 5) * 8; ++bit) {
+            if ((map[5 + bit / 8] & (1u << (bit % 8))) && !add(first + static_cast<qint64>(bit)))
+                return pages;
+        }
+        return pages;
+    }
+    if (map[0] != 1)
+        return {-1};
+    const auto bitsPerPage = static_cast<size_t>(mdb->fmt->pg_size - 4) * 8;
+    for (size_t index = 0; index < (mapBytes - 1) / 4; ++index) {
+        const quint32 bitmapPage = le32(map + 1 + 4 * index);
+        if (bitmapPage == 0)
+            continue;
+        if (bitmapPage >= pageCount || mdb_read_alt_pg(mdb, bitmapPage) != mdb->fmt->pg_size) {
+            pages.push_back(-1);
+            return pages;
+        }
+        const unsigned char *bitmap = mdb->alt_pg_buf + 4;
+        for (size_t bit = 0; bit < bitsPerPage; ++bit) {
+            if ((bitmap[bit / 8] & (1u << (bit % 8))) && !add(static_cast<qint64>(index * bitsPerPage + bit)))
+                return pages;
+        }
+    }
+    return pages;
+}
+
 // A row slot of a data page, read the way mdb_find_row reads it: the slot holds
 // the row's offset with the deleted and lookup flags, and a row ends where the
 // row of the slot before it starts (the first row at the end of the page).
@@ -336,6 +383,7 @@ QString jet4Text(const unsigned char *p, int size)
 struct MdbDatabase::Handle
 {
     MdbHandle *mdb = nullptr;
+    std::unique_ptr<QFile> file; // unbuffered, for the pages of a table scan
     int version = kJet4;
     qint64 pageCount = 0;
     std::vector<MdbCatalogEntry *> tables; // user tables, owned by the handle's catalog
@@ -344,6 +392,28 @@ struct MdbDatabase::Handle
     {
         if (mdb)
             mdb_close(mdb);
+    }
+
+    // A page into libmdb's page buffer, where mdb_crack_row reads its rows. Read
+    // here in one call where libmdb would ask for the size of the file before
+    // every page; the pages of an encoded database go through libmdb, which
+    // decodes them.
+    bool readPage(qint64 page) const
+    {
+        const qint64 bytes = mdb->fmt->pg_size;
+        if (!file || mdb->f->db_key != 0)
+            return mdb_read_pg(mdb, static_cast<unsigned long>(page)) == bytes;
+        if (page != 0 && mdb->cur_pg == page)
+            return true;
+        mdb->cur_pg = 0; // the buffer holds no whole page until the read succeeds
+        const qint64 offset = page * bytes;
+        if (file->pos() != offset && !file->seek(offset))
+            return false;
+        if (file->read(reinterpret_cast<char *>(mdb->pg_buf), bytes) != bytes)
+            return false;
+        mdb->cur_pg = static_cast<guint32>(page);
+        mdb->cur_pos = 0;
+        return true;
     }
 
     QString text(const unsigned char *p, int size) const
@@ -495,18 +565,19 @@ Result<std::unique_ptr<MdbDatabase>> MdbDatabase::open(const QString &path, cons
         return Error{ErrorKind::MissingFile, QStringLiteral("The database file %1 does not exist").arg(path)};
     if (info.isDir())
         return Error{ErrorKind::Unreadable, QStringLiteral("The database file %1 is a folder").arg(path)};
-    // Only the header and the catalog page's type are read here; libmdb reads
-    // the rest page by page when the tables are read.
-    QFile file(path);
+    // Only the header and the catalog page's type are read here; the rest is
+    // read page by page when the tables are read, by libmdb and by the table
+    // scan through this same handle, kept until the database is closed.
+    auto file = std::make_unique<QFile>(path);
     auto unreadable = [&path, &file] {
         return Error{ErrorKind::Unreadable,
-                     QStringLiteral("Cannot read the database file %1: %2").arg(path, file.errorString())};
+                     QStringLiteral("Cannot read the database file %1: %2").arg(path, file->errorString())};
     };
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return unreadable();
-    const qint64 size = file.size();
-    const QByteArray head = file.read(kJetHeaderBytes);
-    if (file.error() != QFileDevice::NoError)
+    const qint64 size = file->size();
+    const QByteArray head = file->read(kJetHeaderBytes);
+    if (file->error() != QFileDevice::NoError)
         return unreadable();
 
     auto header = decodeJetHeader(head, path);
@@ -527,13 +598,13 @@ Result<std::unique_ptr<MdbDatabase>> MdbDatabase::open(const QString &path, cons
     if (size % page != 0 || size < (kCatalogPage + 1) * page)
         return damaged(path, QStringLiteral("it is cut short (%1 bytes is not a whole number of pages)").arg(size));
     char catalogType = 0;
-    if (!file.seek(qint64(kCatalogPage) * page) || file.read(&catalogType, 1) != 1)
+    if (!file->seek(qint64(kCatalogPage) * page) || file->read(&catalogType, 1) != 1)
         return unreadable();
     if (catalogType != char(MDB_PAGE_TABLE))
         return damaged(path, QStringLiteral("it has no catalog"));
-    file.close();
 
     std::unique_ptr<MdbDatabase> database(new MdbDatabase(path, size / page, version, header.value().codePage));
+    database->m_handle->file = std::move(file);
     MdbHandle *mdb = database->m_handle->mdb;
     if (!mdb || mdb->iconv_in == reinterpret_cast<iconv_t>(-1))
         return Error{ErrorKind::NotJetFile, QStringLiteral("The database file %1 cannot be opened as a Jet database").arg(path)};
@@ -647,14 +718,10 @@ Result<TableData> MdbDatabase::read(const ParsedSource &source) const
     const int rowCountOffset = mdb->fmt->row_count_offset;
     const auto tablePage = static_cast<long>(m_handle->tables[static_cast<size_t>(index)]->table_pg);
     qint64 rowNumber = 0;
-    for (gint32 page = 0;;) {
-        page = mdb_map_find_next(mdb, table->usage_map, static_cast<unsigned int>(table->map_sz),
-                                 static_cast<guint32>(page));
-        if (page == 0)
-            break;
+    for (const qint64 page : listedPages(mdb, table->usage_map, table->map_sz, m_handle->pageCount)) {
         if (page < 0 || page >= m_handle->pageCount)
             return damaged(m_path, QStringLiteral("the page list of table %1 is broken").arg(data.table));
-        if (mdb_read_pg(mdb, static_cast<unsigned long>(page)) != mdb->fmt->pg_size)
+        if (!m_handle->readPage(page))
             return damaged(m_path, QStringLiteral("page %1 of table %2 cannot be read").arg(page).arg(data.table));
         // libmdb passes over listed pages that belong to another object; so do we.
         if (mdb->pg_buf[0] != MDB_PAGE_DATA || mdb_get_int32(mdb->pg_buf, 4) != tablePage)
