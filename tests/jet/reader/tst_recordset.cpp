@@ -102,6 +102,7 @@ private slots:
     void refusesBrokenInput();
     void navigatesClosesAndReopens();
     void readsATableOfManyPages();
+    void readsATableBeyondOneMapWindow();
     void opensAFileWithoutPassword();
 
     void jet3ReadsEveryColumnType();
@@ -387,6 +388,40 @@ void TestRecordset::readsATableOfManyPages()
     for (int i = 0; i < 5000; i += 7)
         ns.append(qint64(i));
     QCOMPARE(columnValues(*rs, u"N"_s), ns);
+}
+
+void TestRecordset::readsATableBeyondOneMapWindow()
+{
+    // More data pages than an inline usage map covers (512), so the table's map
+    // lists bitmap pages instead.
+    const int rows = 6000;
+    TableSpec wide{u"Wide"_s,
+                   {col(u"N"_s, WriteType::LongInteger), col(u"UnitID"_s, WriteType::Integer),
+                    col(u"Chinese"_s, WriteType::Text)},
+                   {}};
+    const QString filler = QString(u"词"_s).repeated(180);
+    for (int i = 0; i < rows; ++i)
+        wide.rows.push_back({i, i % 11 - 5, u"%1 %2"_s.arg(i).arg(filler)});
+    Jet4Writer writer;
+    writer.setPassword(kPassword);
+    writer.addTable(wide);
+    const QString path = m_dir.filePath(u"wide.mdb"_s);
+    QCOMPARE(writer.writeFile(path), std::nullopt);
+    QVERIFY(QFileInfo(path).size() / 4096 > 600);
+
+    auto rs = createRecordset();
+    QVERIFY(!rs->open(u"Wide"_s, cs(u"wide.mdb"_s)));
+    QCOMPARE(rs->recordCount(), rows);
+    QVariantList ns;
+    for (int i = 0; i < rows; ++i)
+        ns.append(qint64(i));
+    QCOMPARE(columnValues(*rs, u"N"_s), ns);
+
+    QVERIFY(!rs->open(u"select * from Wide where UnitID = 5"_s, cs(u"wide.mdb"_s)));
+    QVariantList texts;
+    for (int i = 10; i < rows; i += 11)
+        texts.append(u"%1 %2"_s.arg(i).arg(filler));
+    QCOMPARE(columnValues(*rs, u"Chinese"_s), texts);
 }
 
 void TestRecordset::opensAFileWithoutPassword()
