@@ -22,7 +22,7 @@ constexpr int kJet4 = 1;
 constexpr int kCatalogPage = 2;       // MSysObjects' table definition, in every Jet file
 constexpr int kSlotOffsetMask = 0x1FFF;
 constexpr int kSlotDeleted = 0x4000;
-constexpr int kMaxRowSlot = 1000;      // libmdb reads no slot beyond this one either
+constexpr int kMaxRowSlot = 1000;     // libmdb reads no slot beyond this one either
 constexpr int kLongValueHeader = 12;  // memo / OLE: length, flags, first pg_row, 0
 constexpr int kMaxLongValueRows = 100000;
 
@@ -183,7 +183,7 @@ bool findRow(const unsigned char *page, int pageBytes, int rowCountOffset, int s
 // Where a Byte, Integer or Long Integer column lies in each row of its table.
 struct FixedInteger
 {
-    int offset = 0;      // in the fixed area, which follows the row's column count
+    int offset = 0; // in the fixed area, which follows the row's column count
     int width = 1;  // bytes of the value: 1 (Byte, 0..255), 2 or 4 (signed)
     int extent = 1; // bytes the column takes (the declared size)
     int maskByte = 0;
@@ -695,8 +695,8 @@ Result<TableData> MdbDatabase::read(const ParsedSource &source) const
 
     // A Byte, Integer or Long Integer filter is tested on the bytes of the row,
     // and only the rows that pass it are cracked.
-    const auto fixedFilter = filterIndex >= 0 ? fixedIntegerColumn(columns, static_cast<size_t>(filterIndex))
-                                              : std::nullopt;
+    const auto fixedFilter =
+        filterIndex >= 0 ? fixedIntegerColumn(columns, static_cast<size_t>(filterIndex)) : std::nullopt;
     const bool jet3 = m_handle->version == kJet3;
     const bool hasVariableColumns = table->num_var_cols > 0;
     auto rowDamaged = [&](qint64 row) {

@@ -221,6 +221,10 @@ void TestRecordset::filters_data()
     QTest::newRow("0 is not NULL") << u"select * from Words where UnitID = 0"_s << id << QVariantList{7};
     QTest::newRow("no match") << u"select * from Words where UnitID = 2"_s << id << QVariantList{};
     QTest::newRow("long column") << u"select * from Words where WordID = 3"_s << id << QVariantList{3};
+    QTest::newRow("table without text columns")
+        << u"select * from FeatureTable where BookNum = 1"_s << u"BookNum"_s << QVariantList{1};
+    QTest::newRow("table without text columns, no match")
+        << u"select * from FeatureTable where BookNum = 2"_s << u"BookNum"_s << QVariantList{};
     QTest::newRow("any letter case") << u"SELECT * FROM words WHERE unitid = 1"_s << id << QVariantList{1, 5, 8};
     QTest::newRow("several spaces") << u"select  *   from Words  where  UnitID  =  -1"_s << id << QVariantList{4};
     QTest::newRow("table name only") << u"Words"_s << id << QVariantList{1, 2, 3, 4, 5, 6, 7, 8};
@@ -395,10 +399,10 @@ void TestRecordset::readsATableBeyondOneMapWindow()
     // More data pages than an inline usage map covers (512), so the table's map
     // lists bitmap pages instead.
     const int rows = 6000;
-    TableSpec wide{u"Wide"_s,
-                   {col(u"N"_s, WriteType::LongInteger), col(u"UnitID"_s, WriteType::Integer),
-                    col(u"Chinese"_s, WriteType::Text)},
-                   {}};
+    TableSpec wide{
+        u"Wide"_s,
+        {col(u"N"_s, WriteType::LongInteger), col(u"UnitID"_s, WriteType::Integer), col(u"Chinese"_s, WriteType::Text)},
+        {}};
     const QString filler = QString(u"词"_s).repeated(180);
     for (int i = 0; i < rows; ++i)
         wide.rows.push_back({i, i % 11 - 5, u"%1 %2"_s.arg(i).arg(filler)});
