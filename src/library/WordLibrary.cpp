@@ -267,8 +267,9 @@ std::optional<LibraryError> WordLibrary::loadUnit(qint16 book, qint16 unit)
         return fail(*error);
     std::vector<UnitEntry> units(static_cast<std::size_t>(unitCount));
     m_unitRecordset->moveFirst();
+    const QString unitRows = QStringLiteral("%1 (book %2)").arg(kUnitTable).arg(book);
     for (int i = 1; i <= unitCount; ++i) {
-        const RowReader row(*m_unitRecordset, QStringLiteral("%1 (book %2)").arg(kUnitTable).arg(book), i);
+        const RowReader row(*m_unitRecordset, unitRows, i);
         UnitEntry &entry = units[static_cast<std::size_t>(i - 1)];
         if (auto error = row.number(QStringLiteral("UnitID"), entry.UnitID))
             return fail(*error);
@@ -289,8 +290,9 @@ std::optional<LibraryError> WordLibrary::loadUnit(qint16 book, qint16 unit)
         return fail(*error);
     std::vector<WordEntry> words(static_cast<std::size_t>(wordCount));
     m_wordRecordset->moveFirst();
+    const QString wordRows = QStringLiteral("%1 (unit %2)").arg(wordTable).arg(unit);
     for (int i = 1; i <= wordCount; ++i) {
-        const RowReader row(*m_wordRecordset, QStringLiteral("%1 (unit %2)").arg(wordTable).arg(unit), i);
+        const RowReader row(*m_wordRecordset, wordRows, i);
         WordEntry &entry = words[static_cast<std::size_t>(i - 1)];
         if (auto error = row.number(QStringLiteral("WordID"), entry.WordID))
             return fail(*error);
