@@ -34,6 +34,9 @@ public:
     MdbDatabase(const MdbDatabase &) = delete;
     MdbDatabase &operator=(const MdbDatabase &) = delete;
 
+    // The path the file was opened by, for messages.
+    const QString &path() const { return m_path; }
+
     // The user tables, in catalog order.
     QStringList userTables() const;
 

@@ -5,20 +5,30 @@
 
 namespace lexivox::jet {
 
-std::optional<Error> MdbRecordset::open(const QString &source, const QString &connectionString)
+namespace {
+
+// The file a connection string names, opened with its password.
+Result<std::unique_ptr<MdbDatabase>> openConnection(const QString &connectionString)
 {
-    close();
     const auto parts = parseConnectionString(connectionString);
     if (!parts)
         return parts.error();
-    const auto database = MdbDatabase::open(parts.value().dataSource, parts.value().password);
+    return MdbDatabase::open(parts.value().dataSource, parts.value().password);
+}
+
+} // namespace
+
+std::optional<Error> MdbRecordset::open(const QString &source, const QString &connectionString)
+{
+    close();
+    auto database = openConnection(connectionString);
     if (!database)
         return database.error();
     auto data = database.value()->read(parseSource(source));
     if (!data)
         return data.error();
     m_data = std::move(data).value();
-    m_fileName = parts.value().dataSource;
+    m_fileName = database.value()->path();
     m_position = 0;
     m_open = true;
     return std::nullopt;
@@ -86,10 +96,7 @@ std::unique_ptr<Recordset> createRecordset()
 
 Result<QStringList> listTables(const QString &connectionString)
 {
-    const auto parts = parseConnectionString(connectionString);
-    if (!parts)
-        return parts.error();
-    const auto database = MdbDatabase::open(parts.value().dataSource, parts.value().password);
+    const auto database = openConnection(connectionString);
     if (!database)
         return database.error();
     return database.value()->userTables();
