@@ -1,7 +1,7 @@
 #include "BigLibrary.h"
 
-#include "AssetScrambler.h"
-#include "Jet4Writer.h"
+#include "scrambler/LibraryFiles.h"
+#include "jet/Jet4Writer.h"
 
 #include <QBuffer>
 #include <QDir>

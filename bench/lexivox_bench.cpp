@@ -7,14 +7,15 @@
 //
 // BIG is the folder lexivox-bench-library wrote, DEMO a folder holding the demo
 // library. Every file of both is back in its scrambled form afterwards.
+#include "core/LibraryLayout.h"
 #include "BigLibrary.h"
-#include "FormMain.h"
-#include "LibrarySettings.h"
+#include "study_window/FormMain.h"
+#include "app/LibrarySettings.h"
 #include "PlainScan.h"
 #include "ShownProbe.h"
-#include "StudySession.h"
-#include "WaveAudioDevice.h"
-#include "WordLibrary.h"
+#include "app/StudySession.h"
+#include "audio/WaveAudioDevice.h"
+#include "library/WordLibrary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -257,7 +258,7 @@ void unitLoad(benchmark::State &state)
     if (!f)
         return;
     // The database lies clear while the study window has it open.
-    const QString database = QDir(g_options.library).filePath(library::kDatabaseFileName);
+    const QString database = QDir(g_options.library).filePath(layout::kDatabaseFileName);
     for (auto _ : state) {
         const qint64 start = ShownProbe::monotonicNanoseconds();
         const auto error = f->library.loadUnit(1, kLateUnit);

@@ -1,7 +1,7 @@
 // lexivox-bench-library FOLDER: writes the benchmarks' big word library into
 // FOLDER (built beside it first, so an interrupted run leaves no half library).
 #include "BigLibrary.h"
-#include "LibraryBuilder.h"
+#include "tools/LibraryBuilder.h"
 
 #include <QCoreApplication>
 #include <QDir>

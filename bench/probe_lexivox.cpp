@@ -1,8 +1,8 @@
 // The lexivox program as it starts from its own main(), with a probe that
 // reports when the first word is on the screen, then (with --steps N) clicks
 // "下一个" N times and closes the window.
-#include "FormMain.h"
-#include "Program.h"
+#include "study_window/FormMain.h"
+#include "app/Program.h"
 #include "ShownProbe.h"
 
 #include <QApplication>

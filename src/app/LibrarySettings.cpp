@@ -1,4 +1,5 @@
-#include "LibrarySettings.h"
+#include "app/LibrarySettings.h"
+#include "core/LibraryLayout.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,7 +14,7 @@ namespace {
 
 std::optional<QString> passwordIn(const QString &folder)
 {
-    const QString path = QDir(folder).filePath(kSettingsFileName);
+    const QString path = QDir(folder).filePath(layout::kSettingsFileName);
     if (!QFileInfo(path).isFile())
         return std::nullopt;
     const QSettings settings(path, QSettings::IniFormat);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/LibraryLayout.h"
+
 #include <QString>
 
 namespace lexivox::app {
-
-inline const QString kSettingsFileName = QStringLiteral("lexivox.ini");
 
 // The library password is a setting, never a literal of the program: key
 // library/password of lexivox.ini, looked up in the library folder first, then

@@ -1,6 +1,7 @@
-#include "MediaRecovery.h"
+#include "app/MediaRecovery.h"
+#include "core/LibraryLayout.h"
 
-#include "AssetScrambler.h"
+#include "scrambler/LibraryFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,7 +13,7 @@ namespace {
 bool isMediaFolderName(const QString &name)
 {
     const QString folded = name.toCaseFolded();
-    return folded == QLatin1String("pics") || folded == QLatin1String("voice");
+    return folded == layout::kPictureFolder.toCaseFolded() || folded == layout::kVoiceFolder.toCaseFolded();
 }
 
 } // namespace

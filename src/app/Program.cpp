@@ -1,14 +1,15 @@
-#include "Program.h"
+#include "app/Program.h"
+#include "core/LibraryLayout.h"
 
-#include "AssetScrambler.h"
-#include "FormMain.h"
-#include "InstanceLock.h"
-#include "LibrarySettings.h"
-#include "MediaRecovery.h"
-#include "StudySession.h"
-#include "TerminationSignals.h"
-#include "WaveAudioDevice.h"
-#include "WordLibrary.h"
+#include "scrambler/LibraryFiles.h"
+#include "study_window/FormMain.h"
+#include "app/InstanceLock.h"
+#include "app/LibrarySettings.h"
+#include "app/MediaRecovery.h"
+#include "app/StudySession.h"
+#include "app/TerminationSignals.h"
+#include "audio/WaveAudioDevice.h"
+#include "library/WordLibrary.h"
 
 #include <QApplication>
 #include <QDir>
@@ -90,7 +91,7 @@ int runStudy(const QString &libraryFolder, const QString &programFolder)
 
     // A run that died left its current word's media clear (and maybe the
     // database, which the library's own flip copes with): put them back first.
-    const QString database = QDir(libraryFolder).filePath(library::kDatabaseFileName);
+    const QString database = QDir(libraryFolder).filePath(layout::kDatabaseFileName);
     if (locked == InstanceLock::Result::AcquiredAfterCrash ||
         scrambler::detectForm(database) == scrambler::DetectedForm::Clear) {
         const MediaRecovery recovery = scrambleClearMedia(libraryFolder);

@@ -1,7 +1,7 @@
-#include "StudySession.h"
+#include "app/StudySession.h"
 
-#include "FormMain.h"
-#include "WaveAudioDevice.h"
+#include "study_window/FormMain.h"
+#include "audio/WaveAudioDevice.h"
 
 #include <QComboBox>
 #include <QMessageBox>
@@ -33,7 +33,7 @@ StudySession::StudySession(study_window::FormMain &window, QObject *parent)
     connect(&window, &FormMain::libraryFailed, this, &StudySession::fail);
 }
 
-std::optional<library::LibraryError> StudySession::load()
+Status StudySession::load()
 {
     audio::initAudioDevice(m_window.audioDevice());
     auto error = m_library.openLibrary();
@@ -41,7 +41,10 @@ std::optional<library::LibraryError> StudySession::load()
         error = m_library.loadUnit(m_library.currentBook(), m_library.currentUnit());
     if (error) {
         m_window.closeAudioDevice();
-        m_library.scrambleAll();
+        // The box names both: why the library was refused and any file that
+        // could not be put back afterwards.
+        if (auto scrambleError = m_library.scrambleAll())
+            error->message += QLatin1Char('\n') + scrambleError->message;
         m_unloaded = true;
     }
     return error;

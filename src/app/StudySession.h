@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WordLibrary.h"
+#include "library/WordLibrary.h"
 
 #include <QObject>
 #include <QString>
@@ -29,7 +29,7 @@ public:
     // Sets up the device, opens the library and loads its starting unit. On a
     // failure the device is closed and every file is scrambled again; the
     // caller shows the error and ends the program.
-    std::optional<library::LibraryError> load();
+    Status load();
 
     void onActivate();
     void fillBookList();

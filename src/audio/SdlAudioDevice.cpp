@@ -1,4 +1,4 @@
-#include "WaveAudioDevice.h"
+#include "audio/WaveAudioDevice.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "WaveAudioDevice.h"
+#include "audio/WaveAudioDevice.h"
 
 namespace lexivox::audio {
 

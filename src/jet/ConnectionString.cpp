@@ -1,4 +1,4 @@
-#include "ConnectionString.h"
+#include "jet/ConnectionString.h"
 
 #include <optional>
 

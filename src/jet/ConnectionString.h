@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JetError.h"
+#include "jet/JetError.h"
 
 #include <QString>
 

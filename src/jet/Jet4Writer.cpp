@@ -1,6 +1,6 @@
-#include "Jet4Writer.h"
+#include "jet/Jet4Writer.h"
 
-#include "JetHeader.h"
+#include "jet/JetHeader.h"
 
 #include <QDateTime>
 #include <QSaveFile>
@@ -127,7 +127,7 @@ std::optional<QString> nameProblem(const QString &name)
     return std::nullopt;
 }
 
-std::optional<Error> layoutTable(const TableSpec &spec, TableLayout &layout)
+Status layoutTable(const TableSpec &spec, TableLayout &layout)
 {
     layout.name = spec.name;
     const QString table = QStringLiteral("Table %1").arg(quoted(spec.name));
@@ -192,7 +192,7 @@ public:
         m_varOffsets.resize(static_cast<size_t>(layout.varCount));
     }
 
-    std::optional<Error> append(const std::vector<QVariant> &values, qsizetype rowNumber, QByteArray &out)
+    Status append(const std::vector<QVariant> &values, qsizetype rowNumber, QByteArray &out)
     {
         const auto &cols = m_layout.columns;
         const int ncols = static_cast<int>(cols.size());
@@ -241,7 +241,7 @@ public:
     }
 
 private:
-    std::optional<Error> encodeValue(const ColumnLayout &col, const QVariant &v, qsizetype rowNumber, QByteArray &out,
+    Status encodeValue(const ColumnLayout &col, const QVariant &v, qsizetype rowNumber, QByteArray &out,
                                      qsizetype start) const
     {
         // Built only for a message: formatting it for every value would cost more than the encoding.
@@ -339,7 +339,7 @@ private:
     std::vector<int> m_varOffsets;
 };
 
-std::optional<Error> encodeRows(const TableLayout &layout, const std::vector<std::vector<QVariant>> &rows,
+Status encodeRows(const TableLayout &layout, const std::vector<std::vector<QVariant>> &rows,
                                 EncodedRows &encoded)
 {
     RowEncoder encoder(layout);
@@ -665,7 +665,7 @@ Result<QByteArray> Jet4Writer::build() const
     return file;
 }
 
-std::optional<Error> Jet4Writer::writeFile(const QString &path) const
+Status Jet4Writer::writeFile(const QString &path) const
 {
     Result<QByteArray> bytes = build();
     if (!bytes)

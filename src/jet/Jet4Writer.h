@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JetError.h"
+#include "jet/JetError.h"
 
 #include <QByteArray>
 #include <QString>
@@ -49,7 +49,7 @@ public:
     // does not fit (out of range, too long, wrong type, outside the BMP).
     Result<QByteArray> build() const;
     // Writes build() to `path` (replacing it).
-    std::optional<Error> writeFile(const QString &path) const;
+    Status writeFile(const QString &path) const;
 
 private:
     QString m_password;

@@ -1,7 +1,7 @@
-#include "MdbDatabase.h"
+#include "jet/MdbDatabase.h"
 
-#include "JetHeader.h"
-#include "MdbApi.h"
+#include "jet/JetHeader.h"
+#include "jet/MdbApi.h"
 
 #include <QFile>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "JetError.h"
-#include "Recordset.h"
-#include "SourceParser.h"
+#include "jet/JetError.h"
+#include "jet/Recordset.h"
+#include "jet/SourceParser.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "MdbRecordset.h"
+#include "jet/MdbRecordset.h"
 
-#include "ConnectionString.h"
-#include "SourceParser.h"
+#include "jet/ConnectionString.h"
+#include "jet/SourceParser.h"
 
 namespace lexivox::jet {
 
@@ -18,7 +18,7 @@ Result<std::unique_ptr<MdbDatabase>> openConnection(const QString &connectionStr
 
 } // namespace
 
-std::optional<Error> MdbRecordset::open(const QString &source, const QString &connectionString)
+Status MdbRecordset::open(const QString &source, const QString &connectionString)
 {
     close();
     auto database = openConnection(connectionString);

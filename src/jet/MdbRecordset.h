@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MdbDatabase.h"
-#include "Recordset.h"
+#include "jet/MdbDatabase.h"
+#include "jet/Recordset.h"
 
 namespace lexivox::jet {
 
@@ -12,7 +12,7 @@ namespace lexivox::jet {
 class MdbRecordset final : public Recordset
 {
 public:
-    std::optional<Error> open(const QString &source, const QString &connectionString) override;
+    Status open(const QString &source, const QString &connectionString) override;
     bool isOpen() const override;
     void close() override;
 

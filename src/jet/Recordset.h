@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JetError.h"
+#include "jet/JetError.h"
 
 #include <QString>
 #include <QStringList>
@@ -58,7 +58,7 @@ public:
 
     // Opens `source` on the file named by `connectionString` and stands on the
     // first row. Opening an open recordset closes it first.
-    virtual std::optional<Error> open(const QString &source, const QString &connectionString) = 0;
+    virtual Status open(const QString &source, const QString &connectionString) = 0;
     virtual bool isOpen() const = 0;
     virtual void close() = 0;
 

@@ -1,4 +1,4 @@
-#include "SourceParser.h"
+#include "jet/SourceParser.h"
 
 #include <QRegularExpression>
 

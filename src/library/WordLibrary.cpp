@@ -1,6 +1,8 @@
-#include "WordLibrary.h"
+#include "library/WordLibrary.h"
 
-#include "ConnectionString.h"
+#include "core/LibraryLayout.h"
+
+#include "jet/ConnectionString.h"
 
 #include <QDir>
 
@@ -11,6 +13,7 @@ namespace lexivox::library {
 
 namespace {
 
+using layout::kDatabaseFileName;
 using scrambler::FlipResult;
 using scrambler::Form;
 
@@ -18,9 +21,9 @@ const QString kFeatureTable = QStringLiteral("FeatureTable");
 const QString kBookTable = QStringLiteral("BookTable");
 const QString kUnitTable = QStringLiteral("UnitTable");
 
-LibraryError badData(const QString &message)
+Error badData(const QString &message)
 {
-    return {LibraryErrorKind::BadData, message};
+    return {ErrorKind::BadData, message};
 }
 
 // Where a value was read, for messages: "BookTable, row 2, column BookName".
@@ -39,7 +42,7 @@ public:
     {
     }
 
-    std::optional<LibraryError> number(const QString &column, qint16 &out) const
+    Status number(const QString &column, qint16 &out) const
     {
         QVariant value;
         if (auto error = fetch(column, value))
@@ -77,7 +80,7 @@ public:
         return std::nullopt;
     }
 
-    std::optional<LibraryError> text(const QString &column, QString &out) const
+    Status text(const QString &column, QString &out) const
     {
         QVariant value;
         if (auto error = fetch(column, value))
@@ -100,11 +103,11 @@ private:
         return QStringLiteral("%1: %2").arg(kDatabaseFileName, place(m_table, m_row, column));
     }
 
-    std::optional<LibraryError> fetch(const QString &column, QVariant &out) const
+    Status fetch(const QString &column, QVariant &out) const
     {
         auto value = m_recordset.value(column);
         if (!value)
-            return LibraryError{LibraryErrorKind::Database,
+            return Error{value.error().kind,
                                 QStringLiteral("%1: %2: %3")
                                     .arg(kDatabaseFileName, place(m_table, m_row, column), value.error().message)};
         if (value.value().isNull())
@@ -118,16 +121,16 @@ private:
     int m_row;
 };
 
-std::optional<LibraryError> openSource(jet::Recordset &recordset, const QString &source, const QString &what,
+Status openSource(jet::Recordset &recordset, const QString &source, const QString &what,
                                        const QString &connectionString)
 {
     if (auto error = recordset.open(source, connectionString))
-        return LibraryError{LibraryErrorKind::Database, QStringLiteral("Cannot read %1: %2").arg(what, error->message)};
+        return Error{error->kind, QStringLiteral("Cannot read %1: %2").arg(what, error->message)};
     return std::nullopt;
 }
 
 // The row count of an open result as a 16-bit count.
-std::optional<LibraryError> rowCount(const jet::Recordset &recordset, const QString &what, qint16 &out)
+Status rowCount(const jet::Recordset &recordset, const QString &what, qint16 &out)
 {
     const int count = recordset.recordCount();
     if (count > std::numeric_limits<qint16>::max())
@@ -146,24 +149,24 @@ void noteFailure(const FlipResult &result, QStringList &failures)
 
 WordLibrary::WordLibrary(QString libraryFolder, QString libraryPassword, RecordsetFactory recordsetFactory)
     : m_folder(std::move(libraryFolder)), m_password(std::move(libraryPassword)),
-      m_factory(std::move(recordsetFactory)), m_scrambler(m_folder)
+      m_factory(std::move(recordsetFactory)), m_files(m_folder)
 {
 }
 
 WordLibrary::~WordLibrary() = default;
 
-std::optional<LibraryError> WordLibrary::openLibrary()
+Status WordLibrary::openLibrary()
 {
-    const FlipResult unscrambled = m_scrambler.flipFile(kDatabaseFileName, Form::Clear);
+    const FlipResult unscrambled = m_files.flipFile(kDatabaseFileName, Form::Clear);
     if (unscrambled.status == scrambler::FlipStatus::Flipped ||
         unscrambled.status == scrambler::FlipStatus::AlreadyInForm)
         m_databaseClear = true;
     if (!unscrambled.ok())
-        return LibraryError{LibraryErrorKind::Scramble, unscrambled.message};
+        return Error{ErrorKind::FlipFailed, unscrambled.message};
 
     // The file as it is spelled on disk, so a database found by another letter
     // case is the one that was just made clear.
-    QString databasePath = m_scrambler.findFile(kDatabaseFileName);
+    QString databasePath = m_files.findFile(kDatabaseFileName);
     if (databasePath.isEmpty())
         databasePath = QDir(m_folder).filePath(kDatabaseFileName);
     m_connectionString = jet::buildConnectionString(m_password, databasePath);
@@ -171,7 +174,7 @@ std::optional<LibraryError> WordLibrary::openLibrary()
     for (auto *recordset : {&m_featureRecordset, &m_bookRecordset, &m_unitRecordset, &m_wordRecordset}) {
         *recordset = m_factory ? m_factory() : nullptr;
         if (!*recordset)
-            return LibraryError{LibraryErrorKind::Database, QStringLiteral("No recordset to read the library with")};
+            return Error{ErrorKind::NotOpen, QStringLiteral("No recordset to read the library with")};
     }
 
     if (auto error = openSource(*m_featureRecordset, kFeatureTable, kFeatureTable, m_connectionString))
@@ -238,7 +241,7 @@ std::optional<LibraryError> WordLibrary::openLibrary()
     return std::nullopt;
 }
 
-std::optional<LibraryError> WordLibrary::loadUnit(qint16 book, qint16 unit)
+Status WordLibrary::loadUnit(qint16 book, qint16 unit)
 {
     if (book < 1 || book > m_bookCount)
         return badData(QStringLiteral("There is no book %1: the library has %2 books").arg(book).arg(m_bookCount));
@@ -251,11 +254,11 @@ std::optional<LibraryError> WordLibrary::loadUnit(qint16 book, qint16 unit)
 
     // On any failure both results are closed again and the loaded lists stay
     // those of the previous unit.
-    auto fail = [this](LibraryError error) {
+    auto fail = [this](Error error) {
         m_unitRecordset->close();
         m_wordRecordset->close();
         m_unitRecordsetsOpen = false;
-        return std::optional<LibraryError>(std::move(error));
+        return Status(std::move(error));
     };
 
     const QString unitQuery = QStringLiteral("select * from UnitTable where BookID = ") + QString::number(book);
@@ -311,7 +314,7 @@ std::optional<LibraryError> WordLibrary::loadUnit(qint16 book, qint16 unit)
     return std::nullopt;
 }
 
-std::optional<LibraryError> WordLibrary::selectCurrentWord()
+Status WordLibrary::selectCurrentWord()
 {
     if (m_wordCount > 0 && (m_currentWord < 1 || m_currentWord > m_wordCount))
         return badData(
@@ -319,8 +322,8 @@ std::optional<LibraryError> WordLibrary::selectCurrentWord()
 
     QStringList failures;
     if (!m_currentEnglish.isEmpty()) {
-        noteFailure(m_scrambler.flipWordPicture(m_currentEnglish, Form::Scrambled), failures);
-        noteFailure(m_scrambler.flipWordVoice(m_currentEnglish, Form::Scrambled), failures);
+        noteFailure(m_files.flipWordPicture(m_currentEnglish, Form::Scrambled), failures);
+        noteFailure(m_files.flipWordVoice(m_currentEnglish, Form::Scrambled), failures);
     }
 
     // A unit without words has no current word: the texts become empty.
@@ -334,21 +337,21 @@ std::optional<LibraryError> WordLibrary::selectCurrentWord()
     }
 
     if (!m_currentEnglish.isEmpty()) {
-        noteFailure(m_scrambler.flipWordPicture(m_currentEnglish, Form::Clear), failures);
-        noteFailure(m_scrambler.flipWordVoice(m_currentEnglish, Form::Clear), failures);
+        noteFailure(m_files.flipWordPicture(m_currentEnglish, Form::Clear), failures);
+        noteFailure(m_files.flipWordVoice(m_currentEnglish, Form::Clear), failures);
     }
 
     if (!failures.isEmpty())
-        return LibraryError{LibraryErrorKind::Scramble, failures.join(QLatin1Char('\n'))};
+        return Error{ErrorKind::FlipFailed, failures.join(QLatin1Char('\n'))};
     return std::nullopt;
 }
 
-std::optional<LibraryError> WordLibrary::scrambleAll()
+Status WordLibrary::scrambleAll()
 {
     QStringList failures;
     if (!m_currentEnglish.isEmpty()) {
-        noteFailure(m_scrambler.flipWordPicture(m_currentEnglish, Form::Scrambled), failures);
-        noteFailure(m_scrambler.flipWordVoice(m_currentEnglish, Form::Scrambled), failures);
+        noteFailure(m_files.flipWordPicture(m_currentEnglish, Form::Scrambled), failures);
+        noteFailure(m_files.flipWordVoice(m_currentEnglish, Form::Scrambled), failures);
     }
     // No word's media are clear any more; a second call must not toggle them.
     m_currentEnglish.clear();
@@ -364,17 +367,17 @@ std::optional<LibraryError> WordLibrary::scrambleAll()
 
     // Only a database this run made clear, or one found clear: a file of unknown
     // content that was never touched stays as it is.
-    const QString databasePath = m_scrambler.findFile(kDatabaseFileName);
+    const QString databasePath = m_files.findFile(kDatabaseFileName);
     if (!databasePath.isEmpty() &&
         (m_databaseClear || scrambler::detectForm(databasePath) == scrambler::DetectedForm::Clear)) {
-        const FlipResult scrambled = m_scrambler.flipFile(kDatabaseFileName, Form::Scrambled);
+        const FlipResult scrambled = m_files.flipFile(kDatabaseFileName, Form::Scrambled);
         noteFailure(scrambled, failures);
         if (scrambled.ok())
             m_databaseClear = false;
     }
 
     if (!failures.isEmpty())
-        return LibraryError{LibraryErrorKind::Scramble, failures.join(QLatin1Char('\n'))};
+        return Error{ErrorKind::FlipFailed, failures.join(QLatin1Char('\n'))};
     return std::nullopt;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
-#include "AssetScrambler.h"
-#include "Recordset.h"
+#include "core/Result.h"
+
+#include "scrambler/LibraryFiles.h"
+#include "core/LibraryLayout.h"
+#include "jet/Recordset.h"
 
 #include <QString>
 
@@ -33,22 +36,11 @@ struct WordEntry
     QString Chinese;
 };
 
-enum class LibraryErrorKind
-{
-    Database, // the file, its password, a table, a column or a source (see the message)
-    BadData,  // a NULL, a number beyond 16 bits, too few rows, a book number out of range
-    Scramble, // a file could not be flipped
-};
-
-struct LibraryError
-{
-    LibraryErrorKind kind;
-    QString message; // names the file, table, column or row; never the password
-};
+using lexivox::Error;
+using lexivox::ErrorKind;
+using lexivox::Status;
 
 using RecordsetFactory = std::function<std::unique_ptr<jet::Recordset>()>;
-
-inline const QString kDatabaseFileName = QStringLiteral("dbEnglishword.mdb");
 
 // The one in-memory store of the program: the books, the loaded book's units,
 // the loaded unit's words and the current position. Numbers (book, unit, word)
@@ -64,19 +56,19 @@ public:
 
     // Makes the database file clear, opens FeatureTable and BookTable, reads the
     // caption, BookNum, LastBook, LastUnit and the first BookNum books.
-    std::optional<LibraryError> openLibrary();
+    Status openLibrary();
     // Loads the units of `book` and the words of its unit `unit`; currentWord
     // becomes 1. A unit without words is not an error: wordCount() is then 0.
-    std::optional<LibraryError> loadUnit(qint16 book, qint16 unit);
+    Status loadUnit(qint16 book, qint16 unit);
     // Makes the word at currentWord current: scrambles the previous word's
     // media, takes the new texts, makes the new word's media clear. With no
     // words loaded the current texts become empty.
-    std::optional<LibraryError> selectCurrentWord();
+    Status selectCurrentWord();
     // The end of a run: scrambles the current word's media, then the database
     // file. Safe to call after a failed openLibrary and more than once.
     // Afterwards no word is current (both texts empty) and the four recordsets
     // are closed, so nothing still reads the file whose head was rewritten.
-    std::optional<LibraryError> scrambleAll();
+    Status scrambleAll();
 
     const QString &connectionString() const { return m_connectionString; }
     const QString &featureCaption() const { return m_featureCaption; }
@@ -100,13 +92,13 @@ public:
     const QString &currentChinese() const { return m_currentChinese; }
 
     bool unitRecordsetsOpen() const { return m_unitRecordsetsOpen; }
-    const scrambler::AssetScrambler &assetScrambler() const { return m_scrambler; }
+    const scrambler::LibraryFiles &files() const { return m_files; }
 
 private:
     QString m_folder;
     QString m_password;
     RecordsetFactory m_factory;
-    scrambler::AssetScrambler m_scrambler;
+    scrambler::LibraryFiles m_files;
 
     QString m_connectionString;
     std::unique_ptr<jet::Recordset> m_featureRecordset;

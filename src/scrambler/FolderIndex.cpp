@@ -1,4 +1,4 @@
-#include "FolderIndex.h"
+#include "scrambler/FolderIndex.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "ClickableWidgets.h"
+#include "study_window/ClickableWidgets.h"
 
-#include "PictureFit.h"
+#include "study_window/PictureFit.h"
 
 #include <QMouseEvent>
 #include <QPainter>

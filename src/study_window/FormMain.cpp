@@ -1,7 +1,8 @@
-#include "FormMain.h"
+#include "study_window/FormMain.h"
+#include "core/LibraryLayout.h"
 
-#include "AssetScrambler.h"
-#include "PictureFit.h"
+#include "scrambler/LibraryFiles.h"
+#include "study_window/PictureFit.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -268,7 +269,7 @@ void FormMain::LoadWordPic()
 
     QString picturePath;
     if (m_library.wordCount() > 0 && scrambler::isSafeMediaName(english))
-        picturePath = m_library.assetScrambler().findWordPicture(english);
+        picturePath = m_library.files().findWordPicture(english);
     m_Image1->setTwipsHeight(static_cast<float>(m_imageheight));
     m_Image1->setTwipsWidth(static_cast<float>(m_imagewidth));
 
@@ -302,12 +303,12 @@ void FormMain::playCurrentWord()
         closeAudioDevice();
         return;
     }
-    QString path = m_library.assetScrambler().findWordVoice(english);
+    QString path = m_library.files().findWordVoice(english);
     if (path.isEmpty()) {
         // No recording: the device is given the name the file would have and
         // stays silent.
         path =
-            m_library.assetScrambler().libraryFolder() + QStringLiteral("/voice/") + english + QStringLiteral(".WAV");
+            m_library.files().libraryFolder() + QLatin1Char('/') + layout::kVoiceFolder + QLatin1Char('/') + english + layout::kVoiceExtension.toUpper();
     }
     audio::playAudioFile(m_device, path);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ClickableWidgets.h"
-#include "WaveAudioDevice.h"
-#include "WordLibrary.h"
+#include "study_window/ClickableWidgets.h"
+#include "audio/WaveAudioDevice.h"
+#include "library/WordLibrary.h"
 
 #include <QWidget>
 

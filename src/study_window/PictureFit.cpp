@@ -1,4 +1,4 @@
-#include "PictureFit.h"
+#include "study_window/PictureFit.h"
 
 #include <cmath>
 

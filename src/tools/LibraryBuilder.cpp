@@ -15,10 +15,11 @@
 // (UnitTable.BookID) and a unit's words by the unit's position within its
 // book (word table UnitID), so the tables are written in exactly that order.
 
-#include "LibraryBuilder.h"
+#include "tools/LibraryBuilder.h"
+#include "core/LibraryLayout.h"
 
-#include "AssetScrambler.h"
-#include "Jet4Writer.h"
+#include "scrambler/LibraryFiles.h"
+#include "jet/Jet4Writer.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,10 +41,10 @@ using jet::ColumnSpec;
 using jet::TableSpec;
 using jet::WriteType;
 
-const QString kDatabaseFileName = QStringLiteral("dbEnglishword.mdb");
-const QString kPictureFolder = QStringLiteral("Pics");
-const QString kVoiceFolder = QStringLiteral("voice");
-const QString kSettingsFileName = QStringLiteral("lexivox.ini");
+using layout::kDatabaseFileName;
+using layout::kPictureFolder;
+using layout::kSettingsFileName;
+using layout::kVoiceFolder;
 
 constexpr int kMaxTextLength = 255;
 constexpr int kMaxNumber = std::numeric_limits<qint16>::max();
@@ -85,14 +86,14 @@ struct Media
     QString libraryName; // English text + extension, spelled as the first word that uses it
 };
 
-BuildError badSource(const QString &message)
+Error badSource(const QString &message)
 {
-    return {BuildErrorKind::BadSource, message};
+    return {ErrorKind::BadSource, message};
 }
 
-BuildError unwritable(const QString &message)
+Error unwritable(const QString &message)
 {
-    return {BuildErrorKind::Unwritable, message};
+    return {ErrorKind::WriteFailed, message};
 }
 
 QString at(const QString &file, int line)
@@ -115,7 +116,7 @@ QString quoted(const QString &text)
 
 // Splits a UTF-8 file into lines without their line ends; an error names the
 // first line that is not valid UTF-8.
-std::optional<BuildError> readLines(const QString &path, const QString &name, QStringList *lines)
+Status readLines(const QString &path, const QString &name, QStringList *lines)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -141,7 +142,7 @@ std::optional<BuildError> readLines(const QString &path, const QString &name, QS
 }
 
 // A text that the database can store in a Text column.
-std::optional<BuildError> checkText(const QString &text, const QString &what, const QString &where)
+Status checkText(const QString &text, const QString &what, const QString &where)
 {
     if (text.size() > kMaxTextLength)
         return badSource(where + QStringLiteral("the %1 is %2 characters long; at most %3 fit")
@@ -155,7 +156,7 @@ std::optional<BuildError> checkText(const QString &text, const QString &what, co
     return std::nullopt;
 }
 
-std::optional<BuildError> readWordList(const QString &sourceFolder, std::vector<Book> *books)
+Status readWordList(const QString &sourceFolder, std::vector<Book> *books)
 {
     const QString path = QDir(sourceFolder).filePath(kWordListFileName);
     if (!QFileInfo(path).isFile())
@@ -248,7 +249,7 @@ QString unquoted(const QString &value)
 
 // library.ini is read by hand rather than through QSettings, which would split
 // a caption at its commas.
-std::optional<BuildError> readSettings(const QString &sourceFolder, Settings *settings)
+Status readSettings(const QString &sourceFolder, Settings *settings)
 {
     const QString path = QDir(sourceFolder).filePath(kLibraryIniFileName);
     if (!QFileInfo::exists(path))
@@ -304,7 +305,7 @@ std::optional<BuildError> readSettings(const QString &sourceFolder, Settings *se
     return std::nullopt;
 }
 
-std::optional<BuildError> checkStart(const Settings &settings, const std::vector<Book> &books)
+Status checkStart(const Settings &settings, const std::vector<Book> &books)
 {
     const auto where = [](int line) {
         return line ? at(kLibraryIniFileName, line) : kLibraryIniFileName + QStringLiteral(": ");
@@ -326,7 +327,7 @@ std::optional<BuildError> checkStart(const Settings &settings, const std::vector
 
 // Finds, reads and checks the media of every word. `check` tells whether the
 // bytes have the expected format.
-std::optional<BuildError> collectMedia(const QString &sourceFolder, const QString &folderName, const QString &extension,
+Status collectMedia(const QString &sourceFolder, const QString &folderName, const QString &extension,
                                        const std::vector<Book> &books, bool (*check)(const QByteArray &),
                                        const QString &formatName, std::vector<Media> *media, QStringList *notes)
 {
@@ -427,7 +428,7 @@ jet::Jet4Writer databaseOf(const Settings &settings, const std::vector<Book> &bo
     return writer;
 }
 
-std::optional<BuildError> scramble(const QString &path)
+Status scramble(const QString &path)
 {
     const scrambler::FlipResult result = scrambler::flipPath(path, scrambler::Form::Scrambled);
     if (result.status == scrambler::FlipStatus::Flipped)
@@ -437,7 +438,7 @@ std::optional<BuildError> scramble(const QString &path)
     return unwritable(QStringLiteral("%1 could not be scrambled").arg(QDir::toNativeSeparators(path)));
 }
 
-std::optional<BuildError> writeMedia(const std::vector<Media> &media, const QString &folder, const QString &shownSource)
+Status writeMedia(const std::vector<Media> &media, const QString &folder, const QString &shownSource)
 {
     if (!QDir().mkpath(folder))
         return unwritable(QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(folder)));
@@ -464,7 +465,7 @@ std::optional<BuildError> writeMedia(const std::vector<Media> &media, const QStr
 // Moves the built entries into the library folder, setting aside what they
 // replace (also spellings that differ only in case, which the program would
 // otherwise find too). On a failure every move made is undone.
-std::optional<BuildError> moveIntoPlace(const QString &built, const QString &library, const QString &setAside)
+Status moveIntoPlace(const QString &built, const QString &library, const QString &setAside)
 {
     const QStringList entries = {kDatabaseFileName, kPictureFolder, kVoiceFolder, kSettingsFileName};
     struct Move
@@ -513,7 +514,7 @@ std::optional<BuildError> moveIntoPlace(const QString &built, const QString &lib
 
 LibraryBuilder::LibraryBuilder(QString sourceFolder) : m_source(std::move(sourceFolder)) {}
 
-std::optional<BuildError> LibraryBuilder::build(const QString &libraryFolder)
+Status LibraryBuilder::build(const QString &libraryFolder)
 {
     m_summary = {};
     if (m_password.size() > kMaxPasswordLength)
@@ -532,10 +533,10 @@ std::optional<BuildError> LibraryBuilder::build(const QString &libraryFolder)
     std::vector<Media> pictures;
     std::vector<Media> recordings;
     if (auto error =
-            collectMedia(m_source, kPicturesSourceFolder, QStringLiteral(".jpg"), books, &isJpeg,
+            collectMedia(m_source, kPicturesSourceFolder, layout::kPictureExtension, books, &isJpeg,
                          QStringLiteral("JPEG picture (it does not begin with FF D8 FF)"), &pictures, &m_summary.notes))
         return error;
-    if (auto error = collectMedia(m_source, kRecordingsSourceFolder, QStringLiteral(".wav"), books, &isWave,
+    if (auto error = collectMedia(m_source, kRecordingsSourceFolder, layout::kVoiceExtension, books, &isWave,
                                   QStringLiteral("RIFF/WAVE recording"), &recordings, &m_summary.notes))
         return error;
 

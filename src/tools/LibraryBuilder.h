@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -34,17 +36,9 @@ inline const QString kRecordingsSourceFolder = QStringLiteral("recordings");
 // receives dbEnglishword.mdb, Pics/, voice/ (every file in the scrambled form)
 // and lexivox.ini (library/password); nothing else there is touched.
 
-enum class BuildErrorKind
-{
-    BadSource,  // the source folder breaks a rule: the message names file and line
-    Unwritable, // the library could not be written or moved into place
-};
-
-struct BuildError
-{
-    BuildErrorKind kind;
-    QString message; // never holds the password
-};
+using lexivox::Error;
+using lexivox::ErrorKind;
+using lexivox::Status;
 
 struct BuildSummary
 {
@@ -66,7 +60,7 @@ public:
     // Reads and checks the source, builds the library in a temporary folder
     // beside `libraryFolder` and only then moves dbEnglishword.mdb, Pics/,
     // voice/ and lexivox.ini into place. On an error `libraryFolder` is as it was.
-    std::optional<BuildError> build(const QString &libraryFolder);
+    Status build(const QString &libraryFolder);
 
     const BuildSummary &summary() const { return m_summary; }
 

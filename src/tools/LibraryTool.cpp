@@ -1,7 +1,7 @@
-#include "LibraryTool.h"
+#include "tools/LibraryTool.h"
 
-#include "LibraryBuilder.h"
-#include "TableDump.h"
+#include "tools/LibraryBuilder.h"
+#include "tools/TableDump.h"
 
 #include <QDir>
 

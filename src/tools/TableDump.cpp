@@ -1,7 +1,7 @@
-#include "TableDump.h"
+#include "tools/TableDump.h"
 
-#include "AssetScrambler.h"
-#include "ConnectionString.h"
+#include "scrambler/LibraryFiles.h"
+#include "jet/ConnectionString.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,7 +20,7 @@ namespace {
 class ReadableFile
 {
 public:
-    std::optional<jet::Error> open(const QString &file)
+    Status open(const QString &file)
     {
         if (!QFileInfo(file).isFile())
             return jet::Error{jet::ErrorKind::MissingFile,
@@ -121,7 +121,7 @@ jet::Result<QStringList> listUserTables(const QString &file, const QString &pass
     return tables;
 }
 
-std::optional<jet::Error> dumpTable(const QString &file, const QString &table, const QString &password,
+Status dumpTable(const QString &file, const QString &table, const QString &password,
                                     QTextStream &out)
 {
     ReadableFile readable;

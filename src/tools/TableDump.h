@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Recordset.h"
+#include "jet/Recordset.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,7 +24,7 @@ jet::Result<QStringList> listUserTables(const QString &file, const QString &pass
 
 // Writes `table` of the file to `out` as TSV: a header line of column names,
 // then the rows in file order. Scrambled files are read as listUserTables does.
-std::optional<jet::Error> dumpTable(const QString &file, const QString &table, const QString &password,
+Status dumpTable(const QString &file, const QString &table, const QString &password,
                                     QTextStream &out);
 
 } // namespace lexivox::tools

@@ -1,4 +1,4 @@
-#include "LibraryTool.h"
+#include "tools/LibraryTool.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,9 @@
-#include "InstanceLock.h"
-#include "LibraryFixture.h"
-#include "LibrarySettings.h"
-#include "MediaRecovery.h"
-#include "TerminationSignals.h"
+#include "core/LibraryLayout.h"
+#include "app/InstanceLock.h"
+#include "support/LibraryFixture.h"
+#include "app/LibrarySettings.h"
+#include "app/MediaRecovery.h"
+#include "app/TerminationSignals.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +28,7 @@ namespace {
 
 void writeSettings(const QString &folder, const QByteArray &lines)
 {
-    QVERIFY(writeBytes(QDir(folder).filePath(kSettingsFileName), lines));
+    QVERIFY(writeBytes(QDir(folder).filePath(layout::kSettingsFileName), lines));
 }
 
 QByteArray scrambledCopy(QByteArray bytes)

@@ -1,9 +1,9 @@
-#include "FormMain.h"
-#include "LibraryFixture.h"
-#include "Program.h"
-#include "RecordingAudioDevice.h"
-#include "StudySession.h"
-#include "WordLibrary.h"
+#include "study_window/FormMain.h"
+#include "support/LibraryFixture.h"
+#include "app/Program.h"
+#include "support/RecordingAudioDevice.h"
+#include "app/StudySession.h"
+#include "library/WordLibrary.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

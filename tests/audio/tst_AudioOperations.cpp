@@ -1,4 +1,4 @@
-#include "RecordingAudioDevice.h"
+#include "support/RecordingAudioDevice.h"
 
 #include <QTest>
 

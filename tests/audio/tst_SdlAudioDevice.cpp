@@ -1,7 +1,7 @@
 // The SDL backend with SDL's "disk" driver, which writes the mixed samples in
 // the device's format to a file (silence first, then what was queued, then
 // silence while the device runs on), in real time.
-#include "WaveAudioDevice.h"
+#include "audio/WaveAudioDevice.h"
 
 #include <QDataStream>
 #include <QDir>

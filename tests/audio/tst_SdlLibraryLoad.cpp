@@ -1,7 +1,7 @@
 // libSDL2 is loaded by the device itself: not before the first recording, let
 // go with the device, and a library that can't be loaded or lacks a function
 // leaves the device silent. Linux only (/proc, LD_LIBRARY_PATH).
-#include "WaveAudioDevice.h"
+#include "audio/WaveAudioDevice.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
 # The reader over libmdb: connection strings, and recordsets on files made by
 # Jet4Writer and, for Jet 3, by a small builder of the tests' own.
 lexivox_add_test(tst_jet_connectionstring
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader/tst_connectionstring.cpp
-    LIBS jet
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader/tst_ConnectionString.cpp
+    LIBS lexivox_jet
     TIMEOUT 60)
 lexivox_add_test(tst_jet_recordset
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader/tst_recordset.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader/tst_Recordset.cpp
             ${CMAKE_CURRENT_LIST_DIR}/reader/Jet3Builder.cpp
             ${CMAKE_CURRENT_LIST_DIR}/reader/Jet3Builder.h
-    LIBS jet
+    LIBS lexivox_jet
     TIMEOUT 300)

@@ -3,8 +3,8 @@
 set(LEXIVOX_NPM_DIR "${CMAKE_BINARY_DIR}/npm" CACHE PATH "Folder where mdb-reader is installed (npm --prefix)")
 
 lexivox_add_test(tst_jet4writer
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/writer/tst_jet4writer.cpp
-    LIBS jet
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/writer/tst_Jet4Writer.cpp
+    LIBS lexivox_jet
     TIMEOUT 300)
 target_compile_definitions(tst_jet4writer PRIVATE
     LEXIVOX_NPM_DIR="${LEXIVOX_NPM_DIR}"

@@ -1,5 +1,5 @@
-#include "LibraryFixture.h"
-#include "WordLibrary.h"
+#include "support/LibraryFixture.h"
+#include "library/WordLibrary.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,7 +10,7 @@
 
 using namespace lexivox;
 using namespace lexivox::testsupport;
-using library::LibraryErrorKind;
+using library::ErrorKind;
 using library::WordLibrary;
 
 namespace {
@@ -23,7 +23,7 @@ class RecordingRecordset : public jet::Recordset
 public:
     RecordingRecordset(int number, QStringList &log) : m_number(number), m_log(log), m_inner(jet::createRecordset()) {}
 
-    std::optional<jet::Error> open(const QString &source, const QString &connectionString) override
+    Status open(const QString &source, const QString &connectionString) override
     {
         m_log.push_back(QStringLiteral("%1 open %2").arg(m_number).arg(source));
         return m_inner->open(source, connectionString);
@@ -79,7 +79,7 @@ QStringList captionsOf(const WordLibrary &library)
     return result;
 }
 
-QString message(const std::optional<library::LibraryError> &error)
+QString message(const std::optional<library::Error> &error)
 {
     return error ? error->message : QString();
 }
@@ -130,7 +130,7 @@ enum class FailingStep
 Q_DECLARE_METATYPE(FixtureEdit)
 Q_DECLARE_METATYPE(FolderDamage)
 Q_DECLARE_METATYPE(FailingStep)
-Q_DECLARE_METATYPE(LibraryErrorKind)
+Q_DECLARE_METATYPE(ErrorKind)
 
 class TestWordLibrary : public QObject
 {
@@ -223,7 +223,7 @@ void TestWordLibrary::bookRowsBeyondBookNumAreIgnored()
     QCOMPARE(library.book(2).BookName, QStringLiteral("B"));
     const auto error = library.loadUnit(3, 1);
     QVERIFY(error);
-    QCOMPARE(error->kind, LibraryErrorKind::BadData);
+    QCOMPARE(error->kind, ErrorKind::BadData);
 }
 
 void TestWordLibrary::queryTexts_data()
@@ -517,14 +517,14 @@ void TestWordLibrary::failedFlipIsReportedAndStoreMovesOn()
     library.setCurrentWord(2);
     const auto error = library.selectCurrentWord();
     QVERIFY(error);
-    QCOMPARE(error->kind, LibraryErrorKind::Scramble);
+    QCOMPARE(error->kind, ErrorKind::FlipFailed);
     QVERIFY2(error->message.contains(QStringLiteral("two.jpg")), qPrintable(error->message));
     // Every other flip of the step was made, and the new word is current.
     QCOMPARE(library.currentEnglish(), QStringLiteral("two"));
     QCOMPARE(filesNotScrambled(folder), (QStringList{kDb, QStringLiteral("voice/two.wav")}));
 
     library.setCurrentWord(1);
-    QCOMPARE(library.selectCurrentWord()->kind, LibraryErrorKind::Scramble);
+    QCOMPARE(library.selectCurrentWord()->kind, ErrorKind::FlipFailed);
     QCOMPARE(filesNotScrambled(folder), clearMediaOf({QStringLiteral("one")}));
 }
 
@@ -534,7 +534,7 @@ void TestWordLibrary::badLibrary_data()
     QTest::addColumn<FolderDamage>("damage");
     QTest::addColumn<FailingStep>("step");
     QTest::addColumn<int>("book");
-    QTest::addColumn<LibraryErrorKind>("kind");
+    QTest::addColumn<ErrorKind>("kind");
     QTest::addColumn<QString>("fragment");
 
     const FixtureEdit none = [](LibraryFixture &) {};
@@ -545,36 +545,35 @@ void TestWordLibrary::badLibrary_data()
             qFatal("no fixture table %s", name);
         return *t;
     };
-    const auto Database = LibraryErrorKind::Database;
-    const auto BadData = LibraryErrorKind::BadData;
+    const auto BadData = ErrorKind::BadData;
     const auto Open = FailingStep::Open;
     const auto FirstLoad = FailingStep::FirstLoad;
     const auto LaterLoad = FailingStep::LaterLoad;
 
     QTest::newRow("no database file") << FixtureEdit([](LibraryFixture &f) { f.writeDatabase = false; }) << intact
-                                      << Open << 0 << Database << "does not exist";
+                                      << Open << 0 << ErrorKind::MissingFile << "does not exist";
     QTest::newRow("not a Jet file") << none << FolderDamage([](const QString &folder) {
         writeBytes(databasePath(folder), QByteArray("this is a word list, not a database\n").repeated(40));
-    }) << Open << 0 << Database << "not a Jet database";
+    }) << Open << 0 << ErrorKind::NotJetFile << "not a Jet database";
     QTest::newRow("truncated database") << none << FolderDamage([](const QString &folder) {
         QFile file(databasePath(folder));
         if (!file.resize(3000))
             qFatal("cannot truncate the fixture");
-    }) << Open << 0 << Database << "damaged";
+    }) << Open << 0 << ErrorKind::NotJetFile << "damaged";
     QTest::newRow("wrong password") << FixtureEdit([](LibraryFixture &f) { f.password = QStringLiteral("otherword"); })
-                                    << intact << Open << 0 << Database << "password";
+                                    << intact << Open << 0 << ErrorKind::WrongPassword << "password";
     QTest::newRow("no FeatureTable") << FixtureEdit(
                                             [](LibraryFixture &f) { f.removeTable(QStringLiteral("FeatureTable")); })
-                                     << intact << Open << 0 << Database << "FeatureTable";
+                                     << intact << Open << 0 << ErrorKind::NoSuchTable << "FeatureTable";
     QTest::newRow("no BookTable") << FixtureEdit([](LibraryFixture &f) { f.removeTable(QStringLiteral("BookTable")); })
-                                  << intact << Open << 0 << Database << "BookTable";
+                                  << intact << Open << 0 << ErrorKind::NoSuchTable << "BookTable";
     QTest::newRow("no LastUnit column") << FixtureEdit([=](LibraryFixture &f) {
         dropColumn(table(f, "FeatureTable"), QStringLiteral("LastUnit"));
-    }) << intact << Open << 0 << Database
+    }) << intact << Open << 0 << ErrorKind::NoSuchColumn
                                         << "LastUnit";
     QTest::newRow("no BookFeature column")
         << FixtureEdit([=](LibraryFixture &f) { dropColumn(table(f, "BookTable"), QStringLiteral("BookFeature")); })
-        << intact << Open << 0 << Database << "BookTable, row 1, column BookFeature";
+        << intact << Open << 0 << ErrorKind::NoSuchColumn << "BookTable, row 1, column BookFeature";
     QTest::newRow("empty FeatureTable") << FixtureEdit([=](LibraryFixture &f) {
         table(f, "FeatureTable").rows.clear();
     }) << intact << Open << 0 << BadData << "FeatureTable has no rows";
@@ -616,10 +615,10 @@ void TestWordLibrary::badLibrary_data()
     QTest::newRow("book 0") << none << intact << LaterLoad << 0 << BadData << "no book 0";
     QTest::newRow("book beyond the last") << none << intact << LaterLoad << 3 << BadData << "no book 3";
     QTest::newRow("no UnitTable") << FixtureEdit([](LibraryFixture &f) { f.removeTable(QStringLiteral("UnitTable")); })
-                                  << intact << FirstLoad << 1 << Database << "UnitTable";
+                                  << intact << FirstLoad << 1 << ErrorKind::NoSuchTable << "UnitTable";
     QTest::newRow("no UnitCaption column")
         << FixtureEdit([=](LibraryFixture &f) { dropColumn(table(f, "UnitTable"), QStringLiteral("UnitCaption")); })
-        << intact << FirstLoad << 1 << Database << "column UnitCaption";
+        << intact << FirstLoad << 1 << ErrorKind::NoSuchColumn << "column UnitCaption";
     QTest::newRow("NULL unit caption") << FixtureEdit([=](LibraryFixture &f) {
         setValue(table(f, "UnitTable"), 2, QStringLiteral("UnitCaption"), QVariant());
     }) << intact << LaterLoad << 2 << BadData
@@ -630,14 +629,14 @@ void TestWordLibrary::badLibrary_data()
                                   << "column UnitID holds 40000";
     QTest::newRow("no word table") << FixtureEdit([=](LibraryFixture &f) {
         setValue(table(f, "BookTable"), 1, QStringLiteral("BookFeature"), QStringLiteral("Missing"));
-    }) << intact << LaterLoad << 2 << Database
+    }) << intact << LaterLoad << 2 << ErrorKind::NoSuchTable
                                    << "Missing";
     QTest::newRow("word table without Chinese")
         << FixtureEdit([=](LibraryFixture &f) { dropColumn(table(f, "Book2Words"), QStringLiteral("Chinese")); })
-        << intact << LaterLoad << 2 << Database << "Book2Words (unit 1), row 1, column Chinese";
+        << intact << LaterLoad << 2 << ErrorKind::NoSuchColumn << "Book2Words (unit 1), row 1, column Chinese";
     QTest::newRow("word table without UnitID")
         << FixtureEdit([=](LibraryFixture &f) { dropColumn(table(f, "Book2Words"), QStringLiteral("UnitID")); })
-        << intact << LaterLoad << 2 << Database << "UnitID";
+        << intact << LaterLoad << 2 << ErrorKind::NoSuchColumn << "UnitID";
     QTest::newRow("NULL English") << FixtureEdit([=](LibraryFixture &f) {
         setValue(table(f, "Book2Words"), 0, QStringLiteral("English"), QVariant());
     }) << intact << LaterLoad << 2 << BadData
@@ -660,7 +659,7 @@ void TestWordLibrary::badLibrary()
     QFETCH(FolderDamage, damage);
     QFETCH(FailingStep, step);
     QFETCH(int, book);
-    QFETCH(LibraryErrorKind, kind);
+    QFETCH(ErrorKind, kind);
     QFETCH(QString, fragment);
 
     LibraryFixture fixture = twoBooks();
@@ -670,7 +669,7 @@ void TestWordLibrary::badLibrary()
     const auto atRest = snapshot(folder);
 
     WordLibrary library(folder, kFixturePassword);
-    std::optional<library::LibraryError> error = library.openLibrary();
+    std::optional<library::Error> error = library.openLibrary();
     if (step != FailingStep::Open) {
         QCOMPARE(message(error), QString());
         if (step == FailingStep::LaterLoad) {

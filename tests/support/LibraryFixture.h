@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AssetScrambler.h"
-#include "Jet4Writer.h"
+#include "scrambler/LibraryFiles.h"
+#include "jet/Jet4Writer.h"
 
 #include <QSize>
 #include <QString>

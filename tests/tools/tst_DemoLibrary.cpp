@@ -1,8 +1,8 @@
 // The demo library, built from demo/ as the program's build does, read back by
 // the program's own word library and by two readers no one here wrote.
-#include "AssetScrambler.h"
-#include "LibraryBuilder.h"
-#include "WordLibrary.h"
+#include "scrambler/LibraryFiles.h"
+#include "tools/LibraryBuilder.h"
+#include "library/WordLibrary.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "AssetScrambler.h"
-#include "ConnectionString.h"
-#include "LibraryBuilder.h"
-#include "Recordset.h"
-#include "TableDump.h"
+#include "scrambler/LibraryFiles.h"
+#include "jet/ConnectionString.h"
+#include "tools/LibraryBuilder.h"
+#include "jet/Recordset.h"
+#include "tools/TableDump.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -300,7 +300,7 @@ void TestLibraryTool::badSourceLeavesLibraryAlone()
     builder.setPassword(password);
     const auto error = builder.build(library);
     QVERIFY(error);
-    QCOMPARE(error->kind, BuildErrorKind::BadSource);
+    QCOMPARE(error->kind, ErrorKind::BadSource);
     QVERIFY2(error->message.contains(message), qPrintable(error->message));
     QVERIFY(!error->message.contains(password));
     QCOMPARE(entriesOf(library), QStringList{QStringLiteral("dbEnglishword.mdb")});

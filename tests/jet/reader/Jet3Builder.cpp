@@ -1,6 +1,6 @@
 #include "Jet3Builder.h"
 
-#include "JetHeader.h"
+#include "jet/JetHeader.h"
 
 #include <QStringEncoder>
 

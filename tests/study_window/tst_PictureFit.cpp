@@ -1,4 +1,4 @@
-#include "PictureFit.h"
+#include "study_window/PictureFit.h"
 
 #include <QTest>
 
@@ -51,4 +51,4 @@ void PictureFitTest::twipsToPixels()
 }
 
 QTEST_GUILESS_MAIN(PictureFitTest)
-#include "tst_picturefit.moc"
+#include "tst_PictureFit.moc"

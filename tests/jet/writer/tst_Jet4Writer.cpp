@@ -1,7 +1,7 @@
 // Files from Jet4Writer, read back by two readers no one here wrote: the mdbtools
 // command-line tools (libmdb) and mdb-reader (through tests/jet/js/dump.mjs).
-#include "Jet4Writer.h"
-#include "JetHeader.h"
+#include "jet/Jet4Writer.h"
+#include "jet/JetHeader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -489,4 +489,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestJet4Writer)
-#include "tst_jet4writer.moc"
+#include "tst_Jet4Writer.moc"

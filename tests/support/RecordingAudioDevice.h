@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WaveAudioDevice.h"
+#include "audio/WaveAudioDevice.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 // Recordsets on files made by Jet4Writer and, for Jet 3, by the tests' own builder.
-#include "ConnectionString.h"
+#include "jet/ConnectionString.h"
 #include "Jet3Builder.h"
-#include "Jet4Writer.h"
-#include "Recordset.h"
+#include "jet/Jet4Writer.h"
+#include "jet/Recordset.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -69,7 +69,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-QString errorText(const std::optional<Error> &e)
+QString errorText(const Status &e)
 {
     return e ? e->message : QString();
 }
@@ -701,4 +701,4 @@ void TestRecordset::holdsNoFileOnceOpen()
 }
 
 QTEST_GUILESS_MAIN(TestRecordset)
-#include "tst_recordset.moc"
+#include "tst_Recordset.moc"

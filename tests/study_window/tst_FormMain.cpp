@@ -1,6 +1,6 @@
-#include "FormMain.h"
-#include "LibraryFixture.h"
-#include "RecordingAudioDevice.h"
+#include "study_window/FormMain.h"
+#include "support/LibraryFixture.h"
+#include "support/RecordingAudioDevice.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -824,4 +824,4 @@ void FormMainTest::animationStopsOnChangeOfWord()
 }
 
 QTEST_MAIN(FormMainTest)
-#include "tst_formmain.moc"
+#include "tst_FormMain.moc"

@@ -1,4 +1,4 @@
-#include "ConnectionString.h"
+#include "jet/ConnectionString.h"
 
 #include <QTest>
 
@@ -100,4 +100,4 @@ void TestConnectionString::rejected()
 }
 
 QTEST_GUILESS_MAIN(TestConnectionString)
-#include "tst_connectionstring.moc"
+#include "tst_ConnectionString.moc"

@@ -1,6 +1,7 @@
-#include "AssetScrambler.h"
+#include "scrambler/LibraryFiles.h"
+#include "core/LibraryLayout.h"
 
-#include "FolderIndex.h"
+#include "scrambler/FolderIndex.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,10 +23,10 @@ namespace {
 
 using Head = std::array<std::uint8_t, kScrambledHeadLength>;
 
-const QString kPictureFolder = QStringLiteral("Pics");
-const QString kVoiceFolder = QStringLiteral("voice");
-const QString kPictureExtension = QStringLiteral(".jpg");
-const QString kVoiceExtension = QStringLiteral(".wav");
+using layout::kPictureExtension;
+using layout::kPictureFolder;
+using layout::kVoiceExtension;
+using layout::kVoiceFolder;
 
 bool startsWith(const Head &head, int length, std::initializer_list<std::uint8_t> signature, bool reversed)
 {
@@ -298,21 +299,21 @@ bool isSafeMediaName(const QString &english)
     return true;
 }
 
-AssetScrambler::AssetScrambler(QString libraryFolder) : m_folder(std::move(libraryFolder)) {}
+LibraryFiles::LibraryFiles(QString libraryFolder) : m_folder(std::move(libraryFolder)) {}
 
-QString AssetScrambler::findFile(const QString &fileName) const
+QString LibraryFiles::findFile(const QString &fileName) const
 {
     if (!isSafeMediaName(fileName))
         return {};
     return findEntry(m_folder, fileName, EntryKind::File);
 }
 
-QString AssetScrambler::findWordPicture(const QString &english) const
+QString LibraryFiles::findWordPicture(const QString &english) const
 {
     return findMedia(m_folder, kPictureFolder, english, kPictureExtension);
 }
 
-QString AssetScrambler::findWordVoice(const QString &english) const
+QString LibraryFiles::findWordVoice(const QString &english) const
 {
     return findMedia(m_folder, kVoiceFolder, english, kVoiceExtension);
 }
@@ -328,17 +329,17 @@ FlipResult flipFound(const QString &path, Form target)
 
 } // namespace
 
-FlipResult AssetScrambler::flipFile(const QString &fileName, Form target) const
+FlipResult LibraryFiles::flipFile(const QString &fileName, Form target) const
 {
     return flipFound(findFile(fileName), target);
 }
 
-FlipResult AssetScrambler::flipWordPicture(const QString &english, Form target) const
+FlipResult LibraryFiles::flipWordPicture(const QString &english, Form target) const
 {
     return flipFound(findWordPicture(english), target);
 }
 
-FlipResult AssetScrambler::flipWordVoice(const QString &english, Form target) const
+FlipResult LibraryFiles::flipWordVoice(const QString &english, Form target) const
 {
     return flipFound(findWordVoice(english), target);
 }

@@ -65,10 +65,10 @@ bool isSafeMediaName(const QString &english);
 // Media folders ("Pics", "voice") and names (English text + ".jpg" / ".wav")
 // are matched without regard to letter case (Unicode case folding) and
 // literally (no wildcards). Only regular files count.
-class AssetScrambler
+class LibraryFiles
 {
 public:
-    explicit AssetScrambler(QString libraryFolder);
+    explicit LibraryFiles(QString libraryFolder);
 
     const QString &libraryFolder() const { return m_folder; }
 

@@ -1,4 +1,4 @@
-#include "AssetScrambler.h"
+#include "scrambler/LibraryFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,7 +59,7 @@ Q_DECLARE_METATYPE(FlipStatus)
 Q_DECLARE_METATYPE(DetectedForm)
 Q_DECLARE_METATYPE(Form)
 
-class TestAssetScrambler : public QObject
+class TestLibraryFiles : public QObject
 {
     Q_OBJECT
 
@@ -88,7 +88,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestAssetScrambler::reverseBitsPairs_data()
+void TestLibraryFiles::reverseBitsPairs_data()
 {
     QTest::addColumn<int>("a");
     QTest::addColumn<int>("b");
@@ -100,7 +100,7 @@ void TestAssetScrambler::reverseBitsPairs_data()
     QTest::newRow("E0/07") << 0xE0 << 0x07;
 }
 
-void TestAssetScrambler::reverseBitsPairs()
+void TestLibraryFiles::reverseBitsPairs()
 {
     QFETCH(int, a);
     QFETCH(int, b);
@@ -108,7 +108,7 @@ void TestAssetScrambler::reverseBitsPairs()
     QCOMPARE(int(reverseBits(std::uint8_t(b))), a);
 }
 
-void TestAssetScrambler::onlyPalindromesAreFixed()
+void TestLibraryFiles::onlyPalindromesAreFixed()
 {
     const QList<int> palindromes = {0x00, 0x18, 0x24, 0x3C, 0x42, 0x5A, 0x66, 0x7E,
                                     0x81, 0x99, 0xA5, 0xBD, 0xC3, 0xDB, 0xE7, 0xFF};
@@ -119,7 +119,7 @@ void TestAssetScrambler::onlyPalindromesAreFixed()
     }
 }
 
-void TestAssetScrambler::toggleOfUnknownContent_data()
+void TestLibraryFiles::toggleOfUnknownContent_data()
 {
     QTest::addColumn<int>("length");
     QTest::addColumn<Form>("target");
@@ -131,7 +131,7 @@ void TestAssetScrambler::toggleOfUnknownContent_data()
     QTest::newRow("4000 bytes") << 4000 << Form::Scrambled;
 }
 
-void TestAssetScrambler::toggleOfUnknownContent()
+void TestLibraryFiles::toggleOfUnknownContent()
 {
     QFETCH(int, length);
     QFETCH(Form, target);
@@ -151,7 +151,7 @@ void TestAssetScrambler::toggleOfUnknownContent()
     QCOMPARE(readFile(path), original);
 }
 
-void TestAssetScrambler::knownFormats_data()
+void TestLibraryFiles::knownFormats_data()
 {
     QTest::addColumn<QByteArray>("clear");
     QTest::addColumn<bool>("startScrambled");
@@ -174,7 +174,7 @@ void TestAssetScrambler::knownFormats_data()
     }
 }
 
-void TestAssetScrambler::knownFormats()
+void TestLibraryFiles::knownFormats()
 {
     QFETCH(QByteArray, clear);
     QFETCH(bool, startScrambled);
@@ -192,7 +192,7 @@ void TestAssetScrambler::knownFormats()
     QCOMPARE(detectForm(path), target == Form::Clear ? DetectedForm::Clear : DetectedForm::Scrambled);
 }
 
-void TestAssetScrambler::missingFileIsLeftAlone()
+void TestLibraryFiles::missingFileIsLeftAlone()
 {
     const QString path = m_dir.filePath(QStringLiteral("absent.mdb"));
     QCOMPARE(flipPath(path, Form::Clear).status, FlipStatus::NoFile);
@@ -200,14 +200,14 @@ void TestAssetScrambler::missingFileIsLeftAlone()
 
     const QString library = m_dir.filePath(QStringLiteral("empty-library"));
     QVERIFY(QDir().mkpath(library));
-    const AssetScrambler scrambler(library);
+    const LibraryFiles scrambler(library);
     QCOMPARE(scrambler.flipFile(QStringLiteral("dbEnglishword.mdb"), Form::Clear).status, FlipStatus::NoFile);
     QCOMPARE(scrambler.flipWordPicture(QStringLiteral("apple"), Form::Clear).status, FlipStatus::NoFile);
     QCOMPARE(scrambler.flipWordVoice(QStringLiteral("apple"), Form::Scrambled).status, FlipStatus::NoFile);
     QCOMPARE(QDir(library).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
-void TestAssetScrambler::readOnlyFileFails()
+void TestLibraryFiles::readOnlyFileFails()
 {
     const QString path = m_dir.filePath(QStringLiteral("locked.jpg"));
     const QByteArray scrambled = reversedHead(knownContent(QByteArray("\xFF\xD8\xFF\xE0")));
@@ -222,7 +222,7 @@ void TestAssetScrambler::readOnlyFileFails()
     QCOMPARE(readFile(path), scrambled);
 }
 
-void TestAssetScrambler::resolution_data()
+void TestLibraryFiles::resolution_data()
 {
     QTest::addColumn<QString>("onDisk"); // relative to the library folder
     QTest::addColumn<QString>("english");
@@ -263,7 +263,7 @@ void TestAssetScrambler::resolution_data()
                                          << "apple" << false << false;
 }
 
-void TestAssetScrambler::resolution()
+void TestLibraryFiles::resolution()
 {
     QFETCH(QString, onDisk);
     QFETCH(QString, english);
@@ -273,7 +273,7 @@ void TestAssetScrambler::resolution()
     const QByteArray clear = knownContent(QByteArray("\xFF\xD8\xFF\xE0"));
     writeFile(library.filePath(onDisk), reversedHead(clear));
 
-    const AssetScrambler scrambler(library.path());
+    const LibraryFiles scrambler(library.path());
     const QString path = voice ? scrambler.findWordVoice(english) : scrambler.findWordPicture(english);
     QCOMPARE(path, found ? library.filePath(onDisk) : QString());
 
@@ -283,7 +283,7 @@ void TestAssetScrambler::resolution()
     QCOMPARE(readFile(library.filePath(onDisk)), found ? clear : reversedHead(clear));
 }
 
-void TestAssetScrambler::exactSpellingWins_data()
+void TestLibraryFiles::exactSpellingWins_data()
 {
     QTest::addColumn<QString>("english");
     QTest::addColumn<QString>("expected");
@@ -295,18 +295,18 @@ void TestAssetScrambler::exactSpellingWins_data()
                                                      << "Apple.jpg";
 }
 
-void TestAssetScrambler::exactSpellingWins()
+void TestLibraryFiles::exactSpellingWins()
 {
     QFETCH(QString, english);
     QFETCH(QString, expected);
     QTemporaryDir library;
     writeFile(library.filePath(QStringLiteral("Pics/apple.jpg")), "a");
     writeFile(library.filePath(QStringLiteral("Pics/Apple.jpg")), "b");
-    QCOMPARE(AssetScrambler(library.path()).findWordPicture(english),
+    QCOMPARE(LibraryFiles(library.path()).findWordPicture(english),
              library.filePath(QStringLiteral("Pics/") + expected));
 }
 
-void TestAssetScrambler::unsafeNamesHaveNoMedia_data()
+void TestLibraryFiles::unsafeNamesHaveNoMedia_data()
 {
     QTest::addColumn<QString>("english");
     QTest::newRow("parent folder") << "../secret";
@@ -319,7 +319,7 @@ void TestAssetScrambler::unsafeNamesHaveNoMedia_data()
     QTest::newRow("delete") << QString(QStringLiteral("secret") + QChar(0x7F));
 }
 
-void TestAssetScrambler::unsafeNamesHaveNoMedia()
+void TestLibraryFiles::unsafeNamesHaveNoMedia()
 {
     QFETCH(QString, english);
     QVERIFY(!isSafeMediaName(english));
@@ -333,7 +333,7 @@ void TestAssetScrambler::unsafeNamesHaveNoMedia()
           QStringLiteral("library/Pics/..jpg"), QStringLiteral("library/Pics/...jpg")})
         writeFile(outside.filePath(name), clear);
 
-    const AssetScrambler scrambler(library);
+    const LibraryFiles scrambler(library);
     QCOMPARE(scrambler.findWordPicture(english), QString());
     QCOMPARE(scrambler.flipWordPicture(english, Form::Scrambled).status, FlipStatus::NoFile);
     QCOMPARE(scrambler.findFile(english), QString());
@@ -341,7 +341,7 @@ void TestAssetScrambler::unsafeNamesHaveNoMedia()
     QCOMPARE(readFile(outside.filePath(QStringLiteral("secret.jpg"))), clear);
 }
 
-void TestAssetScrambler::linksAreNotFollowed()
+void TestLibraryFiles::linksAreNotFollowed()
 {
     QTemporaryDir root;
     const QByteArray clear = knownContent(QByteArray("\xFF\xD8\xFF\xE0"));
@@ -355,7 +355,7 @@ void TestAssetScrambler::linksAreNotFollowed()
     QVERIFY(QFile::link(root.filePath(QStringLiteral("elsewhere")), library + QStringLiteral("/voice")));
     writeFile(root.filePath(QStringLiteral("elsewhere/pear.wav")), clear);
 
-    const AssetScrambler scrambler(library);
+    const LibraryFiles scrambler(library);
     QCOMPARE(scrambler.findWordPicture(QStringLiteral("pear")), QString());
     QCOMPARE(scrambler.flipWordPicture(QStringLiteral("pear"), Form::Scrambled).status, FlipStatus::NoFile);
     QCOMPARE(scrambler.flipWordVoice(QStringLiteral("pear"), Form::Scrambled).status, FlipStatus::NoFile);
@@ -365,7 +365,7 @@ void TestAssetScrambler::linksAreNotFollowed()
     QCOMPARE(readFile(root.filePath(QStringLiteral("elsewhere/pear.wav"))), clear);
 }
 
-void TestAssetScrambler::nameAddedAfterIndexingIsFound()
+void TestLibraryFiles::nameAddedAfterIndexingIsFound()
 {
     QTemporaryDir library;
     const QString pics = library.filePath(QStringLiteral("Pics"));
@@ -374,7 +374,7 @@ void TestAssetScrambler::nameAddedAfterIndexingIsFound()
     const struct timeval past[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
     QCOMPARE(::utimes(QFile::encodeName(pics).constData(), past), 0);
 
-    const AssetScrambler scrambler(library.path());
+    const LibraryFiles scrambler(library.path());
     QCOMPARE(scrambler.findWordPicture(QStringLiteral("apple")), pics + QStringLiteral("/Apple.jpg"));
     QCOMPARE(scrambler.findWordPicture(QStringLiteral("pear")), QString());
 
@@ -384,5 +384,5 @@ void TestAssetScrambler::nameAddedAfterIndexingIsFound()
     QCOMPARE(scrambler.findWordPicture(QStringLiteral("apple")), pics + QStringLiteral("/APPLE.JPG"));
 }
 
-QTEST_GUILESS_MAIN(TestAssetScrambler)
-#include "tst_AssetScrambler.moc"
+QTEST_GUILESS_MAIN(TestLibraryFiles)
+#include "tst_LibraryFiles.moc"

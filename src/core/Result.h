@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <variant>
+
+// The program's one error convention: an error is a kind and a message that
+// names the file, table, column or row (never a password or a connection
+// string). A function that gives a value returns Result<T>; one that only
+// succeeds or fails returns Status, which is empty on success. Both are
+// [[nodiscard]]: an error is handled, passed on, or dropped in words with
+// ignoreError().
+namespace lexivox {
+
+enum class ErrorKind
+{
+    MissingFile,         // a file that must be there does not exist
+    Unreadable,          // it exists but cannot be read
+    NotJetFile,          // it is not a Jet 3 / Jet 4 database
+    WrongPassword,       // the database password does not match
+    BadConnectionString, // the connection string is not of the form we build
+    MalformedSource,     // a recordset source that is neither a table name nor our one select form
+    NoSuchTable,
+    NoSuchColumn,
+    NotOpen,      // an operation on a closed recordset or past its last row
+    BadData,      // a library's content breaks a rule: a NULL, a number beyond 16 bits, too few rows, ...
+    FlipFailed,   // a file could not be made clear or scrambled
+    BadSource,    // a source folder breaks a rule: the message names file and line
+    InvalidValue, // writer: a value that does not fit its column
+    WriteFailed,  // a file or folder could not be written or moved into place
+};
+
+struct Error
+{
+    ErrorKind kind;
+    QString message;
+};
+
+// Success (empty) or an error: `if (auto error = f()) return error;`.
+class [[nodiscard]] Status : public std::optional<Error>
+{
+public:
+    using std::optional<Error>::optional;
+};
+
+// A value or an error.
+template <typename T>
+class [[nodiscard]] Result
+{
+public:
+    Result(T value) : m_value(std::move(value)) {}
+    Result(Error error) : m_value(std::move(error)) {}
+
+    bool ok() const { return std::holds_alternative<T>(m_value); }
+    explicit operator bool() const { return ok(); }
+
+    const T &value() const & { return std::get<T>(m_value); }
+    T &value() & { return std::get<T>(m_value); }
+    T &&value() && { return std::get<T>(std::move(m_value)); }
+    const Error &error() const { return std::get<Error>(m_value); }
+
+private:
+    std::variant<T, Error> m_value;
+};
+
+// Drops an error on purpose; `why` says in words why nothing is to be done.
+inline void ignoreError(const Status &, const char *why) { (void)why; }
+
+} // namespace lexivox
