@@ -18,8 +18,10 @@
 #include "tools/LibraryBuilder.h"
 #include "core/LibraryLayout.h"
 
-#include "scrambler/LibraryFiles.h"
+#include "authoring/FieldEscapes.h"
+
 #include "jet/Jet4Writer.h"
+#include "scrambler/LibraryFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -183,7 +185,9 @@ Status readWordList(const QString &sourceFolder, std::vector<Book> *books)
         const QString where = at(kWordListFileName, lineNumber);
         if (lines[i].isEmpty())
             continue;
-        const QStringList fields = lines[i].split(u'\t');
+        QStringList fields = lines[i].split(u'\t');
+        for (QString &field : fields)
+            field = authoring::unescapeField(field);
         if (fields.size() != 4)
             return badSource(where + QStringLiteral("expected 4 tab-separated columns (book, unit, english, "
                                                     "chinese), found %1")
@@ -277,7 +281,8 @@ Status readSettings(const QString &sourceFolder, Settings *settings)
         if (!inLibrary)
             return badSource(where + QStringLiteral("a key before the [library] section"));
         const QString key = line.left(equals).trimmed();
-        const QString value = unquoted(line.mid(equals + 1).trimmed());
+        const QString raw = line.mid(equals + 1).trimmed();
+        const QString value = raw == unquoted(raw) ? raw : authoring::unescapeField(unquoted(raw));
         if (key.compare(QLatin1String("caption"), Qt::CaseInsensitive) == 0) {
             if (auto error = checkText(value, QStringLiteral("caption"), where))
                 return error;
@@ -328,8 +333,8 @@ Status checkStart(const Settings &settings, const std::vector<Book> &books)
 // Finds, reads and checks the media of every word. `check` tells whether the
 // bytes have the expected format.
 Status collectMedia(const QString &sourceFolder, const QString &folderName, const QString &extension,
-                                       const std::vector<Book> &books, bool (*check)(const QByteArray &),
-                                       const QString &formatName, std::vector<Media> *media, QStringList *notes)
+                    const std::vector<Book> &books, bool (*check)(const QByteArray &), const QString &formatName,
+                    std::vector<Media> *media, QStringList *notes)
 {
     const QDir folder(QDir(sourceFolder).filePath(folderName));
     if (!folder.exists())

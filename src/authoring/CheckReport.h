@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// What a check of a source folder or a library found, problem by problem, so
+// that one run reports every problem instead of the first only.
+namespace lexivox::authoring {
+
+enum class Level
+{
+    Note,    // normal, but worth knowing (a word without a picture, ...)
+    Warning, // a likely mistake (a near-miss media name, a duplicate, ...)
+    Error,   // stops a build or a start (a line that cannot be read, ...)
+};
+
+struct Finding
+{
+    Level level = Level::Note;
+    QString kind;  // a short fixed key ("no-picture", "duplicate", ...): findings of one kind are counted together
+    QString where; // "words.tsv line 3", "book 1 \"Grade 3\", unit 2 \"Fruit\", word 4 \"apple\"", a file; may be empty
+    QString message; // what was found and what was expected
+    QString hint;    // the likely fix; may be empty
+};
+
+class CheckReport
+{
+public:
+    void add(Level level, const QString &kind, const QString &where, const QString &message, const QString &hint = {});
+    void append(const CheckReport &other);
+
+    const std::vector<Finding> &findings() const { return m_findings; }
+    int count(Level level) const;
+    int countKind(const QString &kind) const;
+    bool hasErrors() const { return count(Level::Error) > 0; }
+    bool hasWarnings() const { return count(Level::Warning) > 0; }
+
+    // One line per finding ("error: words.tsv line 3: ... (hint)") in the order
+    // found, at most `perKind` of one kind, then a line counting the rest of it.
+    QStringList lines(int perKind = 30) const;
+    // "2 errors, 1 warning, 3 notes"
+    QString summary() const;
+
+private:
+    std::vector<Finding> m_findings;
+};
+
+// "error", "warning", "note" (translated).
+QString levelName(Level level);
+
+} // namespace lexivox::authoring
