@@ -3,8 +3,8 @@
 #include "jet/JetHeader.h"
 #include "jet/MdbApi.h"
 
-#include <QFile>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -19,11 +19,11 @@ namespace {
 
 constexpr int kJet3 = 0;
 constexpr int kJet4 = 1;
-constexpr int kCatalogPage = 2;       // MSysObjects' table definition, in every Jet file
+constexpr int kCatalogPage = 2; // MSysObjects' table definition, in every Jet file
 constexpr int kSlotOffsetMask = 0x1FFF;
 constexpr int kSlotDeleted = 0x4000;
-constexpr int kMaxRowSlot = 1000;     // libmdb reads no slot beyond this one either
-constexpr int kLongValueHeader = 12;  // memo / OLE: length, flags, first pg_row, 0
+constexpr int kMaxRowSlot = 1000;    // libmdb reads no slot beyond this one either
+constexpr int kLongValueHeader = 12; // memo / OLE: length, flags, first pg_row, 0
 constexpr int kMaxLongValueRows = 100000;
 
 int pageSize(int version)
@@ -38,12 +38,11 @@ quint16 le16(const unsigned char *p)
 
 quint32 le32(const unsigned char *p)
 {
-    return static_cast<quint32>(p[0]) | (static_cast<quint32>(p[1]) << 8) | (static_cast<quint32>(p[2]) << 16)
-           | (static_cast<quint32>(p[3]) << 24);
+    return static_cast<quint32>(p[0]) | (static_cast<quint32>(p[1]) << 8) | (static_cast<quint32>(p[2]) << 16) |
+           (static_cast<quint32>(p[3]) << 24);
 }
 
-template <typename T>
-T readRaw(const unsigned char *p)
+template <typename T> T readRaw(const unsigned char *p)
 {
     T value;
     std::memcpy(&value, p, sizeof value); // little-endian, like every platform we build for
@@ -61,7 +60,7 @@ Error damaged(const QString &path, const QString &what)
 // Cyrillic, ...) is believed.
 QByteArray jet3Charset(int codePage)
 {
-    return "CP" + QByteArray::number(jet3TextCodePage(codePage));
+    return "CP" + QByteArray::number(codePage);
 }
 
 ColumnKind kindOf(int mdbType)
@@ -316,7 +315,10 @@ QString numericText(const unsigned char *p, int scale)
 
 QString guidText(const unsigned char *p)
 {
-    QString text = QStringLiteral("{%1-%2-%3-").arg(le32(p), 8, 16, QChar(u'0')).arg(le16(p + 4), 4, 16, QChar(u'0')).arg(le16(p + 6), 4, 16, QChar(u'0'));
+    QString text = QStringLiteral("{%1-%2-%3-")
+                       .arg(le32(p), 8, 16, QChar(u'0'))
+                       .arg(le16(p + 4), 4, 16, QChar(u'0'))
+                       .arg(le16(p + 6), 4, 16, QChar(u'0'));
     for (int i = 8; i < 16; ++i) {
         if (i == 10)
             text.append(u'-');
@@ -384,6 +386,7 @@ struct MdbDatabase::Handle
 {
     MdbHandle *mdb = nullptr;
     std::unique_ptr<QFile> file; // unbuffered, for the pages of a table scan
+    QByteArray memory;           // or the whole file, when it is read from memory
     int version = kJet4;
     qint64 pageCount = 0;
     std::vector<MdbCatalogEntry *> tables; // user tables, owned by the handle's catalog
@@ -401,6 +404,14 @@ struct MdbDatabase::Handle
     bool readPage(qint64 page) const
     {
         const qint64 bytes = mdb->fmt->pg_size;
+        if (!memory.isNull() && mdb->f->db_key == 0) {
+            if (page < 0 || (page + 1) * bytes > memory.size())
+                return false;
+            std::memcpy(mdb->pg_buf, memory.constData() + page * bytes, static_cast<size_t>(bytes));
+            mdb->cur_pg = static_cast<guint32>(page);
+            mdb->cur_pos = 0;
+            return true;
+        }
         if (!file || mdb->f->db_key != 0)
             return mdb_read_pg(mdb, static_cast<unsigned long>(page)) == bytes;
         if (page != 0 && mdb->cur_pg == page)
@@ -523,8 +534,8 @@ struct MdbDatabase::Handle
             const auto bytes = longValue(p, size);
             if (!bytes)
                 return std::nullopt;
-            return QVariant(text(reinterpret_cast<const unsigned char *>(bytes->constData()),
-                                 static_cast<int>(bytes->size())));
+            return QVariant(
+                text(reinterpret_cast<const unsigned char *>(bytes->constData()), static_cast<int>(bytes->size())));
         }
         case MDB_OLE: {
             auto bytes = longValue(p, size);
@@ -538,12 +549,17 @@ struct MdbDatabase::Handle
     }
 };
 
-MdbDatabase::MdbDatabase(QString path, qint64 pageCount, int version, int codePage)
+MdbDatabase::MdbDatabase(QString path, qint64 pageCount, int version, int codePage, QByteArray memory)
     : m_path(std::move(path)), m_handle(std::make_unique<Handle>())
 {
     m_handle->version = version;
     m_handle->pageCount = pageCount;
-    m_handle->mdb = mdb_open(QFile::encodeName(m_path).constData(), MDB_NOFLAGS);
+    m_handle->memory = std::move(memory);
+    if (m_handle->memory.isNull())
+        m_handle->mdb = mdb_open(QFile::encodeName(m_path).constData(), MDB_NOFLAGS);
+    else // libmdb only reads the buffer
+        m_handle->mdb = mdb_open_buffer(const_cast<char *>(m_handle->memory.constData()),
+                                        static_cast<size_t>(m_handle->memory.size()), MDB_NOFLAGS);
     if (!m_handle->mdb)
         return;
     // libmdb chose its converters at open from the header and from MDBICONV /
@@ -558,7 +574,33 @@ MdbDatabase::MdbDatabase(QString path, qint64 pageCount, int version, int codePa
 
 MdbDatabase::~MdbDatabase() = default;
 
-Result<std::unique_ptr<MdbDatabase>> MdbDatabase::open(const QString &path, const QString &password)
+namespace {
+
+// The header of a file of `size` bytes that starts with `head`, checked before
+// libmdb sees the file, which would otherwise write warnings to stderr.
+Result<JetHeaderInfo> checkedHeader(const QString &path, const QByteArray &head, qint64 size, const QString &password)
+{
+    auto header = decodeJetHeader(head, path);
+    if (!header)
+        return header.error();
+    const int version = header.value().version;
+    if (version != kJet3 && version != kJet4)
+        return Error{ErrorKind::NotJetFile,
+                     QStringLiteral("The database file %1 is an Access 2007 or later database, not a Jet 3 or "
+                                    "Jet 4 database")
+                         .arg(path)};
+    // libmdb opens any file without asking for its password: compare it here.
+    if (header.value().password != password)
+        return Error{ErrorKind::WrongPassword, QStringLiteral("wrong library password for %1").arg(path)};
+    const int page = pageSize(version);
+    if (size % page != 0 || size < (kCatalogPage + 1) * page)
+        return damaged(path, QStringLiteral("it is cut short (%1 bytes is not a whole number of pages)").arg(size));
+    return header;
+}
+
+} // namespace
+
+Result<std::unique_ptr<MdbDatabase>> MdbDatabase::open(const QString &path, const QString &password, int jet3CodePage)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -579,38 +621,46 @@ Result<std::unique_ptr<MdbDatabase>> MdbDatabase::open(const QString &path, cons
     const QByteArray head = file->read(kJetHeaderBytes);
     if (file->error() != QFileDevice::NoError)
         return unreadable();
-
-    auto header = decodeJetHeader(head, path);
+    auto header = checkedHeader(path, head, size, password);
     if (!header)
         return header.error();
     const int version = header.value().version;
-    if (version != kJet3 && version != kJet4)
-        return Error{ErrorKind::NotJetFile,
-                     QStringLiteral("The database file %1 is an Access 2007 or later database, not a Jet 3 or "
-                                    "Jet 4 database")
-                         .arg(path)};
-    // libmdb opens any file without asking for its password: compare it here.
-    if (header.value().password != password)
-        return Error{ErrorKind::WrongPassword, QStringLiteral("wrong library password for %1").arg(path)};
-
-    // Checked before libmdb sees the file, which would otherwise write warnings to stderr.
     const int page = pageSize(version);
-    if (size % page != 0 || size < (kCatalogPage + 1) * page)
-        return damaged(path, QStringLiteral("it is cut short (%1 bytes is not a whole number of pages)").arg(size));
     char catalogType = 0;
     if (!file->seek(qint64(kCatalogPage) * page) || file->read(&catalogType, 1) != 1)
         return unreadable();
     if (catalogType != char(MDB_PAGE_TABLE))
         return damaged(path, QStringLiteral("it has no catalog"));
-
-    std::unique_ptr<MdbDatabase> database(new MdbDatabase(path, size / page, version, header.value().codePage));
+    const int codePage = jet3CodePage != 0 ? jet3CodePage : jet3TextCodePage(header.value().codePage);
+    std::unique_ptr<MdbDatabase> database(new MdbDatabase(path, size / page, version, codePage, QByteArray()));
     database->m_handle->file = std::move(file);
+    return finishOpen(std::move(database));
+}
+
+Result<std::unique_ptr<MdbDatabase>> MdbDatabase::openInMemory(const QByteArray &bytes, const QString &name,
+                                                               const QString &password, int jet3CodePage)
+{
+    auto header = checkedHeader(name, bytes.left(kJetHeaderBytes), bytes.size(), password);
+    if (!header)
+        return header.error();
+    const int version = header.value().version;
+    const int page = pageSize(version);
+    if (bytes[qsizetype(kCatalogPage) * page] != char(MDB_PAGE_TABLE))
+        return damaged(name, QStringLiteral("it has no catalog"));
+    const int codePage = jet3CodePage != 0 ? jet3CodePage : jet3TextCodePage(header.value().codePage);
+    std::unique_ptr<MdbDatabase> database(new MdbDatabase(name, bytes.size() / page, version, codePage, bytes));
+    return finishOpen(std::move(database));
+}
+
+Result<std::unique_ptr<MdbDatabase>> MdbDatabase::finishOpen(std::unique_ptr<MdbDatabase> database)
+{
     MdbHandle *mdb = database->m_handle->mdb;
     if (!mdb || mdb->iconv_in == reinterpret_cast<iconv_t>(-1))
-        return Error{ErrorKind::NotJetFile, QStringLiteral("The database file %1 cannot be opened as a Jet database").arg(path)};
+        return Error{ErrorKind::NotJetFile,
+                     QStringLiteral("The database file %1 cannot be opened as a Jet database").arg(database->m_path)};
     GPtrArray *catalog = mdb_read_catalog(mdb, MDB_TABLE);
     if (!catalog)
-        return damaged(path, QStringLiteral("its catalog cannot be read"));
+        return damaged(database->m_path, QStringLiteral("its catalog cannot be read"));
     for (guint i = 0; i < catalog->len; ++i) {
         auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(catalog, i));
         if (mdb_is_user_table(entry))
@@ -661,13 +711,15 @@ Result<TableData> MdbDatabase::read(const ParsedSource &source) const
         const auto *column = static_cast<const MdbColumn *>(g_ptr_array_index(table->columns, i));
         columns.push_back(column);
         data.columns.push_back(ColumnInfo{QString::fromUtf8(column->name), kindOf(column->col_type)});
-        if (source.filter && filterIndex < 0 && sameNameIgnoringAsciiCase(data.columns.back().name, source.filter->column))
+        if (source.filter && filterIndex < 0 &&
+            sameNameIgnoringAsciiCase(data.columns.back().name, source.filter->column))
             filterIndex = static_cast<int>(i);
     }
     if (source.filter) {
         if (filterIndex < 0)
-            return Error{ErrorKind::NoSuchColumn, QStringLiteral("Table %1 of %2 has no column %3")
-                                                      .arg(data.table, m_path, source.filter->column)};
+            return Error{
+                ErrorKind::NoSuchColumn,
+                QStringLiteral("Table %1 of %2 has no column %3").arg(data.table, m_path, source.filter->column)};
         if (!filterable(data.columns[static_cast<size_t>(filterIndex)].kind))
             return Error{ErrorKind::MalformedSource,
                          QStringLiteral("Column %1 of table %2 in %3 holds no numbers and cannot be compared with %4")

@@ -28,8 +28,14 @@ struct TableData
 class MdbDatabase
 {
 public:
-    // Checks the file and its database password (libmdb does not).
-    static Result<std::unique_ptr<MdbDatabase>> open(const QString &path, const QString &password);
+    // Checks the file and its database password (libmdb does not). A Jet 3
+    // file's text is read in `jet3CodePage` when it is not 0.
+    static Result<std::unique_ptr<MdbDatabase>> open(const QString &path, const QString &password,
+                                                     int jet3CodePage = 0);
+    // The same for a whole clear database file in memory; `name` names it in
+    // messages. The bytes are shared, never copied, and never written.
+    static Result<std::unique_ptr<MdbDatabase>> openInMemory(const QByteArray &bytes, const QString &name,
+                                                             const QString &password, int jet3CodePage = 0);
     ~MdbDatabase();
     MdbDatabase(const MdbDatabase &) = delete;
     MdbDatabase &operator=(const MdbDatabase &) = delete;
@@ -45,7 +51,8 @@ public:
 
 private:
     struct Handle;
-    MdbDatabase(QString path, qint64 pageCount, int version, int codePage);
+    MdbDatabase(QString path, qint64 pageCount, int version, int codePage, QByteArray memory);
+    static Result<std::unique_ptr<MdbDatabase>> finishOpen(std::unique_ptr<MdbDatabase> database);
 
     QString m_path;
     std::unique_ptr<Handle> m_handle;

@@ -8,12 +8,15 @@ namespace lexivox::jet {
 namespace {
 
 // The file a connection string names, opened with its password.
-Result<std::unique_ptr<MdbDatabase>> openConnection(const QString &connectionString)
+Result<std::unique_ptr<MdbDatabase>> openConnection(const QString &connectionString, const ReadOptions &options)
 {
     const auto parts = parseConnectionString(connectionString);
     if (!parts)
         return parts.error();
-    return MdbDatabase::open(parts.value().dataSource, parts.value().password);
+    if (!options.fileInMemory.isNull())
+        return MdbDatabase::openInMemory(options.fileInMemory, parts.value().dataSource, parts.value().password,
+                                         options.jet3CodePage);
+    return MdbDatabase::open(parts.value().dataSource, parts.value().password, options.jet3CodePage);
 }
 
 } // namespace
@@ -21,7 +24,7 @@ Result<std::unique_ptr<MdbDatabase>> openConnection(const QString &connectionStr
 Status MdbRecordset::open(const QString &source, const QString &connectionString)
 {
     close();
-    auto database = openConnection(connectionString);
+    auto database = openConnection(connectionString, m_options);
     if (!database)
         return database.error();
     auto data = database.value()->read(parseSource(source));
@@ -94,9 +97,14 @@ std::unique_ptr<Recordset> createRecordset()
     return std::make_unique<MdbRecordset>();
 }
 
-Result<QStringList> listTables(const QString &connectionString)
+std::unique_ptr<Recordset> createRecordsetWith(ReadOptions options)
 {
-    const auto database = openConnection(connectionString);
+    return std::make_unique<MdbRecordset>(std::move(options));
+}
+
+Result<QStringList> listTables(const QString &connectionString, const ReadOptions &options)
+{
+    const auto database = openConnection(connectionString, options);
     if (!database)
         return database.error();
     return database.value()->userTables();

@@ -12,6 +12,8 @@ namespace lexivox::jet {
 class MdbRecordset final : public Recordset
 {
 public:
+    explicit MdbRecordset(ReadOptions options = {}) : m_options(std::move(options)) {}
+
     Status open(const QString &source, const QString &connectionString) override;
     bool isOpen() const override;
     void close() override;
@@ -25,6 +27,7 @@ public:
     Result<QVariant> value(const QString &column) const override;
 
 private:
+    ReadOptions m_options;
     bool m_open = false;
     QString m_fileName;
     TableData m_data;

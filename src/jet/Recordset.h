@@ -72,10 +72,26 @@ public:
     virtual Result<QVariant> value(const QString &column) const = 0;
 };
 
-// The recordset over the Jet files on disk (libmdb).
+// How a recordset or a table list reaches its database.
+struct ReadOptions
+{
+    // When not null: the whole database file in its clear form, read from here
+    // instead of from the file the connection string's Data Source names (that
+    // path then only names the database in messages). The password is checked
+    // as for a file. The bytes are shared with the caller, never copied.
+    QByteArray fileInMemory;
+    // The code page of a Jet 3 file's text: 0 decides it from the file itself,
+    // any other value forces that code page. Jet 4 files hold Unicode.
+    int jet3CodePage = 0;
+};
+
+// The recordset over the Jet files on disk.
 std::unique_ptr<Recordset> createRecordset();
+// The recordset that reads its database as `options` say (from memory, in a
+// forced code page).
+std::unique_ptr<Recordset> createRecordsetWith(ReadOptions options);
 
 // The user tables of a file, in the file's catalog order.
-Result<QStringList> listTables(const QString &connectionString);
+Result<QStringList> listTables(const QString &connectionString, const ReadOptions &options = {});
 
 } // namespace lexivox::jet

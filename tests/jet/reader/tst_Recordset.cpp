@@ -114,6 +114,7 @@ private slots:
     void jet3IntegerFilters();
 
     void holdsNoFileOnceOpen();
+    void readsADatabaseInMemory();
 
 private:
     QString cs(const QString &file, const QString &password = kPassword) const
@@ -698,6 +699,40 @@ void TestRecordset::holdsNoFileOnceOpen()
     QCOMPARE(rs->recordCount(), 3);
     QVERIFY(!rs->open(u"select * from Words where UnitID = 1"_s, cs(u"held.mdb"_s)));
     QCOMPARE(rs->recordCount(), 4);
+}
+
+void TestRecordset::readsADatabaseInMemory()
+{
+    // The bytes are the database; the Data Source only names it (no such file exists).
+    const QString name = m_dir.filePath(u"nowhere/library.mdb"_s);
+    ReadOptions options;
+    options.fileInMemory = m_library;
+    const QString connection = buildConnectionString(kPassword, name);
+
+    const auto tables = listTables(connection, options);
+    QVERIFY2(tables.ok(), qPrintable(tables.ok() ? QString() : tables.error().message));
+    QCOMPARE(tables.value(), (QStringList{u"FeatureTable"_s, u"Words"_s, u"单词表"_s}));
+
+    auto fromFile = createRecordset();
+    QVERIFY(!fromFile->open(u"Words"_s, cs(u"lib.mdb"_s)));
+    auto inMemory = createRecordsetWith(options);
+    QVERIFY(!inMemory->open(u"select * from Words where UnitID = 1"_s, connection));
+    QCOMPARE(columnValues(*inMemory, u"English"_s), (QVariantList{u"apple"_s, u"banana"_s, u""_s}));
+    QVERIFY(!inMemory->open(u"Words"_s, connection));
+    for (const QString &column : {u"WordID"_s, u"Chinese"_s, u"Note"_s})
+        QCOMPARE(columnValues(*inMemory, column), columnValues(*fromFile, column));
+
+    // The same checks as on a file, naming the name given.
+    const auto wrong = createRecordsetWith(options)->open(u"Words"_s, buildConnectionString(u"x"_s, name));
+    QVERIFY(wrong.has_value());
+    QCOMPARE(wrong->kind, ErrorKind::WrongPassword);
+    QVERIFY(wrong->message.contains(name));
+    options.fileInMemory = m_library.left(m_library.size() - 100);
+    const auto cut = createRecordsetWith(options)->open(u"Words"_s, connection);
+    QVERIFY(cut.has_value());
+    QCOMPARE(cut->kind, ErrorKind::NotJetFile);
+    QVERIFY(cut->message.contains(name));
+    QVERIFY(!QFileInfo::exists(name));
 }
 
 QTEST_GUILESS_MAIN(TestRecordset)
