@@ -286,4 +286,22 @@ std::unique_ptr<WaveAudioDevice> createSdlAudioDevice()
     return std::make_unique<SdlAudioDevice>();
 }
 
+std::optional<bool> canLoadRecording(const QByteArray &bytes)
+{
+    SdlLibrary sdl;
+    if (!sdl.load())
+        return std::nullopt;
+    sdl.LogSetOutputFunction(discardSdlLog, nullptr);
+    if (bytes.isEmpty() || bytes.size() > INT_MAX)
+        return false;
+    SDL_AudioSpec spec{};
+    Uint8 *samples = nullptr;
+    Uint32 length = 0;
+    SDL_RWops *memory = sdl.RWFromConstMem(bytes.constData(), static_cast<int>(bytes.size()));
+    if (memory == nullptr || sdl.LoadWAV_RW(memory, 1, &spec, &samples, &length) == nullptr)
+        return false;
+    sdl.FreeWAV(samples);
+    return true;
+}
+
 } // namespace lexivox::audio

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 namespace lexivox::audio {
 
@@ -39,5 +41,10 @@ void playAudioFile(WaveAudioDevice &device, const QString &path);
 // The SDL2 backend: "Open" loads the whole file (no file stays open), "Play"
 // starts it without blocking, "Close" stops it.
 std::unique_ptr<WaveAudioDevice> createSdlAudioDevice();
+
+// Whether the SDL backend's "Open" would take `bytes` as a recording (the
+// library tool's check uses it): true or false, or no answer when libSDL2
+// cannot be loaded at all.
+std::optional<bool> canLoadRecording(const QByteArray &bytes);
 
 } // namespace lexivox::audio

@@ -18,11 +18,12 @@
 #include "tools/LibraryBuilder.h"
 #include "core/LibraryLayout.h"
 
-#include "authoring/FieldEscapes.h"
+#include "authoring/CheckSource.h"
 
 #include "jet/Jet4Writer.h"
 #include "scrambler/LibraryFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,45 +49,7 @@ using layout::kPictureFolder;
 using layout::kSettingsFileName;
 using layout::kVoiceFolder;
 
-constexpr int kMaxTextLength = 255;
-constexpr int kMaxNumber = std::numeric_limits<qint16>::max();
 constexpr int kMaxPasswordLength = 20;
-
-struct Word
-{
-    QString english;
-    QString chinese;
-    int line = 0;
-};
-
-struct Unit
-{
-    QString caption;
-    std::vector<Word> words;
-};
-
-struct Book
-{
-    QString name;
-    std::vector<Unit> units;
-    int wordCount = 0;
-};
-
-struct Settings
-{
-    QString caption;
-    int lastBook = 1;
-    int lastBookLine = 0; // 0: not given
-    int lastUnit = 1;
-    int lastUnitLine = 0;
-};
-
-// One media file of the library, made from one source file.
-struct Media
-{
-    QString source;      // path in the source folder
-    QString libraryName; // English text + extension, spelled as the first word that uses it
-};
 
 Error badSource(const QString &message)
 {
@@ -98,301 +61,7 @@ Error unwritable(const QString &message)
     return {ErrorKind::WriteFailed, message};
 }
 
-QString at(const QString &file, int line)
-{
-    return QStringLiteral("%1 line %2: ").arg(file).arg(line);
-}
-
-// A text for a message, with control characters made visible.
-QString quoted(const QString &text)
-{
-    QString out = QStringLiteral("\"");
-    for (QChar c : text) {
-        if (c.category() == QChar::Other_Control)
-            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out + u'"';
-}
-
-// Splits a UTF-8 file into lines without their line ends; an error names the
-// first line that is not valid UTF-8.
-Status readLines(const QString &path, const QString &name, QStringList *lines)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return badSource(
-            QStringLiteral("%1: cannot read %2: %3").arg(name, QDir::toNativeSeparators(path), file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    const QList<QByteArray> raw = bytes.split('\n');
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        QByteArray line = raw[i];
-        if (line.endsWith('\r'))
-            line.chop(1);
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        QString text = decoder.decode(line);
-        if (decoder.hasError())
-            return badSource(at(name, int(i + 1)) + QStringLiteral("the text is not valid UTF-8"));
-        lines->append(text);
-    }
-    if (!lines->isEmpty() && lines->last().isEmpty())
-        lines->removeLast(); // the line end of the last line
-    return std::nullopt;
-}
-
-// A text that the database can store in a Text column.
-Status checkText(const QString &text, const QString &what, const QString &where)
-{
-    if (text.size() > kMaxTextLength)
-        return badSource(where + QStringLiteral("the %1 is %2 characters long; at most %3 fit")
-                                     .arg(what)
-                                     .arg(text.size())
-                                     .arg(kMaxTextLength));
-    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); }))
-        return badSource(where + QStringLiteral("the %1 holds a character beyond U+FFFF, which the database "
-                                                "cannot store")
-                                     .arg(what));
-    return std::nullopt;
-}
-
-Status readWordList(const QString &sourceFolder, std::vector<Book> *books)
-{
-    const QString path = QDir(sourceFolder).filePath(kWordListFileName);
-    if (!QFileInfo(path).isFile())
-        return badSource(QStringLiteral("%1 does not exist").arg(QDir::toNativeSeparators(path)));
-    QStringList lines;
-    if (auto error = readLines(path, kWordListFileName, &lines))
-        return error;
-
-    const QStringList header = {QStringLiteral("book"), QStringLiteral("unit"), QStringLiteral("english"),
-                                QStringLiteral("chinese")};
-    QStringList given = lines.value(0).split(u'\t');
-    for (QString &field : given)
-        field = field.trimmed().toLower();
-    if (given != header)
-        return badSource(at(kWordListFileName, 1) +
-                         QStringLiteral("the header line must be book<TAB>unit<TAB>english<TAB>chinese"));
-
-    QHash<QString, int> bookIndex;
-    std::vector<QHash<QString, int>> unitIndex;
-    int unitTotal = 0;
-    int wordTotal = 0;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const int lineNumber = int(i + 1);
-        const QString where = at(kWordListFileName, lineNumber);
-        if (lines[i].isEmpty())
-            continue;
-        QStringList fields = lines[i].split(u'\t');
-        for (QString &field : fields)
-            field = authoring::unescapeField(field);
-        if (fields.size() != 4)
-            return badSource(where + QStringLiteral("expected 4 tab-separated columns (book, unit, english, "
-                                                    "chinese), found %1")
-                                         .arg(fields.size()));
-        const QString &bookName = fields[0];
-        const QString &unitCaption = fields[1];
-        const QString &english = fields[2];
-        const QString &chinese = fields[3];
-        if (bookName.isEmpty())
-            return badSource(where + QStringLiteral("the book name is empty"));
-        if (unitCaption.isEmpty())
-            return badSource(where + QStringLiteral("the unit caption is empty"));
-        if (english.isEmpty())
-            return badSource(where + QStringLiteral("the word has no English text"));
-        if (!scrambler::isSafeMediaName(english))
-            return badSource(where + QStringLiteral("the English text %1 cannot name a picture or recording "
-                                                    "(it holds / or \\ or a control character, or is . or ..)")
-                                         .arg(quoted(english)));
-        for (const auto &[text, what] :
-             {std::pair{bookName, QStringLiteral("book name")}, std::pair{unitCaption, QStringLiteral("unit caption")},
-              std::pair{english, QStringLiteral("English text")}, std::pair{chinese, QStringLiteral("Chinese text")}}) {
-            if (auto error = checkText(text, what, where))
-                return error;
-        }
-
-        auto bookIt = bookIndex.find(bookName);
-        if (bookIt == bookIndex.end()) {
-            if (books->size() == std::size_t(kMaxNumber))
-                return badSource(where + QStringLiteral("more than %1 books").arg(kMaxNumber));
-            bookIt = bookIndex.insert(bookName, int(books->size()));
-            books->push_back({bookName, {}, 0});
-            unitIndex.emplace_back();
-        }
-        Book &book = (*books)[std::size_t(*bookIt)];
-        QHash<QString, int> &units = unitIndex[std::size_t(*bookIt)];
-        auto unitIt = units.find(unitCaption);
-        if (unitIt == units.end()) {
-            // Every unit has its own UnitID in UnitTable, a 16-bit number.
-            if (unitTotal == kMaxNumber)
-                return badSource(where + QStringLiteral("more than %1 units").arg(kMaxNumber));
-            ++unitTotal;
-            unitIt = units.insert(unitCaption, int(book.units.size()));
-            book.units.push_back({unitCaption, {}});
-        }
-        if (book.wordCount == kMaxNumber)
-            return badSource(where +
-                             QStringLiteral("book %1 has more than %2 words").arg(quoted(bookName)).arg(kMaxNumber));
-        ++book.wordCount;
-        ++wordTotal;
-        book.units[std::size_t(*unitIt)].words.push_back({english, chinese, lineNumber});
-    }
-    if (wordTotal == 0)
-        return badSource(kWordListFileName + QStringLiteral(": no words after the header line"));
-    return std::nullopt;
-}
-
-QString unquoted(const QString &value)
-{
-    if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
-        return value.mid(1, value.size() - 2);
-    return value;
-}
-
-// library.ini is read by hand rather than through QSettings, which would split
-// a caption at its commas.
-Status readSettings(const QString &sourceFolder, Settings *settings)
-{
-    const QString path = QDir(sourceFolder).filePath(kLibraryIniFileName);
-    if (!QFileInfo::exists(path))
-        return std::nullopt;
-    QStringList lines;
-    if (auto error = readLines(path, kLibraryIniFileName, &lines))
-        return error;
-    bool inLibrary = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const int lineNumber = int(i + 1);
-        const QString where = at(kLibraryIniFileName, lineNumber);
-        const QString line = lines[i].trimmed();
-        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
-            continue;
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            inLibrary =
-                line.mid(1, line.size() - 2).trimmed().compare(QLatin1String("library"), Qt::CaseInsensitive) == 0;
-            if (!inLibrary)
-                return badSource(where + QStringLiteral("unknown section %1; the only section is [library]").arg(line));
-            continue;
-        }
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals < 0)
-            return badSource(where + QStringLiteral("expected key=value"));
-        if (!inLibrary)
-            return badSource(where + QStringLiteral("a key before the [library] section"));
-        const QString key = line.left(equals).trimmed();
-        const QString raw = line.mid(equals + 1).trimmed();
-        const QString value = raw == unquoted(raw) ? raw : authoring::unescapeField(unquoted(raw));
-        if (key.compare(QLatin1String("caption"), Qt::CaseInsensitive) == 0) {
-            if (auto error = checkText(value, QStringLiteral("caption"), where))
-                return error;
-            settings->caption = value;
-            continue;
-        }
-        int *number = nullptr;
-        int *numberLine = nullptr;
-        if (key.compare(QLatin1String("lastBook"), Qt::CaseInsensitive) == 0) {
-            number = &settings->lastBook;
-            numberLine = &settings->lastBookLine;
-        } else if (key.compare(QLatin1String("lastUnit"), Qt::CaseInsensitive) == 0) {
-            number = &settings->lastUnit;
-            numberLine = &settings->lastUnitLine;
-        } else {
-            return badSource(
-                where + QStringLiteral("unknown key %1; the keys are caption, lastBook and lastUnit").arg(quoted(key)));
-        }
-        bool ok = false;
-        *number = value.toInt(&ok);
-        if (!ok || *number < 1)
-            return badSource(where + QStringLiteral("%1 must be a whole number from 1 on").arg(key));
-        *numberLine = lineNumber;
-    }
-    return std::nullopt;
-}
-
-Status checkStart(const Settings &settings, const std::vector<Book> &books)
-{
-    const auto where = [](int line) {
-        return line ? at(kLibraryIniFileName, line) : kLibraryIniFileName + QStringLiteral(": ");
-    };
-    if (settings.lastBook > int(books.size()))
-        return badSource(
-            where(settings.lastBookLine) +
-            QStringLiteral("lastBook=%1 names no book; words.tsv has %2").arg(settings.lastBook).arg(books.size()));
-    const Book &book = books[std::size_t(settings.lastBook - 1)];
-    if (settings.lastUnit > int(book.units.size()))
-        return badSource(where(settings.lastUnitLine) +
-                         QStringLiteral("lastUnit=%1 names no unit of book %2 (%3), which has %4")
-                             .arg(settings.lastUnit)
-                             .arg(settings.lastBook)
-                             .arg(quoted(book.name))
-                             .arg(book.units.size()));
-    return std::nullopt;
-}
-
-// Finds, reads and checks the media of every word. `check` tells whether the
-// bytes have the expected format.
-Status collectMedia(const QString &sourceFolder, const QString &folderName, const QString &extension,
-                    const std::vector<Book> &books, bool (*check)(const QByteArray &), const QString &formatName,
-                    std::vector<Media> *media, QStringList *notes)
-{
-    const QDir folder(QDir(sourceFolder).filePath(folderName));
-    if (!folder.exists())
-        return std::nullopt;
-    QHash<QString, QStringList> byFolded;
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &name : names)
-        byFolded[name.toCaseFolded()].append(name);
-
-    QHash<QString, int> seen; // case-folded English text -> index in `media`, or -1
-    QHash<QString, bool> used;
-    for (const Book &book : books) {
-        for (const Unit &unit : book.units) {
-            for (const Word &word : unit.words) {
-                const QString fileName = word.english + extension;
-                const QString folded = fileName.toCaseFolded();
-                if (seen.contains(folded))
-                    continue;
-                const QStringList candidates = byFolded.value(folded);
-                if (candidates.isEmpty()) {
-                    seen.insert(folded, -1);
-                    continue;
-                }
-                const QString chosen = candidates.contains(fileName) ? fileName : candidates.first();
-                used.insert(chosen, true);
-                const QString path = folder.filePath(chosen);
-                const QString shown = folderName + u'/' + chosen;
-                QFile file(path);
-                if (!file.open(QIODevice::ReadOnly))
-                    return badSource(QStringLiteral("%1: cannot read: %2").arg(shown, file.errorString()));
-                if (!check(file.read(12)))
-                    return badSource(QStringLiteral("%1 (for %2 at %3line %4) is not a %5")
-                                         .arg(shown, quoted(word.english), kWordListFileName + u' ')
-                                         .arg(word.line)
-                                         .arg(formatName));
-                seen.insert(folded, int(media->size()));
-                media->push_back({path, fileName});
-            }
-        }
-    }
-    for (const QString &name : names) {
-        if (!used.contains(name))
-            notes->append(QStringLiteral("%1/%2 belongs to no word and was left out").arg(folderName, name));
-    }
-    return std::nullopt;
-}
-
-bool isJpeg(const QByteArray &head)
-{
-    return head.startsWith("\xFF\xD8\xFF");
-}
-
-bool isWave(const QByteArray &head)
-{
-    return head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WAVE";
-}
-
-jet::Jet4Writer databaseOf(const Settings &settings, const std::vector<Book> &books, const QString &password)
+jet::Jet4Writer databaseOf(const authoring::LibraryContent &content, const QString &password)
 {
     jet::Jet4Writer writer;
     writer.setPassword(password);
@@ -402,7 +71,9 @@ jet::Jet4Writer databaseOf(const Settings &settings, const std::vector<Book> &bo
     TableSpec feature{QStringLiteral("FeatureTable"),
                       {text("FeatureCaption"), integer("BookNum"), integer("LastBook"), integer("LastUnit")},
                       {}};
-    feature.rows.push_back({settings.caption, int(books.size()), settings.lastBook, settings.lastUnit});
+    const auto &books = content.books;
+    feature.rows.push_back(
+        {content.settings.caption, int(books.size()), content.settings.lastBook, content.settings.lastUnit});
 
     TableSpec bookTable{QStringLiteral("BookTable"),
                         {integer("BookID"), text("BookName"), integer("TotalUnit"), text("BookFeature")},
@@ -411,16 +82,16 @@ jet::Jet4Writer databaseOf(const Settings &settings, const std::vector<Book> &bo
     std::vector<TableSpec> wordTables;
     int unitId = 0;
     for (std::size_t b = 0; b < books.size(); ++b) {
-        const Book &book = books[b];
+        const authoring::ContentBook &book = books[b];
         const int bookNumber = int(b + 1);
         const QString tableName = QStringLiteral("Book%1").arg(bookNumber);
         bookTable.rows.push_back({bookNumber, book.name, int(book.units.size()), tableName});
         TableSpec words{tableName, {integer("WordID"), integer("UnitID"), text("English"), text("Chinese")}, {}};
         int wordId = 0;
         for (std::size_t u = 0; u < book.units.size(); ++u) {
-            const Unit &unit = book.units[u];
+            const authoring::ContentUnit &unit = book.units[u];
             unitTable.rows.push_back({++unitId, bookNumber, unit.caption});
-            for (const Word &word : unit.words)
+            for (const authoring::ContentWord &word : unit.words)
                 words.rows.push_back({++wordId, int(u + 1), word.english, word.chinese});
         }
         wordTables.push_back(std::move(words));
@@ -443,11 +114,11 @@ Status scramble(const QString &path)
     return unwritable(QStringLiteral("%1 could not be scrambled").arg(QDir::toNativeSeparators(path)));
 }
 
-Status writeMedia(const std::vector<Media> &media, const QString &folder, const QString &shownSource)
+Status writeMedia(const std::vector<authoring::SourceMedia> &media, const QString &folder, const QString &shownSource)
 {
     if (!QDir().mkpath(folder))
         return unwritable(QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(folder)));
-    for (const Media &item : media) {
+    for (const authoring::SourceMedia &item : media) {
         // Read and write the bytes rather than copying the file: a copy would
         // carry over a read-only mode, which the scrambler respects.
         QFile in(item.source);
@@ -527,23 +198,13 @@ Status LibraryBuilder::build(const QString &libraryFolder)
     if (!QFileInfo(m_source).isDir())
         return badSource(QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(m_source)));
 
-    std::vector<Book> books;
-    if (auto error = readWordList(m_source, &books))
-        return error;
-    Settings settings;
-    if (auto error = readSettings(m_source, &settings))
-        return error;
-    if (auto error = checkStart(settings, books))
-        return error;
-    std::vector<Media> pictures;
-    std::vector<Media> recordings;
-    if (auto error =
-            collectMedia(m_source, kPicturesSourceFolder, layout::kPictureExtension, books, &isJpeg,
-                         QStringLiteral("JPEG picture (it does not begin with FF D8 FF)"), &pictures, &m_summary.notes))
-        return error;
-    if (auto error = collectMedia(m_source, kRecordingsSourceFolder, layout::kVoiceExtension, books, &isWave,
-                                  QStringLiteral("RIFF/WAVE recording"), &recordings, &m_summary.notes))
-        return error;
+    authoring::SourceAnalysis analysis = authoring::analyseSource(m_source);
+    m_summary.report = analysis.report;
+    if (analysis.report.hasErrors())
+        return badSource(
+            QCoreApplication::translate("LibraryBuilder", "the source folder has %1 errors; nothing was written")
+                .arg(analysis.report.count(authoring::Level::Error)));
+    const authoring::LibraryContent &content = analysis.content;
 
     const QString library = QDir::cleanPath(QDir(libraryFolder).absolutePath());
     const QFileInfo libraryInfo(library);
@@ -562,13 +223,13 @@ Status LibraryBuilder::build(const QString &libraryFolder)
         return unwritable(QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(built)));
 
     const QString database = QDir(built).filePath(kDatabaseFileName);
-    if (auto error = databaseOf(settings, books, m_password).writeFile(database))
+    if (auto error = databaseOf(content, m_password).writeFile(database))
         return error->kind == jet::ErrorKind::InvalidValue ? badSource(error->message) : unwritable(error->message);
     if (auto error = scramble(database))
         return error;
-    if (auto error = writeMedia(pictures, QDir(built).filePath(kPictureFolder), kPicturesSourceFolder))
+    if (auto error = writeMedia(analysis.pictures, QDir(built).filePath(kPictureFolder), kPicturesSourceFolder))
         return error;
-    if (auto error = writeMedia(recordings, QDir(built).filePath(kVoiceFolder), kRecordingsSourceFolder))
+    if (auto error = writeMedia(analysis.recordings, QDir(built).filePath(kVoiceFolder), kRecordingsSourceFolder))
         return error;
     {
         QSettings ini(QDir(built).filePath(kSettingsFileName), QSettings::IniFormat);
@@ -587,13 +248,11 @@ Status LibraryBuilder::build(const QString &libraryFolder)
         return error;
     }
 
-    m_summary.books = int(books.size());
-    for (const Book &book : books) {
-        m_summary.units += int(book.units.size());
-        m_summary.words += book.wordCount;
-    }
-    m_summary.pictures = int(pictures.size());
-    m_summary.recordings = int(recordings.size());
+    m_summary.books = int(content.books.size());
+    m_summary.units = content.unitTotal();
+    m_summary.words = content.wordTotal();
+    m_summary.pictures = int(analysis.pictures.size());
+    m_summary.recordings = int(analysis.recordings.size());
     return std::nullopt;
 }
 

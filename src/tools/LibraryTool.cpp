@@ -147,11 +147,12 @@ int runBuild(const CommandLine &line, QTextStream &out, QTextStream &err)
     LibraryBuilder builder(line.positional[0]);
     builder.setPassword(line.password.value_or(kDefaultLibraryPassword));
     const QString library = line.positional[1];
-    if (auto error = builder.build(library))
-        return failed(err, error->message);
+    const auto error = builder.build(library);
     const BuildSummary &summary = builder.summary();
-    for (const QString &note : summary.notes)
-        err << "lexivox-library: note: " << note << '\n';
+    for (const QString &finding : summary.report.lines())
+        err << finding << '\n';
+    if (error)
+        return failed(err, error->message);
     out << "Built " << QDir::toNativeSeparators(library) << ": " << summary.books << " books, " << summary.units
         << " units, " << summary.words << " words, " << summary.pictures << " pictures, " << summary.recordings
         << " recordings\n";

@@ -1,7 +1,7 @@
 #include "tools/TableDump.h"
 
-#include "scrambler/LibraryFiles.h"
 #include "jet/ConnectionString.h"
+#include "scrambler/LibraryFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -121,8 +121,7 @@ jet::Result<QStringList> listUserTables(const QString &file, const QString &pass
     return tables;
 }
 
-Status dumpTable(const QString &file, const QString &table, const QString &password,
-                                    QTextStream &out)
+Status dumpTable(const QString &file, const QString &table, const QString &password, QTextStream &out)
 {
     ReadableFile readable;
     if (auto error = readable.open(file))

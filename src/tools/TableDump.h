@@ -24,7 +24,6 @@ jet::Result<QStringList> listUserTables(const QString &file, const QString &pass
 
 // Writes `table` of the file to `out` as TSV: a header line of column names,
 // then the rows in file order. Scrambled files are read as listUserTables does.
-Status dumpTable(const QString &file, const QString &table, const QString &password,
-                                    QTextStream &out);
+Status dumpTable(const QString &file, const QString &table, const QString &password, QTextStream &out);
 
 } // namespace lexivox::tools

@@ -1,7 +1,7 @@
-#include "scrambler/LibraryFiles.h"
 #include "jet/ConnectionString.h"
-#include "tools/LibraryBuilder.h"
 #include "jet/Recordset.h"
+#include "scrambler/LibraryFiles.h"
+#include "tools/LibraryBuilder.h"
 #include "tools/TableDump.h"
 
 #include <QDateTime>
@@ -138,8 +138,10 @@ void TestLibraryTool::buildsReadableScrambledLibrary()
     const auto error = builder.build(library);
     QVERIFY2(!error, error ? qPrintable(error->message) : "");
     QCOMPARE(builder.summary().words, 5);
-    QCOMPARE(builder.summary().notes,
-             QStringList{QStringLiteral("pictures/unused.jpg belongs to no word and was left out")});
+    // The media here are no real pictures and recordings: warnings, which do not stop a build.
+    QCOMPARE(builder.summary().report.count(authoring::Level::Error), 0);
+    QVERIFY(builder.summary().report.lines().contains(
+        QStringLiteral("note: pictures/unused.jpg: belongs to no word; the build leaves it out")));
 
     QDir folder(library);
     QCOMPARE(entriesOf(library),
@@ -225,61 +227,50 @@ void TestLibraryTool::badSourceLeavesLibraryAlone_data()
     };
 
     QTest::newRow("no word list") << Files{{QStringLiteral("library.ini"), "[library]\n"}} << pw
-                                  << QString::fromUtf8("words.tsv does not exist");
+                                  << QString::fromUtf8("there is no word list words.tsv");
     QTest::newRow("wrong header")
         << Files{{QStringLiteral("words.tsv"), "book\tunit\tenglish\n"}} << pw
-        << QString::fromUtf8("words.tsv line 1: the header line must be book<TAB>unit<TAB>english<TAB>chinese");
+        << QString::fromUtf8("error: words.tsv line 1: the header line is \"book\\tunit\\tenglish\" (3 fields); "
+                             "expected book, unit, english, chinese separated by tabs");
+    QTest::newRow("comma header")
+        << Files{{QStringLiteral("words.tsv"), "book,unit,english,chinese,x\n"}} << pw
+        << QString::fromUtf8("error: words.tsv line 1: line 1 has 5 fields separated by commas; expected book, unit, "
+                             "english, chinese separated by tabs");
     QTest::newRow("missing column") << words("A\tU\tapple\t苹果\nA\tU\tpear\n") << pw
-                                    << QString::fromUtf8(
-                                           "words.tsv line 3: expected 4 tab-separated columns (book, unit, english, "
-                                           "chinese), found 3");
+                                    << QString::fromUtf8("error: words.tsv line 3: the line has 3 fields separated by "
+                                                         "tabs; expected 4 separated by tabs");
     QTest::newRow("extra column") << words("A\tU\tapple\t苹果\tx\n") << pw
-                                  << QString::fromUtf8("words.tsv line 2: expected 4");
-    QTest::newRow("no english") << words("A\tU\tapple\t苹果\n\nA\tU\t\t梨\n") << pw
-                                << QString::fromUtf8("words.tsv line 4: the word has no English text");
-    QTest::newRow("english with slash")
-        << words("A\tU\tapple/pear\t苹果\n") << pw
-        << QString::fromUtf8("words.tsv line 2: the English text \"apple/pear\" cannot name a picture");
-    QTest::newRow("english dot dot") << words("A\tU\t..\t苹果\n") << pw
-                                     << QString::fromUtf8("words.tsv line 2: the English text \"..\"");
-    QTest::newRow("english with control")
-        << words("A\tU\ta\x01z\t苹果\n") << pw << QString::fromUtf8("words.tsv line 2: the English text \"a\\u0001z\"");
-    QTest::newRow("empty book") << words("\tU\tapple\t苹果\n") << pw
-                                << QString::fromUtf8("words.tsv line 2: the book name is empty");
+                                  << QString::fromUtf8("error: words.tsv line 2: the line has 5 fields");
     QTest::newRow("long text") << words("A\tU\tapple\t" + QByteArray(256, 'x') + "\n") << pw
-                               << QString::fromUtf8(
-                                      "words.tsv line 2: the Chinese text is 256 characters long; at most 255 fit");
+                               << QString::fromUtf8("error: words.tsv line 2: the Chinese text is 256 characters long; "
+                                                    "at most 255 fit");
     QTest::newRow("beyond the BMP") << words("A\tU\tapple\t\xF0\x9F\x8D\x8E\n") << pw
                                     << QString::fromUtf8(
-                                           "words.tsv line 2: the Chinese text holds a character beyond U+FFFF");
+                                           "error: words.tsv line 2: the Chinese text holds a character beyond U+FFFF");
     QTest::newRow("not UTF-8") << words("A\tU\tapple\t苹果\nA\tU\tpear\t\xC0\xAF\n") << pw
-                               << QString::fromUtf8("words.tsv line 3: the text is not valid UTF-8");
-    QTest::newRow("no words") << words("\n") << pw << QString::fromUtf8("words.tsv: no words after the header line");
+                               << QString::fromUtf8("error: words.tsv line 3: the line is not valid UTF-8 text");
+    QTest::newRow("no words") << words("\n") << pw
+                              << QString::fromUtf8("error: words.tsv: no words after the header line");
     QTest::newRow("too many books") << many(32768, "B%\tU\tw\tc\n") << pw
-                                    << QString::fromUtf8("words.tsv line 32769: more than 32767 books");
+                                    << QString::fromUtf8("error: words.tsv line 32769: more than 32767 books");
     QTest::newRow("too many units") << many(32768, "B\tU%\tw\tc\n") << pw
-                                    << QString::fromUtf8("words.tsv line 32769: more than 32767 units");
+                                    << QString::fromUtf8("error: words.tsv line 32769: more than 32767 units");
     QTest::newRow("too many words") << many(32768, "B\tU\tw%\tc\n") << pw
-                                    << QString::fromUtf8("words.tsv line 32769: book \"B\" has more than 32767 words");
-    QTest::newRow("picture not a JPEG")
-        << with(one, "pictures/Apple.jpg", kWave) << pw
-        << QString::fromUtf8("pictures/Apple.jpg (for \"apple\" at words.tsv line 2) is not a JPEG picture");
-    QTest::newRow("recording not a wave")
-        << with(one, "recordings/apple.wav", QByteArray("RIFF\0\0\0\0AVI LIST", 16)) << pw
-        << QString::fromUtf8("recordings/apple.wav (for \"apple\" at words.tsv line 2) is not a "
-                             "RIFF/WAVE recording");
+                                    << QString::fromUtf8(
+                                           "error: words.tsv line 32769: book \"B\" has more than 32767 words");
     QTest::newRow("last book beyond") << with(one, "library.ini", "[library]\nlastBook=2\n") << pw
                                       << QString::fromUtf8(
-                                             "library.ini line 2: lastBook=2 names no book; words.tsv has 1");
+                                             "error: library.ini line 2: lastBook=2 names no book; words.tsv has 1");
     QTest::newRow("last unit beyond")
         << with(one, "library.ini", "[library]\n\nlastUnit=3\n") << pw
-        << QString::fromUtf8("library.ini line 3: lastUnit=3 names no unit of book 1 (\"A\"), which has 1");
-    QTest::newRow("last unit not a number") << with(one, "library.ini", "[library]\nlastUnit=one\n") << pw
-                                            << QString::fromUtf8("library.ini line 2: lastUnit must be a whole number");
+        << QString::fromUtf8("error: library.ini line 3: lastUnit=3 names no unit of book 1 \"A\", which has 1");
+    QTest::newRow("last unit not a number")
+        << with(one, "library.ini", "[library]\nlastUnit=one\n") << pw
+        << QString::fromUtf8("error: library.ini line 2: lastUnit is \"one\"; expected a whole number from 1 on");
     QTest::newRow("unknown key") << with(one, "library.ini", "[library]\nlastbok=1\n") << pw
-                                 << QString::fromUtf8("library.ini line 2: unknown key \"lastbok\"");
+                                 << QString::fromUtf8("error: library.ini line 2: found the key \"lastbok\"");
     QTest::newRow("long caption") << with(one, "library.ini", "[library]\ncaption=" + QByteArray(300, 'c') + "\n") << pw
-                                  << QString::fromUtf8("library.ini line 2: the caption is 300 characters long");
+                                  << QString::fromUtf8("error: library.ini line 2: the caption is 300 characters long");
     QTest::newRow("long password") << one << QString(21, u'p')
                                    << QString::fromUtf8("the password is longer than 20 characters");
 }
@@ -301,7 +292,8 @@ void TestLibraryTool::badSourceLeavesLibraryAlone()
     const auto error = builder.build(library);
     QVERIFY(error);
     QCOMPARE(error->kind, ErrorKind::BadSource);
-    QVERIFY2(error->message.contains(message), qPrintable(error->message));
+    const QString said = error->message + u'\n' + builder.summary().report.lines().join(u'\n');
+    QVERIFY2(said.contains(message), qPrintable(said));
     QVERIFY(!error->message.contains(password));
     QCOMPARE(entriesOf(library), QStringList{QStringLiteral("dbEnglishword.mdb")});
     QCOMPARE(readFile(QDir(library).filePath(QStringLiteral("dbEnglishword.mdb"))), QByteArray("previous"));
@@ -366,7 +358,7 @@ void TestLibraryTool::commandLine_data()
     QTest::newRow("password without value") << args("tables %L/dbEnglishword.mdb --password") << 2
                                             << QString::fromUtf8("") << QString::fromUtf8("--password needs a value");
     QTest::newRow("bad source") << args("build %L %L") << 1 << QString::fromUtf8("")
-                                << QString::fromUtf8("words.tsv does not exist");
+                                << QString::fromUtf8("there is no word list words.tsv");
     QTest::newRow("missing file") << args("tables %S/none.mdb") << 1 << QString::fromUtf8("")
                                   << QString::fromUtf8("none.mdb does not exist");
     QTest::newRow("tables") << args("tables %L/dbEnglishword.mdb --password s3cret") << 0

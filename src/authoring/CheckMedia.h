@@ -1,0 +1,50 @@
+#pragma once
+
+#include "authoring/CheckReport.h"
+#include "authoring/CheckSource.h"
+#include "authoring/LibraryContent.h"
+
+#include "scrambler/LibraryFiles.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+// The checks of words and their media that source folders and libraries share.
+namespace lexivox::authoring {
+
+enum class FolderKind
+{
+    Source,  // pictures/ and recordings/ of a source folder, clear, named as the build expects
+    Library, // Pics/ and voice/ of a library, scrambled, named as the program finds them
+};
+
+// Words without an English text or with one that can name no media (notes),
+// the same English text twice in one unit (warning).
+void checkWords(const LibraryContent &content, CheckReport &report);
+
+// Every word's picture and recording: missing ones (notes), ones that cannot be
+// decoded or played (warnings), files left clear in a library (warnings), and
+// files that no word uses, with the word they most likely belong to (warning)
+// or none (note). For a source folder, `pictures` and `recordings` receive the
+// files the build takes.
+void checkMedia(const LibraryContent &content, const QString &folder, FolderKind kind, CheckReport &report,
+                std::vector<SourceMedia> *pictures = nullptr, std::vector<SourceMedia> *recordings = nullptr);
+
+// Whether the program shows `bytes` as a picture / plays them as a recording;
+// `why` gets the reason when not. Recordings count as playable when the audio
+// backend cannot be loaded to ask.
+bool isUsablePicture(const QByteArray &bytes, QString *why = nullptr);
+bool isUsableRecording(const QByteArray &bytes, QString *why = nullptr);
+
+// A file's bytes in the clear form, judged by its form as the scrambler judges
+// it: a scrambled file's head is reversed in memory; clear files and unknown
+// content come as they are. The file itself is not changed. `form` gets the
+// form found; an unreadable file gives no bytes and `ok` false.
+QByteArray readClear(const QString &path, scrambler::DetectedForm *form = nullptr, bool *ok = nullptr);
+
+// The media folder of a library (Pics, voice in any letter case), or an empty string.
+QString libraryMediaFolder(const QString &libraryFolder, const QString &name);
+
+} // namespace lexivox::authoring

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "authoring/CheckReport.h"
+#include "authoring/LibraryContent.h"
+
+#include <QString>
+
+#include <vector>
+
+// Reading and checking a source folder, the teacher's editable form of a library:
+//
+//   words.tsv    UTF-8, first line "book<TAB>unit<TAB>english<TAB>chinese",
+//                optionally followed by "<TAB>bookNumber" and/or
+//                "<TAB>unitNumber"; then one word a line. Books are numbered in
+//                the order they first appear, units in the order they first
+//                appear within their book; words keep file order. With the
+//                number columns, books (units) are told apart by number rather
+//                than by name, so two books of one name stay two books.
+//                Empty lines are skipped; fields are taken exactly as written,
+//                with the escapes \t \n \r \\ (see FieldEscapes.h).
+//   library.ini  optional:  [library]  caption=<edition caption>  lastBook=<n>
+//                lastUnit=<n>  (defaults: empty caption, 1, 1); ';' or '#'
+//                starts a comment line; a value in double quotes keeps the
+//                blanks at its ends and may use the escapes.
+//   pictures/    optional: <english>.jpg
+//   recordings/  optional: <english>.wav
+namespace lexivox::authoring {
+
+inline const QString kWordListFileName = QStringLiteral("words.tsv");
+inline const QString kLibraryIniFileName = QStringLiteral("library.ini");
+inline const QString kPicturesSourceFolder = QStringLiteral("pictures");
+inline const QString kRecordingsSourceFolder = QStringLiteral("recordings");
+
+// One media file that a library gets, made from one file of the source.
+struct SourceMedia
+{
+    QString source;      // path in the source folder
+    QString libraryName; // English text + extension, spelled as the first word that uses it
+};
+
+struct SourceAnalysis
+{
+    LibraryContent content;
+    std::vector<SourceMedia> pictures;
+    std::vector<SourceMedia> recordings;
+    CheckReport report;
+};
+
+// Reads everything and reports every problem found; an error in the report
+// means no library can be built from the folder.
+SourceAnalysis analyseSource(const QString &sourceFolder);
+
+// True when `folder` looks like a source folder (it holds words.tsv or one of
+// the source's media folders).
+bool looksLikeSourceFolder(const QString &folder);
+
+} // namespace lexivox::authoring

@@ -1,0 +1,55 @@
+#include "authoring/LibraryContent.h"
+
+#include <QCoreApplication>
+
+namespace lexivox::authoring {
+
+int LibraryContent::unitTotal() const
+{
+    int total = 0;
+    for (const ContentBook &book : books)
+        total += int(book.units.size());
+    return total;
+}
+
+int LibraryContent::wordTotal() const
+{
+    int total = 0;
+    for (const ContentBook &book : books) {
+        for (const ContentUnit &unit : book.units)
+            total += int(unit.words.size());
+    }
+    return total;
+}
+
+QString quotedText(const QString &text)
+{
+    QString out = QStringLiteral("\"");
+    for (QChar c : text) {
+        if (c == u'\t')
+            out += QLatin1String("\\t");
+        else if (c == u'\n')
+            out += QLatin1String("\\n");
+        else if (c == u'\r')
+            out += QLatin1String("\\r");
+        else if (c.category() == QChar::Other_Control)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out + u'"';
+}
+
+QString wordPlace(int book, const ContentBook &bookEntry, int unit, const ContentUnit &unitEntry, int word,
+                  const ContentWord &wordEntry)
+{
+    return QCoreApplication::translate("LibraryContent", "book %1 %2, unit %3 %4, word %5 %6")
+        .arg(book)
+        .arg(quotedText(bookEntry.name))
+        .arg(unit)
+        .arg(quotedText(unitEntry.caption))
+        .arg(word)
+        .arg(quotedText(wordEntry.english));
+}
+
+} // namespace lexivox::authoring

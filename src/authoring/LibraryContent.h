@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+// The content of a word library as the program sees it, whether read from a
+// source folder or from a library: books in order, each book's units in
+// order, each unit's words in order, and the settings that choose where the
+// program starts.
+namespace lexivox::authoring {
+
+struct ContentWord
+{
+    QString english;
+    QString chinese;
+    QString where; // "words.tsv line 3" or "book 1, unit 2, word 3": for messages
+};
+
+struct ContentUnit
+{
+    QString caption;
+    std::vector<ContentWord> words;
+};
+
+struct ContentBook
+{
+    QString name;
+    std::vector<ContentUnit> units;
+};
+
+struct ContentSettings
+{
+    QString caption;
+    int lastBook = 1;
+    int lastUnit = 1;
+};
+
+struct LibraryContent
+{
+    ContentSettings settings;
+    std::vector<ContentBook> books;
+
+    int unitTotal() const;
+    int wordTotal() const;
+};
+
+// Where a word stands, for messages: book 1 "Grade 3", unit 2 "Fruit", word 4 "apple".
+QString wordPlace(int book, const ContentBook &bookEntry, int unit, const ContentUnit &unitEntry, int word,
+                  const ContentWord &wordEntry);
+
+// A text for a message, in double quotes, with control characters made visible.
+QString quotedText(const QString &text);
+
+} // namespace lexivox::authoring
