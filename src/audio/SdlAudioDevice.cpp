@@ -1,3 +1,4 @@
+#include "audio/Logging.h"
 #include "audio/WaveAudioDevice.h"
 
 #include <QByteArray>
@@ -187,9 +188,12 @@ private:
         Uint8 *samples = nullptr;
         Uint32 length = 0;
         SDL_RWops *memory = m_sdl.RWFromConstMem(bytes.constData(), static_cast<int>(bytes.size()));
-        if (memory == nullptr || m_sdl.LoadWAV_RW(memory, 1, &spec, &samples, &length) == nullptr)
+        if (memory == nullptr || m_sdl.LoadWAV_RW(memory, 1, &spec, &samples, &length) == nullptr) {
+            qCDebug(lcAudio) << "not a recording SDL can play:" << m_fileName;
             return;
+        }
         if (!deviceFor(spec)) {
+            qCDebug(lcAudio) << "no sound output for" << spec.freq << "Hz," << spec.channels << "channel(s)";
             m_sdl.FreeWAV(samples);
             return;
         }
@@ -257,14 +261,18 @@ private:
         if (m_audioTried)
             return m_audioReady;
         m_audioTried = true;
-        if (!m_sdl.load())
+        if (!m_sdl.load()) {
+            qCDebug(lcAudio) << "libSDL2 could not be loaded, or lacks a function: no sound";
             return false;
+        }
         // The program handles its own termination signals, and prints nothing.
         m_sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         m_sdl.SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Lexivox");
         m_sdl.LogSetOutputFunction(discardSdlLog, nullptr);
         m_alsa = silenceAlsa();
         m_audioReady = m_sdl.InitSubSystem(SDL_INIT_AUDIO) == 0;
+        if (!m_audioReady)
+            qCDebug(lcAudio) << "SDL found no sound output: no sound";
         return m_audioReady;
     }
 

@@ -1,0 +1,7 @@
+#include "authoring/Logging.h"
+
+namespace lexivox::authoring {
+
+Q_LOGGING_CATEGORY(lcAuthoring, "lexivox.authoring", QtWarningMsg)
+
+} // namespace lexivox::authoring
