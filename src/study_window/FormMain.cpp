@@ -3,12 +3,15 @@
 
 #include "scrambler/LibraryFiles.h"
 #include "study_window/PictureFit.h"
+#include "study_window/WindowFonts.h"
+#include "study_window/WindowLayout.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QImageReader>
 #include <QLabel>
 #include <QMessageBox>
@@ -22,26 +25,7 @@ namespace lexivox::study_window {
 
 namespace {
 
-const QString kAnimationPrompt = QStringLiteral("点击播放动画");
-const QString kKaiFamily = QStringLiteral("楷体_GB2312");
-
-// Client area of the window, in twips.
-constexpr int kClientWidth = 15240;
-constexpr int kClientHeight = 10365;
-
-QFont namedFont(const QString &family, double pointSize)
-{
-    QFont font(family);
-    font.setPointSizeF(pointSize);
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    return font;
-}
-
-void placeInTwips(QWidget *widget, int left, int top, int width, int height)
-{
-    widget->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
-}
+using namespace Qt::StringLiterals;
 
 template <typename Widget> Widget *named(Widget *widget, const char *name)
 {
@@ -50,36 +34,78 @@ template <typename Widget> Widget *named(Widget *widget, const char *name)
 }
 
 // Labels are opaque with the button face behind the text, whatever the
-// window's own background.
-void paintLabel(QLabel *label, Qt::Alignment alignment, bool highlightText)
+// window's own background; the word's two texts are in the highlight colour.
+// A label shows its text as it is: a library text is never taken for markup.
+void paintLabel(QLabel *label, const ControlSpec &spec)
 {
     QPalette palette = label->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
-    if (highlightText)
+    if (spec.content == ControlContent::EnglishText || spec.content == ControlContent::ChineseText)
         palette.setColor(QPalette::WindowText, palette.color(QPalette::Highlight));
     label->setPalette(palette);
     label->setAutoFillBackground(true);
-    label->setAlignment(alignment | Qt::AlignTop);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(spec.alignment);
     // Text that needs more room wraps at spaces and is cut off at the edges.
-    label->setWordWrap(true);
+    label->setWordWrap(spec.wordWrap);
 }
 
-QPushButton *commandButton(QWidget *parent, const char *name, const QString &caption)
+QPushButton *commandButton(const QString &caption, QWidget *parent)
 {
-    auto *button = named(new QPushButton(caption, parent), name);
+    auto *button = new QPushButton(caption, parent);
     // A push button outside a dialog ignores Enter unless it is auto-default;
     // the learner expects Enter to press the focused button, as Space does.
     button->setAutoDefault(true);
     return button;
 }
 
-QComboBox *dropDownCombo(QWidget *parent, const char *name)
+QComboBox *dropDownCombo(const QString &text, QWidget *parent)
 {
-    auto *combo = named(new QComboBox(parent), name);
+    auto *combo = new QComboBox(parent);
     combo->setEditable(true);
     // Typing in the text field and pressing Enter must not add an entry.
     combo->setInsertPolicy(QComboBox::NoInsert);
+    if (!text.isEmpty())
+        combo->setEditText(text);
     return combo;
+}
+
+QWidget *createControl(const ControlSpec &spec, QWidget *parent)
+{
+    const QString caption = spec.caption.toString();
+    switch (spec.kind) {
+    case ControlKind::Label:
+        if (spec.content == ControlContent::FixedCaption)
+            return new QLabel(caption, parent);
+        else {
+            auto *label = new ClickableLabel(parent);
+            label->setText(caption);
+            return label;
+        }
+    case ControlKind::Image: {
+        auto *image = new PictureImage(parent);
+        image->move(twipsToPixels(spec.twips.x()), twipsToPixels(spec.twips.y()));
+        return image;
+    }
+    case ControlKind::ComboBox:
+        return dropDownCombo(caption, parent);
+    case ControlKind::CommandButton:
+        return commandButton(caption, parent);
+    case ControlKind::Frame: {
+        auto *frame = new QGroupBox(parent);
+        frame->setFocusPolicy(Qt::NoFocus);
+        return frame;
+    }
+    case ControlKind::OptionButton:
+        return new QRadioButton(caption, parent);
+    case ControlKind::PictureBox: {
+        auto *box = new QLabel(parent);
+        box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        box->setLineWidth(1);
+        return box;
+    }
+    }
+    Q_UNREACHABLE();
 }
 
 // Only the selected button of a frame is reached by Tab; the arrow keys move
@@ -100,8 +126,8 @@ FormMain::FormMain(library::WordLibrary &library, audio::WaveAudioDevice &device
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Lexivox"));
     setWindowIcon(QIcon(QStringLiteral(":/study_window/lexivox-icon.png")));
-    setFont(namedFont(QStringLiteral("Arial"), 9.75));
-    resize(twipsToPixels(kClientWidth), twipsToPixels(kClientHeight));
+    setFont(windowFont(kWindowFont));
+    resize(twipsToPixels(kClientWidthTwips), twipsToPixels(kClientHeightTwips));
 
     createControls();
     setTabOrderOfControls();
@@ -115,101 +141,62 @@ FormMain::~FormMain() = default;
 
 void FormMain::installFontSubstitutions()
 {
-    // insertSubstitution adds a name only once, so repeating this is harmless.
-    QFont::insertSubstitution(kKaiFamily, QStringLiteral("AR PL KaitiM GB"));
-    QFont::insertSubstitution(QStringLiteral("Dotum"), QStringLiteral("Baekmuk Dotum"));
-    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    installWindowFonts();
 }
 
 void FormMain::createControls()
 {
-    const QFont arial12 = namedFont(QStringLiteral("Arial"), 12);
-    const QFont kai = namedFont(kKaiFamily, 10.5);
+    // Every control comes from the layout table; what the table does not say
+    // (kinds' defaults, the behaviour) is set here.
+    QHash<QString, QWidget *> built;
+    for (const ControlSpec &spec : windowControls()) {
+        QWidget *container = spec.container.isEmpty() ? this : built.value(QString(spec.container));
+        Q_ASSERT(container);
+        QWidget *widget = createControl(spec, container);
+        widget->setObjectName(spec.name);
+        if (spec.font.family != kWindowFont.family || spec.font.points != kWindowFont.points)
+            widget->setFont(windowFont(spec.font));
+        widget->setGeometry(twipsToPixels(spec.twips));
+        if (auto *label = qobject_cast<QLabel *>(widget); label && spec.kind == ControlKind::Label)
+            paintLabel(label, spec);
+        if (!spec.visibleAtStart)
+            widget->hide();
+        built.insert(QString(spec.name), widget);
+    }
+    const auto control = [&built]<typename Widget>(Widget *&member, QLatin1StringView name) {
+        member = qobject_cast<Widget *>(built.value(QString(name)));
+        Q_ASSERT(member);
+    };
+    control(m_Label1, "Label1"_L1);
+    control(m_Label2, "Label2"_L1);
+    control(m_Label3, "Label3"_L1);
+    control(m_LabelEnglish, "LabelEnglish"_L1);
+    control(m_LabelChinese, "LabelChinese"_L1);
+    control(m_LabelAnimation, "LabelAnimation"_L1);
+    control(m_Image1, "Image1"_L1);
+    control(m_Picture1, "Picture1"_L1);
+    control(m_ComboBook, "ComboBook"_L1);
+    control(m_ComboUnit, "ComboUnit"_L1);
+    control(m_CommandPrevUnit, "CommandPrevUnit"_L1);
+    control(m_CommandNextUnit, "CommandNextUnit"_L1);
+    control(m_cmdPrev, "cmdPrev"_L1);
+    control(m_cmdNext, "cmdNext"_L1);
+    control(m_Frame1, "Frame1"_L1);
+    control(m_Frame2, "Frame2"_L1);
+    control(m_CheckAutoplay, "CheckAutoplay"_L1);
+    control(m_CheckReadBrowse, "CheckReadBrowse"_L1);
+    control(m_OptionReadClick, "OptionReadClick"_L1);
+    control(m_OptionEnglish, "OptionEnglish"_L1);
+    control(m_OptionChinese, "OptionChinese"_L1);
+    control(m_OptionBoth, "OptionBoth"_L1);
 
-    m_Label3 = named(new QLabel(QStringLiteral("点击图片或单词听读"), this), "Label3");
-    placeInTwips(m_Label3, 11040, 360, 2655, 255);
-    paintLabel(m_Label3, Qt::AlignLeft, false);
-
-    m_LabelEnglish = named(new ClickableLabel(this), "LabelEnglish");
-    m_LabelEnglish->setText(QStringLiteral("qqqqqqqqqqqqq"));
-    m_LabelEnglish->setFont(namedFont(QStringLiteral("Arial"), 60));
-    placeInTwips(m_LabelEnglish, 3000, 840, 7335, 1935);
-    paintLabel(m_LabelEnglish, Qt::AlignHCenter, true);
-
-    m_LabelChinese = named(new ClickableLabel(this), "LabelChinese");
-    m_LabelChinese->setText(QStringLiteral("Label2"));
-    m_LabelChinese->setFont(namedFont(kKaiFamily, 42));
-    placeInTwips(m_LabelChinese, 3000, 3120, 7335, 855);
-    paintLabel(m_LabelChinese, Qt::AlignHCenter, true);
-    m_LabelChinese->hide();
-
-    m_Image1 = named(new PictureImage(this), "Image1");
-    m_Image1->move(twipsToPixels(10560), twipsToPixels(840));
-    m_Image1->setTwipsWidth(4095);
-    m_Image1->setTwipsHeight(5295);
-
-    m_LabelAnimation = named(new ClickableLabel(this), "LabelAnimation");
-    m_LabelAnimation->setText(kAnimationPrompt);
-    m_LabelAnimation->setFont(namedFont(QStringLiteral("Dotum"), 48));
-    placeInTwips(m_LabelAnimation, 4680, 6480, 5895, 975);
-    paintLabel(m_LabelAnimation, Qt::AlignLeft, false);
-
-    m_Label1 = named(new QLabel(QStringLiteral("选择教材:"), this), "Label1");
-    m_Label1->setFont(arial12);
-    placeInTwips(m_Label1, 360, 4560, 1695, 255);
-    paintLabel(m_Label1, Qt::AlignLeft, false);
-
-    m_ComboBook = dropDownCombo(this, "ComboBook");
-    m_ComboBook->setFont(arial12);
-    m_ComboBook->setEditText(QStringLiteral("教材"));
-    placeInTwips(m_ComboBook, 360, 5040, 4095, 390);
-
-    m_Label2 = named(new QLabel(QStringLiteral("选择课文:"), this), "Label2");
-    m_Label2->setFont(arial12);
-    placeInTwips(m_Label2, 360, 5760, 1095, 255);
-    paintLabel(m_Label2, Qt::AlignLeft, false);
-
-    m_ComboUnit = dropDownCombo(this, "ComboUnit");
-    placeInTwips(m_ComboUnit, 360, 6120, 4095, 360);
-
-    m_CommandPrevUnit = commandButton(this, "CommandPrevUnit", QStringLiteral("上一单元"));
-    placeInTwips(m_CommandPrevUnit, 720, 6720, 1215, 495);
-    m_CommandNextUnit = commandButton(this, "CommandNextUnit", QStringLiteral("下一单元"));
-    placeInTwips(m_CommandNextUnit, 2520, 6720, 1215, 495);
-
-    m_cmdPrev = commandButton(this, "cmdPrev", QStringLiteral("上一个"));
-    m_cmdPrev->setFont(kai);
-    placeInTwips(m_cmdPrev, 10920, 6600, 1335, 615);
-    m_cmdNext = commandButton(this, "cmdNext", QStringLiteral("下一个"));
-    m_cmdNext->setFont(kai);
-    placeInTwips(m_cmdNext, 12960, 6600, 1335, 615);
-
-    m_Frame1 = named(new QGroupBox(this), "Frame1");
-    m_Frame1->setFocusPolicy(Qt::NoFocus);
-    placeInTwips(m_Frame1, 360, 600, 2415, 1815);
-    m_Frame2 = named(new QGroupBox(this), "Frame2");
-    m_Frame2->setFocusPolicy(Qt::NoFocus);
-    placeInTwips(m_Frame2, 360, 2520, 2415, 1815);
-
-    m_CheckAutoplay = named(new QRadioButton(QStringLiteral("自动播放"), m_Frame1), "CheckAutoplay");
-    placeInTwips(m_CheckAutoplay, 360, 360, 1455, 495);
-    m_CheckReadBrowse = named(new QRadioButton(QStringLiteral("换词时朗读"), m_Frame1), "CheckReadBrowse");
-    placeInTwips(m_CheckReadBrowse, 360, 900, 1575, 375);
-    m_OptionReadClick = named(new QRadioButton(QStringLiteral("点击图片朗读"), m_Frame1), "OptionReadClick");
-    placeInTwips(m_OptionReadClick, 360, 1320, 1815, 375);
     m_OptionReadClick->setChecked(true);
     m_readingOptions = named(new QButtonGroup(this), "readingOptions");
     m_readingOptions->addButton(m_CheckReadBrowse);
     m_readingOptions->addButton(m_CheckAutoplay);
     m_readingOptions->addButton(m_OptionReadClick);
 
-    m_OptionEnglish = named(new QRadioButton(QStringLiteral("英文"), m_Frame2), "OptionEnglish");
-    placeInTwips(m_OptionEnglish, 360, 360, 1455, 375);
     m_OptionEnglish->setChecked(true);
-    m_OptionChinese = named(new QRadioButton(QStringLiteral("中文"), m_Frame2), "OptionChinese");
-    placeInTwips(m_OptionChinese, 360, 840, 1335, 375);
-    m_OptionBoth = named(new QRadioButton(QStringLiteral("中英文"), m_Frame2), "OptionBoth");
-    placeInTwips(m_OptionBoth, 360, 1320, 1695, 375);
     m_displayModes = named(new QButtonGroup(this), "displayModes");
     m_displayModes->addButton(m_OptionEnglish);
     m_displayModes->addButton(m_OptionChinese);
@@ -219,13 +206,6 @@ void FormMain::createControls()
         followSelection(group);
         connect(group, &QButtonGroup::buttonToggled, this, [group] { followSelection(group); });
     }
-
-    // The measuring box: never shown; it takes the size of each picture.
-    m_Picture1 = named(new QLabel(this), "Picture1");
-    m_Picture1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    m_Picture1->setLineWidth(1);
-    placeInTwips(m_Picture1, 6360, 4560, 1695, 1455);
-    m_Picture1->hide();
 
     m_Timer1 = named(new QTimer(this), "Timer1");
     m_Timer1->setInterval(3000);
@@ -265,7 +245,7 @@ void FormMain::LoadWordPic()
     const QString &english = m_library.currentEnglish();
     m_LabelEnglish->setText(english);
     m_LabelChinese->setText(m_library.currentChinese());
-    m_LabelAnimation->setText(kAnimationPrompt);
+    m_LabelAnimation->setText(kAnimationPrompt.toString());
 
     QString picturePath;
     if (m_library.wordCount() > 0 && scrambler::isSafeMediaName(english))
@@ -307,8 +287,8 @@ void FormMain::playCurrentWord()
     if (path.isEmpty()) {
         // No recording: the device is given the name the file would have and
         // stays silent.
-        path =
-            m_library.files().libraryFolder() + QLatin1Char('/') + layout::kVoiceFolder + QLatin1Char('/') + english + layout::kVoiceExtension.toUpper();
+        path = m_library.files().libraryFolder() + QLatin1Char('/') + layout::kVoiceFolder + QLatin1Char('/') +
+               english + layout::kVoiceExtension.toUpper();
     }
     audio::playAudioFile(m_device, path);
 }

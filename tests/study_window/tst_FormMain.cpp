@@ -1,4 +1,6 @@
 #include "study_window/FormMain.h"
+#include "study_window/WindowFonts.h"
+#include "study_window/WindowLayout.h"
 #include "support/LibraryFixture.h"
 #include "support/RecordingAudioDevice.h"
 
@@ -141,6 +143,7 @@ class FormMainTest : public QObject
 private slots:
     void controls_data();
     void controls();
+    void builtFromLayoutTable();
     void startState();
     void optionsExcludeWithinTheirFrame();
     void tabOrder_data();
@@ -236,6 +239,34 @@ void FormMainTest::controls()
     QCOMPARE(widget->toolTip(), QString());
     if (auto *button = qobject_cast<QAbstractButton *>(widget))
         QVERIFY(!button->text().contains(QLatin1Char('&')));
+}
+
+// What the teacher's side reads from the layout table is what the window shows.
+void FormMainTest::builtFromLayoutTable()
+{
+    QTemporaryDir dir;
+    library::WordLibrary library(dir.path(), testsupport::kFixturePassword);
+    audio::RecordingAudioDevice device;
+    FormMain form(library, device);
+    form.show();
+
+    for (const study_window::ControlSpec &spec : study_window::windowControls()) {
+        const QString name(spec.name);
+        auto *widget = form.findChild<QWidget *>(name);
+        QVERIFY2(widget, qPrintable(name));
+        QCOMPARE(widget->geometry(), study_window::twipsToPixels(spec.twips));
+        QCOMPARE(widget->parentWidget()->objectName(),
+                 spec.container.isEmpty() ? u"FormMain"_s : QString(spec.container));
+        QCOMPARE(widget->font(), study_window::windowFont(spec.font));
+        QCOMPARE(widget->isVisible(), spec.visibleAtStart);
+        if (auto *label = qobject_cast<QLabel *>(widget); label && spec.kind == study_window::ControlKind::Label) {
+            QCOMPARE(label->wordWrap(), spec.wordWrap);
+            QCOMPARE(label->alignment(), spec.alignment);
+            QCOMPARE(label->text(), spec.caption.toString());
+        } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            QCOMPARE(button->text(), spec.caption.toString());
+        }
+    }
 }
 
 void FormMainTest::startState()

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "study_window/WindowLayout.h"
+
+#include <QFont>
+#include <QStringList>
+
+// The window's fonts on this system. The window names three fonts, "Arial",
+// "楷体_GB2312" and "Dotum"; each maps to a list of families whose first face
+// with Chinese glyphs has every character the window's captions need, so the
+// Chinese of a caption comes from one face and is found without Qt's search
+// through the installed fonts. Qt Gui only.
+namespace lexivox::study_window {
+
+// The families that show a legacy font name, in the order Qt tries them
+// (empty for a name the window does not use).
+QStringList fontFamiliesFor(QStringView legacyFamily);
+
+// Registers the lists above as Qt's font substitutions. Idempotent; cheap.
+void installWindowFonts();
+
+// The font of a row of the layout table, as the window's control has it:
+// the legacy family name, the point size, regular weight, upright. Installs
+// the substitutions first.
+QFont windowFont(const FontSpec &spec);
+
+} // namespace lexivox::study_window
