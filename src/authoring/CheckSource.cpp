@@ -2,6 +2,7 @@
 
 #include "authoring/CheckMedia.h"
 #include "authoring/FieldEscapes.h"
+#include "authoring/WordList.h"
 
 #include "scrambler/LibraryFiles.h"
 
@@ -97,29 +98,32 @@ struct Columns
 };
 
 // The header line; false when it is not one.
-bool readHeader(const Line &line, Columns *columns, CheckReport &report)
+bool readHeader(const WordList &list, Columns *columns, CheckReport &report)
 {
-    const QString where = lineOf(kWordListFileName, 1);
-    const QString expected = tr("expected book, unit, english, chinese separated by tabs");
-    if (!line.valid) {
-        report.add(Level::Error, QStringLiteral("not-utf8"), where, tr("the header line is not valid UTF-8 text"),
-                   tr("save the word list as UTF-8"));
+    const QString where = lineOf(list.fileName, 1);
+    const QString expected = tr("expected book, unit, english, chinese separated by %1").arg(list.separatorName());
+    if (list.records.empty() || list.records.front().line != 1) {
+        report.add(Level::Error, QStringLiteral("header"), where, tr("the header line is missing"),
+                   tr("make the first line book<TAB>unit<TAB>english<TAB>chinese"));
         return false;
     }
-    const Separation separation = separationOf(line.text);
-    QStringList given = separation.fields;
+    const QStringList &fields = list.records.front().fields;
+    if (list.separator == u'\t' && fields.size() == 1) {
+        const Separation separation = separationOf(fields.front());
+        if (separation.separator != tr("tabs")) {
+            report.add(Level::Error, QStringLiteral("header"), where,
+                       tr("line 1 has %1 fields separated by %2; %3")
+                           .arg(separation.fields.size())
+                           .arg(separation.separator, expected),
+                       tr("save the list as tab-separated text, or name the file %1").arg(kCsvWordListFileName));
+            return false;
+        }
+    }
+    QStringList given = fields;
     for (QString &field : given)
         field = field.trimmed().toLower();
     const QStringList header = {QStringLiteral("book"), QStringLiteral("unit"), QStringLiteral("english"),
                                 QStringLiteral("chinese")};
-    if (separation.separator != tr("tabs")) {
-        report.add(Level::Error, QStringLiteral("header"), where,
-                   tr("line 1 has %1 fields separated by %2; %3")
-                       .arg(separation.fields.size())
-                       .arg(separation.separator, expected),
-                   tr("save the list as tab-separated text"));
-        return false;
-    }
     bool ok = given.size() >= 4 && given.size() <= 6 && given.mid(0, 4) == header;
     for (int i = 4; ok && i < given.size(); ++i) {
         if (given[i] == QLatin1String("booknumber") && columns->bookNumber < 0)
@@ -132,44 +136,27 @@ bool readHeader(const Line &line, Columns *columns, CheckReport &report)
     if (!ok) {
         report.add(Level::Error, QStringLiteral("header"), where,
                    tr("the header line is %1 (%2 fields); %3, optionally followed by bookNumber and unitNumber")
-                       .arg(quotedText(line.text))
-                       .arg(separation.fields.size())
+                       .arg(quotedText(fields.join(list.separator)))
+                       .arg(fields.size())
                        .arg(expected),
-                   tr("make the first line book<TAB>unit<TAB>english<TAB>chinese"));
+                   list.separator == u'\t'
+                       ? tr("make the first line book<TAB>unit<TAB>english<TAB>chinese")
+                       : tr("make the first line book%1unit%1english%1chinese").arg(list.separator));
         return false;
     }
     columns->count = int(given.size());
     return true;
 }
 
-void readWordList(const QString &sourceFolder, LibraryContent *content, CheckReport &report)
+void readWordList(const QString &sourceFolder, const SourceOptions &options, LibraryContent *content,
+                  QString *description, CheckReport &report)
 {
-    const QString path = QDir(sourceFolder).filePath(kWordListFileName);
-    if (!QFileInfo(path).isFile()) {
-        QStringList others = QDir(sourceFolder)
-                                 .entryList({QStringLiteral("*.tsv"), QStringLiteral("*.csv"), QStringLiteral("*.txt"),
-                                             QStringLiteral("words*")},
-                                            QDir::Files, QDir::Name);
-        others.removeAll(kLibraryIniFileName);
-        report.add(Level::Error, QStringLiteral("no-word-list"), QDir::toNativeSeparators(sourceFolder),
-                   tr("there is no word list %1").arg(kWordListFileName),
-                   others.isEmpty() ? tr("write the words into %1").arg(kWordListFileName)
-                                    : tr("found %1; the word list must be the tab-separated file %2")
-                                          .arg(others.join(QLatin1String(", ")), kWordListFileName));
+    const std::optional<WordList> list = readWordListFile(sourceFolder, options.encoding, report);
+    if (!list)
         return;
-    }
-    std::vector<Line> lines;
-    if (auto failure = readLines(path, &lines)) {
-        report.add(Level::Error, QStringLiteral("unreadable"), kWordListFileName, tr("cannot read: %1").arg(*failure));
-        return;
-    }
+    *description = list->description();
     Columns columns;
-    if (lines.empty()) {
-        report.add(Level::Error, QStringLiteral("header"), kWordListFileName, tr("the file is empty"),
-                   tr("make the first line book<TAB>unit<TAB>english<TAB>chinese"));
-        return;
-    }
-    if (!readHeader(lines[0], &columns, report))
+    if (!readHeader(*list, &columns, report))
         return;
 
     // Books are keyed by name, or by number with the bookNumber column; units likewise within their book.
@@ -180,30 +167,24 @@ void readWordList(const QString &sourceFolder, LibraryContent *content, CheckRep
     int unitTotal = 0;
     int wordTotal = 0;
     bool tooMany = false;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const int lineNumber = int(i + 1);
-        const QString where = lineOf(kWordListFileName, lineNumber);
-        if (!lines[i].valid) {
-            report.add(Level::Error, QStringLiteral("not-utf8"), where, tr("the line is not valid UTF-8 text"),
-                       tr("save the word list as UTF-8"));
-            continue;
-        }
-        if (lines[i].text.isEmpty())
-            continue;
-        const QStringList raw = lines[i].text.split(u'\t');
-        if (raw.size() != columns.count) {
-            const Separation separation = separationOf(lines[i].text);
+    for (std::size_t i = 1; i < list->records.size(); ++i) {
+        const QString where = lineOf(list->fileName, list->records[i].line);
+        const QStringList &fields = list->records[i].fields;
+        if (fields.size() != columns.count) {
+            const QString line = fields.join(list->separator);
+            const Separation separation =
+                list->separator == u'\t' ? separationOf(line) : Separation{fields, list->separatorName()};
             report.add(Level::Error, QStringLiteral("field-count"), where,
-                       tr("the line has %1 fields separated by %2; expected %3 separated by tabs")
+                       tr("the line has %1 fields separated by %2; expected %3 separated by %4")
                            .arg(separation.fields.size())
                            .arg(separation.separator)
-                           .arg(columns.count),
-                       raw.size() > columns.count ? tr("write a tab inside a text as \\t") : QString());
+                           .arg(columns.count)
+                           .arg(list->separatorName()),
+                       fields.size() <= columns.count ? QString()
+                       : list->separator == u'\t'     ? tr("write a tab inside a text as \\t")
+                                                  : tr("put a text holding %1 in double quotes").arg(list->separator));
             continue;
         }
-        QStringList fields;
-        for (const QString &field : raw)
-            fields.append(unescapeField(field));
         const QString &bookName = fields[0];
         const QString &unitCaption = fields[1];
         const QString &english = fields[2];
@@ -296,7 +277,7 @@ void readWordList(const QString &sourceFolder, LibraryContent *content, CheckRep
         unit.words.push_back({english, chinese, where});
     }
     if (wordTotal == 0 && !report.hasErrors())
-        report.add(Level::Error, QStringLiteral("no-words"), kWordListFileName, tr("no words after the header line"),
+        report.add(Level::Error, QStringLiteral("no-words"), list->fileName, tr("no words after the header line"),
                    tr("add one line per word: book, unit, english, chinese"));
 }
 
@@ -415,12 +396,13 @@ bool looksLikeSourceFolder(const QString &folder)
 {
     const QDir dir(folder);
     return QFileInfo(dir.filePath(kWordListFileName)).isFile() ||
+           QFileInfo(dir.filePath(kCsvWordListFileName)).isFile() ||
            QFileInfo(dir.filePath(kLibraryIniFileName)).isFile() ||
            QFileInfo(dir.filePath(kPicturesSourceFolder)).isDir() ||
            QFileInfo(dir.filePath(kRecordingsSourceFolder)).isDir();
 }
 
-SourceAnalysis analyseSource(const QString &sourceFolder)
+SourceAnalysis analyseSource(const QString &sourceFolder, const SourceOptions &options)
 {
     SourceAnalysis analysis;
     if (!QFileInfo(sourceFolder).isDir()) {
@@ -428,7 +410,7 @@ SourceAnalysis analyseSource(const QString &sourceFolder)
                             tr("is not a folder"));
         return analysis;
     }
-    readWordList(sourceFolder, &analysis.content, analysis.report);
+    readWordList(sourceFolder, options, &analysis.content, &analysis.wordList, analysis.report);
     int lastBookLine = 0;
     int lastUnitLine = 0;
     readSettings(sourceFolder, &analysis.content.settings, &lastBookLine, &lastUnitLine, analysis.report);

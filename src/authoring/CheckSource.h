@@ -2,6 +2,7 @@
 
 #include "authoring/CheckReport.h"
 #include "authoring/LibraryContent.h"
+#include "authoring/WordList.h"
 
 #include <QString>
 
@@ -9,7 +10,8 @@
 
 // Reading and checking a source folder, the teacher's editable form of a library:
 //
-//   words.tsv    UTF-8, first line "book<TAB>unit<TAB>english<TAB>chinese",
+//   words.tsv    (or words.csv, in the encodings and with the separators
+//                that WordList.h reads) first line "book<TAB>unit<TAB>english<TAB>chinese",
 //                optionally followed by "<TAB>bookNumber" and/or
 //                "<TAB>unitNumber"; then one word a line. Books are numbered in
 //                the order they first appear, units in the order they first
@@ -44,13 +46,19 @@ struct SourceAnalysis
     std::vector<SourceMedia> pictures;
     std::vector<SourceMedia> recordings;
     CheckReport report;
+    QString wordList; // the word list read, its encoding and separator and why
+};
+
+struct SourceOptions
+{
+    std::optional<TextEncoding> encoding; // read the word list in this one rather than recognise it
 };
 
 // Reads everything and reports every problem found; an error in the report
 // means no library can be built from the folder.
-SourceAnalysis analyseSource(const QString &sourceFolder);
+SourceAnalysis analyseSource(const QString &sourceFolder, const SourceOptions &options = {});
 
-// True when `folder` looks like a source folder (it holds words.tsv or one of
+// True when `folder` looks like a source folder (it holds a word list or one of
 // the source's media folders).
 bool looksLikeSourceFolder(const QString &folder);
 

@@ -198,8 +198,9 @@ Status LibraryBuilder::build(const QString &libraryFolder)
     if (!QFileInfo(m_source).isDir())
         return badSource(QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(m_source)));
 
-    authoring::SourceAnalysis analysis = authoring::analyseSource(m_source);
+    authoring::SourceAnalysis analysis = authoring::analyseSource(m_source, m_options);
     m_summary.report = analysis.report;
+    m_summary.wordList = analysis.wordList;
     if (analysis.report.hasErrors())
         return badSource(
             QCoreApplication::translate("LibraryBuilder", "the source folder has %1 errors; nothing was written")

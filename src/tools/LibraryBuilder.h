@@ -38,6 +38,7 @@ struct BuildSummary
     int pictures = 0;
     int recordings = 0;
     authoring::CheckReport report; // every finding about the source, errors included
+    QString wordList;              // which word list, read in which encoding and separator, and why
 };
 
 class LibraryBuilder
@@ -46,6 +47,8 @@ public:
     explicit LibraryBuilder(QString sourceFolder);
 
     void setPassword(const QString &password) { m_password = password; }
+    // Reads the word list in this encoding instead of recognising it.
+    void setEncoding(std::optional<authoring::TextEncoding> encoding) { m_options.encoding = encoding; }
 
     // Reads and checks the source (summary().report lists what was found; any
     // error there and nothing is written), builds the library in a temporary folder
@@ -58,6 +61,7 @@ public:
 private:
     QString m_source;
     QString m_password = kDefaultLibraryPassword;
+    authoring::SourceOptions m_options;
     BuildSummary m_summary;
 };
 

@@ -1,5 +1,6 @@
 #include "tools/LibraryTool.h"
 
+#include "authoring/WordList.h"
 #include "tools/LibraryBuilder.h"
 #include "tools/TableDump.h"
 
@@ -25,20 +26,28 @@ Run "lexivox-library COMMAND --help" for the details of a command.
 Exit status: 0 on success, 1 when the command fails, 2 for a wrong command line.
 )";
 
-const char *const kBuildHelp = R"(Usage: lexivox-library build SOURCE_DIR LIBRARY_DIR [--password P]
+const char *const kBuildHelp = R"(Usage: lexivox-library build SOURCE_DIR LIBRARY_DIR [--password P] [--encoding E]
 
 Builds a word library from SOURCE_DIR into LIBRARY_DIR.
 
 SOURCE_DIR holds:
-  words.tsv    UTF-8 text. The first line is the header
-                 book<TAB>unit<TAB>english<TAB>chinese
+  words.tsv    The word list, tab-separated, or as words.csv (comma- or
+  or words.csv semicolon-separated, as a spreadsheet saves it; a field may be
+               put in double quotes, "" standing for one quote, but no field
+               may hold a line break). The first line is the header
+                 book<TAB>unit<TAB>english<TAB>chinese   (or book,unit,...)
                and every further line one word: the book name, the unit
-               caption, the English text and the Chinese meaning, separated by
-               tabs. Books are numbered in the order they first appear, units
-               in the order they first appear within their book, and words
-               keep the order of the file. Fields are taken exactly as written
-               (blanks included); empty lines are skipped. The English text
-               names the word's picture and recording.
+               caption, the English text and the Chinese meaning. Books are
+               numbered in the order they first appear, units in the order
+               they first appear within their book, and words keep the order
+               of the file. Fields are taken exactly as written (blanks
+               included); in words.tsv \t \n \r \\ stand for a tab, line
+               feed, carriage return and backslash. Empty lines are skipped.
+               The English text names the word's picture and recording.
+               Encodings: UTF-8 (with or without a byte order mark), UTF-16
+               with a byte order mark, and GBK/GB18030 ("ANSI" on a Chinese
+               Windows) when the text shows it; --encoding names one instead.
+               The summary says which encoding and separator were used and why.
   library.ini  optional:
                  [library]
                  caption=Edition caption    (default: empty)
@@ -59,6 +68,7 @@ on an error LIBRARY_DIR is left as it was.
 Options:
   --password P   the database password (at most 20 characters);
                  default: the password of the installed program
+  --encoding E   read the word list as E: utf-8, utf-16, gbk (also gb18030)
   --help         show this text
 )";
 
@@ -98,6 +108,7 @@ struct CommandLine
     QString command;
     QStringList positional;
     std::optional<QString> password;
+    std::optional<QString> encoding;
     bool help = false;
 };
 
@@ -122,6 +133,12 @@ std::optional<QString> parse(const QStringList &arguments, CommandLine *line)
             line->password = arguments[++i];
         } else if (argument.startsWith(QLatin1String("--password="))) {
             line->password = argument.mid(int(sizeof("--password=") - 1));
+        } else if (argument == QLatin1String("--encoding")) {
+            if (i + 1 == arguments.size())
+                return QStringLiteral("--encoding needs a value");
+            line->encoding = arguments[++i];
+        } else if (argument.startsWith(QLatin1String("--encoding="))) {
+            line->encoding = argument.mid(int(sizeof("--encoding=") - 1));
         } else {
             return QStringLiteral("unknown option %1").arg(argument);
         }
@@ -146,6 +163,15 @@ int runBuild(const CommandLine &line, QTextStream &out, QTextStream &err)
 {
     LibraryBuilder builder(line.positional[0]);
     builder.setPassword(line.password.value_or(kDefaultLibraryPassword));
+    if (line.encoding) {
+        const auto encoding = authoring::textEncodingFromName(*line.encoding);
+        if (!encoding)
+            return usageError(err,
+                              QStringLiteral("unknown encoding %1; the encodings are %2")
+                                  .arg(*line.encoding, authoring::textEncodingNames()),
+                              line.command);
+        builder.setEncoding(encoding);
+    }
     const QString library = line.positional[1];
     const auto error = builder.build(library);
     const BuildSummary &summary = builder.summary();
@@ -155,7 +181,8 @@ int runBuild(const CommandLine &line, QTextStream &out, QTextStream &err)
         return failed(err, error->message);
     out << "Built " << QDir::toNativeSeparators(library) << ": " << summary.books << " books, " << summary.units
         << " units, " << summary.words << " words, " << summary.pictures << " pictures, " << summary.recordings
-        << " recordings\n";
+        << " recordings\n"
+        << summary.wordList << '\n';
     return kExitOk;
 }
 

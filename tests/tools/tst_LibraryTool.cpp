@@ -227,7 +227,7 @@ void TestLibraryTool::badSourceLeavesLibraryAlone_data()
     };
 
     QTest::newRow("no word list") << Files{{QStringLiteral("library.ini"), "[library]\n"}} << pw
-                                  << QString::fromUtf8("there is no word list words.tsv");
+                                  << QString::fromUtf8("there is no word list: neither words.tsv nor words.csv exists");
     QTest::newRow("wrong header")
         << Files{{QStringLiteral("words.tsv"), "book\tunit\tenglish\n"}} << pw
         << QString::fromUtf8("error: words.tsv line 1: the header line is \"book\\tunit\\tenglish\" (3 fields); "
@@ -248,7 +248,7 @@ void TestLibraryTool::badSourceLeavesLibraryAlone_data()
                                     << QString::fromUtf8(
                                            "error: words.tsv line 2: the Chinese text holds a character beyond U+FFFF");
     QTest::newRow("not UTF-8") << words("A\tU\tapple\t苹果\nA\tU\tpear\t\xC0\xAF\n") << pw
-                               << QString::fromUtf8("error: words.tsv line 3: the line is not valid UTF-8 text");
+                               << QString::fromUtf8("error: words.tsv line 3: the text is not valid UTF-8 and does not look like GBK");
     QTest::newRow("no words") << words("\n") << pw
                               << QString::fromUtf8("error: words.tsv: no words after the header line");
     QTest::newRow("too many books") << many(32768, "B%\tU\tw\tc\n") << pw
@@ -358,7 +358,7 @@ void TestLibraryTool::commandLine_data()
     QTest::newRow("password without value") << args("tables %L/dbEnglishword.mdb --password") << 2
                                             << QString::fromUtf8("") << QString::fromUtf8("--password needs a value");
     QTest::newRow("bad source") << args("build %L %L") << 1 << QString::fromUtf8("")
-                                << QString::fromUtf8("there is no word list words.tsv");
+                                << QString::fromUtf8("there is no word list: neither words.tsv nor words.csv exists");
     QTest::newRow("missing file") << args("tables %S/none.mdb") << 1 << QString::fromUtf8("")
                                   << QString::fromUtf8("none.mdb does not exist");
     QTest::newRow("tables") << args("tables %L/dbEnglishword.mdb --password s3cret") << 0

@@ -1,0 +1,493 @@
+#include "authoring/WordList.h"
+
+#include "authoring/FieldEscapes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace lexivox::authoring {
+
+namespace {
+
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+const QByteArray kUtf16LeBom("\xFF\xFE");
+const QByteArray kUtf16BeBom("\xFE\xFF");
+
+QString lineOf(const QString &file, int line)
+{
+    return QStringLiteral("%1 line %2").arg(file).arg(line);
+}
+
+struct Decoding
+{
+    QString text;
+    int badLine = 0; // 0: the whole text decoded
+};
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
+// (Qt's decoder replaces some bad sequences without reporting them.) Returns
+// the offset of the first bad byte, or -1.
+qsizetype firstBadUtf8(const QByteArray &bytes)
+{
+    const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size;) {
+        const std::uint8_t lead = data[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        std::uint8_t low = 0x80;
+        std::uint8_t high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return i;
+        }
+        if (i + length > size)
+            return i;
+        for (int k = 1; k < length; ++k) {
+            const std::uint8_t b = data[i + k];
+            if (k == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF))
+                return i;
+        }
+        i += length;
+    }
+    return -1;
+}
+
+// The structure of GB18030: ASCII; two bytes, 81-FE then 40-7E or 80-FE;
+// four bytes, 81-FE 30-39 81-FE 30-39. Every such sequence decodes. (ICU's
+// decoder through Qt does not report every bad one.) The offset of the first
+// bad byte, or -1.
+qsizetype firstBadGb18030(const QByteArray &bytes)
+{
+    const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    const auto in = [](std::uint8_t b, int low, int high) { return b >= low && b <= high; };
+    for (qsizetype i = 0; i < size;) {
+        const std::uint8_t lead = data[i];
+        if (lead < 0x80) {
+            ++i;
+        } else if (!in(lead, 0x81, 0xFE) || i + 1 >= size) {
+            return i;
+        } else if (in(data[i + 1], 0x30, 0x39)) {
+            if (i + 3 >= size || !in(data[i + 2], 0x81, 0xFE) || !in(data[i + 3], 0x30, 0x39))
+                return i;
+            i += 4;
+        } else if (in(data[i + 1], 0x40, 0x7E) || in(data[i + 1], 0x80, 0xFE)) {
+            i += 2;
+        } else {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The first unpaired surrogate of a decoded text, or -1.
+qsizetype firstLoneSurrogate(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return i;
+    }
+    return -1;
+}
+
+// Decodes `bytes` (without a byte order mark); on an error gives the line of
+// the first bad byte.
+Decoding decode(const QByteArray &bytes, TextEncoding encoding, bool bigEndian)
+{
+    const auto lineAt = [&bytes](qsizetype offset) { return int(bytes.left(offset).count('\n')) + 1; };
+    switch (encoding) {
+    case TextEncoding::Utf8: {
+        const qsizetype bad = firstBadUtf8(bytes);
+        if (bad >= 0)
+            return {QString(), lineAt(bad)};
+        return {QString::fromUtf8(bytes), 0};
+    }
+    case TextEncoding::Utf16: {
+        QStringDecoder decoder(bigEndian ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE,
+                               QStringConverter::Flag::Stateless);
+        QString text = decoder.decode(bytes.left(bytes.size() / 2 * 2));
+        qsizetype bad = firstLoneSurrogate(text);
+        if (bad < 0 && bytes.size() % 2 != 0)
+            bad = text.size();
+        if (bad >= 0)
+            return {QString(), int(QStringView(text).left(bad).count(u'\n')) + 1};
+        return {text, 0};
+    }
+    case TextEncoding::Gb18030: {
+        const qsizetype bad = firstBadGb18030(bytes);
+        if (bad >= 0)
+            return {QString(), lineAt(bad)};
+        // From ICU; Qt's own converters know only Unicode and Latin-1.
+        QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
+        return {decoder.decode(bytes), 0};
+    }
+    }
+    return {};
+}
+
+struct GbEvidence
+{
+    int pairs = 0;     // two-byte characters
+    int highPairs = 0; // of which both bytes lie in A1-FE
+};
+
+GbEvidence gbEvidence(const QByteArray &bytes)
+{
+    GbEvidence evidence;
+    const auto byte = [&bytes](qsizetype i) { return i < bytes.size() ? std::uint8_t(bytes[i]) : 0; };
+    for (qsizetype i = 0; i < bytes.size();) {
+        const std::uint8_t lead = byte(i);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::uint8_t trail = byte(i + 1);
+        if (lead >= 0x81 && lead <= 0xFE && trail >= 0x30 && trail <= 0x39) {
+            i += 4; // a four-byte GB18030 sequence
+            continue;
+        }
+        ++evidence.pairs;
+        if (lead >= 0xA1 && lead <= 0xFE && trail >= 0xA1 && trail <= 0xFE)
+            ++evidence.highPairs;
+        i += 2;
+    }
+    return evidence;
+}
+
+const char *const kSaveHint = "save the list as UTF-8 (\"CSV UTF-8\" or \"Unicode text\" in the spreadsheet's "
+                              "Save As) or name its encoding with --encoding";
+
+} // namespace
+
+std::optional<TextEncoding> textEncodingFromName(const QString &name)
+{
+    const QString n = name.trimmed().toLower().remove(u'-').remove(u'_');
+    if (n == QLatin1String("utf8"))
+        return TextEncoding::Utf8;
+    if (n == QLatin1String("utf16"))
+        return TextEncoding::Utf16;
+    if (n == QLatin1String("gbk") || n == QLatin1String("gb18030") || n == QLatin1String("gb2312") ||
+        n == QLatin1String("cp936") || n == QLatin1String("ansi"))
+        return TextEncoding::Gb18030;
+    return std::nullopt;
+}
+
+QString textEncodingName(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8:
+        return QStringLiteral("UTF-8");
+    case TextEncoding::Utf16:
+        return QStringLiteral("UTF-16");
+    case TextEncoding::Gb18030:
+        return QStringLiteral("GBK/GB18030");
+    }
+    return {};
+}
+
+QString textEncodingNames()
+{
+    return QStringLiteral("utf-8, utf-16, gbk (also gb18030, gb2312, cp936)");
+}
+
+DecodedText decodeWordListBytes(const QByteArray &bytes, std::optional<TextEncoding> forced)
+{
+    const auto failed = [](int line, const QString &problem, const QString &hint) {
+        DecodedText result;
+        result.badLine = line;
+        result.problem = problem;
+        result.hint = hint;
+        return result;
+    };
+    const auto notValid = [&failed](int line, TextEncoding encoding, const QString &why) {
+        return failed(line, QStringLiteral("the text is not valid %1 (%2)").arg(textEncodingName(encoding), why),
+                      QLatin1String(kSaveHint));
+    };
+
+    std::optional<TextEncoding> bomEncoding;
+    qsizetype bomLength = 0;
+    bool bigEndian = false;
+    if (bytes.startsWith(kUtf8Bom)) {
+        bomEncoding = TextEncoding::Utf8;
+        bomLength = 3;
+    } else if (bytes.startsWith(kUtf16LeBom) || bytes.startsWith(kUtf16BeBom)) {
+        bomEncoding = TextEncoding::Utf16;
+        bomLength = 2;
+        bigEndian = bytes.startsWith(kUtf16BeBom);
+    }
+
+    if (forced) {
+        const TextEncoding encoding = *forced;
+        const qsizetype skip = bomEncoding == encoding ? bomLength : 0;
+        const Decoding decoding = decode(bytes.mid(skip), encoding, bigEndian && skip > 0);
+        if (decoding.badLine)
+            return notValid(decoding.badLine, encoding, QStringLiteral("as --encoding asks"));
+        return DecodedText{decoding.text, encoding, QStringLiteral("--encoding says so"), 0, {}, {}};
+    }
+
+    if (bomEncoding) {
+        const Decoding decoding = decode(bytes.mid(bomLength), *bomEncoding, bigEndian);
+        const QString why =
+            QStringLiteral("its byte order mark says %1%2")
+                .arg(textEncodingName(*bomEncoding),
+                     *bomEncoding == TextEncoding::Utf16
+                         ? (bigEndian ? QStringLiteral(", big-endian") : QStringLiteral(", little-endian"))
+                         : QString());
+        if (decoding.badLine)
+            return notValid(decoding.badLine, *bomEncoding, why);
+        return DecodedText{decoding.text, *bomEncoding, why, 0, {}, {}};
+    }
+
+    if (bytes.contains('\0')) {
+        const int line = int(bytes.left(bytes.indexOf('\0')).count('\n')) + 1;
+        return failed(line, QStringLiteral("the text holds NUL bytes, as UTF-16 without a byte order mark does"),
+                      QStringLiteral("save it with a byte order mark, or give --encoding utf-16"));
+    }
+
+    const Decoding utf8 = decode(bytes, TextEncoding::Utf8, false);
+    if (!utf8.badLine) {
+        const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return std::uint8_t(c) < 0x80; });
+        return DecodedText{utf8.text,
+                           TextEncoding::Utf8,
+                           ascii ? QStringLiteral("it is plain ASCII, which reads the same in every encoding")
+                                 : QStringLiteral("the whole file is valid UTF-8"),
+                           0,
+                           {},
+                           {}};
+    }
+
+    const GbEvidence evidence = gbEvidence(bytes);
+    const Decoding gb = decode(bytes, TextEncoding::Gb18030, false);
+    // GB2312 text has both bytes of every pair in A1-FE; GBK's additions, rare
+    // in word lists, leave that range. UTF-8 Chinese read as GBK pairs, as in
+    // a list that mixes both, lands there only about half of the time.
+    const bool chineseLike = evidence.highPairs > 0 && evidence.highPairs * 10 >= evidence.pairs * 9;
+    if (!gb.badLine && chineseLike) {
+        return DecodedText{
+            gb.text,
+            TextEncoding::Gb18030,
+            QStringLiteral("it is not valid UTF-8 (from line %1), the whole file decodes as GB18030 and %2 of its "
+                           "%3 two-byte characters lie in A1-FE as Chinese text does")
+                .arg(utf8.badLine)
+                .arg(evidence.highPairs)
+                .arg(evidence.pairs),
+            0,
+            {},
+            {}};
+    }
+    QString gbWhy;
+    if (gb.badLine)
+        gbWhy = QStringLiteral("nor GBK/GB18030 (line %1 does not decode)").arg(gb.badLine);
+    else
+        gbWhy = QStringLiteral("and does not look like GBK: only %1 of its %2 two-byte characters lie in A1-FE, "
+                               "as Chinese text's do; it may be a Western \"ANSI\" text")
+                    .arg(evidence.highPairs)
+                    .arg(evidence.pairs);
+    return failed(utf8.badLine, QStringLiteral("the text is not valid UTF-8 %1").arg(gbWhy), QLatin1String(kSaveHint));
+}
+
+std::vector<WordListRecord> splitRecords(const QString &text, QChar separator, bool quoted, const QString &fileName,
+                                         CheckReport *problems)
+{
+    std::vector<WordListRecord> records;
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    int line = 1;
+    while (i < size) {
+        QStringList fields;
+        QString field;
+        bool lineEnded = false;
+        bool broken = false;
+        while (i < size && !lineEnded) {
+            const QChar c = text[i];
+            if (quoted && c == u'"' && field.isEmpty()) {
+                // A quoted field; text after its closing quote is kept, as spreadsheets do.
+                ++i;
+                bool closed = false;
+                while (i < size && text[i] != u'\n' && text[i] != u'\r') {
+                    if (text[i] == u'"') {
+                        if (i + 1 < size && text[i + 1] == u'"') {
+                            field += u'"';
+                            i += 2;
+                            continue;
+                        }
+                        ++i;
+                        closed = true;
+                        break;
+                    }
+                    field += text[i++];
+                }
+                if (!closed) {
+                    broken = true;
+                    break;
+                }
+                continue;
+            }
+            if (c == separator) {
+                fields.append(field);
+                field.clear();
+                ++i;
+            } else if (c == u'\n') {
+                lineEnded = true;
+                ++i;
+            } else if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n') {
+                lineEnded = true;
+                i += 2;
+            } else {
+                field += c;
+                ++i;
+            }
+        }
+        if (broken) {
+            // A cell with a line break: the word would continue on the next
+            // line, which a word list does not allow. Skip to the closing quote
+            // so the lines after it are read as they stand in the file.
+            problems->add(Level::Error, QStringLiteral("line-break-in-field"), lineOf(fileName, line),
+                          QStringLiteral("a quoted field holds a line break, or lacks its closing quote"),
+                          QStringLiteral("every word must stay on one line: remove the line break from the cell"));
+            const int brokenLine = line;
+            bool closed = false;
+            while (i < size && !closed) {
+                if (text[i] == u'\n')
+                    ++line;
+                if (text[i] == u'"') {
+                    if (i + 1 < size && text[i + 1] == u'"')
+                        ++i;
+                    else
+                        closed = true;
+                }
+                ++i;
+            }
+            while (i < size && text[i] != u'\n')
+                ++i;
+            if (i < size)
+                ++i;
+            line = std::max(line, brokenLine) + 1;
+            continue;
+        }
+        fields.append(field);
+        if (!quoted) {
+            for (QString &f : fields)
+                f = unescapeField(f);
+        }
+        const bool blank = std::all_of(fields.begin(), fields.end(), [](const QString &f) { return f.isEmpty(); });
+        if (!blank)
+            records.push_back({line, fields});
+        ++line;
+    }
+    return records;
+}
+
+QString WordList::separatorName() const
+{
+    return separator == u'\t'  ? QStringLiteral("tabs")
+           : separator == u';' ? QStringLiteral("semicolons")
+                               : QStringLiteral("commas");
+}
+
+QString WordList::description() const
+{
+    return QStringLiteral("%1 read as %2 (%3), separated by %4 (%5)")
+        .arg(fileName, textEncodingName(encoding), encodingReason, separatorName(), separatorReason);
+}
+
+std::optional<WordList> readWordListFile(const QString &sourceFolder, std::optional<TextEncoding> forced,
+                                         CheckReport &report)
+{
+    const QDir folder(sourceFolder);
+    const QString shownFolder = QDir::toNativeSeparators(sourceFolder);
+    const bool hasTsv = QFileInfo(folder.filePath(kTsvWordListFileName)).isFile();
+    const bool hasCsv = QFileInfo(folder.filePath(kCsvWordListFileName)).isFile();
+    if (hasTsv && hasCsv) {
+        report.add(Level::Error, QStringLiteral("two-word-lists"), shownFolder,
+                   QStringLiteral("holds both %1 and %2").arg(kTsvWordListFileName, kCsvWordListFileName),
+                   QStringLiteral("keep the one to build from"));
+        return std::nullopt;
+    }
+    if (!hasTsv && !hasCsv) {
+        QStringList others =
+            folder.entryList({QStringLiteral("*.tsv"), QStringLiteral("*.csv"), QStringLiteral("*.txt"),
+                              QStringLiteral("*.xls*"), QStringLiteral("*.et"), QStringLiteral("words*")},
+                             QDir::Files, QDir::Name);
+        report.add(Level::Error, QStringLiteral("no-word-list"), shownFolder,
+                   QStringLiteral("there is no word list: neither %1 nor %2 exists")
+                       .arg(kTsvWordListFileName, kCsvWordListFileName),
+                   others.isEmpty() ? QStringLiteral("write the words into %1, or save them from a spreadsheet as %2")
+                                          .arg(kTsvWordListFileName, kCsvWordListFileName)
+                                    : QStringLiteral("found %1; save the list from the spreadsheet as %2")
+                                          .arg(others.join(QLatin1String(", ")), kCsvWordListFileName));
+        return std::nullopt;
+    }
+
+    WordList list;
+    list.fileName = hasTsv ? kTsvWordListFileName : kCsvWordListFileName;
+    QFile file(folder.filePath(list.fileName));
+    if (!file.open(QIODevice::ReadOnly)) {
+        report.add(Level::Error, QStringLiteral("unreadable"), list.fileName,
+                   QStringLiteral("cannot read: %1").arg(file.errorString()));
+        return std::nullopt;
+    }
+    const DecodedText decoded = decodeWordListBytes(file.readAll(), forced);
+    if (!decoded.problem.isEmpty()) {
+        report.add(Level::Error, QStringLiteral("encoding"), lineOf(list.fileName, decoded.badLine), decoded.problem,
+                   decoded.hint);
+        return std::nullopt;
+    }
+    list.encoding = decoded.encoding;
+    list.encodingReason = decoded.reason;
+
+    const QString &text = decoded.text;
+    if (hasTsv) {
+        list.separator = u'\t';
+        list.separatorReason = QStringLiteral("a .tsv file");
+    } else {
+        // The separator is the one that makes the header line begin with the
+        // four names. Spreadsheets save with commas or, where the comma is the
+        // decimal sign, semicolons; tabs come from "Unicode text" renamed .csv.
+        const qsizetype firstLineEnd = text.indexOf(u'\n');
+        const QString firstLine = text.left(firstLineEnd < 0 ? text.size() : firstLineEnd + 1);
+        const QStringList header = {QStringLiteral("book"), QStringLiteral("unit"), QStringLiteral("english"),
+                                    QStringLiteral("chinese")};
+        for (QChar candidate : {QChar(u','), QChar(u';'), QChar(u'\t')}) {
+            CheckReport ignored;
+            const auto records = splitRecords(firstLine, candidate, true, list.fileName, &ignored);
+            if (records.empty() || records.front().fields.size() < 4)
+                continue;
+            QStringList names = records.front().fields.mid(0, 4);
+            for (QString &name : names)
+                name = name.trimmed().toLower();
+            if (names == header) {
+                list.separator = candidate;
+                list.separatorReason = QStringLiteral("it splits the header line into book, unit, english, chinese");
+                break;
+            }
+        }
+        if (list.separator.isNull()) {
+            list.separator = firstLine.count(u';') > firstLine.count(u',') ? u';' : u',';
+            list.separatorReason = QStringLiteral("the header line has more of them");
+        }
+    }
+    list.records = splitRecords(text, list.separator, !hasTsv, list.fileName, &report);
+    return list;
+}
+
+} // namespace lexivox::authoring

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "authoring/CheckReport.h"
+#include "core/Result.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// The word list of a source folder as teachers save it from a spreadsheet:
+// words.tsv (tabs) or words.csv (commas or semicolons, quoted as Excel,
+// LibreOffice and WPS write it), in UTF-8 with or without a byte order mark,
+// UTF-16 with one, or GBK / GB18030 (what "ANSI" is on a Chinese Windows).
+namespace lexivox::authoring {
+
+inline const QString kTsvWordListFileName = QStringLiteral("words.tsv");
+inline const QString kCsvWordListFileName = QStringLiteral("words.csv");
+
+enum class TextEncoding
+{
+    Utf8,
+    Utf16,   // with a byte order mark; little-endian without one when forced
+    Gb18030, // GBK and GB2312 are subsets
+};
+
+// "utf-8", "utf-16", "gbk", "gb18030" (and "utf8", "utf16", "gb2312", "cp936",
+// "ansi"), any letter case; nullopt for other names.
+std::optional<TextEncoding> textEncodingFromName(const QString &name);
+QString textEncodingName(TextEncoding encoding);
+// The names --encoding takes, for messages and help.
+QString textEncodingNames();
+
+struct DecodedText
+{
+    QString text;
+    TextEncoding encoding = TextEncoding::Utf8;
+    QString reason; // why this encoding, in words: "its byte order mark says UTF-8", ...
+    // When the bytes cannot be read: the first bad line, what is wrong, the fix.
+    int badLine = 0;
+    QString problem;
+    QString hint;
+};
+
+// Decodes a word list. Without `forced` the encoding is recognised and never
+// guessed: a byte order mark decides; else valid UTF-8 is UTF-8; else GBK
+// needs evidence, a valid GB18030 decoding of the whole file whose two-byte
+// characters lie in A1-FE at least nine times in ten (as GB2312 Chinese text
+// has them). Anything else, and a file that is not valid in a forced
+// encoding, is a problem naming the first bad line.
+DecodedText decodeWordListBytes(const QByteArray &bytes, std::optional<TextEncoding> forced = std::nullopt);
+
+struct WordListRecord
+{
+    int line = 0; // 1-based line in the file
+    QStringList fields;
+};
+
+struct WordList
+{
+    QString fileName; // words.tsv or words.csv
+    TextEncoding encoding = TextEncoding::Utf8;
+    QChar separator;
+    QString encodingReason;
+    QString separatorReason;
+    // Every line, the header first, in file order. Blank lines, and lines
+    // whose fields are all empty (a spreadsheet's empty rows), are left out.
+    std::vector<WordListRecord> records;
+
+    QString separatorName() const; // "tabs", "commas", "semicolons"
+    // One line for the build summary: file, encoding, separator and why.
+    QString description() const;
+};
+
+// Splits decoded text into records of `separator`-separated fields.
+// With `quoted` (CSV) a field that starts with a double quote runs to the
+// next lone quote, "" standing for one; such a field that holds a line break
+// is an error in `problems` naming its line, and its record is left out.
+// Without (TSV) fields are taken as written, with the escapes of
+// FieldEscapes.h. Lines end in LF or CRLF.
+std::vector<WordListRecord> splitRecords(const QString &text, QChar separator, bool quoted, const QString &fileName,
+                                         CheckReport *problems);
+
+// Reads words.tsv or words.csv of `sourceFolder` (an error if neither or both
+// are there) into records. A CSV's separator is the one that splits the
+// header line into fields beginning book, unit, english, chinese (letter
+// case and blanks ignored). What cannot be read goes into `report`; nothing
+// is returned when the file as a whole cannot be.
+std::optional<WordList> readWordListFile(const QString &sourceFolder, std::optional<TextEncoding> forced,
+                                         CheckReport &report);
+
+} // namespace lexivox::authoring
