@@ -1,8 +1,8 @@
 #include "scrambler/FolderIndex.h"
 
+#include "scrambler/LibraryFolder.h"
+
 #include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QStringList>
@@ -22,66 +22,72 @@ struct Index
 {
     qint64 stamp = 0;
     bool racy = true;
-    QHash<QString, QStringList> namesByFolded;
+    QHash<QString, QStringList> namesByFolded; // each list in code-point order
 };
 
-QMutex g_mutex;
-QHash<QString, Index> g_indexes;
+// Indexes are kept per folder, known by its device and inode rather than its
+// path, which may change while the program runs.
+using FolderKey = QPair<quint64, quint64>;
 
-bool isEntry(const QString &path, EntryKind kind)
-{
-    const QFileInfo info(path);
-    if (info.isSymLink())
-        return false;
-    return kind == EntryKind::File ? info.isFile() : info.isDir();
-}
+QMutex g_mutex;
+QHash<FolderKey, Index> g_indexes;
 
 QString join(const QString &folder, const QString &name)
 {
-    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+    return folder.isEmpty() ? name : folder + u'/' + name;
+}
+
+bool isEntry(const LibraryFolder &library, const QString &name, EntryKind kind)
+{
+    const EntryType type = library.look(name).type;
+    return kind == EntryKind::File ? type == EntryType::File : type == EntryType::Folder;
 }
 
 // The names of `folder` that fold to `folded`, from an index that is current.
-QStringList spellingsOf(const QString &folder, const QString &folded)
+QStringList spellingsOf(const LibraryFolder &library, const QString &folder, const QString &folded)
 {
-    const QDateTime modified = QFileInfo(folder).lastModified();
-    QMutexLocker lock(&g_mutex);
-    if (!modified.isValid()) {
-        g_indexes.remove(folder);
+    const EntryInfo info = library.look(folder);
+    if (info.type != EntryType::Folder)
         return {};
-    }
-    const qint64 stamp = modified.toMSecsSinceEpoch();
-    Index &index = g_indexes[folder];
-    if (index.racy || index.stamp != stamp) {
+    const FolderKey key{info.device, info.inode};
+    QMutexLocker lock(&g_mutex);
+    Index &index = g_indexes[key];
+    if (index.racy || index.stamp != info.modifiedMs) {
         index.namesByFolded.clear();
-        const QStringList names = QDir(folder).entryList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+        const QStringList names = library.entries(folder).value_or(QStringList());
         for (const QString &name : names)
             index.namesByFolded[name.toCaseFolded()].append(name);
-        index.stamp = stamp;
-        index.racy = QDateTime::currentMSecsSinceEpoch() - stamp < kRacyMilliseconds;
+        for (QStringList &spellings : index.namesByFolded)
+            std::sort(spellings.begin(), spellings.end(), codePointLess);
+        index.stamp = info.modifiedMs;
+        index.racy = QDateTime::currentMSecsSinceEpoch() - info.modifiedMs < kRacyMilliseconds;
     }
     return index.namesByFolded.value(folded);
 }
 
 } // namespace
 
-QString findEntry(const QString &folder, const QString &name, EntryKind kind)
+bool codePointLess(const QString &a, const QString &b)
 {
-    if (folder.isEmpty() || name.isEmpty())
-        return {};
-    const QString exact = join(folder, name);
-    if (isEntry(exact, kind))
-        return exact;
+    const QList<uint> left = a.toUcs4();
+    const QList<uint> right = b.toUcs4();
+    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
+}
 
-    QStringList spellings = spellingsOf(folder, name.toCaseFolded());
-    std::sort(spellings.begin(), spellings.end());
-    for (const QString &spelling : spellings) {
-        if (spelling == name)
+QString findEntry(const LibraryFolder &library, const QString &folder, const QString &name, EntryKind kind,
+                  Spelling spelling)
+{
+    if (name.isEmpty())
+        return {};
+    if (spelling == Spelling::ExactFirst && isEntry(library, join(folder, name), kind))
+        return join(folder, name);
+
+    const QStringList spellings = spellingsOf(library, folder, name.toCaseFolded());
+    for (const QString &candidate : spellings) {
+        if (spelling == Spelling::ExactFirst && candidate == name)
             continue;
-        const QString path = join(folder, spelling);
-        if (isEntry(path, kind))
-            return path;
+        if (isEntry(library, join(folder, candidate), kind))
+            return join(folder, candidate);
     }
     return {};
 }

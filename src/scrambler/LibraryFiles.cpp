@@ -4,18 +4,9 @@
 #include "scrambler/FolderIndex.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <array>
-#include <cstring>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace lexivox::scrambler {
 
@@ -75,217 +66,101 @@ QString failure(const QString &path, const QString &cause)
     return QStringLiteral("Cannot flip %1: %2").arg(QDir::toNativeSeparators(path), cause);
 }
 
-// An open file whose head we read and rewrite. It never creates, truncates or
-// follows a symbolic link at the last step of the path.
-class HeadFile
+QString join(const QString &folder, const QString &name)
 {
-public:
-    enum class Opened
-    {
-        Yes,
-        NoFile,
-        Failed,
-    };
-
-    ~HeadFile() { close(); }
-
-    Opened open(const QString &path, bool forWriting, QString *error);
-    // Reads up to 72 bytes from offset 0; -1 on failure.
-    int readHead(Head &head, QString *error);
-    bool writeHead(const Head &head, int length, QString *error);
-    bool close(QString *error = nullptr);
-
-private:
-#ifdef Q_OS_UNIX
-    int m_fd = -1;
-#else
-    QFile m_file;
-#endif
-};
-
-#ifdef Q_OS_UNIX
-
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
-HeadFile::Opened HeadFile::open(const QString &path, bool forWriting, QString *error)
+void reverseHead(char *data, qsizetype length)
 {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st = {};
-    if (::lstat(native.constData(), &st) != 0)
-        return Opened::NoFile;
-    if (!S_ISREG(st.st_mode))
-        return Opened::NoFile; // folders, links, devices: not a file of ours
+    for (qsizetype i = 0; i < std::min<qsizetype>(length, kScrambledHeadLength); ++i)
+        data[i] = static_cast<char>(reverseBits(static_cast<std::uint8_t>(data[i])));
+}
+
+// The flip of one file of `folder`: the head is read in one read and written
+// back in one positioned write.
+FlipResult flipIn(const LibraryFolder &folder, const QString &name, Form target)
+{
+    const QString shown = join(folder.currentPath(), name);
+    const EntryInfo info = folder.look(name);
+    if (info.type != EntryType::File)
+        return {FlipStatus::NoFile, {}};
     // A file marked read-only stays as it is, also for a user whom the system
     // would let write it anyway.
-    if (forWriting && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        *error = QStringLiteral("the file is read-only");
-        return Opened::Failed;
+    if (!info.anyWriteBit)
+        return {FlipStatus::Failed, failure(shown, QStringLiteral("the file is read-only"))};
+
+    std::unique_ptr<OpenFile> file;
+    QString error;
+    switch (folder.openFile(name, true, &file, &error)) {
+    case LibraryFolder::Opened::NoFile:
+        return {FlipStatus::NoFile, {}};
+    case LibraryFolder::Opened::Failed:
+        return {FlipStatus::Failed, failure(shown, error)};
+    case LibraryFolder::Opened::Yes:
+        break;
     }
-    int fd;
-    do {
-        fd = ::open(native.constData(), (forWriting ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ELOOP)
-            return Opened::NoFile; // gone, or replaced by a link since the look
-        *error = errnoText(errno);
-        return Opened::Failed;
-    }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return Opened::NoFile;
-    }
-    m_fd = fd;
-    return Opened::Yes;
+
+    Head head = {};
+    const qint64 length = file->readAt(0, reinterpret_cast<char *>(head.data()), kScrambledHeadLength, &error);
+    if (length < 0)
+        return {FlipStatus::Failed, failure(shown, error)};
+
+    const DetectedForm form = formOfHead(head, static_cast<int>(length));
+    if ((form == DetectedForm::Clear && target == Form::Clear) ||
+        (form == DetectedForm::Scrambled && target == Form::Scrambled))
+        return {FlipStatus::AlreadyInForm, {}};
+
+    reverseHead(reinterpret_cast<char *>(head.data()), length);
+    if (length > 0 && !file->writeAt(0, reinterpret_cast<const char *>(head.data()), length, &error))
+        return {FlipStatus::Failed, failure(shown, error)};
+    if (!file->close(&error))
+        return {FlipStatus::Failed, failure(shown, error)};
+    return {FlipStatus::Flipped, {}};
 }
 
-int HeadFile::readHead(Head &head, QString *error)
+DetectedForm detectIn(const LibraryFolder &folder, const QString &name)
 {
-    ssize_t n;
-    do {
-        n = ::pread(m_fd, head.data(), head.size(), 0);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        *error = errnoText(errno);
-        return -1;
-    }
-    return static_cast<int>(n);
+    std::unique_ptr<OpenFile> file;
+    QString error;
+    if (folder.openFile(name, false, &file, &error) != LibraryFolder::Opened::Yes)
+        return DetectedForm::Unknown;
+    Head head = {};
+    const qint64 length = file->readAt(0, reinterpret_cast<char *>(head.data()), kScrambledHeadLength, &error);
+    return length < 0 ? DetectedForm::Unknown : formOfHead(head, static_cast<int>(length));
 }
 
-bool HeadFile::writeHead(const Head &head, int length, QString *error)
-{
-    ssize_t n;
-    do {
-        n = ::pwrite(m_fd, head.data(), static_cast<std::size_t>(length), 0);
-    } while (n < 0 && errno == EINTR);
-    if (n != length) {
-        *error = n < 0 ? errnoText(errno) : QStringLiteral("short write");
-        return false;
-    }
-    return true;
-}
-
-bool HeadFile::close(QString *error)
-{
-    if (m_fd < 0)
-        return true;
-    const int rc = ::close(m_fd);
-    m_fd = -1;
-    if (rc != 0 && error)
-        *error = errnoText(errno);
-    return rc == 0;
-}
-
-#else
-
-HeadFile::Opened HeadFile::open(const QString &path, bool forWriting, QString *error)
+// The folder holding `path` and the name of `path` in it.
+std::pair<std::shared_ptr<const LibraryFolder>, QString> parentOf(const QString &path)
 {
     const QFileInfo info(path);
-    if (!info.exists() || info.isSymLink() || !info.isFile())
-        return Opened::NoFile;
-    if (forWriting && !info.isWritable()) {
-        *error = QStringLiteral("the file is read-only");
-        return Opened::Failed;
-    }
-    m_file.setFileName(path);
-    const auto mode = forWriting ? QIODevice::ReadWrite | QIODevice::ExistingOnly : QIODevice::ReadOnly;
-    if (!m_file.open(mode)) {
-        *error = m_file.errorString();
-        return Opened::Failed;
-    }
-    return Opened::Yes;
-}
-
-int HeadFile::readHead(Head &head, QString *error)
-{
-    const qint64 n = m_file.read(reinterpret_cast<char *>(head.data()), kScrambledHeadLength);
-    if (n < 0)
-        *error = m_file.errorString();
-    return static_cast<int>(n);
-}
-
-bool HeadFile::writeHead(const Head &head, int length, QString *error)
-{
-    if (!m_file.seek(0) || m_file.write(reinterpret_cast<const char *>(head.data()), length) != length ||
-        !m_file.flush()) {
-        *error = m_file.errorString();
-        return false;
-    }
-    return true;
-}
-
-bool HeadFile::close(QString *error)
-{
-    if (!m_file.isOpen())
-        return true;
-    const bool ok = m_file.flush();
-    if (!ok && error)
-        *error = m_file.errorString();
-    m_file.close();
-    return ok;
-}
-
-#endif
-
-// The media file `english` + `extension` in the media folder `folderName` of
-// `libraryFolder`, all matched without regard to letter case.
-QString findMedia(const QString &libraryFolder, const QString &folderName, const QString &english,
-                  const QString &extension)
-{
-    if (english.isEmpty() || !isSafeMediaName(english))
+    auto folder = LibraryFolder::open(info.absolutePath());
+    if (!folder)
         return {};
-    const QString folder = findEntry(libraryFolder, folderName, EntryKind::Folder);
-    if (folder.isEmpty())
-        return {};
-    return findEntry(folder, english + extension, EntryKind::File);
+    return {std::move(folder).value(), info.fileName()};
 }
 
 } // namespace
 
 FlipResult flipPath(const QString &path, Form target)
 {
-    HeadFile file;
-    QString error;
-    switch (file.open(path, true, &error)) {
-    case HeadFile::Opened::NoFile:
+    const auto [folder, name] = parentOf(path);
+    if (!folder || name.isEmpty())
         return {FlipStatus::NoFile, {}};
-    case HeadFile::Opened::Failed:
-        return {FlipStatus::Failed, failure(path, error)};
-    case HeadFile::Opened::Yes:
-        break;
-    }
-
-    Head head = {};
-    const int length = file.readHead(head, &error);
-    if (length < 0)
-        return {FlipStatus::Failed, failure(path, error)};
-
-    const DetectedForm form = formOfHead(head, length);
-    if ((form == DetectedForm::Clear && target == Form::Clear) ||
-        (form == DetectedForm::Scrambled && target == Form::Scrambled))
-        return {FlipStatus::AlreadyInForm, {}};
-
-    for (int i = 0; i < length; ++i)
-        head[static_cast<std::size_t>(i)] = reverseBits(head[static_cast<std::size_t>(i)]);
-    if (length > 0 && !file.writeHead(head, length, &error))
-        return {FlipStatus::Failed, failure(path, error)};
-    if (!file.close(&error))
-        return {FlipStatus::Failed, failure(path, error)};
-    return {FlipStatus::Flipped, {}};
+    FlipResult result = flipIn(*folder, name, target);
+    // Name the file as it was asked for, not where its folder was found.
+    if (!result.ok())
+        result.message.replace(QDir::toNativeSeparators(join(folder->currentPath(), name)),
+                               QDir::toNativeSeparators(path));
+    return result;
 }
 
 DetectedForm detectForm(const QString &path)
 {
-    HeadFile file;
-    QString error;
-    if (file.open(path, false, &error) != HeadFile::Opened::Yes)
+    const auto [folder, name] = parentOf(path);
+    if (!folder || name.isEmpty())
         return DetectedForm::Unknown;
-    Head head = {};
-    const int length = file.readHead(head, &error);
-    return length < 0 ? DetectedForm::Unknown : formOfHead(head, length);
+    return detectIn(*folder, name);
 }
 
 bool isSafeMediaName(const QString &english)
@@ -299,49 +174,186 @@ bool isSafeMediaName(const QString &english)
     return true;
 }
 
-LibraryFiles::LibraryFiles(QString libraryFolder) : m_folder(std::move(libraryFolder)) {}
+void makeClearInMemory(QByteArray &bytes)
+{
+    Head head = {};
+    const int length = static_cast<int>(std::min<qsizetype>(bytes.size(), kScrambledHeadLength));
+    std::copy_n(bytes.constData(), length, reinterpret_cast<char *>(head.data()));
+    if (formOfHead(head, length) != DetectedForm::Clear)
+        reverseHead(bytes.data(), length);
+}
+
+LibraryFiles::LibraryFiles(QString libraryFolder) : m_folder(std::move(libraryFolder))
+{
+    (void)folder();
+}
+
+LibraryFiles::LibraryFiles(std::shared_ptr<const LibraryFolder> folder)
+    : m_folder(folder ? folder->openedPath() : QString()), m_handle(std::move(folder))
+{
+}
+
+const LibraryFolder *LibraryFiles::folder() const
+{
+    if (!m_handle && !m_folder.isEmpty()) {
+        if (auto opened = LibraryFolder::open(m_folder))
+            m_handle = std::move(opened).value();
+    }
+    return m_handle.get();
+}
 
 QString LibraryFiles::findFile(const QString &fileName) const
 {
-    if (!isSafeMediaName(fileName))
+    const LibraryFolder *handle = folder();
+    if (!handle || !isSafeMediaName(fileName))
         return {};
-    return findEntry(m_folder, fileName, EntryKind::File);
+    const QString name = findEntry(*handle, {}, fileName, EntryKind::File, Spelling::ExactFirst);
+    return name.isEmpty() ? QString() : join(m_folder, name);
+}
+
+QString LibraryFiles::media(const QString &folderName, const QString &english, const QString &extension) const
+{
+    const LibraryFolder *handle = folder();
+    if (!handle || english.isEmpty() || !isSafeMediaName(english))
+        return {};
+    const QString mediaFolder = findEntry(*handle, {}, folderName, EntryKind::Folder, Spelling::ExactFirst);
+    if (mediaFolder.isEmpty())
+        return {};
+    return findEntry(*handle, mediaFolder, english + extension, EntryKind::File, Spelling::FirstInCodePointOrder);
 }
 
 QString LibraryFiles::findWordPicture(const QString &english) const
 {
-    return findMedia(m_folder, kPictureFolder, english, kPictureExtension);
+    const QString name = media(kPictureFolder, english, kPictureExtension);
+    return name.isEmpty() ? QString() : join(m_folder, name);
 }
 
 QString LibraryFiles::findWordVoice(const QString &english) const
 {
-    return findMedia(m_folder, kVoiceFolder, english, kVoiceExtension);
+    const QString name = media(kVoiceFolder, english, kVoiceExtension);
+    return name.isEmpty() ? QString() : join(m_folder, name);
+}
+
+QString LibraryFiles::readerPath(const QString &fileName) const
+{
+    const LibraryFolder *handle = folder();
+    const QString path = findFile(fileName);
+    const QString name = path.isEmpty() ? fileName : relativeName(path);
+    return handle ? handle->readerPath(name) : join(m_folder, name);
+}
+
+QString LibraryFiles::shownMessage(QString message) const
+{
+    if (const LibraryFolder *handle = folder()) {
+        const QString via = handle->readerPath({});
+        if (via != m_folder)
+            message.replace(via + u'/', handle->currentPath() + u'/');
+    }
+    return message;
+}
+
+QString LibraryFiles::relativeName(const QString &path) const
+{
+    const QString prefix = join(m_folder, QString());
+    if (!path.startsWith(prefix))
+        return {};
+    const QString name = path.mid(prefix.size());
+    // At most a folder and a file, neither of them "." or "..".
+    const QStringList parts = name.split(u'/');
+    if (parts.size() > 2)
+        return {};
+    for (const QString &part : parts) {
+        if (!isSafeMediaName(part))
+            return {};
+    }
+    return name;
 }
 
 namespace {
 
-FlipResult flipFound(const QString &path, Form target)
+FlipResult flipFound(const LibraryFolder *folder, const QString &name, Form target)
 {
-    if (path.isEmpty())
+    if (!folder || name.isEmpty())
         return {FlipStatus::NoFile, {}};
-    return flipPath(path, target);
+    return flipIn(*folder, name, target);
 }
 
 } // namespace
 
 FlipResult LibraryFiles::flipFile(const QString &fileName, Form target) const
 {
-    return flipFound(findFile(fileName), target);
+    return flipFound(folder(), relativeName(findFile(fileName)), target);
 }
 
 FlipResult LibraryFiles::flipWordPicture(const QString &english, Form target) const
 {
-    return flipFound(findWordPicture(english), target);
+    return flipFound(folder(), media(kPictureFolder, english, kPictureExtension), target);
 }
 
 FlipResult LibraryFiles::flipWordVoice(const QString &english, Form target) const
 {
-    return flipFound(findWordVoice(english), target);
+    return flipFound(folder(), media(kVoiceFolder, english, kVoiceExtension), target);
+}
+
+DetectedForm LibraryFiles::detectFileForm(const QString &fileName) const
+{
+    const LibraryFolder *handle = folder();
+    const QString name = relativeName(findFile(fileName));
+    return handle && !name.isEmpty() ? detectIn(*handle, name) : DetectedForm::Unknown;
+}
+
+std::optional<QByteArray> LibraryFiles::readFile(const QString &path, bool makeClear, QString *error) const
+{
+    QString cause;
+    const LibraryFolder *handle = folder();
+    const QString name = relativeName(path);
+    std::unique_ptr<OpenFile> file;
+    if (!handle || name.isEmpty() || handle->openFile(name, false, &file, &cause) != LibraryFolder::Opened::Yes) {
+        if (error)
+            *error = cause.isEmpty() ? QStringLiteral("no such file") : cause;
+        return std::nullopt;
+    }
+    auto bytes = file->readAll(&cause);
+    if (!bytes) {
+        if (error)
+            *error = cause;
+        return std::nullopt;
+    }
+    if (makeClear)
+        makeClearInMemory(*bytes);
+    return bytes;
+}
+
+QStringList LibraryFiles::mediaFiles() const
+{
+    QStringList names;
+    const LibraryFolder *handle = folder();
+    if (!handle)
+        return names;
+    const QString pictures = kPictureFolder.toCaseFolded();
+    const QString voices = kVoiceFolder.toCaseFolded();
+    for (const QString &entry : handle->entries({}).value_or(QStringList())) {
+        const QString folded = entry.toCaseFolded();
+        if ((folded != pictures && folded != voices) || handle->look(entry).type != EntryType::Folder)
+            continue;
+        for (const QString &file : handle->entries(entry).value_or(QStringList())) {
+            const QString name = entry + u'/' + file;
+            if (handle->look(name).type == EntryType::File)
+                names.append(name);
+        }
+    }
+    return names;
+}
+
+FlipResult LibraryFiles::flipName(const QString &name, Form target) const
+{
+    return flipFound(folder(), name, target);
+}
+
+DetectedForm LibraryFiles::detectNameForm(const QString &name) const
+{
+    const LibraryFolder *handle = folder();
+    return handle ? detectIn(*handle, name) : DetectedForm::Unknown;
 }
 
 } // namespace lexivox::scrambler

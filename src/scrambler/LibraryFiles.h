@@ -1,6 +1,13 @@
 #pragma once
 
+#include "scrambler/LibraryFolder.h"
+
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
 
 #include <cstdint>
 
@@ -61,28 +68,66 @@ DetectedForm detectForm(const QString &path);
 // path separator, a NUL or other control character, or being "." or "..".
 bool isSafeMediaName(const QString &english);
 
-// The database file, pictures and recordings of one library folder.
-// Media folders ("Pics", "voice") and names (English text + ".jpg" / ".wav")
-// are matched without regard to letter case (Unicode case folding) and
-// literally (no wildcards). Only regular files count.
+// Makes bytes read from a file clear in memory, by their form as a flip would:
+// a known format already clear stays as it is, a scrambled one and content of
+// unknown form have their head reversed.
+void makeClearInMemory(QByteArray &bytes);
+
+// The database file, pictures and recordings of one library folder, all reached
+// through one handle on the folder (see LibraryFolder), so they stay the same
+// files when the folder is renamed or moved. Media folders ("Pics", "voice")
+// and names (English text + ".jpg" / ".wav") are matched without regard to
+// letter case (Unicode case folding) and literally (no wildcards). Of several
+// media files whose names fold alike, every spelling of the text reaches the
+// first in code-point order. Only regular files count.
+//
+// Paths handed out name files under libraryFolder(), the path the folder was
+// opened by; read them with readFile(), which goes through the handle.
 class LibraryFiles
 {
 public:
+    // Opens the folder now, or at the first use if it is not there yet.
     explicit LibraryFiles(QString libraryFolder);
+    explicit LibraryFiles(std::shared_ptr<const LibraryFolder> folder);
 
     const QString &libraryFolder() const { return m_folder; }
+    // The handle, or null when the folder could not be opened.
+    const LibraryFolder *folder() const;
 
     // Path of an existing regular file, or an empty string.
     QString findFile(const QString &fileName) const;
     QString findWordPicture(const QString &english) const;
     QString findWordVoice(const QString &english) const;
 
+    // A path of the file `fileName` that a reader taking only paths can open
+    // and that reaches it through the handle where the system allows.
+    QString readerPath(const QString &fileName) const;
+    // Replaces the reader paths in a reader's message by the folder's path.
+    QString shownMessage(QString message) const;
+
     FlipResult flipFile(const QString &fileName, Form target) const;
     FlipResult flipWordPicture(const QString &english, Form target) const;
     FlipResult flipWordVoice(const QString &english, Form target) const;
+    DetectedForm detectFileForm(const QString &fileName) const;
+
+    // The bytes of a file found under libraryFolder() (a path from the find
+    // functions), read through the handle; made clear in memory when asked.
+    // Nothing for a path outside the folder, a missing file or an unreadable one.
+    std::optional<QByteArray> readFile(const QString &path, bool makeClear, QString *error = nullptr) const;
+
+    // The regular files of both media folders, relative to the library folder,
+    // in every spelling of the folders' names.
+    QStringList mediaFiles() const;
+    // Flips one of those names.
+    FlipResult flipName(const QString &name, Form target) const;
+    DetectedForm detectNameForm(const QString &name) const;
 
 private:
+    QString relativeName(const QString &path) const;
+    QString media(const QString &folderName, const QString &english, const QString &extension) const;
+
     QString m_folder;
+    mutable std::shared_ptr<const LibraryFolder> m_handle;
 };
 
 } // namespace lexivox::scrambler

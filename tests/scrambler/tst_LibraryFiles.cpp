@@ -10,6 +10,7 @@
 #include <sys/time.h>
 
 using namespace lexivox::scrambler;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -77,8 +78,8 @@ private slots:
 
     void resolution_data();
     void resolution();
-    void exactSpellingWins_data();
-    void exactSpellingWins();
+    void oneFileForEverySpelling_data();
+    void oneFileForEverySpelling();
     void unsafeNamesHaveNoMedia_data();
     void unsafeNamesHaveNoMedia();
     void linksAreNotFollowed();
@@ -283,27 +284,56 @@ void TestLibraryFiles::resolution()
     QCOMPARE(readFile(library.filePath(onDisk)), found ? clear : reversedHead(clear));
 }
 
-void TestLibraryFiles::exactSpellingWins_data()
+void TestLibraryFiles::oneFileForEverySpelling_data()
 {
-    QTest::addColumn<QString>("english");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("upper") << "Apple"
-                           << "Apple.jpg";
-    QTest::newRow("lower") << "apple"
-                           << "apple.jpg";
-    QTest::newRow("neither: first in a fixed order") << "APPLE"
-                                                     << "Apple.jpg";
+    QTest::addColumn<QStringList>("onDisk"); // relative to the library folder
+    QTest::addColumn<QStringList>("spellings");
+    QTest::addColumn<bool>("voice");
+    QTest::addColumn<QString>("reached");
+
+    // clang-format off
+    QTest::newRow("pictures: upper case comes first")
+        << QStringList{u"Pics/apple.jpg"_s, u"Pics/Apple.jpg"_s}
+        << QStringList{u"Apple"_s, u"apple"_s, u"APPLE"_s, u"aPPle"_s} << false << u"Pics/Apple.jpg"_s;
+    QTest::newRow("recordings: the extension's spelling counts too")
+        << QStringList{u"voice/pear.wav"_s, u"voice/pear.WAV"_s, u"voice/PEAR.wav"_s}
+        << QStringList{u"pear"_s, u"PEAR"_s, u"Pear"_s} << true << u"voice/PEAR.wav"_s;
+    QTest::newRow("a folder of the first name is passed over")
+        << QStringList{u"Pics/apple.jpg"_s, u"Pics/Apple.jpg/inner"_s}
+        << QStringList{u"Apple"_s, u"apple"_s} << false << u"Pics/apple.jpg"_s;
+    QTest::newRow("unicode folding")
+        << QStringList{u"Pics/яблоко.jpg"_s, u"Pics/Яблоко.jpg"_s, u"Pics/ЯБЛОКО.jpg"_s}
+        << QStringList{u"яблоко"_s, u"Яблоко"_s, u"ЯБЛОКО"_s} << false << u"Pics/ЯБЛОКО.jpg"_s;
+    // clang-format on
 }
 
-void TestLibraryFiles::exactSpellingWins()
+void TestLibraryFiles::oneFileForEverySpelling()
 {
-    QFETCH(QString, english);
-    QFETCH(QString, expected);
+    QFETCH(QStringList, onDisk);
+    QFETCH(QStringList, spellings);
+    QFETCH(bool, voice);
+    QFETCH(QString, reached);
     QTemporaryDir library;
-    writeFile(library.filePath(QStringLiteral("Pics/apple.jpg")), "a");
-    writeFile(library.filePath(QStringLiteral("Pics/Apple.jpg")), "b");
-    QCOMPARE(LibraryFiles(library.path()).findWordPicture(english),
-             library.filePath(QStringLiteral("Pics/") + expected));
+    const QByteArray clear = knownContent(QByteArray("\xFF\xD8\xFF\xE0"));
+    for (const QString &name : onDisk)
+        writeFile(library.filePath(name), reversedHead(clear));
+
+    const LibraryFiles files(library.path());
+    for (const QString &english : spellings)
+        QCOMPARE(voice ? files.findWordVoice(english) : files.findWordPicture(english), library.filePath(reached));
+
+    // The flips of every spelling reach that file and leave the others alone.
+    for (qsizetype i = 0; i < spellings.size(); ++i) {
+        const Form target = i % 2 == 0 ? Form::Clear : Form::Scrambled;
+        const FlipResult result =
+            voice ? files.flipWordVoice(spellings.at(i), target) : files.flipWordPicture(spellings.at(i), target);
+        QCOMPARE(result.status, FlipStatus::Flipped);
+        for (const QString &name : onDisk) {
+            if (QFileInfo(library.filePath(name)).isFile())
+                QCOMPARE(readFile(library.filePath(name)),
+                         name == reached && target == Form::Clear ? clear : reversedHead(clear));
+        }
+    }
 }
 
 void TestLibraryFiles::unsafeNamesHaveNoMedia_data()

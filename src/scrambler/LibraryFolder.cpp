@@ -1,0 +1,396 @@
+#include "scrambler/LibraryFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#endif
+
+namespace lexivox::scrambler {
+
+QString systemErrorText(int errorNumber)
+{
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
+
+#ifdef Q_OS_UNIX
+
+namespace {
+
+template <typename Call>
+auto retryOnSignal(Call call)
+{
+    decltype(call()) result;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+EntryType typeOfMode(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return EntryType::File;
+    if (S_ISDIR(mode))
+        return EntryType::Folder;
+    if (S_ISLNK(mode))
+        return EntryType::Link;
+    if (S_ISFIFO(mode))
+        return EntryType::Fifo;
+    if (S_ISSOCK(mode))
+        return EntryType::Socket;
+    return EntryType::Device;
+}
+
+class PosixFile final : public OpenFile
+{
+public:
+    explicit PosixFile(int fd) : m_fd(fd) {}
+    ~PosixFile() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    qint64 readAt(qint64 offset, char *data, qint64 length, QString *error) override
+    {
+        qint64 done = 0;
+        while (done < length) {
+            const ssize_t n = retryOnSignal([&] {
+                return ::pread(m_fd, data + done, static_cast<std::size_t>(length - done), offset + done);
+            });
+            if (n < 0) {
+                *error = systemErrorText(errno);
+                return -1;
+            }
+            if (n == 0)
+                break;
+            done += n;
+        }
+        return done;
+    }
+
+    bool writeAt(qint64 offset, const char *data, qint64 length, QString *error) override
+    {
+        const ssize_t n =
+            retryOnSignal([&] { return ::pwrite(m_fd, data, static_cast<std::size_t>(length), offset); });
+        if (n != length) {
+            *error = n < 0 ? systemErrorText(errno) : QStringLiteral("only part of the bytes were written");
+            return false;
+        }
+        return true;
+    }
+
+    std::optional<QByteArray> readAll(QString *error) override
+    {
+        struct stat st = {};
+        if (::fstat(m_fd, &st) != 0) {
+            *error = systemErrorText(errno);
+            return std::nullopt;
+        }
+        QByteArray bytes(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
+        const qint64 n = readAt(0, bytes.data(), bytes.size(), error);
+        if (n < 0)
+            return std::nullopt;
+        bytes.truncate(static_cast<qsizetype>(n));
+        return bytes;
+    }
+
+    bool close(QString *error) override
+    {
+        if (m_fd < 0)
+            return true;
+        const int rc = ::close(m_fd);
+        m_fd = -1;
+        if (rc != 0)
+            *error = systemErrorText(errno);
+        return rc == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+// The folder as a directory descriptor; names are split into at most one
+// folder and one file, and each step is taken with openat() without following
+// links.
+class PosixFolder final : public LibraryFolder
+{
+public:
+    PosixFolder(QString path, int fd) : m_path(std::move(path)), m_fd(fd)
+    {
+        const QString viaProc = QStringLiteral("/proc/self/fd/%1").arg(fd);
+        if (::access(QFile::encodeName(viaProc).constData(), F_OK) == 0)
+            m_procPath = viaProc;
+    }
+    ~PosixFolder() override { ::close(m_fd); }
+
+    const QString &openedPath() const override { return m_path; }
+
+    QString currentPath() const override
+    {
+        if (m_procPath.isEmpty())
+            return m_path;
+        const QString target = QFileInfo(m_procPath).symLinkTarget();
+        // A removed folder reads as "/old/path (deleted)": keep the path we know.
+        if (target.isEmpty() || !target.startsWith(u'/') || target.endsWith(QLatin1String(" (deleted)")))
+            return m_path;
+        return target;
+    }
+
+    QString readerPath(const QString &name) const override
+    {
+        const QString base = m_procPath.isEmpty() ? currentPath() : m_procPath;
+        return name.isEmpty() ? base : base + u'/' + name;
+    }
+
+    EntryInfo look(const QString &name) const override
+    {
+        struct stat st = {};
+        const int rc = name.isEmpty() ? ::fstat(m_fd, &st)
+                                      : ::fstatat(m_fd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW);
+        if (rc != 0)
+            return {};
+        EntryInfo info;
+        info.type = typeOfMode(st.st_mode);
+        info.device = static_cast<quint64>(st.st_dev);
+        info.inode = static_cast<quint64>(st.st_ino);
+        info.modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+        info.anyWriteBit = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+        return info;
+    }
+
+    std::optional<QStringList> entries(const QString &name) const override
+    {
+        const int fd = name.isEmpty() ? ::dup(m_fd) : openFolderStep(name);
+        if (fd < 0)
+            return std::nullopt;
+        DIR *dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        ::rewinddir(dir); // a dup shares its position with the handle
+        QStringList names;
+        while (const dirent *entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            names.append(QFile::decodeName(entry->d_name));
+        }
+        ::closedir(dir);
+        return names;
+    }
+
+    Opened openFile(const QString &name, bool forWriting, std::unique_ptr<OpenFile> *file,
+                    QString *error) const override
+    {
+        // The folder part without following a link, then the file itself.
+        const qsizetype slash = name.indexOf(u'/');
+        int parent = m_fd;
+        int ownParent = -1;
+        if (slash >= 0) {
+            ownParent = openFolderStep(name.left(slash));
+            if (ownParent < 0)
+                return Opened::NoFile;
+            parent = ownParent;
+        }
+        const QByteArray leaf = QFile::encodeName(slash >= 0 ? name.mid(slash + 1) : name);
+        struct stat st = {};
+        if (::fstatat(parent, leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+            if (ownParent >= 0)
+                ::close(ownParent);
+            return Opened::NoFile; // folders, links, FIFOs, devices: never opened
+        }
+        const int flags = (forWriting ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+        const int fd = retryOnSignal([&] { return ::openat(parent, leaf.constData(), flags); });
+        const int openError = errno;
+        if (ownParent >= 0)
+            ::close(ownParent);
+        if (fd < 0) {
+            if (openError == ENOENT || openError == ELOOP)
+                return Opened::NoFile; // gone, or replaced by a link since the look
+            *error = systemErrorText(openError);
+            return Opened::Failed;
+        }
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return Opened::NoFile;
+        }
+        *file = std::make_unique<PosixFile>(fd);
+        return Opened::Yes;
+    }
+
+    bool mayWrite(const QString &name) const override
+    {
+        if (name.isEmpty())
+            return ::faccessat(m_fd, ".", W_OK, AT_EACCESS) == 0;
+        return ::faccessat(m_fd, QFile::encodeName(name).constData(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+    }
+
+    bool onReadOnlyMount() const override
+    {
+        struct statvfs vfs = {};
+        return ::fstatvfs(m_fd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0;
+    }
+
+private:
+    int openFolderStep(const QString &name) const
+    {
+        return retryOnSignal([&] {
+            return ::openat(m_fd, QFile::encodeName(name).constData(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        });
+    }
+
+    QString m_path;
+    QString m_procPath; // the handle as a path, where /proc offers one
+    int m_fd;
+};
+
+} // namespace
+
+Result<std::shared_ptr<const LibraryFolder>> LibraryFolder::open(const QString &path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const int fd = retryOnSignal([&] {
+        return ::open(QFile::encodeName(absolute).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    });
+    if (fd < 0) {
+        const int cause = errno;
+        return Error{cause == ENOENT ? ErrorKind::MissingFile : ErrorKind::Unreadable,
+                     QStringLiteral("Cannot open the library folder %1: %2")
+                         .arg(QDir::toNativeSeparators(absolute), cause == ENOTDIR ? QStringLiteral("it is not a folder")
+                                                                                   : systemErrorText(cause))};
+    }
+    return std::shared_ptr<const LibraryFolder>(std::make_shared<PosixFolder>(absolute, fd));
+}
+
+#else
+
+namespace {
+
+// Without directory descriptors the folder is reached by its path; a folder
+// moved during a run is then not followed.
+class PathFile final : public OpenFile
+{
+public:
+    explicit PathFile(const QString &path) : m_file(path) {}
+    bool open(bool forWriting)
+    {
+        return m_file.open(forWriting ? QIODevice::ReadWrite | QIODevice::ExistingOnly : QIODevice::ReadOnly);
+    }
+    QString errorString() const { return m_file.errorString(); }
+
+    qint64 readAt(qint64 offset, char *data, qint64 length, QString *error) override
+    {
+        const qint64 n = m_file.seek(offset) ? m_file.read(data, length) : -1;
+        if (n < 0)
+            *error = m_file.errorString();
+        return n;
+    }
+    bool writeAt(qint64 offset, const char *data, qint64 length, QString *error) override
+    {
+        if (!m_file.seek(offset) || m_file.write(data, length) != length || !m_file.flush()) {
+            *error = m_file.errorString();
+            return false;
+        }
+        return true;
+    }
+    std::optional<QByteArray> readAll(QString *error) override
+    {
+        m_file.seek(0);
+        QByteArray bytes = m_file.readAll();
+        if (m_file.error() != QFileDevice::NoError) {
+            *error = m_file.errorString();
+            return std::nullopt;
+        }
+        return bytes;
+    }
+    bool close(QString *error) override
+    {
+        const bool ok = !m_file.isOpen() || m_file.flush();
+        if (!ok)
+            *error = m_file.errorString();
+        m_file.close();
+        return ok;
+    }
+
+private:
+    QFile m_file;
+};
+
+class PathFolder final : public LibraryFolder
+{
+public:
+    explicit PathFolder(QString path) : m_path(std::move(path)) {}
+    const QString &openedPath() const override { return m_path; }
+    QString currentPath() const override { return m_path; }
+    QString readerPath(const QString &name) const override { return name.isEmpty() ? m_path : m_path + u'/' + name; }
+    EntryInfo look(const QString &name) const override
+    {
+        const QFileInfo info(readerPath(name));
+        EntryInfo result;
+        if (info.isSymLink())
+            result.type = EntryType::Link;
+        else if (info.isFile())
+            result.type = EntryType::File;
+        else if (info.isDir())
+            result.type = EntryType::Folder;
+        else if (info.exists())
+            result.type = EntryType::Device;
+        result.modifiedMs = info.lastModified().toMSecsSinceEpoch();
+        result.inode = qHash(info.absoluteFilePath());
+        result.anyWriteBit = info.isWritable();
+        return result;
+    }
+    std::optional<QStringList> entries(const QString &name) const override
+    {
+        const QDir dir(readerPath(name));
+        if (!dir.exists())
+            return std::nullopt;
+        return dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    }
+    Opened openFile(const QString &name, bool forWriting, std::unique_ptr<OpenFile> *file,
+                    QString *error) const override
+    {
+        if (look(name).type != EntryType::File)
+            return Opened::NoFile;
+        auto opened = std::make_unique<PathFile>(readerPath(name));
+        if (!opened->open(forWriting)) {
+            *error = opened->errorString();
+            return Opened::Failed;
+        }
+        *file = std::move(opened);
+        return Opened::Yes;
+    }
+    bool mayWrite(const QString &name) const override { return QFileInfo(readerPath(name)).isWritable(); }
+    bool onReadOnlyMount() const override { return false; }
+
+private:
+    QString m_path;
+};
+
+} // namespace
+
+Result<std::shared_ptr<const LibraryFolder>> LibraryFolder::open(const QString &path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (!QFileInfo(absolute).isDir())
+        return Error{ErrorKind::MissingFile,
+                     QStringLiteral("Cannot open the library folder %1: it is not a folder")
+                         .arg(QDir::toNativeSeparators(absolute))};
+    return std::shared_ptr<const LibraryFolder>(std::make_shared<PathFolder>(absolute));
+}
+
+#endif
+
+} // namespace lexivox::scrambler
