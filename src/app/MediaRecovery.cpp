@@ -1,44 +1,30 @@
 #include "app/MediaRecovery.h"
-#include "core/LibraryLayout.h"
 
 #include "scrambler/LibraryFiles.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace lexivox::app {
 
-namespace {
-
-bool isMediaFolderName(const QString &name)
-{
-    const QString folded = name.toCaseFolded();
-    return folded == layout::kPictureFolder.toCaseFolded() || folded == layout::kVoiceFolder.toCaseFolded();
-}
-
-} // namespace
-
-MediaRecovery scrambleClearMedia(const QString &libraryFolder)
+MediaRecovery scrambleClearMedia(const scrambler::LibraryFiles &files)
 {
     using scrambler::DetectedForm;
     MediaRecovery result;
-    const QDir library(libraryFolder);
-    const auto folders = library.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden);
-    for (const QFileInfo &folder : folders) {
-        if (!isMediaFolderName(folder.fileName()))
+    for (const QString &name : files.mediaFiles()) {
+        if (files.detectNameForm(name) != DetectedForm::Clear)
             continue;
-        const auto files = QDir(folder.filePath()).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden);
-        for (const QFileInfo &file : files) {
-            if (scrambler::detectForm(file.filePath()) != DetectedForm::Clear)
-                continue;
-            const scrambler::FlipResult flip = scrambler::flipPath(file.filePath(), scrambler::Form::Scrambled);
-            if (!flip.ok())
-                result.failures.append(flip.message);
-            else if (flip.status == scrambler::FlipStatus::Flipped)
-                result.scrambled.append(file.filePath());
-        }
+        const scrambler::FlipResult flip = files.flipName(name, scrambler::Form::Scrambled);
+        if (!flip.ok())
+            result.failures.append(flip.message);
+        else if (flip.status == scrambler::FlipStatus::Flipped)
+            result.scrambled.append(QDir(files.libraryFolder()).filePath(name));
     }
     return result;
+}
+
+MediaRecovery scrambleClearMedia(const QString &libraryFolder)
+{
+    return scrambleClearMedia(scrambler::LibraryFiles(libraryFolder));
 }
 
 } // namespace lexivox::app

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace lexivox::scrambler {
+class LibraryFiles;
+}
+
 namespace lexivox::app {
 
 struct MediaRecovery
@@ -15,6 +19,8 @@ struct MediaRecovery
 // lie in clear form. Scrambles every regular file of the library's picture and
 // recording folders that is recognisably clear; content of unknown form is
 // left as it is, and links are never followed out of the library.
+// The files are reached through the library's folder handle.
+MediaRecovery scrambleClearMedia(const scrambler::LibraryFiles &files);
 MediaRecovery scrambleClearMedia(const QString &libraryFolder);
 
 } // namespace lexivox::app

@@ -1,5 +1,7 @@
 #include "jet/MdbDatabase.h"
 
+#include "core/FileKind.h"
+
 #include "jet/JetHeader.h"
 #include "jet/MdbApi.h"
 
@@ -605,8 +607,9 @@ Result<std::unique_ptr<MdbDatabase>> MdbDatabase::open(const QString &path, cons
     const QFileInfo info(path);
     if (!info.exists())
         return Error{ErrorKind::MissingFile, QStringLiteral("The database file %1 does not exist").arg(path)};
-    if (info.isDir())
-        return Error{ErrorKind::Unreadable, QStringLiteral("The database file %1 is a folder").arg(path)};
+    // Never opened when it is no file: a FIFO or a device would be read forever.
+    if (const QString what = whatIsNotAFile(path); !what.isEmpty())
+        return Error{ErrorKind::Unreadable, QStringLiteral("The database file %1 is %2, not a file").arg(path, what)};
     // Only the header and the catalog page's type are read here; the rest is
     // read page by page when the tables are read, by libmdb and by the table
     // scan through this same handle, kept until the database is closed.

@@ -1,5 +1,6 @@
 #include "tools/TableDump.h"
 
+#include "core/FileKind.h"
 #include "jet/ConnectionString.h"
 #include "scrambler/LibraryFiles.h"
 
@@ -22,6 +23,10 @@ class ReadableFile
 public:
     Status open(const QString &file)
     {
+        // A FIFO or a device is named for what it is and never read.
+        if (const QString what = whatIsNotAFile(file); !what.isEmpty())
+            return jet::Error{jet::ErrorKind::Unreadable,
+                              QStringLiteral("%1 is %2, not a file").arg(QDir::toNativeSeparators(file), what)};
         if (!QFileInfo(file).isFile())
             return jet::Error{jet::ErrorKind::MissingFile,
                               QStringLiteral("%1 does not exist").arg(QDir::toNativeSeparators(file))};
