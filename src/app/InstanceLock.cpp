@@ -1,5 +1,7 @@
 #include "app/InstanceLock.h"
 
+#include "scrambler/LibraryFolder.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -21,19 +23,39 @@ QString lockFolder()
     return folder.isEmpty() ? QDir::tempPath() : folder;
 }
 
-QString lockPathFor(const QString &libraryFolder)
+QString lockPathFor(const scrambler::LibraryFolder *folder, const QString &libraryFolder)
 {
-    const QFileInfo info(libraryFolder);
-    const QString canonical = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
-    const QByteArray key = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha1).toHex();
-    return QDir(lockFolder()).filePath(QStringLiteral("lexivox-%1.lock").arg(QString::fromLatin1(key)));
+    // The folder itself, not its path: a copy started on the folder under a
+    // new name, or through a link, finds the same lock.
+    const scrambler::EntryInfo info = folder ? folder->look({}) : scrambler::EntryInfo{};
+    QString key;
+    if (info.type == scrambler::EntryType::Folder) {
+        key = QStringLiteral("%1-%2").arg(info.device).arg(info.inode);
+    } else {
+        const QFileInfo file(libraryFolder);
+        const QString canonical = file.canonicalFilePath().isEmpty() ? file.absoluteFilePath() : file.canonicalFilePath();
+        key = QString::fromLatin1(QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha1).toHex());
+    }
+    return QDir(lockFolder()).filePath(QStringLiteral("lexivox-%1.lock").arg(key));
 }
 
 } // namespace
 
 InstanceLock::InstanceLock(const QString &libraryFolder)
-    : m_path(lockPathFor(libraryFolder)), m_lock(std::make_unique<QLockFile>(m_path))
 {
+    const auto folder = scrambler::LibraryFolder::open(libraryFolder);
+    init(folder ? folder.value().get() : nullptr, libraryFolder);
+}
+
+InstanceLock::InstanceLock(const scrambler::LibraryFolder &folder)
+{
+    init(&folder, folder.openedPath());
+}
+
+void InstanceLock::init(const scrambler::LibraryFolder *folder, const QString &libraryFolder)
+{
+    m_path = lockPathFor(folder, libraryFolder);
+    m_lock = std::make_unique<QLockFile>(m_path);
     // A run lasts hours: only a lock whose process is gone may be taken over,
     // never one that is merely old.
     m_lock->setStaleLockTime(0);

@@ -6,11 +6,17 @@
 
 class QLockFile;
 
+namespace lexivox::scrambler {
+class LibraryFolder;
+}
+
 namespace lexivox::app {
 
 // One running copy per library folder. The lock file lives in the user's
-// runtime (or temporary) folder, named after the library folder's canonical
-// path, so the library folder itself is never written to.
+// runtime (or temporary) folder, named after the library folder itself (its
+// device and inode), not its path, so that a copy started on the folder after
+// it was renamed, or through a link, is refused too; the library folder itself
+// is never written to. The lock file is removed when the object goes.
 class InstanceLock
 {
 public:
@@ -23,6 +29,7 @@ public:
     };
 
     explicit InstanceLock(const QString &libraryFolder);
+    explicit InstanceLock(const scrambler::LibraryFolder &folder);
     ~InstanceLock();
     InstanceLock(const InstanceLock &) = delete;
     InstanceLock &operator=(const InstanceLock &) = delete;
@@ -31,6 +38,8 @@ public:
     const QString &lockFilePath() const { return m_path; }
 
 private:
+    void init(const scrambler::LibraryFolder *folder, const QString &libraryFolder);
+
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
 };

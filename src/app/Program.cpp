@@ -1,7 +1,9 @@
 #include "app/Program.h"
 #include "core/LibraryLayout.h"
 
+#include "scrambler/LibraryAccess.h"
 #include "scrambler/LibraryFiles.h"
+#include "scrambler/LibraryFolder.h"
 #include "study_window/FormMain.h"
 #include "app/InstanceLock.h"
 #include "app/LibrarySettings.h"
@@ -18,12 +20,18 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <optional>
 
 namespace lexivox::app {
 
 namespace {
 
 void printError(const QString &message)
+{
+    std::fprintf(stderr, "lexivox: %s\n", message.toLocal8Bit().constData());
+}
+
+void printNote(const QString &message)
 {
     std::fprintf(stderr, "lexivox: %s\n", message.toLocal8Bit().constData());
 }
@@ -55,16 +63,17 @@ void closeEverything(QWidget *window)
 int runProgram(QApplication &application)
 {
     const QString programFolder = QApplication::applicationDirPath();
-    const QStringList arguments = application.arguments();
+    QStringList arguments = application.arguments();
+    const bool verbose = arguments.removeAll(QStringLiteral("--verbose")) > 0;
     if (arguments.size() > 2) {
-        printError(QStringLiteral("usage: lexivox [library-folder]"));
+        printError(QStringLiteral("usage: lexivox [--verbose] [library-folder]"));
         return 2;
     }
     const QString libraryFolder = arguments.size() == 2 ? QDir(arguments.at(1)).absolutePath() : programFolder;
-    return runStudy(libraryFolder, programFolder);
+    return runStudy(libraryFolder, programFolder, verbose);
 }
 
-int runStudy(const QString &libraryFolder, const QString &programFolder)
+int runStudy(const QString &libraryFolder, const QString &programFolder, bool verbose)
 {
     TerminationSignals termination;
     QWidget *window = nullptr;
@@ -74,34 +83,54 @@ int runStudy(const QString &libraryFolder, const QString &programFolder)
         closeEverything(window);
     });
 
-    InstanceLock lock(libraryFolder);
-    const InstanceLock::Result locked = lock.acquire();
-    if (locked == InstanceLock::Result::HeldElsewhere) {
-        showAlreadyRunning(libraryFolder);
+    // The folder is held open from here on, and every file reached through it.
+    auto opened = scrambler::LibraryFolder::open(libraryFolder);
+    if (!opened) {
+        StudySession::showLibraryFailure(nullptr, opened.error().message);
         return 1;
     }
-    if (locked == InstanceLock::Result::Failed) {
-        const QString message =
-            QStringLiteral("Lexivox cannot write its lock file %1.").arg(QDir::toNativeSeparators(lock.lockFilePath()));
-        printError(message);
-        QMessageBox box(QMessageBox::Critical, kProgramName, message, QMessageBox::Ok);
-        box.exec();
-        return 1;
-    }
+    const std::shared_ptr<const scrambler::LibraryFolder> folder = std::move(opened).value();
+    const scrambler::AccessDecision access = scrambler::decideAccess(*folder);
+    const bool inPlace = access.mode == scrambler::AccessMode::InPlace;
+    if (verbose)
+        printNote(inPlace ? QStringLiteral("using the library in %1 in place").arg(QDir::toNativeSeparators(libraryFolder))
+                          : QStringLiteral("using the library in %1 read-only: %2")
+                                .arg(QDir::toNativeSeparators(libraryFolder), access.reason));
 
-    // A run that died left its current word's media clear (and maybe the
-    // database, which the library's own flip copes with): put them back first.
-    const QString database = QDir(libraryFolder).filePath(layout::kDatabaseFileName);
-    if (locked == InstanceLock::Result::AcquiredAfterCrash ||
-        scrambler::detectForm(database) == scrambler::DetectedForm::Clear) {
-        const MediaRecovery recovery = scrambleClearMedia(libraryFolder);
-        for (const QString &failure : recovery.failures)
-            printError(failure);
+    // A library used read-only is never written: nothing to protect, so no
+    // lock and no recovery; any number of copies may read it.
+    std::optional<InstanceLock> lock;
+    if (inPlace) {
+        lock.emplace(*folder);
+        const InstanceLock::Result locked = lock->acquire();
+        if (locked == InstanceLock::Result::HeldElsewhere) {
+            showAlreadyRunning(libraryFolder);
+            return 1;
+        }
+        if (locked == InstanceLock::Result::Failed) {
+            const QString message = QStringLiteral("Lexivox cannot write its lock file %1.")
+                                        .arg(QDir::toNativeSeparators(lock->lockFilePath()));
+            printError(message);
+            QMessageBox box(QMessageBox::Critical, kProgramName, message, QMessageBox::Ok);
+            box.exec();
+            return 1;
+        }
+
+        // A run that died left its current word's media clear (and maybe the
+        // database, which the library's own flip copes with): put them back first.
+        const scrambler::LibraryFiles files(folder);
+        if (locked == InstanceLock::Result::AcquiredAfterCrash ||
+            files.detectFileForm(layout::kDatabaseFileName) == scrambler::DetectedForm::Clear) {
+            const MediaRecovery recovery = scrambleClearMedia(files);
+            for (const QString &failure : recovery.failures)
+                printError(failure);
+        }
     }
 
     study_window::FormMain::installFontSubstitutions();
-    const auto device = audio::createSdlAudioDevice();
-    library::WordLibrary wordLibrary(libraryFolder, readLibraryPassword(libraryFolder, programFolder));
+    library::WordLibrary wordLibrary(folder, access.mode, readLibraryPassword(libraryFolder, programFolder));
+    const auto device = audio::createSdlAudioDevice(
+        [&wordLibrary](const QString &path) { return wordLibrary.mediaBytes(path); });
     study_window::FormMain formMain(wordLibrary, *device);
     StudySession session(formMain);
 

@@ -113,7 +113,7 @@ bool sameFormat(const SDL_AudioSpec &a, const SDL_AudioSpec &b)
 class SdlAudioDevice final : public WaveAudioDevice
 {
 public:
-    SdlAudioDevice() = default;
+    explicit SdlAudioDevice(FileReader reader) : m_reader(std::move(reader)) {}
     SdlAudioDevice(const SdlAudioDevice &) = delete;
     SdlAudioDevice &operator=(const SdlAudioDevice &) = delete;
 
@@ -172,15 +172,21 @@ private:
     void open()
     {
         close();
-        if (m_fileName.isEmpty() || !QFileInfo(m_fileName).isFile() || !ensureAudio())
+        if (m_fileName.isEmpty())
             return;
         QByteArray bytes;
-        {
+        if (m_reader) {
+            bytes = m_reader(m_fileName).value_or(QByteArray());
+        } else {
+            if (!QFileInfo(m_fileName).isFile())
+                return;
             QFile file(m_fileName);
             if (!file.open(QIODevice::ReadOnly))
                 return;
             bytes = file.readAll();
         }
+        if (!ensureAudio())
+            return;
         if (bytes.isEmpty() || bytes.size() > INT_MAX)
             return;
 
@@ -277,6 +283,7 @@ private:
     }
 
     SdlLibrary m_sdl;
+    FileReader m_reader;
     QString m_fileName;
     bool m_audioTried = false;
     bool m_audioReady = false;
@@ -289,9 +296,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<WaveAudioDevice> createSdlAudioDevice()
+std::unique_ptr<WaveAudioDevice> createSdlAudioDevice(FileReader reader)
 {
-    return std::make_unique<SdlAudioDevice>();
+    return std::make_unique<SdlAudioDevice>(std::move(reader));
 }
 
 std::optional<bool> canLoadRecording(const QByteArray &bytes)

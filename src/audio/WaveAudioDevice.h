@@ -4,7 +4,11 @@
 #include <QString>
 #include <QVariant>
 
+#include <QByteArray>
+
+#include <functional>
 #include <memory>
+#include <optional>
 #include <optional>
 
 namespace lexivox::audio {
@@ -38,9 +42,14 @@ void closeAudioDevice(WaveAudioDevice &device);
 // 23 <- "Close", 22 <- path, 23 <- "Open", 23 <- "Play".
 void playAudioFile(WaveAudioDevice &device, const QString &path);
 
+// Reads the whole file a path names (nothing when it cannot).
+using FileReader = std::function<std::optional<QByteArray>(const QString &path)>;
+
 // The SDL2 backend: "Open" loads the whole file (no file stays open), "Play"
-// starts it without blocking, "Close" stops it.
-std::unique_ptr<WaveAudioDevice> createSdlAudioDevice();
+// starts it without blocking, "Close" stops it. The file is read by `reader`
+// when one is given (the program reads a library's files through its folder's
+// handle, and makes them clear in memory for a library it may not write).
+std::unique_ptr<WaveAudioDevice> createSdlAudioDevice(FileReader reader = {});
 
 // Whether the SDL backend's "Open" would take `bytes` as a recording (the
 // library tool's check uses it): true or false, or no answer when libSDL2

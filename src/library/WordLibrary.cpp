@@ -5,6 +5,7 @@
 #include "jet/ConnectionString.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <limits>
 #include <utility>
@@ -121,13 +122,37 @@ private:
     int m_row;
 };
 
-Status openSource(jet::Recordset &recordset, const QString &source, const QString &what,
-                                       const QString &connectionString)
+QString describeEntry(scrambler::EntryType type)
 {
-    if (auto error = recordset.open(source, connectionString))
-        return Error{error->kind, QStringLiteral("Cannot read %1: %2").arg(what, error->message)};
+    switch (type) {
+    case scrambler::EntryType::Folder:
+        return QStringLiteral("a folder");
+    case scrambler::EntryType::Link:
+        return QStringLiteral("a symbolic link");
+    case scrambler::EntryType::Fifo:
+        return QStringLiteral("a FIFO (named pipe)");
+    case scrambler::EntryType::Device:
+        return QStringLiteral("a device");
+    case scrambler::EntryType::Socket:
+        return QStringLiteral("a socket");
+    case scrambler::EntryType::None:
+    case scrambler::EntryType::File:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+Status WordLibrary::openSource(jet::Recordset &recordset, const QString &source, const QString &what) const
+{
+    if (auto error = recordset.open(source, m_connectionString))
+        return Error{error->kind,
+                     QStringLiteral("Cannot read %1: %2").arg(what, m_files.shownMessage(error->message))};
     return std::nullopt;
 }
+
+namespace {
 
 // The row count of an open result as a 16-bit count.
 Status rowCount(const jet::Recordset &recordset, const QString &what, qint16 &out)
@@ -153,23 +178,80 @@ WordLibrary::WordLibrary(QString libraryFolder, QString libraryPassword, Records
 {
 }
 
+WordLibrary::WordLibrary(std::shared_ptr<const scrambler::LibraryFolder> folder, scrambler::AccessMode mode,
+                         QString libraryPassword, RecordsetFactory recordsetFactory)
+    : m_folder(folder ? folder->openedPath() : QString()), m_password(std::move(libraryPassword)),
+      m_factory(std::move(recordsetFactory)), m_files(std::move(folder)), m_mode(mode)
+{
+    if (!m_factory && m_mode == scrambler::AccessMode::InPlace)
+        m_factory = &jet::createRecordset;
+}
+
 WordLibrary::~WordLibrary() = default;
+
+std::optional<QByteArray> WordLibrary::mediaBytes(const QString &path) const
+{
+    return m_files.readFile(path, m_mode == scrambler::AccessMode::ReadOnly);
+}
+
+Status WordLibrary::openDatabaseInMemory()
+{
+    const QString databasePath = m_files.findFile(kDatabaseFileName);
+    const QString shownPath = QDir(m_files.folder() ? m_files.folder()->currentPath() : m_folder)
+                                  .filePath(databasePath.isEmpty() ? kDatabaseFileName
+                                                                   : QFileInfo(databasePath).fileName());
+    m_connectionString = jet::buildConnectionString(m_password, shownPath);
+    if (m_factory)
+        return std::nullopt;
+    if (databasePath.isEmpty())
+        return missingDatabase(shownPath);
+    QString cause;
+    const auto bytes = m_files.readFile(databasePath, true, &cause);
+    if (!bytes)
+        return Error{ErrorKind::Unreadable, QStringLiteral("Cannot read the database file %1: %2")
+                                                .arg(QDir::toNativeSeparators(shownPath), cause)};
+    jet::ReadOptions options;
+    options.fileInMemory = *bytes;
+    m_factory = [options] { return jet::createRecordsetWith(options); };
+    return std::nullopt;
+}
+
+Status WordLibrary::missingDatabase(const QString &shownPath) const
+{
+    // Something else under the database's name is named for what it is, and never read.
+    if (const scrambler::LibraryFolder *folder = m_files.folder()) {
+        const QString what = describeEntry(folder->look(kDatabaseFileName).type);
+        if (!what.isEmpty())
+            return Error{ErrorKind::Unreadable, QStringLiteral("The database file %1 is %2, not a file")
+                                                    .arg(QDir::toNativeSeparators(shownPath), what)};
+    }
+    return Error{ErrorKind::MissingFile,
+                 QStringLiteral("The database file %1 does not exist").arg(QDir::toNativeSeparators(shownPath))};
+}
 
 Status WordLibrary::openLibrary()
 {
-    const FlipResult unscrambled = m_files.flipFile(kDatabaseFileName, Form::Clear);
-    if (unscrambled.status == scrambler::FlipStatus::Flipped ||
-        unscrambled.status == scrambler::FlipStatus::AlreadyInForm)
-        m_databaseClear = true;
-    if (!unscrambled.ok())
-        return Error{ErrorKind::FlipFailed, unscrambled.message};
+    if (m_mode == scrambler::AccessMode::ReadOnly) {
+        if (auto error = openDatabaseInMemory())
+            return error;
+    } else {
+        const FlipResult unscrambled = m_files.flipFile(kDatabaseFileName, Form::Clear);
+        if (unscrambled.status == scrambler::FlipStatus::Flipped ||
+            unscrambled.status == scrambler::FlipStatus::AlreadyInForm)
+            m_databaseClear = true;
+        if (!unscrambled.ok())
+            return Error{ErrorKind::FlipFailed, unscrambled.message};
 
-    // The file as it is spelled on disk, so a database found by another letter
-    // case is the one that was just made clear.
-    QString databasePath = m_files.findFile(kDatabaseFileName);
-    if (databasePath.isEmpty())
-        databasePath = QDir(m_folder).filePath(kDatabaseFileName);
-    m_connectionString = jet::buildConnectionString(m_password, databasePath);
+        // The file as it is spelled on disk, so a database found by another
+        // letter case is the one that was just made clear; reached through the
+        // folder's handle, so a folder moved meanwhile is still read.
+        const QString databasePath = m_files.findFile(kDatabaseFileName);
+        if (databasePath.isEmpty() && m_files.folder())
+            return missingDatabase(QDir(m_files.folder()->currentPath()).filePath(kDatabaseFileName));
+        m_connectionString = jet::buildConnectionString(
+            m_password, databasePath.isEmpty() ? QDir(m_folder).filePath(kDatabaseFileName)
+                                               : m_files.readerPath(kDatabaseFileName));
+    }
 
     for (auto *recordset : {&m_featureRecordset, &m_bookRecordset, &m_unitRecordset, &m_wordRecordset}) {
         *recordset = m_factory ? m_factory() : nullptr;
@@ -177,9 +259,9 @@ Status WordLibrary::openLibrary()
             return Error{ErrorKind::NotOpen, QStringLiteral("No recordset to read the library with")};
     }
 
-    if (auto error = openSource(*m_featureRecordset, kFeatureTable, kFeatureTable, m_connectionString))
+    if (auto error = openSource(*m_featureRecordset, kFeatureTable, kFeatureTable))
         return error;
-    if (auto error = openSource(*m_bookRecordset, kBookTable, kBookTable, m_connectionString))
+    if (auto error = openSource(*m_bookRecordset, kBookTable, kBookTable))
         return error;
 
     if (m_featureRecordset->recordCount() < 1 || m_featureRecordset->atEnd())
@@ -263,7 +345,7 @@ Status WordLibrary::loadUnit(qint16 book, qint16 unit)
 
     const QString unitQuery = QStringLiteral("select * from UnitTable where BookID = ") + QString::number(book);
     const QString unitsOfBook = QStringLiteral("the units of book %1").arg(book);
-    if (auto error = openSource(*m_unitRecordset, unitQuery, unitsOfBook, m_connectionString))
+    if (auto error = openSource(*m_unitRecordset, unitQuery, unitsOfBook))
         return fail(*error);
     qint16 unitCount = 0;
     if (auto error = rowCount(*m_unitRecordset, unitsOfBook, unitCount))
@@ -286,7 +368,7 @@ Status WordLibrary::loadUnit(qint16 book, qint16 unit)
         QStringLiteral("select * from ") + wordTable + QStringLiteral(" where UnitID = ") + QString::number(unit);
     const QString wordsOfUnit =
         QStringLiteral("the words of unit %1 of book %2 (table %3)").arg(unit).arg(book).arg(wordTable);
-    if (auto error = openSource(*m_wordRecordset, wordQuery, wordsOfUnit, m_connectionString))
+    if (auto error = openSource(*m_wordRecordset, wordQuery, wordsOfUnit))
         return fail(*error);
     qint16 wordCount = 0;
     if (auto error = rowCount(*m_wordRecordset, wordsOfUnit, wordCount))
@@ -320,8 +402,9 @@ Status WordLibrary::selectCurrentWord()
         return badData(
             QStringLiteral("There is no word %1: the unit has %2 words").arg(m_currentWord).arg(m_wordCount));
 
+    const bool inPlace = m_mode == scrambler::AccessMode::InPlace;
     QStringList failures;
-    if (!m_currentEnglish.isEmpty()) {
+    if (inPlace && !m_currentEnglish.isEmpty()) {
         noteFailure(m_files.flipWordPicture(m_currentEnglish, Form::Scrambled), failures);
         noteFailure(m_files.flipWordVoice(m_currentEnglish, Form::Scrambled), failures);
     }
@@ -336,7 +419,7 @@ Status WordLibrary::selectCurrentWord()
         m_currentChinese.clear();
     }
 
-    if (!m_currentEnglish.isEmpty()) {
+    if (inPlace && !m_currentEnglish.isEmpty()) {
         noteFailure(m_files.flipWordPicture(m_currentEnglish, Form::Clear), failures);
         noteFailure(m_files.flipWordVoice(m_currentEnglish, Form::Clear), failures);
     }
@@ -348,8 +431,9 @@ Status WordLibrary::selectCurrentWord()
 
 Status WordLibrary::scrambleAll()
 {
+    const bool inPlace = m_mode == scrambler::AccessMode::InPlace;
     QStringList failures;
-    if (!m_currentEnglish.isEmpty()) {
+    if (inPlace && !m_currentEnglish.isEmpty()) {
         noteFailure(m_files.flipWordPicture(m_currentEnglish, Form::Scrambled), failures);
         noteFailure(m_files.flipWordVoice(m_currentEnglish, Form::Scrambled), failures);
     }
@@ -367,9 +451,8 @@ Status WordLibrary::scrambleAll()
 
     // Only a database this run made clear, or one found clear: a file of unknown
     // content that was never touched stays as it is.
-    const QString databasePath = m_files.findFile(kDatabaseFileName);
-    if (!databasePath.isEmpty() &&
-        (m_databaseClear || scrambler::detectForm(databasePath) == scrambler::DetectedForm::Clear)) {
+    if (inPlace && !m_files.findFile(kDatabaseFileName).isEmpty() &&
+        (m_databaseClear || m_files.detectFileForm(kDatabaseFileName) == scrambler::DetectedForm::Clear)) {
         const FlipResult scrambled = m_files.flipFile(kDatabaseFileName, Form::Scrambled);
         noteFailure(scrambled, failures);
         if (scrambled.ok())

@@ -2,6 +2,7 @@
 
 #include "core/Result.h"
 
+#include "scrambler/LibraryAccess.h"
 #include "scrambler/LibraryFiles.h"
 #include "core/LibraryLayout.h"
 #include "jet/Recordset.h"
@@ -50,6 +51,12 @@ class WordLibrary
 public:
     WordLibrary(QString libraryFolder, QString libraryPassword,
                 RecordsetFactory recordsetFactory = &jet::createRecordset);
+    // A library reached through its folder's handle. In ReadOnly mode nothing
+    // is ever written: the database is read from a clear copy in memory (the
+    // recordsets of `recordsetFactory`, if given, are used as they are), no
+    // file is flipped, and the media are made clear as mediaBytes() reads them.
+    WordLibrary(std::shared_ptr<const scrambler::LibraryFolder> folder, scrambler::AccessMode mode,
+                QString libraryPassword, RecordsetFactory recordsetFactory = {});
     ~WordLibrary();
     WordLibrary(const WordLibrary &) = delete;
     WordLibrary &operator=(const WordLibrary &) = delete;
@@ -93,12 +100,23 @@ public:
 
     bool unitRecordsetsOpen() const { return m_unitRecordsetsOpen; }
     const scrambler::LibraryFiles &files() const { return m_files; }
+    scrambler::AccessMode accessMode() const { return m_mode; }
+
+    // The bytes of a media file found by files() (a picture or a recording),
+    // read through the folder's handle; in ReadOnly mode made clear in memory
+    // by their form. Nothing when the file is missing or cannot be read.
+    std::optional<QByteArray> mediaBytes(const QString &path) const;
 
 private:
+    Status openDatabaseInMemory();
+    Status missingDatabase(const QString &shownPath) const;
+    Status openSource(jet::Recordset &recordset, const QString &source, const QString &what) const;
+
     QString m_folder;
     QString m_password;
     RecordsetFactory m_factory;
     scrambler::LibraryFiles m_files;
+    scrambler::AccessMode m_mode = scrambler::AccessMode::InPlace;
 
     QString m_connectionString;
     std::unique_ptr<jet::Recordset> m_featureRecordset;

@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QBuffer>
 #include <QHash>
 #include <QImageReader>
 #include <QLabel>
@@ -256,7 +257,11 @@ void FormMain::LoadWordPic()
     // A file that can't be decoded counts as no picture.
     QImage picture;
     if (!picturePath.isEmpty()) {
-        QImageReader reader(picturePath);
+        // Read through the library, which reaches the file through its folder
+        // and, for a library it may not write, makes it clear in memory.
+        QByteArray bytes = m_library.mediaBytes(picturePath).value_or(QByteArray());
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer);
         reader.setAutoTransform(true);
         picture = reader.read();
     }
