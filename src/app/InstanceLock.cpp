@@ -33,7 +33,8 @@ QString lockPathFor(const scrambler::LibraryFolder *folder, const QString &libra
         key = QStringLiteral("%1-%2").arg(info.device).arg(info.inode);
     } else {
         const QFileInfo file(libraryFolder);
-        const QString canonical = file.canonicalFilePath().isEmpty() ? file.absoluteFilePath() : file.canonicalFilePath();
+        const QString canonical =
+            file.canonicalFilePath().isEmpty() ? file.absoluteFilePath() : file.canonicalFilePath();
         key = QString::fromLatin1(QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha1).toHex());
     }
     return QDir(lockFolder()).filePath(QStringLiteral("lexivox-%1.lock").arg(key));

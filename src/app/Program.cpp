@@ -1,10 +1,6 @@
 #include "app/Program.h"
 #include "core/LibraryLayout.h"
 
-#include "scrambler/LibraryAccess.h"
-#include "scrambler/LibraryFiles.h"
-#include "scrambler/LibraryFolder.h"
-#include "study_window/FormMain.h"
 #include "app/InstanceLock.h"
 #include "app/LibrarySettings.h"
 #include "app/MediaRecovery.h"
@@ -12,6 +8,10 @@
 #include "app/TerminationSignals.h"
 #include "audio/WaveAudioDevice.h"
 #include "library/WordLibrary.h"
+#include "scrambler/LibraryAccess.h"
+#include "scrambler/LibraryFiles.h"
+#include "scrambler/LibraryFolder.h"
+#include "study_window/FormMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -93,9 +93,10 @@ int runStudy(const QString &libraryFolder, const QString &programFolder, bool ve
     const scrambler::AccessDecision access = scrambler::decideAccess(*folder);
     const bool inPlace = access.mode == scrambler::AccessMode::InPlace;
     if (verbose)
-        printNote(inPlace ? QStringLiteral("using the library in %1 in place").arg(QDir::toNativeSeparators(libraryFolder))
-                          : QStringLiteral("using the library in %1 read-only: %2")
-                                .arg(QDir::toNativeSeparators(libraryFolder), access.reason));
+        printNote(inPlace
+                      ? QStringLiteral("using the library in %1 in place").arg(QDir::toNativeSeparators(libraryFolder))
+                      : QStringLiteral("using the library in %1 read-only: %2")
+                            .arg(QDir::toNativeSeparators(libraryFolder), access.reason));
 
     // A library used read-only is never written: nothing to protect, so no
     // lock and no recovery; any number of copies may read it.
@@ -129,8 +130,8 @@ int runStudy(const QString &libraryFolder, const QString &programFolder, bool ve
 
     study_window::FormMain::installFontSubstitutions();
     library::WordLibrary wordLibrary(folder, access.mode, readLibraryPassword(libraryFolder, programFolder));
-    const auto device = audio::createSdlAudioDevice(
-        [&wordLibrary](const QString &path) { return wordLibrary.mediaBytes(path); });
+    const auto device =
+        audio::createSdlAudioDevice([&wordLibrary](const QString &path) { return wordLibrary.mediaBytes(path); });
     study_window::FormMain formMain(wordLibrary, *device);
     StudySession session(formMain);
 

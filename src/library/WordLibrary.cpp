@@ -109,8 +109,8 @@ private:
         auto value = m_recordset.value(column);
         if (!value)
             return Error{value.error().kind,
-                                QStringLiteral("%1: %2: %3")
-                                    .arg(kDatabaseFileName, place(m_table, m_row, column), value.error().message)};
+                         QStringLiteral("%1: %2: %3")
+                             .arg(kDatabaseFileName, place(m_table, m_row, column), value.error().message)};
         if (value.value().isNull())
             return badData(QStringLiteral("%1 is NULL").arg(where(column)));
         out = std::move(value).value();
@@ -147,8 +147,7 @@ QString describeEntry(scrambler::EntryType type)
 Status WordLibrary::openSource(jet::Recordset &recordset, const QString &source, const QString &what) const
 {
     if (auto error = recordset.open(source, m_connectionString))
-        return Error{error->kind,
-                     QStringLiteral("Cannot read %1: %2").arg(what, m_files.shownMessage(error->message))};
+        return Error{error->kind, QStringLiteral("Cannot read %1: %2").arg(what, m_files.shownMessage(error->message))};
     return std::nullopt;
 }
 
@@ -197,9 +196,9 @@ std::optional<QByteArray> WordLibrary::mediaBytes(const QString &path) const
 Status WordLibrary::openDatabaseInMemory()
 {
     const QString databasePath = m_files.findFile(kDatabaseFileName);
-    const QString shownPath = QDir(m_files.folder() ? m_files.folder()->currentPath() : m_folder)
-                                  .filePath(databasePath.isEmpty() ? kDatabaseFileName
-                                                                   : QFileInfo(databasePath).fileName());
+    const QString shownPath =
+        QDir(m_files.folder() ? m_files.folder()->currentPath() : m_folder)
+            .filePath(databasePath.isEmpty() ? kDatabaseFileName : QFileInfo(databasePath).fileName());
     m_connectionString = jet::buildConnectionString(m_password, shownPath);
     if (m_factory)
         return std::nullopt;
@@ -208,8 +207,9 @@ Status WordLibrary::openDatabaseInMemory()
     QString cause;
     const auto bytes = m_files.readFile(databasePath, true, &cause);
     if (!bytes)
-        return Error{ErrorKind::Unreadable, QStringLiteral("Cannot read the database file %1: %2")
-                                                .arg(QDir::toNativeSeparators(shownPath), cause)};
+        return Error{
+            ErrorKind::Unreadable,
+            QStringLiteral("Cannot read the database file %1: %2").arg(QDir::toNativeSeparators(shownPath), cause)};
     jet::ReadOptions options;
     options.fileInMemory = *bytes;
     m_factory = [options] { return jet::createRecordsetWith(options); };
@@ -248,9 +248,9 @@ Status WordLibrary::openLibrary()
         const QString databasePath = m_files.findFile(kDatabaseFileName);
         if (databasePath.isEmpty() && m_files.folder())
             return missingDatabase(QDir(m_files.folder()->currentPath()).filePath(kDatabaseFileName));
-        m_connectionString = jet::buildConnectionString(
-            m_password, databasePath.isEmpty() ? QDir(m_folder).filePath(kDatabaseFileName)
-                                               : m_files.readerPath(kDatabaseFileName));
+        m_connectionString =
+            jet::buildConnectionString(m_password, databasePath.isEmpty() ? QDir(m_folder).filePath(kDatabaseFileName)
+                                                                          : m_files.readerPath(kDatabaseFileName));
     }
 
     for (auto *recordset : {&m_featureRecordset, &m_bookRecordset, &m_unitRecordset, &m_wordRecordset}) {

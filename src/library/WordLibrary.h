@@ -2,10 +2,10 @@
 
 #include "core/Result.h"
 
-#include "scrambler/LibraryAccess.h"
-#include "scrambler/LibraryFiles.h"
 #include "core/LibraryLayout.h"
 #include "jet/Recordset.h"
+#include "scrambler/LibraryAccess.h"
+#include "scrambler/LibraryFiles.h"
 
 #include <QString>
 

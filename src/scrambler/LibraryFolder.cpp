@@ -26,8 +26,7 @@ QString systemErrorText(int errorNumber)
 
 namespace {
 
-template <typename Call>
-auto retryOnSignal(Call call)
+template <typename Call> auto retryOnSignal(Call call)
 {
     decltype(call()) result;
     do {
@@ -65,9 +64,8 @@ public:
     {
         qint64 done = 0;
         while (done < length) {
-            const ssize_t n = retryOnSignal([&] {
-                return ::pread(m_fd, data + done, static_cast<std::size_t>(length - done), offset + done);
-            });
+            const ssize_t n = retryOnSignal(
+                [&] { return ::pread(m_fd, data + done, static_cast<std::size_t>(length - done), offset + done); });
             if (n < 0) {
                 *error = systemErrorText(errno);
                 return -1;
@@ -81,8 +79,7 @@ public:
 
     bool writeAt(qint64 offset, const char *data, qint64 length, QString *error) override
     {
-        const ssize_t n =
-            retryOnSignal([&] { return ::pwrite(m_fd, data, static_cast<std::size_t>(length), offset); });
+        const ssize_t n = retryOnSignal([&] { return ::pwrite(m_fd, data, static_cast<std::size_t>(length), offset); });
         if (n != length) {
             *error = n < 0 ? systemErrorText(errno) : QStringLiteral("only part of the bytes were written");
             return false;
@@ -246,8 +243,7 @@ private:
     int openFolderStep(const QString &name) const
     {
         return retryOnSignal([&] {
-            return ::openat(m_fd, QFile::encodeName(name).constData(),
-                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            return ::openat(m_fd, QFile::encodeName(name).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         });
     }
 
@@ -261,15 +257,14 @@ private:
 Result<std::shared_ptr<const LibraryFolder>> LibraryFolder::open(const QString &path)
 {
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const int fd = retryOnSignal([&] {
-        return ::open(QFile::encodeName(absolute).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    });
+    const int fd = retryOnSignal(
+        [&] { return ::open(QFile::encodeName(absolute).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) {
         const int cause = errno;
         return Error{cause == ENOENT ? ErrorKind::MissingFile : ErrorKind::Unreadable,
                      QStringLiteral("Cannot open the library folder %1: %2")
-                         .arg(QDir::toNativeSeparators(absolute), cause == ENOTDIR ? QStringLiteral("it is not a folder")
-                                                                                   : systemErrorText(cause))};
+                         .arg(QDir::toNativeSeparators(absolute),
+                              cause == ENOTDIR ? QStringLiteral("it is not a folder") : systemErrorText(cause))};
     }
     return std::shared_ptr<const LibraryFolder>(std::make_shared<PosixFolder>(absolute, fd));
 }
@@ -385,9 +380,8 @@ Result<std::shared_ptr<const LibraryFolder>> LibraryFolder::open(const QString &
 {
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     if (!QFileInfo(absolute).isDir())
-        return Error{ErrorKind::MissingFile,
-                     QStringLiteral("Cannot open the library folder %1: it is not a folder")
-                         .arg(QDir::toNativeSeparators(absolute))};
+        return Error{ErrorKind::MissingFile, QStringLiteral("Cannot open the library folder %1: it is not a folder")
+                                                 .arg(QDir::toNativeSeparators(absolute))};
     return std::shared_ptr<const LibraryFolder>(std::make_shared<PathFolder>(absolute));
 }
 

@@ -212,6 +212,7 @@ private slots:
     void closeStopsPlayback();
     void playAgainStartsFromTheBeginning();
     void recordingIsReadWholeAtOpen();
+    void recordingComesFromTheReader();
     void unplayableFileIsSilent_data();
     void unplayableFileIsSilent();
     void demoRecordingPlays();
@@ -387,6 +388,34 @@ void TestSdlAudioDevice::recordingIsReadWholeAtOpen()
     }));
     const qsizetype start = firstSound(played);
     QVERIFY(start >= 0);
+    QCOMPARE(played.mid(start, recording.size()), recording);
+}
+
+void TestSdlAudioDevice::recordingComesFromTheReader()
+{
+    // The program reads a library's recordings itself (through the folder's
+    // handle, made clear in memory): the device plays what it is given for the
+    // path and never opens the path, which here names no file at all.
+    const QList<qint16> recording = tone(2000, 1, 8000);
+    const QString file = path(QStringLiteral("word.wav"));
+    writePcmWave(file, recording, 1, 8000);
+    const QByteArray bytes = readAll(file);
+    QVERIFY(QFile::remove(file));
+    const QString asked = path(QStringLiteral("nowhere/word.wav"));
+    QStringList reads;
+    auto device = createSdlAudioDevice([&](const QString &name) -> std::optional<QByteArray> {
+        reads.append(name);
+        return bytes;
+    });
+    initAudioDevice(*device);
+    playAudioFile(*device, asked);
+    QCOMPARE(reads, QStringList{asked});
+    const QList<qint16> played = samplesOf(waitForOutput(output(), [&](const QList<qint16> &s) {
+        const qsizetype start = firstSound(s);
+        return start >= 0 && s.size() >= start + recording.size();
+    }));
+    const qsizetype start = firstSound(played);
+    QVERIFY2(start >= 0, "nothing was heard");
     QCOMPARE(played.mid(start, recording.size()), recording);
 }
 

@@ -1,0 +1,351 @@
+// The lexivox program run as a separate process on a library folder that is
+// renamed while it runs, and on libraries it may not write.
+#include "support/LibraryFixture.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+using namespace lexivox;
+using namespace Qt::StringLiterals;
+using testsupport::LibraryFixture;
+
+#define CHECKED(call)                                                                                                  \
+    do {                                                                                                               \
+        call;                                                                                                          \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
+
+namespace {
+
+constexpr int kWait = 20000;
+const QDateTime kLongAgo = QDateTime::fromSecsSinceEpoch(978307200); // 2001-01-01
+const QString kFirstWord = u"apple"_s;
+
+LibraryFixture threeWords()
+{
+    LibraryFixture fixture =
+        LibraryFixture::oneUnit({{kFirstWord, u"苹果"_s}, {u"pear"_s, u"梨"_s}, {u"plum"_s, u"李子"_s}});
+    fixture.addMediaForEveryWord();
+    return fixture;
+}
+
+QStringList clearWhileStudying(const QString &english)
+{
+    return {u"Pics/%1.jpg"_s.arg(english), u"dbEnglishword.mdb"_s, u"voice/%1.wav"_s.arg(english)};
+}
+
+void ageFiles(const QString &folder)
+{
+    QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(kLongAgo, QFileDevice::FileModificationTime));
+    }
+}
+
+// Every file's bytes and modification time, so a flip that leaves the same
+// bytes (clear and back) is still seen.
+std::map<QString, std::pair<QByteArray, QDateTime>> fullSnapshot(const QString &folder)
+{
+    std::map<QString, std::pair<QByteArray, QDateTime>> files;
+    for (const auto &[name, bytes] : testsupport::snapshot(folder))
+        files[name] = {bytes, QFileInfo(QDir(folder).filePath(name)).lastModified()};
+    return files;
+}
+
+void setReadOnlySetting(const QString &folder)
+{
+    QSettings settings(QDir(folder).filePath(u"lexivox.ini"_s), QSettings::IniFormat);
+    settings.setValue(u"library/readOnly"_s, true);
+    settings.sync();
+    QCOMPARE(settings.status(), QSettings::NoError);
+}
+
+QProcessEnvironment programEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    environment.insert(u"SDL_AUDIODRIVER"_s, u"dummy"_s);
+    return environment;
+}
+
+void startLexivox(QProcess &process, const QString &libraryFolder, const QStringList &extra = {})
+{
+    process.setProcessEnvironment(programEnvironment());
+    process.start(QStringLiteral(LEXIVOX_BINARY_DIR "/bin/lexivox"), extra + QStringList{libraryFolder});
+    QVERIFY2(process.waitForStarted(kWait), qPrintable(process.errorString()));
+}
+
+void sendSignal(QProcess &process, int signalNumber)
+{
+    QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signalNumber), 0);
+}
+
+void waitUntilStudying(QProcess &process, const QString &folder, const QString &english)
+{
+    const QString picture = testsupport::picturePath(folder, english);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(picture).lastModified() > kLongAgo &&
+                                 testsupport::filesNotScrambled(folder) == clearWhileStudying(english),
+                             kWait);
+    QCOMPARE(process.state(), QProcess::Running);
+}
+
+// Waits until the program says on stderr that it reads the library read-only
+// (it runs with --verbose), keeping what it said in `said`.
+void waitUntilReadOnly(QProcess &process, QByteArray &said)
+{
+    QTRY_VERIFY_WITH_TIMEOUT((said += process.readAllStandardError()).contains("read-only"), kWait);
+    // The window is up once the library is read; give it that moment.
+    QTest::qWait(1500);
+    said += process.readAllStandardError();
+    QVERIFY2(process.state() == QProcess::Running, said.constData());
+}
+
+void endAndExpect(QProcess &process, int exitCode, QByteArray *said = nullptr)
+{
+    CHECKED(sendSignal(process, SIGTERM));
+    QVERIFY(process.waitForFinished(kWait));
+    const QByteArray errors = process.readAllStandardError();
+    if (said)
+        *said += errors;
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == exitCode, errors.constData());
+}
+
+} // namespace
+
+class TestLibraryFolderProcess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void renamedFolderGetsEveryFileBack();
+    void secondCopyOnTheNewPathIsRefused();
+    void failedFlipAfterTheMoveIsReported();
+    void readOnlySettingWritesNothingWithTwoCopies();
+    void foundClearOnAReadOnlyFolder();
+    void readOnlyMount();
+    void folderOfAnotherUser();
+};
+
+void TestLibraryFolderProcess::renamedFolderGetsEveryFileBack()
+{
+    QTemporaryDir root;
+    const QString before = root.filePath(u"library"_s);
+    const QString after = root.filePath(u"moved/elsewhere"_s);
+    QVERIFY(!threeWords().write(before));
+    CHECKED(ageFiles(before));
+    const auto atRest = testsupport::snapshot(before);
+
+    QProcess lexivox;
+    CHECKED(startLexivox(lexivox, before));
+    CHECKED(waitUntilStudying(lexivox, before, kFirstWord));
+    QVERIFY(QDir().mkpath(root.filePath(u"moved"_s)));
+    QVERIFY(QDir().rename(before, after));
+    CHECKED(endAndExpect(lexivox, 0));
+    QVERIFY(!QFileInfo::exists(before));
+    QCOMPARE(testsupport::filesNotScrambled(after), QStringList());
+    QVERIFY(testsupport::snapshot(after) == atRest);
+}
+
+void TestLibraryFolderProcess::secondCopyOnTheNewPathIsRefused()
+{
+    QTemporaryDir root;
+    const QString before = root.filePath(u"library"_s);
+    const QString after = root.filePath(u"renamed"_s);
+    const QString link = root.filePath(u"link"_s);
+    QVERIFY(!threeWords().write(before));
+    CHECKED(ageFiles(before));
+
+    QProcess first;
+    CHECKED(startLexivox(first, before));
+    CHECKED(waitUntilStudying(first, before, kFirstWord));
+    QVERIFY(QDir().rename(before, after));
+    QVERIFY(QFile::link(after, link));
+    const auto whileRunning = fullSnapshot(after);
+
+    for (const QString &path : {after, link}) {
+        QProcess second;
+        CHECKED(startLexivox(second, path));
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += second.readAllStandardError()).contains("already running"), kWait);
+        CHECKED(endAndExpect(second, 1));
+        QVERIFY(fullSnapshot(after) == whileRunning);
+    }
+
+    CHECKED(endAndExpect(first, 0));
+    QCOMPARE(testsupport::filesNotScrambled(after), QStringList());
+}
+
+void TestLibraryFolderProcess::failedFlipAfterTheMoveIsReported()
+{
+    QTemporaryDir root;
+    const QString before = root.filePath(u"library"_s);
+    const QString after = root.filePath(u"renamed"_s);
+    QVERIFY(!threeWords().write(before));
+    CHECKED(ageFiles(before));
+
+    QProcess lexivox;
+    CHECKED(startLexivox(lexivox, before));
+    CHECKED(waitUntilStudying(lexivox, before, kFirstWord));
+    QVERIFY(QDir().rename(before, after));
+    // A file marked read-only is never flipped, whoever runs the program.
+    const QString picture = testsupport::picturePath(after, kFirstWord);
+    QVERIFY(QFile::setPermissions(picture, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    QByteArray said;
+    CHECKED(endAndExpect(lexivox, 1, &said));
+    QVERIFY2(said.contains(QFile::encodeName(picture)), said.constData());
+    // Everything else went back.
+    QCOMPARE(testsupport::filesNotScrambled(after), QStringList{u"Pics/apple.jpg"_s});
+}
+
+void TestLibraryFolderProcess::readOnlySettingWritesNothingWithTwoCopies()
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath(u"library"_s);
+    QVERIFY(!threeWords().write(folder));
+    CHECKED(setReadOnlySetting(folder));
+    CHECKED(ageFiles(folder));
+    const auto atRest = fullSnapshot(folder);
+
+    QProcess first;
+    QProcess second;
+    QByteArray saidFirst;
+    QByteArray saidSecond;
+    CHECKED(startLexivox(first, folder, {u"--verbose"_s}));
+    CHECKED(startLexivox(second, folder, {u"--verbose"_s}));
+    CHECKED(waitUntilReadOnly(first, saidFirst));
+    CHECKED(waitUntilReadOnly(second, saidSecond));
+    QVERIFY2(saidFirst.contains("readOnly=true"), saidFirst.constData());
+    QVERIFY(!saidSecond.contains("already running"));
+    QVERIFY(fullSnapshot(folder) == atRest);
+    CHECKED(endAndExpect(first, 0));
+    CHECKED(endAndExpect(second, 0));
+    QVERIFY(fullSnapshot(folder) == atRest);
+}
+
+void TestLibraryFolderProcess::foundClearOnAReadOnlyFolder()
+{
+    // Files found already clear stay as they are, in memory as on disk.
+    QTemporaryDir root;
+    const QString folder = root.filePath(u"library"_s);
+    LibraryFixture fixture = threeWords();
+    fixture.scramble = false;
+    QVERIFY(!fixture.write(folder));
+    CHECKED(setReadOnlySetting(folder));
+    const auto atRest = fullSnapshot(folder);
+
+    QProcess lexivox;
+    QByteArray said;
+    CHECKED(startLexivox(lexivox, folder, {u"--verbose"_s}));
+    CHECKED(waitUntilReadOnly(lexivox, said));
+    CHECKED(endAndExpect(lexivox, 0));
+    QVERIFY(fullSnapshot(folder) == atRest);
+}
+
+void TestLibraryFolderProcess::readOnlyMount()
+{
+    if (::geteuid() != 0)
+        QSKIP("making a read-only bind mount needs root");
+    QTemporaryDir root;
+    const QString source = root.filePath(u"source"_s);
+    const QString mounted = root.filePath(u"mounted"_s);
+    QVERIFY(!threeWords().write(source));
+    QVERIFY(QDir().mkpath(mounted));
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(mounted);
+    if (::mount(from.constData(), to.constData(), nullptr, MS_BIND, nullptr) != 0)
+        QSKIP("this machine does not allow bind mounts");
+    const bool readOnly = ::mount(nullptr, to.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    auto unmount = qScopeGuard([&] { ::umount2(to.constData(), MNT_DETACH); });
+    QVERIFY(readOnly);
+    const auto atRest = fullSnapshot(source);
+
+    QProcess lexivox;
+    QByteArray said;
+    CHECKED(startLexivox(lexivox, mounted, {u"--verbose"_s}));
+    CHECKED(waitUntilReadOnly(lexivox, said));
+    QVERIFY2(said.contains("mounted read-only"), said.constData());
+    CHECKED(endAndExpect(lexivox, 0, &said));
+    QVERIFY2(!said.contains("Cannot"), said.constData());
+    QVERIFY(fullSnapshot(source) == atRest);
+}
+
+void TestLibraryFolderProcess::folderOfAnotherUser()
+{
+    // Root ignores permission bits: the program runs as a user who may only
+    // read the folder.
+    const QString runuser = QStandardPaths::findExecutable(u"runuser"_s);
+    const QString useradd = QStandardPaths::findExecutable(u"useradd"_s);
+    if (::geteuid() != 0 || runuser.isEmpty() || useradd.isEmpty())
+        QSKIP("needs root with runuser and useradd to run the program as another user");
+    const QString user = u"lexivox-reader"_s;
+    auto quietly = [](const QString &program, const QStringList &arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        return process.waitForFinished(kWait) && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    if (quietly(u"id"_s, {u"-u"_s, user}) != 0)
+        quietly(useradd, {u"--system"_s, u"--no-create-home"_s, user});
+    if (quietly(u"id"_s, {u"-u"_s, user}) != 0)
+        QSKIP("cannot make a user to run the program as");
+
+    // A folder the other user can reach and read, but not write.
+    QTemporaryDir root(u"/tmp/lexivox-shared-XXXXXX"_s);
+    QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                   QFile::ReadOther | QFile::ExeOther));
+    const QString folder = root.filePath(u"library"_s);
+    QVERIFY(!threeWords().write(folder));
+    QVERIFY(QProcess::execute(u"chmod"_s, {u"-R"_s, u"go=rX"_s, folder}) == 0);
+    const auto atRest = fullSnapshot(folder);
+
+    QProcess lexivox;
+    QProcessEnvironment environment = programEnvironment();
+    environment.remove(u"XDG_RUNTIME_DIR"_s);
+    lexivox.setProcessEnvironment(environment);
+    lexivox.start(runuser,
+                  {u"-u"_s, user, u"--"_s, QStringLiteral(LEXIVOX_BINARY_DIR "/bin/lexivox"), u"--verbose"_s, folder});
+    QVERIFY(lexivox.waitForStarted(kWait));
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (said += lexivox.readAllStandardError()).contains("lexivox:") || lexivox.state() != QProcess::Running, kWait);
+    if (said.contains("Permission denied") && !said.contains("read-only"))
+        QSKIP("the other user cannot reach the program in this build folder");
+    CHECKED(waitUntilReadOnly(lexivox, said));
+    QVERIFY2(said.contains("may not write"), said.constData());
+    QVERIFY(fullSnapshot(folder) == atRest);
+    // The request to end goes to the program itself; runuser then ends with
+    // the program's exit code.
+    const QString pid = QString::number(lexivox.processId());
+    QFile children(u"/proc/%1/task/%1/children"_s.arg(pid));
+    QVERIFY(children.open(QIODevice::ReadOnly));
+    const pid_t program =
+        static_cast<pid_t>(QString::fromLatin1(children.readAll()).trimmed().section(u' ', 0, 0).toInt());
+    QVERIFY(program > 0);
+    QCOMPARE(::kill(program, SIGTERM), 0);
+    QVERIFY(lexivox.waitForFinished(kWait));
+    said += lexivox.readAllStandardError();
+    QCOMPARE(lexivox.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(lexivox.exitCode() == 0, said.constData());
+    QVERIFY(fullSnapshot(folder) == atRest);
+}
+
+QTEST_GUILESS_MAIN(TestLibraryFolderProcess)
+#include "tst_LibraryFolderProcess.moc"
