@@ -4,9 +4,9 @@ namespace lexivox::audio {
 
 void initAudioDevice(WaveAudioDevice &device)
 {
-    device.write(Property::Setting24, false);
-    device.write(Property::Setting25, true);
-    device.write(Property::Setting26, false);
+    device.write(Property::NotifyWhenDone, false);
+    device.write(Property::WaitForCommand, true);
+    device.write(Property::ShareableDevice, false);
     device.write(Property::DeviceType, QStringLiteral("WaveAudio"));
 }
 

@@ -21,9 +21,13 @@ enum class Property : int
     DeviceType = 21, // string: "WaveAudio"
     FileName = 22,   // string: full path of a wave file
     Command = 23,    // string: "Open", "Play", "Close"
-    Setting24 = 24,  // three Boolean settings written at set-up
-    Setting25 = 25,
-    Setting26 = 26,
+    // The three Boolean settings written at set-up, as the multimedia control
+    // the study window was written for reads them. The SDL backend keeps none
+    // of them: it never reports back, "Play" returns at once, and each device
+    // has its own output.
+    NotifyWhenDone = 24,  // report each command's end as an event (set false)
+    WaitForCommand = 25,  // a command returns only once it has finished (set true)
+    ShareableDevice = 26, // another program may open the same device (set false)
 };
 
 class WaveAudioDevice
@@ -35,7 +39,8 @@ public:
     virtual void write(Property property, const QVariant &value) = 0;
 };
 
-// Set-up: 24 <- false, 25 <- true, 26 <- false, 21 <- "WaveAudio".
+// Set-up: 24 (NotifyWhenDone) <- false, 25 (WaitForCommand) <- true,
+// 26 (ShareableDevice) <- false, 21 (DeviceType) <- "WaveAudio".
 void initAudioDevice(WaveAudioDevice &device);
 // 23 <- "Close": stops a recording that still plays and lets go of it.
 void closeAudioDevice(WaveAudioDevice &device);
