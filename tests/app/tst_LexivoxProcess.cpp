@@ -1,3 +1,4 @@
+#include "support/Checked.h"
 #include "support/LibraryFixture.h"
 
 #include <QDateTime>
@@ -16,14 +17,6 @@ using namespace lexivox;
 using testsupport::FixtureBook;
 using testsupport::FixtureUnit;
 using testsupport::LibraryFixture;
-
-// A helper's failed check ends the test function that called it.
-#define CHECKED(call)                                                                                                  \
-    do {                                                                                                               \
-        call;                                                                                                          \
-        if (QTest::currentTestFailed())                                                                                \
-            return;                                                                                                    \
-    } while (false)
 
 namespace {
 
@@ -143,7 +136,7 @@ void TestLexivoxProcess::endsCleanlyOnARequestToEnd()
     CHECKED(startLexivox(lexivox, dir.path()));
     CHECKED(waitUntilStudying(lexivox, dir.path(), wordOf(1, 1, 1)));
     CHECKED(sendSignal(lexivox, signalNumber));
-    expectCleanEnd(lexivox);
+    CHECKED(expectCleanEnd(lexivox));
     QVERIFY(testsupport::snapshot(dir.path()) == atRest);
 }
 
@@ -185,7 +178,7 @@ void TestLexivoxProcess::nextStartRecoversAfterACrash()
     CHECKED(startLexivox(next, dir.path()));
     CHECKED(waitUntilStudying(next, dir.path(), wordOf(nextLastBook, 1, 1)));
     CHECKED(sendSignal(next, SIGTERM));
-    expectCleanEnd(next);
+    CHECKED(expectCleanEnd(next));
     QCOMPARE(testsupport::filesNotScrambled(dir.path()), QStringList());
 }
 
@@ -213,7 +206,7 @@ void TestLexivoxProcess::secondCopyTouchesNoFile()
 
     QCOMPARE(first.state(), QProcess::Running);
     CHECKED(sendSignal(first, SIGTERM));
-    expectCleanEnd(first);
+    CHECKED(expectCleanEnd(first));
     QCOMPARE(testsupport::filesNotScrambled(dir.path()), QStringList());
 }
 

@@ -1,9 +1,10 @@
-#include "core/LibraryLayout.h"
 #include "app/InstanceLock.h"
-#include "support/LibraryFixture.h"
 #include "app/LibrarySettings.h"
 #include "app/MediaRecovery.h"
 #include "app/TerminationSignals.h"
+#include "core/LibraryLayout.h"
+#include "support/Checked.h"
+#include "support/LibraryFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,9 +80,9 @@ void TestStartupPieces::passwordLookup()
     QTemporaryDir library;
     QTemporaryDir program;
     if (!inLibrary.isEmpty())
-        writeSettings(library.path(), inLibrary);
+        CHECKED(writeSettings(library.path(), inLibrary));
     if (!besideProgram.isEmpty())
-        writeSettings(program.path(), besideProgram);
+        CHECKED(writeSettings(program.path(), besideProgram));
     QCOMPARE(readLibraryPassword(library.path(), program.path()), expected);
 }
 

@@ -1,8 +1,13 @@
 // The SDL backend with SDL's "disk" driver, which writes the mixed samples in
 // the device's format to a file (silence first, then what was queued, then
-// silence while the device runs on), in real time.
+// silence while the device runs on). What is heard is checked with the driver
+// running four times faster than real time; how fast a recording plays, and
+// the real sound drivers, only in real time (the "--real-time" run, labelled
+// slow in CTest).
 #include "audio/WaveAudioDevice.h"
+#include "support/Checked.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
@@ -100,7 +105,7 @@ void writePcmWave(const QString &path, const QList<qint16> &samples, int channel
     out.setByteOrder(QDataStream::LittleEndian);
     out << quint16(1) << quint16(channels) << quint32(rate) << quint32(rate * channels * 2) << quint16(channels * 2)
         << quint16(16);
-    writeWave(path, format, littleEndian(samples));
+    CHECKED(writeWave(path, format, littleEndian(samples)));
 }
 
 // Mono IMA ADPCM in blocks of kAdpcmBlockSamples; the encoder tracks the
@@ -158,7 +163,7 @@ void writeImaAdpcmWave(const QString &path, const QList<qint16> &samples, int ra
     out.setByteOrder(QDataStream::LittleEndian);
     out << quint16(0x11) << quint16(1) << quint32(rate) << quint32(rate * kAdpcmBlockAlign / kAdpcmBlockSamples)
         << quint16(kAdpcmBlockAlign) << quint16(4) << quint16(2) << quint16(kAdpcmBlockSamples);
-    writeWave(path, format, data, int(samples.size()));
+    CHECKED(writeWave(path, format, data, int(samples.size())));
 }
 
 QByteArray readAll(const QString &path)
@@ -173,11 +178,11 @@ QByteArray waitForOutput(const QString &path, const std::function<bool(const QLi
 {
     QElapsedTimer clock;
     clock.start();
-    QByteArray bytes;
-    do {
-        QTest::qWait(20);
+    QByteArray bytes = readAll(path);
+    while (!done(samplesOf(bytes)) && clock.elapsed() < 5000) {
+        QTest::qWait(5);
         bytes = readAll(path);
-    } while (!done(samplesOf(bytes)) && clock.elapsed() < 5000);
+    }
     return bytes;
 }
 
@@ -199,13 +204,43 @@ qsizetype lastSound(const QList<qint16> &samples)
 
 } // namespace
 
-class TestSdlAudioDevice : public QObject
+// A fresh output file for every test function: every device brings SDL's
+// audio up and down again, and the disk driver reads its file name when a
+// device opens.
+class DiskOutput : public QObject
+{
+    Q_OBJECT
+
+protected:
+    void freshOutput()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(output()));
+    }
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QString output() const { return path(QStringLiteral("output.raw")); }
+
+    // Writes `recording` to a file of the given kind.
+    void writeRecording(const QString &file, const QList<qint16> &recording, bool adpcm, int channels, int rate)
+    {
+        if (adpcm)
+            CHECKED(writeImaAdpcmWave(file, recording, rate));
+        else
+            CHECKED(writePcmWave(file, recording, channels, rate));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+class TestSdlAudioDevice : public DiskOutput
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void init();
+    void init() { freshOutput(); }
 
     void playsTheRecording_data();
     void playsTheRecording();
@@ -216,27 +251,14 @@ private slots:
     void unplayableFileIsSilent_data();
     void unplayableFileIsSilent();
     void demoRecordingPlays();
-    void noSoundOutputIsSilent();
-
-private:
-    QString path(const QString &name) const { return m_dir->filePath(name); }
-    QString output() const { return path(QStringLiteral("output.raw")); }
-
-    std::unique_ptr<QTemporaryDir> m_dir;
 };
 
+// The disk driver writes one buffer of 1024 frames (64 ms at 16 kHz) every
+// 16 ms instead of every 64 ms.
 void TestSdlAudioDevice::initTestCase()
 {
     qputenv("SDL_AUDIODRIVER", "disk");
-}
-
-// Every device brings SDL's audio up and down again, and the disk driver reads
-// its file name when a device opens: each test gets a clean output file.
-void TestSdlAudioDevice::init()
-{
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(output()));
+    qputenv("SDL_DISKAUDIODELAY", "16");
 }
 
 void TestSdlAudioDevice::playsTheRecording_data()
@@ -261,10 +283,7 @@ void TestSdlAudioDevice::playsTheRecording()
 
     const QList<qint16> recording = tone(kAdpcmBlockSamples * 8, channels, rate);
     const QString file = path(QStringLiteral("word.wav"));
-    if (adpcm)
-        writeImaAdpcmWave(file, recording, rate);
-    else
-        writePcmWave(file, recording, channels, rate);
+    CHECKED(writeRecording(file, recording, adpcm, channels, rate));
 
     auto device = createSdlAudioDevice();
     initAudioDevice(*device);
@@ -286,34 +305,26 @@ void TestSdlAudioDevice::playsTheRecording()
         for (qsizetype i = 0; i < recording.size(); ++i)
             QVERIFY2(std::abs(heard[i] - recording[i]) <= tolerance, qPrintable(QStringLiteral("sample %1").arg(i)));
     }
-
-    // The same bytes at another rate or channel count would play at the wrong
-    // speed: the device runs on at the recording's byte rate (the disk driver
-    // keeps real time, a little slower under load).
-    const qint64 before = QFileInfo(output()).size();
-    QElapsedTimer clock;
-    clock.start();
-    QTest::qWait(1200);
-    const double bytesPerSecond = (QFileInfo(output()).size() - before) * 1000.0 / clock.elapsed();
-    const double speed = bytesPerSecond / (rate * channels * 2);
-    QVERIFY2(speed > 0.6 && speed < 1.4, qPrintable(QStringLiteral("played at %1 times the speed").arg(speed)));
 }
 
 void TestSdlAudioDevice::closeStopsPlayback()
 {
     const int rate = 16000;
-    const QList<qint16> recording = tone(rate * 3 / 2, 1, rate);
+    const QList<qint16> recording = tone(rate * 4, 1, rate);
     const QString file = path(QStringLiteral("long.wav"));
-    writePcmWave(file, recording, 1, rate);
+    CHECKED(writePcmWave(file, recording, 1, rate));
 
     auto device = createSdlAudioDevice();
     playAudioFile(*device, file);
     waitForOutput(output(), [](const QList<qint16> &s) { return firstSound(s) >= 0; });
     closeAudioDevice(*device);
 
-    // Long enough for the whole recording to have played, had it gone on.
-    QTest::qWait(1800);
-    const QList<qint16> played = samplesOf(readAll(output()));
+    // The output runs on past where the whole recording would have ended, had
+    // it gone on.
+    const QList<qint16> played = samplesOf(waitForOutput(output(), [&](const QList<qint16> &s) {
+        const qsizetype start = firstSound(s);
+        return start >= 0 && s.size() > start + recording.size();
+    }));
     const qsizetype start = firstSound(played);
     QVERIFY2(start >= 0, "nothing was heard");
     QVERIFY2(played.size() > start + recording.size(), "the output did not go on past the recording");
@@ -321,10 +332,13 @@ void TestSdlAudioDevice::closeStopsPlayback()
     QVERIFY2(heard < recording.size() / 2, qPrintable(QStringLiteral("%1 samples heard").arg(heard)));
     QCOMPARE(played.mid(start, heard), recording.mid(0, heard));
 
-    // Play after Close has nothing left to play.
+    // Play after Close has nothing left to play: a second more of output, and
+    // nothing new in it.
     device->write(Property::Command, QStringLiteral("Play"));
-    QTest::qWait(500);
-    QCOMPARE(lastSound(samplesOf(readAll(output()))), lastSound(played));
+    const QList<qint16> after =
+        samplesOf(waitForOutput(output(), [&](const QList<qint16> &s) { return s.size() >= played.size() + rate; }));
+    QVERIFY(after.size() >= played.size() + rate);
+    QCOMPARE(lastSound(after), lastSound(played));
 }
 
 // A second play of the same word, as after two quick clicks, starts the
@@ -332,9 +346,9 @@ void TestSdlAudioDevice::closeStopsPlayback()
 void TestSdlAudioDevice::playAgainStartsFromTheBeginning()
 {
     const int rate = 16000;
-    const QList<qint16> recording = tone(rate, 1, rate);
+    const QList<qint16> recording = tone(rate * 2, 1, rate);
     const QString file = path(QStringLiteral("word.wav"));
-    writePcmWave(file, recording, 1, rate);
+    CHECKED(writePcmWave(file, recording, 1, rate));
     const QByteArray recorded = littleEndian(recording);
     const QByteArray opening = recorded.left(256);
 
@@ -364,7 +378,7 @@ void TestSdlAudioDevice::recordingIsReadWholeAtOpen()
     const int rate = 16000;
     const QList<qint16> recording = tone(rate / 2, 1, rate);
     const QString file = path(QStringLiteral("word.wav"));
-    writePcmWave(file, recording, 1, rate);
+    CHECKED(writePcmWave(file, recording, 1, rate));
 
     auto device = createSdlAudioDevice();
     playAudioFile(*device, file);
@@ -447,12 +461,15 @@ void TestSdlAudioDevice::unplayableFileIsSilent()
     }
     const QList<qint16> recording = tone(4000, 1, 16000);
     const QString good = path(QStringLiteral("good.wav"));
-    writePcmWave(good, recording, 1, 16000);
+    CHECKED(writePcmWave(good, recording, 1, 16000));
 
     auto device = createSdlAudioDevice();
     initAudioDevice(*device);
     playAudioFile(*device, bad);
-    QTest::qWait(300);
+    // An output the bad file may have opened runs on for as long as the good
+    // recording lasts, silent; without an output there is nothing to hear.
+    if (QFileInfo::exists(output()))
+        waitForOutput(output(), [&](const QList<qint16> &s) { return s.size() >= recording.size(); });
     QCOMPARE(firstSound(samplesOf(readAll(output()))), -1);
     device->write(Property::Command, QStringLiteral("Play"));
     closeAudioDevice(*device);
@@ -486,16 +503,95 @@ void TestSdlAudioDevice::demoRecordingPlays()
     QVERIFY2(heard > frames / 2 && heard <= frames, qPrintable(QStringLiteral("%1 samples heard").arg(heard)));
 }
 
+// What only real time shows: the speed a recording plays at, and the real
+// sound drivers.
+class TestSdlAudioRealTime : public DiskOutput
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init() { freshOutput(); }
+
+    void playsAtTheRecordingsSpeed_data();
+    void playsAtTheRecordingsSpeed();
+    void noSoundOutputIsSilent();
+};
+
+void TestSdlAudioRealTime::initTestCase()
+{
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qunsetenv("SDL_DISKAUDIODELAY");
+}
+
+void TestSdlAudioRealTime::playsAtTheRecordingsSpeed_data()
+{
+    QTest::addColumn<bool>("adpcm");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("rate");
+
+    QTest::newRow("pcm mono 16 kHz") << false << 1 << 16000;
+    QTest::newRow("pcm stereo 22.05 kHz") << false << 2 << 22050;
+    QTest::newRow("ima adpcm mono 16 kHz") << true << 1 << 16000;
+}
+
+// The same bytes at another rate or channel count would play at the wrong
+// speed: the device runs at the recording's byte rate. The disk driver keeps
+// real time by sleeping after each buffer, so load only ever slows it down;
+// the fastest stretch of 0.4 s in 1.5 s shows its rate, within a few per cent.
+// (16 against 22.05 kHz is a factor of 1.38.)
+void TestSdlAudioRealTime::playsAtTheRecordingsSpeed()
+{
+    QFETCH(bool, adpcm);
+    QFETCH(int, channels);
+    QFETCH(int, rate);
+
+    const QString file = path(QStringLiteral("word.wav"));
+    CHECKED(writeRecording(file, tone(kAdpcmBlockSamples * 8, channels, rate), adpcm, channels, rate));
+    auto device = createSdlAudioDevice();
+    initAudioDevice(*device);
+    playAudioFile(*device, file);
+    waitForOutput(output(), [](const QList<qint16> &s) { return firstSound(s) >= 0; });
+
+    // The moments the output grew, and its size then.
+    struct Growth
+    {
+        qint64 nanoseconds;
+        qint64 size;
+    };
+    QList<Growth> growth;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1500) {
+        const qint64 size = QFileInfo(output()).size();
+        if (growth.isEmpty() || size != growth.last().size)
+            growth.append({clock.nsecsElapsed(), size});
+        QTest::qSleep(1);
+    }
+    double fastest = 0;
+    for (qsizetype from = 0; from < growth.size(); ++from) {
+        for (qsizetype to = from + 1; to < growth.size(); ++to) {
+            const qint64 span = growth[to].nanoseconds - growth[from].nanoseconds;
+            if (span >= 400'000'000) {
+                fastest = std::max(fastest, (growth[to].size - growth[from].size) * 1e9 / span);
+                break;
+            }
+        }
+    }
+    const double speed = fastest / (rate * channels * 2);
+    QVERIFY2(speed > 0.8 && speed < 1.15, qPrintable(QStringLiteral("played at %1 times the speed").arg(speed)));
+}
+
 // Without a usable sound output the device gives no sound and prints nothing.
 // The ALSA driver on a machine without a sound card is the case that used to
 // print; the recording is silence, so a machine with one hears nothing either.
-void TestSdlAudioDevice::noSoundOutputIsSilent()
+void TestSdlAudioRealTime::noSoundOutputIsSilent()
 {
 #ifndef Q_OS_UNIX
     QSKIP("stderr is captured through POSIX descriptors");
 #else
     const QString file = path(QStringLiteral("silence.wav"));
-    writePcmWave(file, QList<qint16>(1600, 0), 1, 16000);
+    CHECKED(writePcmWave(file, QList<qint16>(1600, 0), 1, 16000));
     const QString captured = path(QStringLiteral("stderr.txt"));
 
     for (const char *driver : {"alsa", "no-such-driver"}) {
@@ -509,6 +605,8 @@ void TestSdlAudioDevice::noSoundOutputIsSilent()
             auto device = createSdlAudioDevice();
             initAudioDevice(*device);
             playAudioFile(*device, file);
+            // As long as the recording lasts, for a sound card's driver to
+            // complain while it plays.
             QTest::qWait(100);
             closeAudioDevice(*device);
         }
@@ -522,5 +620,18 @@ void TestSdlAudioDevice::noSoundOutputIsSilent()
 #endif
 }
 
-QTEST_GUILESS_MAIN(TestSdlAudioDevice)
+// "--real-time" as the first argument runs the real-time cases instead.
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    if (argc >= 2 && qstrcmp(argv[1], "--real-time") == 0) {
+        argv[1] = argv[0];
+        TestSdlAudioRealTime test;
+        return QTest::qExec(&test, argc - 1, argv + 1);
+    }
+    TestSdlAudioDevice test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_SdlAudioDevice.moc"

@@ -1,4 +1,5 @@
 #include "scrambler/LibraryFiles.h"
+#include "support/Checked.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,7 +139,7 @@ void TestLibraryFiles::toggleOfUnknownContent()
     QFETCH(Form, target);
     const QString path = m_dir.filePath(QStringLiteral("unknown.bin"));
     const QByteArray original = unknownContent(length);
-    writeFile(path, original);
+    CHECKED(writeFile(path, original));
 
     QCOMPARE(flipPath(path, target).status, FlipStatus::Flipped);
     const QByteArray once = readFile(path);
@@ -183,7 +184,7 @@ void TestLibraryFiles::knownFormats()
     QFETCH(FlipStatus, status);
     const QByteArray scrambled = reversedHead(clear);
     const QString path = m_dir.filePath(QStringLiteral("known.bin"));
-    writeFile(path, startScrambled ? scrambled : clear);
+    CHECKED(writeFile(path, startScrambled ? scrambled : clear));
     QCOMPARE(detectForm(path), startScrambled ? DetectedForm::Scrambled : DetectedForm::Clear);
 
     const FlipResult result = flipPath(path, target);
@@ -212,7 +213,7 @@ void TestLibraryFiles::readOnlyFileFails()
 {
     const QString path = m_dir.filePath(QStringLiteral("locked.jpg"));
     const QByteArray scrambled = reversedHead(knownContent(QByteArray("\xFF\xD8\xFF\xE0")));
-    writeFile(path, scrambled);
+    CHECKED(writeFile(path, scrambled));
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
 
     const FlipResult result = flipPath(path, Form::Clear);
@@ -272,7 +273,7 @@ void TestLibraryFiles::resolution()
     QFETCH(bool, found);
     QTemporaryDir library;
     const QByteArray clear = knownContent(QByteArray("\xFF\xD8\xFF\xE0"));
-    writeFile(library.filePath(onDisk), reversedHead(clear));
+    CHECKED(writeFile(library.filePath(onDisk), reversedHead(clear)));
 
     const LibraryFiles scrambler(library.path());
     const QString path = voice ? scrambler.findWordVoice(english) : scrambler.findWordPicture(english);
@@ -316,7 +317,7 @@ void TestLibraryFiles::oneFileForEverySpelling()
     QTemporaryDir library;
     const QByteArray clear = knownContent(QByteArray("\xFF\xD8\xFF\xE0"));
     for (const QString &name : onDisk)
-        writeFile(library.filePath(name), reversedHead(clear));
+        CHECKED(writeFile(library.filePath(name), reversedHead(clear)));
 
     const LibraryFiles files(library.path());
     for (const QString &english : spellings)
@@ -361,7 +362,7 @@ void TestLibraryFiles::unsafeNamesHaveNoMedia()
     for (const QString &name :
          {QStringLiteral("secret.jpg"), QStringLiteral("library/secret.jpg"), QStringLiteral("library/Pics/secret.jpg"),
           QStringLiteral("library/Pics/..jpg"), QStringLiteral("library/Pics/...jpg")})
-        writeFile(outside.filePath(name), clear);
+        CHECKED(writeFile(outside.filePath(name), clear));
 
     const LibraryFiles scrambler(library);
     QCOMPARE(scrambler.findWordPicture(english), QString());
@@ -376,14 +377,14 @@ void TestLibraryFiles::linksAreNotFollowed()
     QTemporaryDir root;
     const QByteArray clear = knownContent(QByteArray("\xFF\xD8\xFF\xE0"));
     const QString target = root.filePath(QStringLiteral("elsewhere/pear.jpg"));
-    writeFile(target, clear);
+    CHECKED(writeFile(target, clear));
     const QString library = root.filePath(QStringLiteral("library"));
     QVERIFY(QDir().mkpath(library + QStringLiteral("/Pics")));
     QVERIFY(QFile::link(target, library + QStringLiteral("/Pics/pear.jpg")));
     QVERIFY(QFile::link(target, library + QStringLiteral("/Pics/PEAR.jpg")));
     QVERIFY(QFile::link(target, library + QStringLiteral("/dbEnglishword.mdb")));
     QVERIFY(QFile::link(root.filePath(QStringLiteral("elsewhere")), library + QStringLiteral("/voice")));
-    writeFile(root.filePath(QStringLiteral("elsewhere/pear.wav")), clear);
+    CHECKED(writeFile(root.filePath(QStringLiteral("elsewhere/pear.wav")), clear));
 
     const LibraryFiles scrambler(library);
     QCOMPARE(scrambler.findWordPicture(QStringLiteral("pear")), QString());
@@ -399,7 +400,7 @@ void TestLibraryFiles::nameAddedAfterIndexingIsFound()
 {
     QTemporaryDir library;
     const QString pics = library.filePath(QStringLiteral("Pics"));
-    writeFile(pics + QStringLiteral("/Apple.jpg"), "a");
+    CHECKED(writeFile(pics + QStringLiteral("/Apple.jpg"), "a"));
     // Date the folder back so its index counts as settled, not as just changed.
     const struct timeval past[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
     QCOMPARE(::utimes(QFile::encodeName(pics).constData(), past), 0);
@@ -408,7 +409,7 @@ void TestLibraryFiles::nameAddedAfterIndexingIsFound()
     QCOMPARE(scrambler.findWordPicture(QStringLiteral("apple")), pics + QStringLiteral("/Apple.jpg"));
     QCOMPARE(scrambler.findWordPicture(QStringLiteral("pear")), QString());
 
-    writeFile(pics + QStringLiteral("/PEAR.jpg"), "p");
+    CHECKED(writeFile(pics + QStringLiteral("/PEAR.jpg"), "p"));
     QVERIFY(QFile::rename(pics + QStringLiteral("/Apple.jpg"), pics + QStringLiteral("/APPLE.JPG")));
     QCOMPARE(scrambler.findWordPicture(QStringLiteral("pear")), pics + QStringLiteral("/PEAR.jpg"));
     QCOMPARE(scrambler.findWordPicture(QStringLiteral("apple")), pics + QStringLiteral("/APPLE.JPG"));

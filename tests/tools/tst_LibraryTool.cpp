@@ -1,6 +1,7 @@
 #include "jet/ConnectionString.h"
 #include "jet/Recordset.h"
 #include "scrambler/LibraryFiles.h"
+#include "support/Checked.h"
 #include "tools/LibraryBuilder.h"
 #include "tools/TableDump.h"
 
@@ -126,12 +127,12 @@ void TestLibraryTool::buildsReadableScrambledLibrary()
     QTemporaryDir root;
     const QString source = root.filePath(QStringLiteral("source"));
     const QString library = root.filePath(QStringLiteral("bin"));
-    writeFiles(source, sampleSource());
+    CHECKED(writeFiles(source, sampleSource()));
     // A program folder holding an older library, spelled in other cases, and files of its own.
-    writeFiles(library, {{QStringLiteral("lexivox"), "program"},
-                         {QStringLiteral("DBENGLISHWORD.MDB"), "old"},
-                         {QStringLiteral("pics/old.jpg"), kJpeg},
-                         {QStringLiteral("voice/old.wav"), kWave}});
+    CHECKED(writeFiles(library, {{QStringLiteral("lexivox"), "program"},
+                                 {QStringLiteral("DBENGLISHWORD.MDB"), "old"},
+                                 {QStringLiteral("pics/old.jpg"), kJpeg},
+                                 {QStringLiteral("voice/old.wav"), kWave}}));
 
     LibraryBuilder builder(source);
     builder.setPassword(QStringLiteral("s3cret"));
@@ -283,9 +284,9 @@ void TestLibraryTool::badSourceLeavesLibraryAlone()
     QTemporaryDir root;
     const QString sourceFolder = root.filePath(QStringLiteral("source"));
     QVERIFY(QDir().mkpath(sourceFolder));
-    writeFiles(sourceFolder, source);
+    CHECKED(writeFiles(sourceFolder, source));
     const QString library = root.filePath(QStringLiteral("library"));
-    writeFiles(library, {{QStringLiteral("dbEnglishword.mdb"), "previous"}});
+    CHECKED(writeFiles(library, {{QStringLiteral("dbEnglishword.mdb"), "previous"}}));
 
     LibraryBuilder builder(sourceFolder);
     builder.setPassword(password);
@@ -387,7 +388,7 @@ void TestLibraryTool::commandLine()
     QTemporaryDir root;
     const QString source = root.filePath(QStringLiteral("source"));
     const QString library = root.filePath(QStringLiteral("library"));
-    writeFiles(source, sampleSource());
+    CHECKED(writeFiles(source, sampleSource()));
     LibraryBuilder builder(source);
     builder.setPassword(QStringLiteral("s3cret"));
     QVERIFY(!builder.build(library));
@@ -412,7 +413,7 @@ void TestLibraryTool::dumpsWithoutChangingTheFile()
     QTemporaryDir root;
     const QString source = root.filePath(QStringLiteral("source"));
     const QString library = root.filePath(QStringLiteral("library"));
-    writeFiles(source, sampleSource());
+    CHECKED(writeFiles(source, sampleSource()));
     LibraryBuilder builder(source);
     builder.setPassword(QString()); // a library without a database password
     QVERIFY(!builder.build(library));
