@@ -1,5 +1,7 @@
 #include "jet/Jet4Writer.h"
 
+#include "core/WriteBytes.h"
+
 #include "jet/JetHeader.h"
 
 #include <QDateTime>
@@ -671,7 +673,12 @@ Status Jet4Writer::writeFile(const QString &path) const
     if (!bytes)
         return bytes.error();
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes.value()) != bytes.value().size() || !out.commit())
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return Error{ErrorKind::WriteFailed, QStringLiteral("Cannot write %1: %2").arg(path, out.errorString())};
+    // A short write on a full disk is no error to QSaveFile: write it all or say why not.
+    if (const auto failed = writeAllBytes(out, bytes.value()))
+        return Error{ErrorKind::WriteFailed, QStringLiteral("Cannot write %1: %2").arg(path, *failed)};
+    if (!out.commit())
         return Error{ErrorKind::WriteFailed, QStringLiteral("Cannot write %1: %2").arg(path, out.errorString())};
     return std::nullopt;
 }

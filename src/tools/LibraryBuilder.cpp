@@ -16,6 +16,7 @@
 // book (word table UnitID), so the tables are written in exactly that order.
 
 #include "tools/LibraryBuilder.h"
+#include "core/WriteBytes.h"
 #include "core/LibraryLayout.h"
 
 #include "authoring/CheckSource.h"
@@ -128,9 +129,13 @@ Status writeMedia(const std::vector<authoring::SourceMedia> &media, const QStrin
         const QByteArray bytes = in.readAll();
         const QString target = QDir(folder).filePath(item.libraryName);
         QFile out(target);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
-            return unwritable(
-                QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(target), out.errorString()));
+        std::optional<QString> failed;
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            failed = out.errorString();
+        else
+            failed = writeAllBytes(out, bytes);
+        if (failed)
+            return unwritable(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(target), *failed));
         out.close();
         if (auto error = scramble(target))
             return error;

@@ -1,6 +1,7 @@
 #include "tools/TableDump.h"
 
 #include "core/FileKind.h"
+#include "core/WriteBytes.h"
 #include "jet/ConnectionString.h"
 #include "scrambler/LibraryFiles.h"
 
@@ -38,13 +39,13 @@ public:
         const QString copy = m_copyFolder->filePath(QFileInfo(file).fileName());
         QFile in(file);
         QFile out(copy);
-        if (!m_copyFolder->isValid() || !in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        if (!m_copyFolder->isValid() || !in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return jet::Error{jet::ErrorKind::Unreadable,
                               QStringLiteral("cannot make a clear copy of %1").arg(QDir::toNativeSeparators(file))};
         const QByteArray bytes = in.readAll();
-        if (out.write(bytes) != bytes.size() || !out.flush())
-            return jet::Error{jet::ErrorKind::Unreadable,
-                              QStringLiteral("cannot make a clear copy of %1").arg(QDir::toNativeSeparators(file))};
+        if (const auto failed = writeAllBytes(out, bytes))
+            return jet::Error{jet::ErrorKind::Unreadable, QStringLiteral("cannot make a clear copy of %1: %2")
+                                                              .arg(QDir::toNativeSeparators(file), *failed)};
         out.close();
         const scrambler::FlipResult flip = scrambler::flipPath(copy, scrambler::Form::Clear);
         if (flip.status != scrambler::FlipStatus::Flipped)

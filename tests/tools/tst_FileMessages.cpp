@@ -1,0 +1,128 @@
+// Messages that say what happened to a file: the system's reason for a failed
+// write, and what a database "file" is when it is no file at all.
+#include "support/LibraryFixture.h"
+
+#include "core/WriteBytes.h"
+#include "library/WordLibrary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace lexivox;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kWait = 20000;
+
+QString tool()
+{
+    return QStringLiteral(LEXIVOX_BINARY_DIR "/bin/lexivox-library");
+}
+
+// Runs the tool; gives its exit code and what it wrote on stderr.
+std::pair<int, QString> runTool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(tool(), arguments);
+    if (!process.waitForFinished(kWait)) {
+        process.kill();
+        process.waitForFinished();
+        return {-1, u"did not end"_s};
+    }
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+} // namespace
+
+class TestFileMessages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fullDeviceGivesTheSystemsReason();
+    void buildOnAFullDisk();
+    void databaseThatIsNoFile_data();
+    void databaseThatIsNoFile();
+};
+
+void TestFileMessages::fullDeviceGivesTheSystemsReason()
+{
+    QFile full(u"/dev/full"_s);
+    if (!full.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        QSKIP("no /dev/full here");
+    const auto failed = writeAllBytes(full, QByteArray(4096, 'x'));
+    QVERIFY(failed);
+    QCOMPARE(*failed, u"No space left on device"_s);
+}
+
+void TestFileMessages::buildOnAFullDisk()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting a small file system needs root");
+    QTemporaryDir root;
+    const QByteArray small = QFile::encodeName(root.filePath(u"small"_s));
+    QVERIFY(QDir().mkpath(root.filePath(u"small"_s)));
+    if (::mount("tmpfs", small.constData(), "tmpfs", 0, "size=300k") != 0)
+        QSKIP("this machine does not allow mounting a tmpfs");
+    auto unmount = qScopeGuard([&] { ::umount2(small.constData(), MNT_DETACH); });
+
+    // The demo's pictures and recordings are more than the 300 KB that fit.
+    const auto [exitCode, said] =
+        runTool({u"build"_s, QStringLiteral(LEXIVOX_SOURCE_DIR "/demo"), root.filePath(u"small/library"_s)});
+    QCOMPARE(exitCode, 1);
+    QVERIFY2(said.contains(u"No space left on device"_s), qPrintable(said));
+    QVERIFY2(!said.contains(u"Unknown error"_s), qPrintable(said));
+}
+
+void TestFileMessages::databaseThatIsNoFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("FIFO") << u"fifo"_s << u"is a FIFO (named pipe), not a file"_s;
+    QTest::newRow("folder") << u"folder"_s << u"is a folder, not a file"_s;
+    QTest::newRow("device") << u"device"_s << u"is a device, not a file"_s;
+}
+
+void TestFileMessages::databaseThatIsNoFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    QTemporaryDir library;
+    auto fixture = testsupport::LibraryFixture::oneUnit({{u"apple"_s, u"苹果"_s}});
+    fixture.writeDatabase = false;
+    QVERIFY(!fixture.write(library.path()));
+    const QString database = testsupport::databasePath(library.path());
+    if (kind == u"fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(database).constData(), 0644), 0);
+    else if (kind == u"folder")
+        QVERIFY(QDir().mkpath(database));
+    else if (::symlink("/dev/zero", QFile::encodeName(database).constData()) != 0)
+        QFAIL("cannot link the device");
+
+    // The tool names what it is and never reads it (a FIFO would block, the
+    // device would be read forever).
+    const auto [exitCode, toolSaid] = runTool({u"tables"_s, database});
+    QCOMPARE(exitCode, 1);
+    QVERIFY2(toolSaid.contains(said), qPrintable(toolSaid));
+
+    // The program's library too; it reaches no file through a link at all, so
+    // the device's link is named as a link.
+    library::WordLibrary wordLibrary(library.path(), testsupport::kFixturePassword);
+    const Status opened = wordLibrary.openLibrary();
+    QVERIFY(opened);
+    const QString expected = kind == u"device" ? u"is a symbolic link, not a file"_s : said;
+    QVERIFY2(opened->message.contains(expected), qPrintable(opened->message));
+    QVERIFY(wordLibrary.scrambleAll() == std::nullopt);
+}
+
+QTEST_GUILESS_MAIN(TestFileMessages)
+#include "tst_FileMessages.moc"
