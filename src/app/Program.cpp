@@ -1,7 +1,7 @@
 #include "app/Program.h"
 #include "core/LibraryLayout.h"
 
-#include "app/InstanceLock.h"
+#include "scrambler/InstanceLock.h"
 #include "app/LibrarySettings.h"
 #include "app/MediaRecovery.h"
 #include "app/StudySession.h"

@@ -30,6 +30,8 @@ enum class ErrorKind
     BadSource,    // a source folder breaks a rule: the message names file and line
     InvalidValue, // writer: a value that does not fit its column
     WriteFailed,  // a file or folder could not be written or moved into place
+    BadArgument,  // a tool's argument names something that does not exist (a book, a unit, ...)
+    Refused,      // the operation may not run now (the program runs on the library, it is read-only, ...)
 };
 
 struct Error

@@ -1,10 +1,20 @@
 #include "tools/LibraryTool.h"
 
+#include "authoring/CheckLibrary.h"
+#include "authoring/CheckSource.h"
+#include "authoring/DatabaseTransfer.h"
+#include "authoring/Export.h"
+#include "authoring/Repair.h"
 #include "authoring/WordList.h"
+#include "core/LibraryLayout.h"
+#include "scrambler/LibraryFiles.h"
 #include "tools/LibraryBuilder.h"
 #include "tools/TableDump.h"
 
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include <optional>
 
@@ -12,21 +22,37 @@ namespace lexivox::tools {
 
 namespace {
 
-const char *const kGeneralHelp = R"(Usage: lexivox-library COMMAND ARGUMENTS [--password P]
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("LibraryTool", text);
+}
 
-Builds and inspects Lexivox word libraries.
+const char *const kGeneralHelp = QT_TRANSLATE_NOOP("LibraryTool", R"(Usage: lexivox-library COMMAND ARGUMENTS [OPTIONS]
+
+Builds, checks, repairs and exports Lexivox word libraries.
 
 Commands:
-  build SOURCE_DIR LIBRARY_DIR   build a library folder from a source folder
-  tables FILE                    list the user tables of a database file
-  dump FILE TABLE                print a table as tab-separated text
+  build SOURCE_DIR LIBRARY_DIR      build a library folder from a source folder
+  check FOLDER                      report every problem of a library or source folder
+  repair LIBRARY_DIR                scramble again what a crashed run left clear
+  export LIBRARY_DIR SOURCE_DIR     turn a library back into a source folder
+  export-database LIBRARY_DIR FILE  write a clear copy of the database for Access
+  import-database LIBRARY_DIR FILE  check an edited database and put it in place
+  tables FILE                       list the user tables of a database file
+  dump FILE TABLE                   print a table as tab-separated text
 
 Run "lexivox-library COMMAND --help" for the details of a command.
 
-Exit status: 0 on success, 1 when the command fails, 2 for a wrong command line.
-)";
+Options:
+  --help      show this text
+  --version   show the version
 
-const char *const kBuildHelp = R"(Usage: lexivox-library build SOURCE_DIR LIBRARY_DIR [--password P] [--encoding E]
+Exit status: 0 on success, 1 when the command fails (for check: any warning
+or error), 2 for a wrong command line.
+)");
+
+const char *const kBuildHelp = QT_TRANSLATE_NOOP(
+    "LibraryTool", R"(Usage: lexivox-library build SOURCE_DIR LIBRARY_DIR [--password P] [--encoding E]
 
 Builds a word library from SOURCE_DIR into LIBRARY_DIR.
 
@@ -48,16 +74,22 @@ SOURCE_DIR holds:
                with a byte order mark, and GBK/GB18030 ("ANSI" on a Chinese
                Windows) when the text shows it; --encoding names one instead.
                The summary says which encoding and separator were used and why.
+               Two further header columns, bookNumber and unitNumber, tell
+               books (units) apart by number instead of by name, so that two
+               books of one name stay two books.
   library.ini  optional:
                  [library]
                  caption=Edition caption    (default: empty)
                  lastBook=1                 (the book the program starts on)
                  lastUnit=1                 (its unit the program starts on)
                Lines starting with ; or # are comments; a value in double
-               quotes keeps the blanks at its ends.
+               quotes keeps the blanks at its ends and may use the escapes.
   pictures/    optional: JPEG pictures named by English text, e.g. apple.jpg
   recordings/  optional: RIFF/WAVE recordings named that way, e.g. apple.wav
   Media names are matched without regard to letter case.
+
+Every problem of the source folder is reported at once, as "check" does.
+Errors stop the build: nothing is written. Warnings and notes do not.
 
 LIBRARY_DIR receives dbEnglishword.mdb, Pics/, voice/ (every file scrambled)
 and lexivox.ini with the library password (key library/password). Only these
@@ -70,9 +102,96 @@ Options:
                  default: the password of the installed program
   --encoding E   read the word list as E: utf-8, utf-16, gbk (also gb18030)
   --help         show this text
-)";
+)");
 
-const char *const kTablesHelp = R"(Usage: lexivox-library tables FILE [--password P]
+const char *const kCheckHelp = QT_TRANSLATE_NOOP("LibraryTool", R"(Usage: lexivox-library check FOLDER [--password P]
+
+Reports every problem of FOLDER in one pass, each with where it is and the
+likely fix, then a summary. FOLDER is a library folder (it holds
+dbEnglishword.mdb) or a source folder (words.tsv, library.ini, pictures/,
+recordings/); the first line says which was found. Nothing is changed.
+
+Levels:
+  error    stops a build or a start of the program
+  warning  a likely mistake: a near-miss media name, a duplicate word, a text
+           that does not fit the study window, a picture or recording that
+           cannot be used, files left clear by a run that did not end
+  note     normal but worth knowing: a word without a picture or recording,
+           media that no word uses
+
+Options:
+  --password P   the database password; default: library/password of
+                 lexivox.ini in the library folder, then beside the program
+  --help         show this text
+
+Exit status: 0 with notes only, 1 with any warning or error, 2 for a wrong
+command line.
+)");
+
+const char *const kRepairHelp = QT_TRANSLATE_NOOP("LibraryTool", R"(Usage: lexivox-library repair LIBRARY_DIR
+
+Scrambles the database file and every picture and recording that a run of
+the program which did not end left in clear form, and lists what it changed.
+A file's form is judged by its first bytes (database, JPEG, RIFF); files of
+any other content are left alone. Nothing else is changed.
+
+Refused while the program runs on that library, and on a library that may
+not be written.
+
+Options:
+  --help   show this text
+)");
+
+const char *const kExportHelp = QT_TRANSLATE_NOOP(
+    "LibraryTool",
+    R"(Usage: lexivox-library export LIBRARY_DIR SOURCE_DIR [--book N [--unit M | --from-unit M]] [--password P]
+
+Turns the library in LIBRARY_DIR (ours, or one made in Access, Jet 3 or
+Jet 4, with or without a password) back into a source folder that "build"
+makes the same library from: words.tsv, library.ini (caption, lastBook,
+lastUnit), pictures/ and recordings/, all in clear form. Pictures and
+recordings are copied byte for byte. The library is only read.
+
+SOURCE_DIR must not exist or must be empty.
+
+What words.tsv cannot hold (a book without units, a unit without words) and
+FeatureTable values the build does not write are reported as notes.
+
+Options:
+  --book N        export only book N ...
+  --unit M        ... its unit M (a source folder for that unit alone)
+  --from-unit M   ... its units from M on
+  --password P    the database password; default: library/password of
+                  lexivox.ini in the library folder, then beside the program
+  --help          show this text
+)");
+
+const char *const kExportDatabaseHelp =
+    QT_TRANSLATE_NOOP("LibraryTool", R"(Usage: lexivox-library export-database LIBRARY_DIR FILE
+
+Writes a clear copy of the library's database to FILE (which must not exist),
+to be opened and edited in Access. The library is only read. The copy keeps
+the library's database password.
+
+Options:
+  --help   show this text
+)");
+
+const char *const kImportDatabaseHelp =
+    QT_TRANSLATE_NOOP("LibraryTool", R"(Usage: lexivox-library import-database LIBRARY_DIR FILE [--password P]
+
+Checks the edited database FILE as the program's start-up would and, when it
+has no errors, keeps the current database as dbEnglishword.mdb.bak
+(scrambled) and puts FILE's content in its place, scrambled. FILE itself is
+not changed. Refused while the program runs on that library.
+
+Options:
+  --password P   the database password; default: library/password of
+                 lexivox.ini in the library folder, then beside the program
+  --help         show this text
+)");
+
+const char *const kTablesHelp = QT_TRANSLATE_NOOP("LibraryTool", R"(Usage: lexivox-library tables FILE [--password P]
 
 Lists the user tables of the database FILE, one a line, in catalog order.
 
@@ -80,12 +199,13 @@ FILE is read as it lies on disk: a scrambled file is read through a clear copy
 in a temporary folder; FILE itself is never changed.
 
 Options:
-  --password P   the database password; without it the file is opened with no
-                 password (which suits a file that has none)
+  --password P   the database password; default: library/password of
+                 lexivox.ini beside FILE, then beside the program; without
+                 either the file is opened with no password
   --help         show this text
-)";
+)");
 
-const char *const kDumpHelp = R"(Usage: lexivox-library dump FILE TABLE [--password P]
+const char *const kDumpHelp = QT_TRANSLATE_NOOP("LibraryTool", R"(Usage: lexivox-library dump FILE TABLE [--password P]
 
 Prints TABLE of the database FILE as tab-separated text: a header line of
 column names, then the rows in the order the file holds them.
@@ -98,58 +218,80 @@ FILE is read as it lies on disk: a scrambled file is read through a clear copy
 in a temporary folder; FILE itself is never changed.
 
 Options:
-  --password P   the database password; without it the file is opened with no
-                 password (which suits a file that has none)
+  --password P   the database password; default: library/password of
+                 lexivox.ini beside FILE, then beside the program; without
+                 either the file is opened with no password
   --help         show this text
-)";
+)");
 
-struct CommandLine
+enum class Option
 {
-    QString command;
-    QStringList positional;
-    std::optional<QString> password;
-    std::optional<QString> encoding;
-    bool help = false;
+    Password,
+    Encoding,
+    Book,
+    Unit,
+    FromUnit,
 };
 
-// Splits the arguments; an error is a message for a wrong command line.
-std::optional<QString> parse(const QStringList &arguments, CommandLine *line)
+struct Command
 {
-    bool optionsEnded = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments[i];
-        if (optionsEnded || !argument.startsWith(u'-') || argument == QLatin1String("-")) {
-            if (line->command.isEmpty())
-                line->command = argument;
-            else
-                line->positional.append(argument);
-        } else if (argument == QLatin1String("--")) {
-            optionsEnded = true;
-        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            line->help = true;
-        } else if (argument == QLatin1String("--password")) {
-            if (i + 1 == arguments.size())
-                return QStringLiteral("--password needs a value");
-            line->password = arguments[++i];
-        } else if (argument.startsWith(QLatin1String("--password="))) {
-            line->password = argument.mid(int(sizeof("--password=") - 1));
-        } else if (argument == QLatin1String("--encoding")) {
-            if (i + 1 == arguments.size())
-                return QStringLiteral("--encoding needs a value");
-            line->encoding = arguments[++i];
-        } else if (argument.startsWith(QLatin1String("--encoding="))) {
-            line->encoding = argument.mid(int(sizeof("--encoding=") - 1));
-        } else {
-            return QStringLiteral("unknown option %1").arg(argument);
-        }
-    }
-    return std::nullopt;
+    const char *name;
+    QStringList arguments; // names for the usage line
+    const char *help;
+    QList<Option> options;
+};
+
+const QList<Command> &commands()
+{
+    static const QList<Command> list = {
+        {"build",
+         {QStringLiteral("SOURCE_DIR"), QStringLiteral("LIBRARY_DIR")},
+         kBuildHelp,
+         {Option::Password, Option::Encoding}},
+        {"check", {QStringLiteral("FOLDER")}, kCheckHelp, {Option::Password}},
+        {"repair", {QStringLiteral("LIBRARY_DIR")}, kRepairHelp, {}},
+        {"export",
+         {QStringLiteral("LIBRARY_DIR"), QStringLiteral("SOURCE_DIR")},
+         kExportHelp,
+         {Option::Password, Option::Book, Option::Unit, Option::FromUnit}},
+        {"export-database", {QStringLiteral("LIBRARY_DIR"), QStringLiteral("FILE")}, kExportDatabaseHelp, {}},
+        {"import-database",
+         {QStringLiteral("LIBRARY_DIR"), QStringLiteral("FILE")},
+         kImportDatabaseHelp,
+         {Option::Password}},
+        {"tables", {QStringLiteral("FILE")}, kTablesHelp, {Option::Password}},
+        {"dump", {QStringLiteral("FILE"), QStringLiteral("TABLE")}, kDumpHelp, {Option::Password}},
+    };
+    return list;
 }
 
-int usageError(QTextStream &err, const QString &message, const QString &command = {})
+QCommandLineOption optionFor(Option option)
 {
-    err << "lexivox-library: " << message << '\n'
-        << "Run \"lexivox-library " << (command.isEmpty() ? QString() : command + u' ') << "--help\" for help.\n";
+    switch (option) {
+    case Option::Password:
+        return {QStringLiteral("password"), tr("the database password"), QStringLiteral("P")};
+    case Option::Encoding:
+        return {QStringLiteral("encoding"), tr("the word list's encoding"), QStringLiteral("E")};
+    case Option::Book:
+        return {QStringLiteral("book"), tr("export only this book"), QStringLiteral("N")};
+    case Option::Unit:
+        return {QStringLiteral("unit"), tr("export only this unit of the book"), QStringLiteral("M")};
+    case Option::FromUnit:
+        break;
+    }
+    return {QStringLiteral("from-unit"), tr("export the units of the book from this one on"), QStringLiteral("M")};
+}
+
+int usageError(QTextStream &err, const QString &message, const Command *command = nullptr)
+{
+    err << "lexivox-library: " << message << '\n';
+    if (command)
+        err << tr("Usage: lexivox-library %1 %2").arg(QString::fromLatin1(command->name), command->arguments.join(u' '))
+            << '\n'
+            << tr("Run \"lexivox-library %1 --help\" for help.").arg(QString::fromLatin1(command->name)) << '\n';
+    else
+        err << tr("Usage: lexivox-library COMMAND ARGUMENTS [OPTIONS]") << '\n'
+            << tr("Run \"lexivox-library --help\" for help.") << '\n';
     return kExitUsage;
 }
 
@@ -159,30 +301,156 @@ int failed(QTextStream &err, const QString &message)
     return kExitFailed;
 }
 
-int runBuild(const CommandLine &line, QTextStream &out, QTextStream &err)
+// The password: --password, else library/password of lexivox.ini in `folder`,
+// then beside the program, as the program looks it up.
+struct Access
 {
-    LibraryBuilder builder(line.positional[0]);
-    builder.setPassword(line.password.value_or(kDefaultLibraryPassword));
-    if (line.encoding) {
-        const auto encoding = authoring::textEncodingFromName(*line.encoding);
+    QString password;
+    int jet3CodePage = 0;
+};
+
+Access accessFor(const QCommandLineParser &parser, const QString &folder)
+{
+    const authoring::LibrarySettingsFile settings =
+        authoring::readLibrarySettings(folder, QCoreApplication::applicationDirPath());
+    Access access;
+    access.password = parser.isSet(QStringLiteral("password")) ? parser.value(QStringLiteral("password"))
+                                                               : settings.password.value_or(QString());
+    access.jet3CodePage = settings.jet3CodePage;
+    return access;
+}
+
+int runBuild(const QCommandLineParser &parser, const QStringList &arguments, const Command &command, QTextStream &out,
+             QTextStream &err)
+{
+    LibraryBuilder builder(arguments[0]);
+    builder.setPassword(parser.isSet(QStringLiteral("password")) ? parser.value(QStringLiteral("password"))
+                                                                 : kDefaultLibraryPassword);
+    if (parser.isSet(QStringLiteral("encoding"))) {
+        const QString name = parser.value(QStringLiteral("encoding"));
+        const auto encoding = authoring::textEncodingFromName(name);
         if (!encoding)
             return usageError(err,
-                              QStringLiteral("unknown encoding %1; the encodings are %2")
-                                  .arg(*line.encoding, authoring::textEncodingNames()),
-                              line.command);
+                              tr("unknown encoding %1; the encodings are %2").arg(name, authoring::textEncodingNames()),
+                              &command);
         builder.setEncoding(encoding);
     }
-    const QString library = line.positional[1];
+    const QString library = arguments[1];
     const auto error = builder.build(library);
     const BuildSummary &summary = builder.summary();
     for (const QString &finding : summary.report.lines())
         err << finding << '\n';
     if (error)
         return failed(err, error->message);
-    out << "Built " << QDir::toNativeSeparators(library) << ": " << summary.books << " books, " << summary.units
-        << " units, " << summary.words << " words, " << summary.pictures << " pictures, " << summary.recordings
-        << " recordings\n"
+    out << tr("Built %1: %2 books, %3 units, %4 words, %5 pictures, %6 recordings")
+               .arg(QDir::toNativeSeparators(library))
+               .arg(summary.books)
+               .arg(summary.units)
+               .arg(summary.words)
+               .arg(summary.pictures)
+               .arg(summary.recordings)
+        << '\n'
         << summary.wordList << '\n';
+    return kExitOk;
+}
+
+int runCheck(const QCommandLineParser &parser, const QString &folder, QTextStream &out, QTextStream &err)
+{
+    if (!QFileInfo(folder).isDir())
+        return failed(err, tr("%1 is not a folder").arg(QDir::toNativeSeparators(folder)));
+    authoring::CheckReport report;
+    if (!scrambler::LibraryFiles(folder).findFile(layout::kDatabaseFileName).isEmpty()) {
+        out << tr("%1 is a library folder").arg(QDir::toNativeSeparators(folder)) << '\n';
+        const Access access = accessFor(parser, folder);
+        authoring::checkLibraryFolder(folder, access.password, access.jet3CodePage, report);
+    } else if (authoring::looksLikeSourceFolder(folder)) {
+        out << tr("%1 is a source folder").arg(QDir::toNativeSeparators(folder)) << '\n';
+        report = authoring::analyseSource(folder).report;
+    } else {
+        return failed(
+            err, tr("%1 is neither a library folder (no %2) nor a source folder (no %3)")
+                     .arg(QDir::toNativeSeparators(folder), layout::kDatabaseFileName, authoring::kWordListFileName));
+    }
+    for (const QString &line : report.lines())
+        out << line << '\n';
+    out << report.summary() << '\n';
+    return report.hasErrors() || report.hasWarnings() ? kExitFailed : kExitOk;
+}
+
+int runRepair(const QString &folder, QTextStream &out, QTextStream &err)
+{
+    QStringList changed;
+    if (auto error = authoring::repairLibrary(folder, &changed))
+        return failed(err, error->message);
+    if (changed.isEmpty())
+        out << tr("Nothing to repair: every file of %1 is scrambled").arg(QDir::toNativeSeparators(folder)) << '\n';
+    for (const QString &file : changed)
+        out << tr("scrambled %1").arg(file) << '\n';
+    return kExitOk;
+}
+
+std::optional<int> numberOption(const QCommandLineParser &parser, const QString &name, QString *wrong)
+{
+    if (!parser.isSet(name))
+        return std::nullopt;
+    bool ok = false;
+    const int value = parser.value(name).toInt(&ok);
+    if (!ok || value < 1)
+        *wrong = tr("--%1 needs a number from 1 on, not %2").arg(name, parser.value(name));
+    return value;
+}
+
+int runExport(const QCommandLineParser &parser, const QStringList &arguments, const Command &command, QTextStream &out,
+              QTextStream &err)
+{
+    const Access access = accessFor(parser, arguments[0]);
+    authoring::ExportOptions options;
+    options.password = access.password;
+    options.jet3CodePage = access.jet3CodePage;
+    QString wrong;
+    options.book = numberOption(parser, QStringLiteral("book"), &wrong);
+    options.unit = numberOption(parser, QStringLiteral("unit"), &wrong);
+    options.fromUnit = numberOption(parser, QStringLiteral("from-unit"), &wrong);
+    if (wrong.isEmpty() && (options.unit || options.fromUnit) && !options.book)
+        wrong = tr("--unit and --from-unit need --book");
+    if (wrong.isEmpty() && options.unit && options.fromUnit)
+        wrong = tr("--unit and --from-unit exclude each other");
+    if (!wrong.isEmpty())
+        return usageError(err, wrong, &command);
+
+    authoring::ExportSummary summary;
+    const auto error = authoring::exportLibrary(arguments[0], arguments[1], options, &summary);
+    for (const QString &line : summary.report.lines())
+        err << line << '\n';
+    if (error && error->kind == ErrorKind::BadArgument)
+        return usageError(err, error->message, &command);
+    if (error)
+        return failed(err, error->message);
+    out << tr("Exported %1 into %2: %3 books, %4 units, %5 words, %6 pictures, %7 recordings")
+               .arg(QDir::toNativeSeparators(arguments[0]), QDir::toNativeSeparators(arguments[1]))
+               .arg(summary.books)
+               .arg(summary.units)
+               .arg(summary.words)
+               .arg(summary.pictures)
+               .arg(summary.recordings)
+        << '\n';
+    return kExitOk;
+}
+
+int runImportDatabase(const QCommandLineParser &parser, const QStringList &arguments, QTextStream &out,
+                      QTextStream &err)
+{
+    const Access access = accessFor(parser, arguments[0]);
+    authoring::CheckReport report;
+    QStringList changed;
+    const auto error =
+        authoring::importDatabase(arguments[0], arguments[1], access.password, access.jet3CodePage, report, &changed);
+    for (const QString &line : report.lines())
+        err << line << '\n';
+    if (error)
+        return failed(err, error->message);
+    for (const QString &file : changed)
+        out << tr("wrote %1").arg(file) << '\n';
     return kExitOk;
 }
 
@@ -190,53 +458,84 @@ int runBuild(const CommandLine &line, QTextStream &out, QTextStream &err)
 
 int runLibraryTool(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
-    CommandLine line;
-    const std::optional<QString> wrong = parse(arguments, &line);
+    if (arguments.isEmpty())
+        return usageError(err, tr("no command given"));
 
-    struct Command
-    {
-        const char *name;
-        int arguments;
-        const char *help;
-    };
-    static const Command commands[] = {{"build", 2, kBuildHelp}, {"tables", 1, kTablesHelp}, {"dump", 2, kDumpHelp}};
+    const QString first = arguments.first();
+    if (first.startsWith(u'-')) {
+        QCommandLineParser parser;
+        const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, tr("show the help"));
+        const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, tr("show the version"));
+        parser.addOption(help);
+        parser.addOption(version);
+        if (!parser.parse(QStringList{QStringLiteral("lexivox-library")} + arguments))
+            return usageError(err, parser.errorText());
+        if (parser.isSet(version)) {
+            out << "lexivox-library " << QStringLiteral(LEXIVOX_VERSION) << '\n';
+            return kExitOk;
+        }
+        if (parser.isSet(help)) {
+            out << tr(kGeneralHelp);
+            return kExitOk;
+        }
+        return usageError(err, tr("no command given"));
+    }
+
     const Command *command = nullptr;
-    for (const Command &c : commands) {
-        if (line.command == QLatin1String(c.name))
+    for (const Command &c : commands()) {
+        if (first == QLatin1String(c.name))
             command = &c;
     }
+    if (!command)
+        return usageError(err, tr("unknown command %1").arg(first));
 
-    if (line.help && (command || line.command.isEmpty())) {
-        out << (command ? command->help : kGeneralHelp);
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, tr("show the help"));
+    parser.addOption(help);
+    for (Option option : command->options)
+        parser.addOption(optionFor(option));
+    if (!parser.parse(QStringList{QStringLiteral("lexivox-library")} + arguments.mid(1)))
+        return usageError(err, parser.errorText(), command);
+    if (parser.isSet(help)) {
+        out << tr(command->help);
         return kExitOk;
     }
-    if (wrong)
-        return usageError(err, *wrong, command ? line.command : QString());
-    if (line.command.isEmpty())
-        return usageError(err, QStringLiteral("no command given"));
-    if (!command)
-        return usageError(err, QStringLiteral("unknown command %1").arg(line.command));
-    if (line.positional.size() != command->arguments)
-        return usageError(err,
-                          QStringLiteral("%1 takes %2 arguments, %3 given")
-                              .arg(line.command)
-                              .arg(command->arguments)
-                              .arg(line.positional.size()),
-                          line.command);
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != command->arguments.size())
+        return usageError(
+            err, tr("%1 takes %2 arguments, %3 given").arg(first).arg(command->arguments.size()).arg(positional.size()),
+            command);
 
-    if (line.command == QLatin1String("build"))
-        return runBuild(line, out, err);
+    const QString name = first;
+    if (name == QLatin1String("build"))
+        return runBuild(parser, positional, *command, out, err);
+    if (name == QLatin1String("check"))
+        return runCheck(parser, positional[0], out, err);
+    if (name == QLatin1String("repair"))
+        return runRepair(positional[0], out, err);
+    if (name == QLatin1String("export"))
+        return runExport(parser, positional, *command, out, err);
+    if (name == QLatin1String("export-database")) {
+        if (auto error = authoring::exportDatabase(positional[0], positional[1]))
+            return failed(err, error->message);
+        out << tr("wrote %1").arg(QDir::toNativeSeparators(positional[1])) << '\n';
+        return kExitOk;
+    }
+    if (name == QLatin1String("import-database"))
+        return runImportDatabase(parser, positional, out, err);
 
-    const QString password = line.password.value_or(QString());
-    if (line.command == QLatin1String("tables")) {
-        const auto tables = listUserTables(line.positional[0], password);
+    const Access access = accessFor(parser, QFileInfo(positional[0]).absolutePath());
+    if (name == QLatin1String("tables")) {
+        const auto tables = listUserTables(positional[0], access.password);
         if (!tables)
             return failed(err, tables.error().message);
         for (const QString &table : tables.value())
             out << table << '\n';
         return kExitOk;
     }
-    if (auto error = dumpTable(line.positional[0], line.positional[1], password, out))
+    if (auto error = dumpTable(positional[0], positional[1], access.password, out))
         return failed(err, error->message);
     return kExitOk;
 }

@@ -1,4 +1,4 @@
-#include "app/InstanceLock.h"
+#include "scrambler/InstanceLock.h"
 #include "app/LibrarySettings.h"
 #include "app/MediaRecovery.h"
 #include "app/TerminationSignals.h"

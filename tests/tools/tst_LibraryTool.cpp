@@ -352,12 +352,14 @@ void TestLibraryTool::commandLine_data()
     QTest::newRow("nothing") << args("") << 2 << QString::fromUtf8("") << QString::fromUtf8("no command given");
     QTest::newRow("unknown command") << args("frob") << 2 << QString::fromUtf8("")
                                      << QString::fromUtf8("unknown command frob");
-    QTest::newRow("unknown option") << args("build %S %L --colour") << 2 << QString::fromUtf8("")
-                                    << QString::fromUtf8("unknown option --colour");
+    QTest::newRow("unknown option")
+        << args("build %S %L --colour") << 2 << QString::fromUtf8("")
+        << QString::fromUtf8("Unknown option 'colour'.\nUsage: lexivox-library build SOURCE_DIR LIBRARY_DIR\n");
     QTest::newRow("too few arguments") << args("dump %L/dbEnglishword.mdb") << 2 << QString::fromUtf8("")
                                        << QString::fromUtf8("dump takes 2 arguments, 1 given");
-    QTest::newRow("password without value") << args("tables %L/dbEnglishword.mdb --password") << 2
-                                            << QString::fromUtf8("") << QString::fromUtf8("--password needs a value");
+    QTest::newRow("password without value")
+        << args("tables %L/dbEnglishword.mdb --password") << 2 << QString::fromUtf8("")
+        << QString::fromUtf8("Missing value after '--password'.");
     QTest::newRow("bad source") << args("build %L %L") << 1 << QString::fromUtf8("")
                                 << QString::fromUtf8("there is no word list: neither words.tsv nor words.csv exists");
     QTest::newRow("missing file") << args("tables %S/none.mdb") << 1 << QString::fromUtf8("")

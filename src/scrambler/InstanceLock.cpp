@@ -1,4 +1,4 @@
-#include "app/InstanceLock.h"
+#include "scrambler/InstanceLock.h"
 
 #include "scrambler/LibraryFolder.h"
 
@@ -8,7 +8,7 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
-namespace lexivox::app {
+namespace lexivox::scrambler {
 
 namespace {
 
@@ -74,4 +74,4 @@ InstanceLock::Result InstanceLock::acquire()
     return m_lock->error() == QLockFile::LockFailedError ? Result::HeldElsewhere : Result::Failed;
 }
 
-} // namespace lexivox::app
+} // namespace lexivox::scrambler

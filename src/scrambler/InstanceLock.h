@@ -7,10 +7,8 @@
 class QLockFile;
 
 namespace lexivox::scrambler {
-class LibraryFolder;
-}
 
-namespace lexivox::app {
+class LibraryFolder;
 
 // One running copy per library folder. The lock file lives in the user's
 // runtime (or temporary) folder, named after the library folder itself (its
@@ -29,7 +27,7 @@ public:
     };
 
     explicit InstanceLock(const QString &libraryFolder);
-    explicit InstanceLock(const scrambler::LibraryFolder &folder);
+    explicit InstanceLock(const LibraryFolder &folder);
     ~InstanceLock();
     InstanceLock(const InstanceLock &) = delete;
     InstanceLock &operator=(const InstanceLock &) = delete;
@@ -38,10 +36,14 @@ public:
     const QString &lockFilePath() const { return m_path; }
 
 private:
-    void init(const scrambler::LibraryFolder *folder, const QString &libraryFolder);
+    void init(const LibraryFolder *folder, const QString &libraryFolder);
 
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
 };
 
+} // namespace lexivox::scrambler
+
+namespace lexivox::app {
+using scrambler::InstanceLock;
 } // namespace lexivox::app

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "authoring/CheckReport.h"
+#include "authoring/LibraryContent.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Reading a library folder the way the program's start-up reads it, with every
+// condition the start-up rests on checked and every broken one reported, not
+// the first only. The library is never changed.
+namespace lexivox::authoring {
+
+// The settings of lexivox.ini that the tool reads like the program: the
+// library folder's file first, then the one beside the executable.
+struct LibrarySettingsFile
+{
+    std::optional<QString> password;
+    int jet3CodePage = 0; // library/codePage; 0: decided from the file
+};
+LibrarySettingsFile readLibrarySettings(const QString &libraryFolder, const QString &programFolder);
+
+struct LibraryReading
+{
+    bool opened = false;    // the database could be opened and its tables read
+    QString databasePath;   // the database file as found (any letter case), or empty
+    QByteArray database;    // its bytes in the clear form
+    int jetVersion = -1;    // 0 Jet 3, 1 Jet 4, ...
+    LibraryContent content; // the books as the program numbers them (first BookNum rows)
+    // FeatureTable columns beyond caption, BookNum, LastBook and LastUnit, as "name=value".
+    QStringList otherFeatureValues;
+    // BookTable rows after the first BookNum ones, which the program never reads.
+    QStringList unusedBookRows;
+};
+
+// Reads the database of `libraryFolder` with `password`; every problem goes to
+// `report` with the place it is in (table, row, column; book, unit, word).
+LibraryReading readLibrary(const QString &libraryFolder, const QString &password, int jet3CodePage,
+                           CheckReport &report);
+
+// Reads database bytes (clear form) as readLibrary does; `shownName` names them in messages.
+LibraryReading readDatabase(const QByteArray &clearBytes, const QString &shownName, const QString &password,
+                            int jet3CodePage, CheckReport &report);
+
+// Everything `check` reports for a library folder: the database as above, the
+// words, their media and files left clear.
+void checkLibraryFolder(const QString &libraryFolder, const QString &password, int jet3CodePage, CheckReport &report);
+
+} // namespace lexivox::authoring

@@ -1,0 +1,89 @@
+#include "authoring/Repair.h"
+
+#include "authoring/CheckLibrary.h"
+#include "authoring/CheckMedia.h"
+
+#include "core/LibraryLayout.h"
+#include "scrambler/InstanceLock.h"
+#include "scrambler/LibraryFiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace lexivox::authoring {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Repair", text);
+}
+
+} // namespace
+
+bool libraryReadOnly(const QString &libraryFolder)
+{
+    const QString settings = QDir(libraryFolder).filePath(layout::kSettingsFileName);
+    if (QFileInfo(settings).isFile() &&
+        QSettings(settings, QSettings::IniFormat).value(QStringLiteral("library/readOnly")).toBool())
+        return true;
+    return !QFileInfo(libraryFolder).isWritable();
+}
+
+bool programRunsOn(const QString &libraryFolder)
+{
+    // Taking the lock for a moment tells whether a copy holds it; a lock that
+    // a crashed run left behind is taken over and released again, as the next
+    // start of the program would.
+    scrambler::InstanceLock lock(libraryFolder);
+    return lock.acquire() == scrambler::InstanceLock::Result::HeldElsewhere;
+}
+
+Status repairLibrary(const QString &libraryFolder, QStringList *changed)
+{
+    if (!QFileInfo(libraryFolder).isDir())
+        return Error{ErrorKind::MissingFile, tr("%1 is not a folder").arg(QDir::toNativeSeparators(libraryFolder))};
+    scrambler::InstanceLock lock(libraryFolder);
+    const auto locked = lock.acquire();
+    if (locked == scrambler::InstanceLock::Result::HeldElsewhere)
+        return Error{ErrorKind::Refused, tr("Lexivox is running on the library in %1; close it first, it puts its "
+                                            "files back itself")
+                                             .arg(QDir::toNativeSeparators(libraryFolder))};
+    if (libraryReadOnly(libraryFolder))
+        return Error{ErrorKind::Refused, tr("the library in %1 may not be written (read-only); nothing was changed")
+                                             .arg(QDir::toNativeSeparators(libraryFolder))};
+
+    QStringList paths;
+    const QString database = scrambler::LibraryFiles(libraryFolder).findFile(layout::kDatabaseFileName);
+    if (!database.isEmpty())
+        paths.append(database);
+    for (const QString &name : {layout::kPictureFolder, layout::kVoiceFolder}) {
+        const QString folder = libraryMediaFolder(libraryFolder, name);
+        if (folder.isEmpty())
+            continue;
+        const QDir dir(folder);
+        for (const QString &file : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+            if (!QFileInfo(dir.filePath(file)).isSymLink())
+                paths.append(dir.filePath(file));
+        }
+    }
+    QStringList failures;
+    const QDir library(libraryFolder);
+    for (const QString &path : paths) {
+        // Only files whose form is known and clear; unknown content is never guessed at.
+        if (scrambler::detectForm(path) != scrambler::DetectedForm::Clear)
+            continue;
+        const scrambler::FlipResult result = scrambler::flipPath(path, scrambler::Form::Scrambled);
+        if (result.status == scrambler::FlipStatus::Flipped)
+            changed->append(QDir::toNativeSeparators(library.relativeFilePath(path)));
+        else if (result.status == scrambler::FlipStatus::Failed)
+            failures.append(result.message);
+    }
+    if (!failures.isEmpty())
+        return Error{ErrorKind::FlipFailed, failures.join(u'\n')};
+    return std::nullopt;
+}
+
+} // namespace lexivox::authoring
