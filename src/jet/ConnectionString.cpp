@@ -7,8 +7,8 @@ namespace {
 
 const QString &head()
 {
-    static const QString text = QStringLiteral(
-        "Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;Jet OLEDB:Database Password=");
+    static const QString text =
+        QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;Jet OLEDB:Database Password=");
     return text;
 }
 

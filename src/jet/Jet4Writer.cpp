@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QSaveFile>
 #include <QSet>
+#include <QtEndian>
 
 #include <algorithm>
 #include <bit>
@@ -82,14 +83,12 @@ struct Placement
 
 inline void put16(char *p, std::uint16_t v)
 {
-    p[0] = static_cast<char>(v & 0xFF);
-    p[1] = static_cast<char>(v >> 8);
+    qToLittleEndian<quint16>(v, p);
 }
 
 inline void put32(char *p, std::uint32_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    qToLittleEndian<quint32>(v, p);
 }
 
 inline void append16(QByteArray &out, std::uint16_t v)
@@ -244,7 +243,7 @@ public:
 
 private:
     Status encodeValue(const ColumnLayout &col, const QVariant &v, qsizetype rowNumber, QByteArray &out,
-                                     qsizetype start) const
+                       qsizetype start) const
     {
         // Built only for a message: formatting it for every value would cost more than the encoding.
         const auto where = [&] {
@@ -341,8 +340,7 @@ private:
     std::vector<int> m_varOffsets;
 };
 
-Status encodeRows(const TableLayout &layout, const std::vector<std::vector<QVariant>> &rows,
-                                EncodedRows &encoded)
+Status encodeRows(const TableLayout &layout, const std::vector<std::vector<QVariant>> &rows, EncodedRows &encoded)
 {
     RowEncoder encoder(layout);
     encoded.ends.reserve(rows.size());

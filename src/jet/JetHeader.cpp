@@ -1,7 +1,10 @@
 #include "jet/JetHeader.h"
 
+#include "jet/JetPages.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QtEndian>
 
 #include <array>
 #include <cmath>
@@ -29,23 +32,8 @@ constexpr int kJet3DefaultCodePage = 936;
 // Standard RC4 with the fixed header key; applying it twice restores the input.
 void rc4HeaderRange(char *data, int length)
 {
-    static constexpr std::array<std::uint8_t, 4> key{0xC7, 0xDA, 0x39, 0x6B};
-    std::array<std::uint8_t, 256> s{};
-    for (int i = 0; i < 256; ++i)
-        s[i] = static_cast<std::uint8_t>(i);
-    std::uint8_t j = 0;
-    for (int i = 0; i < 256; ++i) {
-        j = static_cast<std::uint8_t>(j + s[i] + key[i % key.size()]);
-        std::swap(s[i], s[j]);
-    }
-    std::uint8_t a = 0;
-    std::uint8_t b = 0;
-    for (int n = 0; n < length; ++n) {
-        a = static_cast<std::uint8_t>(a + 1);
-        b = static_cast<std::uint8_t>(b + s[a]);
-        std::swap(s[a], s[b]);
-        data[n] = static_cast<char>(static_cast<std::uint8_t>(data[n]) ^ s[static_cast<std::uint8_t>(s[a] + s[b])]);
-    }
+    static constexpr uchar key[4] = {0xC7, 0xDA, 0x39, 0x6B};
+    rc4(key, 4, reinterpret_cast<uchar *>(data), length);
 }
 
 int encodedEnd(int version)
@@ -53,15 +41,14 @@ int encodedEnd(int version)
     return version == 0 ? kJet3EncodedEnd : kJet4EncodedEnd;
 }
 
-// The file is little-endian, like every platform we build for.
 void writeU32(char *p, std::uint32_t v)
 {
-    std::memcpy(p, &v, sizeof v);
+    qToLittleEndian<quint32>(v, p);
 }
 
 void writeU16(char *p, std::uint16_t v)
 {
-    std::memcpy(p, &v, sizeof v);
+    qToLittleEndian<quint16>(v, p);
 }
 
 // The Jet 4 password is masked with the whole days of the creation date, as a
@@ -137,21 +124,21 @@ Result<JetHeaderInfo> decodeJetHeader(const QByteArray &firstBytes, const QStrin
     QByteArray plain = firstBytes.left(end);
     rc4HeaderRange(plain.data() + kEncodedStart, end - kEncodedStart);
     const char *p = plain.constData();
-    std::uint16_t codePage = 0;
-    std::memcpy(&codePage, p + kCodePageOffset, sizeof codePage);
-    info.codePage = codePage;
+    info.codePage = qFromLittleEndian<quint16>(p + kCodePageOffset);
+    info.databaseKey = qFromLittleEndian<quint32>(p + kDatabaseKeyOffset);
 
     if (info.version == 0) {
         info.creationDate = 0.0;
         QByteArray bytes(p + kPasswordOffset, kJet3PasswordBytes);
         while (!bytes.isEmpty() && bytes.back() == '\0')
             bytes.chop(1);
+        info.jet3PasswordBytes = bytes;
         QStringDecoder decoder(codecNameForCodePage(jet3TextCodePage(info.codePage)).constData());
         if (!decoder.isValid())
             decoder = QStringDecoder(codecNameForCodePage(kJet3DefaultCodePage).constData());
         info.password = decoder.decode(bytes);
     } else {
-        std::memcpy(&info.creationDate, p + kCreationDateOffset, sizeof info.creationDate);
+        info.creationDate = qFromLittleEndian<double>(p + kCreationDateOffset);
         const auto mask = passwordMask(info.creationDate);
         QString password;
         for (int i = 0; i < kJet4PasswordBytes; i += 2) {
@@ -202,7 +189,7 @@ Result<QByteArray> encodeJetHeader(const JetHeaderInfo &info)
                                             "Basic Multilingual Plane and no NUL")};
         }
         writeU32(p + kJet4SortOrderOffset, 0x0409);
-        std::memcpy(p + kCreationDateOffset, &info.creationDate, sizeof info.creationDate);
+        qToLittleEndian<double>(info.creationDate, p + kCreationDateOffset);
         const auto mask = passwordMask(info.creationDate);
         for (int i = 0; i < kJet4PasswordBytes; i += 2) {
             const char16_t c = i / 2 < info.password.size() ? info.password[i / 2].unicode() : u'\0';

@@ -16,6 +16,11 @@ struct JetHeaderInfo
     int codePage = 1252;
     QString password;
     double creationDate = 0.0; // days since 1899-12-30; Jet 4 only
+    // Not 0: every page after the first is RC4-encrypted with this key XOR
+    // the page number. encodeJetHeader() always writes 0.
+    quint32 databaseKey = 0;
+    // Jet 3: the password's bytes as stored, for reading in another code page.
+    QByteArray jet3PasswordBytes;
 };
 
 // Bytes of page 0 that decodeJetHeader() needs (the end of the Jet 4 encoded range).

@@ -21,19 +21,22 @@ struct TableData
     std::vector<std::vector<QVariant>> rows; // one value per column, in column order
 };
 
-// One Jet 3 / Jet 4 file opened with libmdb, which reads the pages it needs from
-// its own handle on the file. That handle stays open as long as the object
-// lives and is closed by the destructor: keep the object only while reading
-// (the program rewrites the file's head in place). Not copyable.
+// One Jet 3 / Jet 4 (.mdb) file, read page by page by our own reader: from
+// the file, through a handle kept as long as the object lives and closed by
+// the destructor (keep the object only while reading: the program rewrites
+// the file's head in place), or from a whole file in memory. Every structure
+// is checked before it is followed; a file that breaks one is "damaged"
+// (ErrorKind::NotJetFile). Not copyable.
 class MdbDatabase
 {
 public:
-    // Checks the file and its database password (libmdb does not). A Jet 3
-    // file's text is read in `jet3CodePage` when it is not 0.
+    // Checks the file and its database password. A file without a password
+    // opens with any password. A Jet 3 file's text is read in `jet3CodePage`
+    // when it is not 0, else in the code page its text shows.
     static Result<std::unique_ptr<MdbDatabase>> open(const QString &path, const QString &password,
                                                      int jet3CodePage = 0);
     // The same for a whole clear database file in memory; `name` names it in
-    // messages. The bytes are shared, never copied, and never written.
+    // messages. The bytes are shared, never copied (unless encrypted), never written.
     static Result<std::unique_ptr<MdbDatabase>> openInMemory(const QByteArray &bytes, const QString &name,
                                                              const QString &password, int jet3CodePage = 0);
     ~MdbDatabase();
@@ -43,6 +46,13 @@ public:
     // The path the file was opened by, for messages.
     const QString &path() const { return m_path; }
 
+    // 3 or 4.
+    int jetVersion() const;
+    // The code page a Jet 3 file's text is read in (0 for Jet 4, which holds
+    // Unicode), and why that one, in words.
+    int textCodePage() const;
+    QString textCodePageReason() const;
+
     // The user tables, in catalog order.
     QStringList userTables() const;
 
@@ -51,8 +61,9 @@ public:
 
 private:
     struct Handle;
-    MdbDatabase(QString path, qint64 pageCount, int version, int codePage, QByteArray memory);
-    static Result<std::unique_ptr<MdbDatabase>> finishOpen(std::unique_ptr<MdbDatabase> database);
+    MdbDatabase(QString path, std::unique_ptr<Handle> handle);
+    static Result<std::unique_ptr<MdbDatabase>> finishOpen(QString path, std::unique_ptr<Handle> handle,
+                                                           const QString &password, int jet3CodePage);
 
     QString m_path;
     std::unique_ptr<Handle> m_handle;

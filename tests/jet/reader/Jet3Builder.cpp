@@ -3,6 +3,7 @@
 #include "jet/JetHeader.h"
 
 #include <QStringEncoder>
+#include <QtEndian>
 
 #include <cstddef>
 #include <cstring>
@@ -19,14 +20,12 @@ constexpr int kChunk = 900;
 
 void put16(QByteArray &b, int at, int v)
 {
-    b[at] = char(v & 0xFF);
-    b[at + 1] = char((v >> 8) & 0xFF);
+    qToLittleEndian<quint16>(static_cast<quint16>(v), b.data() + at);
 }
 
 void put32(QByteArray &b, int at, quint32 v)
 {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = char((v >> (8 * i)) & 0xFF);
+    qToLittleEndian<quint32>(v, b.data() + at);
 }
 
 QByteArray le32(quint32 v)
@@ -86,7 +85,8 @@ struct Pages
     static int freeSpace(const QByteArray &p)
     {
         const int n = rowCount(p);
-        const int lowest = n ? (quint8(p[kDataHeader + 2 * (n - 1)]) | (quint8(p[kDataHeader + 2 * (n - 1) + 1]) << 8)) : kPage;
+        const int lowest =
+            n ? (quint8(p[kDataHeader + 2 * (n - 1)]) | (quint8(p[kDataHeader + 2 * (n - 1) + 1]) << 8)) : kPage;
         return lowest - (kDataHeader + 2 * (n + 1));
     }
 
@@ -94,7 +94,8 @@ struct Pages
     static int append(QByteArray &p, const QByteArray &row)
     {
         const int n = rowCount(p);
-        const int end = n ? (quint8(p[kDataHeader + 2 * (n - 1)]) | (quint8(p[kDataHeader + 2 * (n - 1) + 1]) << 8)) : kPage;
+        const int end =
+            n ? (quint8(p[kDataHeader + 2 * (n - 1)]) | (quint8(p[kDataHeader + 2 * (n - 1) + 1]) << 8)) : kPage;
         const int start = end - int(row.size());
         std::memcpy(p.data() + start, row.constData(), size_t(row.size()));
         put16(p, kDataHeader + 2 * n, start);

@@ -72,7 +72,8 @@ void TestConnectionString::rejected_data()
     QTest::newRow("other provider") << u"Provider=Microsoft.ACE.OLEDB.12.0;"_s + security + password + source;
     QTest::newRow("keys in lower case") << (provider + security + password + source).toLower();
     QTest::newRow("security info true") << provider + u"Persist Security Info=True;"_s + password + source;
-    QTest::newRow("source before password") << provider + security + source + u";Jet OLEDB:Database Password=Secret42"_s;
+    QTest::newRow("source before password")
+        << provider + security + source + u";Jet OLEDB:Database Password=Secret42"_s;
     QTest::newRow("no data source") << provider + security + u"Jet OLEDB:Database Password=Secret42"_s;
     QTest::newRow("empty data source") << provider + security + password + u"Data Source="_s;
     QTest::newRow("space after ;") << provider + security + u"Jet OLEDB:Database Password=Secret42; "_s + source;
@@ -80,7 +81,8 @@ void TestConnectionString::rejected_data()
         << provider + security + password + u"Data Source=C:\\db.mdb;Mode=Share Deny None"_s;
     QTest::newRow("trailing ;") << provider + security + password + source + u";"_s;
     QTest::newRow("unclosed quote") << provider + security + u"Jet OLEDB:Database Password=\"Secret42;"_s + source;
-    QTest::newRow("quotes without need") << provider + security + u"Jet OLEDB:Database Password=\"Secret42\";"_s + source;
+    QTest::newRow("quotes without need") << provider + security + u"Jet OLEDB:Database Password=\"Secret42\";"_s +
+                                                source;
     QTest::newRow("text after closing quote")
         << provider + security + u"Jet OLEDB:Database Password=\"Secret;42\"x;"_s + source;
     QTest::newRow("unquoted ; in the path") << provider + security + password + u"Data Source=C:\\a;b.mdb"_s;

@@ -1,6 +1,6 @@
 // Recordsets on files made by Jet4Writer and, for Jet 3, by the tests' own builder.
-#include "jet/ConnectionString.h"
 #include "Jet3Builder.h"
+#include "jet/ConnectionString.h"
 #include "jet/Jet4Writer.h"
 #include "jet/Recordset.h"
 
@@ -53,10 +53,10 @@ TableSpec chineseTable()
 
 TableSpec bigTable(int rows)
 {
-    TableSpec t{u"Big"_s,
-                {col(u"N"_s, WriteType::LongInteger), col(u"UnitID"_s, WriteType::Integer),
-                 col(u"Chinese"_s, WriteType::Text)},
-                {}};
+    TableSpec t{
+        u"Big"_s,
+        {col(u"N"_s, WriteType::LongInteger), col(u"UnitID"_s, WriteType::Integer), col(u"Chinese"_s, WriteType::Text)},
+        {}};
     for (int i = 0; i < rows; ++i)
         t.rows.push_back({i, i % 7 - 3, u"第%1个词的意思"_s.arg(i)});
     return t;
@@ -262,8 +262,8 @@ void TestRecordset::refusesBrokenInput_data()
     QTest::addColumn<QStringList>("named"); // what the message must name besides the file
 
     const QString words = u"Words"_s;
-    auto row = [](const char *name, const QString &file, const QString &password, const QString &source,
-                  ErrorKind kind, const QStringList &named = {}) {
+    auto row = [](const char *name, const QString &file, const QString &password, const QString &source, ErrorKind kind,
+                  const QStringList &named = {}) {
         QTest::newRow(name) << file << password << source << kind << named;
     };
     const QString lib = u"lib.mdb"_s;
@@ -274,15 +274,14 @@ void TestRecordset::refusesBrokenInput_data()
     row("cut at a page end", u"bigcut.mdb"_s, kPassword, u"Big"_s, ErrorKind::NotJetFile, {u"Big"_s});
     row("wrong password", lib, u"kermivanT"_s, words, ErrorKind::WrongPassword);
     row("empty password", lib, QString(), words, ErrorKind::WrongPassword);
-    row("password on a file without one", u"nopass.mdb"_s, kPassword, u"单词表"_s, ErrorKind::WrongPassword);
     row("no such table", lib, kPassword, u"Wordz"_s, ErrorKind::NoSuchTable, {u"Wordz"_s});
     row("system table", lib, kPassword, u"MSysObjects"_s, ErrorKind::NoSuchTable, {u"MSysObjects"_s});
-    row("select on no such table", lib, kPassword, u"select * from Wordz where UnitID = 1"_s,
-        ErrorKind::NoSuchTable, {u"Wordz"_s});
+    row("select on no such table", lib, kPassword, u"select * from Wordz where UnitID = 1"_s, ErrorKind::NoSuchTable,
+        {u"Wordz"_s});
     row("no such column", lib, kPassword, u"select * from Words where Unit = 1"_s, ErrorKind::NoSuchColumn,
         {u"Words"_s, u"Unit"_s});
-    row("text column compared", lib, kPassword, u"select * from Words where English = 1"_s,
-        ErrorKind::MalformedSource, {u"English"_s});
+    row("text column compared", lib, kPassword, u"select * from Words where English = 1"_s, ErrorKind::MalformedSource,
+        {u"English"_s});
     const std::pair<const char *, QString> malformed[] = {
         {"empty source", QString()},
         {"trailing text", u"select * from Words where UnitID = 1 order by WordID"_s},
@@ -321,8 +320,8 @@ void TestRecordset::refusesBrokenInput()
 
     auto rs = createRecordset();
     QVERIFY(!rs->open(u"Words"_s, cs(u"lib.mdb"_s))); // an open recordset is closed by the failed open
-    const QString connection = kind == ErrorKind::BadConnectionString ? cs(file, password) + u";Mode=Read"_s
-                                                                      : cs(file, password);
+    const QString connection =
+        kind == ErrorKind::BadConnectionString ? cs(file, password) + u";Mode=Read"_s : cs(file, password);
     const auto error = rs->open(source, connection);
     QVERIFY(error.has_value());
     QCOMPARE(error->kind, kind);
@@ -431,10 +430,13 @@ void TestRecordset::readsATableBeyondOneMapWindow()
 
 void TestRecordset::opensAFileWithoutPassword()
 {
-    auto rs = createRecordset();
-    const auto error = rs->open(u"单词表"_s, cs(u"nopass.mdb"_s, QString()));
-    QVERIFY2(!error, qPrintable(errorText(error)));
-    QCOMPARE(rs->recordCount(), 3);
+    // Like the database engine: whatever password the setting names.
+    for (const QString &password : {QString(), kPassword, u"anything"_s}) {
+        auto rs = createRecordset();
+        const auto error = rs->open(u"单词表"_s, cs(u"nopass.mdb"_s, password));
+        QVERIFY2(!error, qPrintable(errorText(error)));
+        QCOMPARE(rs->recordCount(), 3);
+    }
 }
 
 void TestRecordset::jet3ReadsEveryColumnType()
@@ -461,8 +463,8 @@ void TestRecordset::jet3ReadsEveryColumnType()
                           QByteArray("\x00\x01\xff", 3), u"中文 text"_s, QByteArray("ole"), u"短备注"_s, guid});
     types.rows.push_back({false, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), -1.25,
                           QVariant(), QVariant(), chainedOle, longMemo, QVariant()});
-    types.rows.push_back({false, 0, 0, 0, qint64(0), 0.0, 0.0, QVariant(), QByteArray(""), u""_s,
-                          QByteArray(700, 'o'), QString(u"中"_s).repeated(300), QVariant()});
+    types.rows.push_back({false, 0, 0, 0, qint64(0), 0.0, 0.0, QVariant(), QByteArray(""), u""_s, QByteArray(700, 'o'),
+                          QString(u"中"_s).repeated(300), QVariant()});
     Jet3File file{u"jet3pw"_s, 1252, "GBK", {types}};
     writeFile(m_dir.filePath(u"types.mdb"_s), buildJet3(file));
 
@@ -471,11 +473,10 @@ void TestRecordset::jet3ReadsEveryColumnType()
     QVERIFY2(!error, qPrintable(errorText(error)));
     QCOMPARE(rs->recordCount(), 3);
     const std::vector<ColumnInfo> columns = rs->columns();
-    const std::vector<ColumnKind> kinds{ColumnKind::Boolean, ColumnKind::Byte,     ColumnKind::Integer,
-                                        ColumnKind::LongInteger, ColumnKind::Currency, ColumnKind::Single,
-                                        ColumnKind::Double,  ColumnKind::DateTime, ColumnKind::Binary,
-                                        ColumnKind::Text,    ColumnKind::OleObject, ColumnKind::Memo,
-                                        ColumnKind::Guid};
+    const std::vector<ColumnKind> kinds{
+        ColumnKind::Boolean,   ColumnKind::Byte,   ColumnKind::Integer,  ColumnKind::LongInteger, ColumnKind::Currency,
+        ColumnKind::Single,    ColumnKind::Double, ColumnKind::DateTime, ColumnKind::Binary,      ColumnKind::Text,
+        ColumnKind::OleObject, ColumnKind::Memo,   ColumnKind::Guid};
     QCOMPARE(columns.size(), kinds.size());
     for (size_t i = 0; i < kinds.size(); ++i)
         QCOMPARE(columns[i].kind, kinds[i]);
@@ -497,8 +498,8 @@ void TestRecordset::jet3ReadsEveryColumnType()
 
     rs->moveNext();
     QCOMPARE(v(u"Flag"_s), QVariant(qint64(0)));
-    for (const QString &c : {u"Small"_s, u"Int"_s, u"Long"_s, u"Money"_s, u"Single"_s, u"Double"_s, u"Bytes"_s,
-                             u"Text"_s, u"Guid"_s})
+    for (const QString &c :
+         {u"Small"_s, u"Int"_s, u"Long"_s, u"Money"_s, u"Single"_s, u"Double"_s, u"Bytes"_s, u"Text"_s, u"Guid"_s})
         QVERIFY2(!v(c).isValid(), qPrintable(c));
     QCOMPARE(v(u"When"_s).toDateTime(), QDateTime(QDate(1899, 12, 29), QTime(6, 0), Qt::UTC));
     QCOMPARE(v(u"Ole"_s).toByteArray(), chainedOle);
@@ -566,7 +567,8 @@ void TestRecordset::jet3Password_data()
     QTest::newRow("longer than libmdb keeps") << u"abcdefghijklmnopqrst"_s << u"abcdefghijklmnopqrst"_s << true;
     QTest::newRow("differs after 14 bytes") << u"abcdefghijklmnopqrst"_s << u"abcdefghijklmnXXXXX"_s << false;
     QTest::newRow("none stored, none given") << QString() << QString() << true;
-    QTest::newRow("none stored, one given") << QString() << u"kermivant"_s << false;
+    // Like the database engine: a file without a password opens with any.
+    QTest::newRow("none stored, one given") << QString() << u"kermivant"_s << true;
 }
 
 void TestRecordset::jet3Password()

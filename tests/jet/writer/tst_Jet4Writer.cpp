@@ -332,7 +332,7 @@ private slots:
     {
         QFETCH(int, codePage);
         QFETCH(QString, password);
-        const auto page = encodeJetHeader(JetHeaderInfo{0, codePage, password, 0.0});
+        const auto page = encodeJetHeader(JetHeaderInfo{0, codePage, password, 0.0, 0, {}});
         QVERIFY(page.ok());
         QCOMPARE(page.value().size(), 2048);
         // The stored password is encoded, never plain.

@@ -1,0 +1,109 @@
+#include "jet/JetPages.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <array>
+#include <utility>
+
+namespace lexivox::jet {
+
+const JetFormat &JetFormat::jet4()
+{
+    static const JetFormat format;
+    return format;
+}
+
+const JetFormat &JetFormat::jet3Format()
+{
+    static const JetFormat format = [] {
+        JetFormat f;
+        f.jet3 = true;
+        f.pageSize = 2048;
+        f.rowCountOffset = 8;
+        f.tdefRowsOffset = 12;
+        f.tdefVarColumnsOffset = 23;
+        f.tdefColumnsOffset = 25;
+        f.tdefRealIndexesOffset = 31;
+        f.tdefUsageMapOffset = 35;
+        f.tdefColumnsStart = 43;
+        f.realIndexEntryBytes = 8;
+        f.columnEntryBytes = 18;
+        f.columnNumberOffset = 1;
+        f.columnVarIndexOffset = 3;
+        // Jet 3 has no Numeric type; these bytes hold other things there.
+        f.columnPrecisionOffset = 7;
+        f.columnScaleOffset = 8;
+        f.columnFlagsOffset = 13;
+        f.columnFixedOffset = 14;
+        f.columnLengthOffset = 16;
+        f.nameLengthBytes = 1;
+        f.rowCountBytes = 1;
+        return f;
+    }();
+    return format;
+}
+
+void rc4(const uchar *key, int keyLength, uchar *data, qsizetype length)
+{
+    std::array<uchar, 256> s{};
+    for (int i = 0; i < 256; ++i)
+        s[i] = static_cast<uchar>(i);
+    uchar j = 0;
+    for (int i = 0; i < 256; ++i) {
+        j = static_cast<uchar>(j + s[i] + key[i % keyLength]);
+        std::swap(s[i], s[j]);
+    }
+    uchar a = 0;
+    uchar b = 0;
+    for (qsizetype n = 0; n < length; ++n) {
+        a = static_cast<uchar>(a + 1);
+        b = static_cast<uchar>(b + s[a]);
+        std::swap(s[a], s[b]);
+        data[n] ^= s[static_cast<uchar>(s[a] + s[b])];
+    }
+}
+
+void pageKey(quint32 databaseKey, quint32 page, uchar key[4])
+{
+    qToLittleEndian<quint32>(databaseKey ^ page, key);
+}
+
+PageReader::PageReader(std::unique_ptr<QFile> file, qint64 fileSize, const JetFormat &format, quint32 databaseKey)
+    : m_format(&format), m_file(std::move(file)), m_pageCount(fileSize / format.pageSize), m_key(databaseKey)
+{
+}
+
+PageReader::PageReader(QByteArray memory, const JetFormat &format, quint32 databaseKey)
+    : m_format(&format), m_memory(std::move(memory)), m_pageCount(m_memory.size() / format.pageSize), m_key(databaseKey)
+{
+}
+
+PageReader::~PageReader() = default;
+
+QByteArray PageReader::page(qint64 page) const
+{
+    if (page < 0 || page >= m_pageCount)
+        return {};
+    const qint64 size = m_format->pageSize;
+    const qint64 offset = page * size;
+    QByteArray bytes;
+    if (m_file) {
+        bytes.resize(size);
+        if ((m_file->pos() != offset && !m_file->seek(offset)) || m_file->read(bytes.data(), size) != size)
+            return {};
+    } else if (m_key == 0 || page == 0) {
+        // A view of the shared bytes: nothing is copied.
+        return QByteArray::fromRawData(m_memory.constData() + offset, size);
+    } else {
+        bytes = m_memory.mid(offset, size);
+    }
+    if (m_key != 0 && page != 0) {
+        uchar key[4];
+        pageKey(m_key, static_cast<quint32>(page), key);
+        rc4(key, 4, reinterpret_cast<uchar *>(bytes.data()), bytes.size());
+    }
+    return bytes;
+}
+
+} // namespace lexivox::jet

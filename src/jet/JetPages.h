@@ -1,0 +1,85 @@
+#pragma once
+
+// The pages of a Jet 3 / Jet 4 file, from the file itself or from memory, each
+// checked against the file's size and decrypted when the file is encrypted.
+
+#include "jet/JetError.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class QFile;
+
+namespace lexivox::jet {
+
+// Where the structures of a page lie in each format.
+struct JetFormat
+{
+    bool jet3 = false;
+    int pageSize = 4096;
+    int rowCountOffset = 12; // data pages: the number of row slots, then the slots
+    int tdefRowsOffset = 16; // table definition: number of rows
+    int tdefVarColumnsOffset = 43;
+    int tdefColumnsOffset = 45;
+    int tdefRealIndexesOffset = 51;
+    int tdefUsageMapOffset = 55; // pg_row of the table's owned-pages map
+    int tdefColumnsStart = 63;   // after which come the real indexes' entries
+    int realIndexEntryBytes = 12;
+    int columnEntryBytes = 25;
+    int columnNumberOffset = 5;
+    int columnVarIndexOffset = 7;
+    int columnPrecisionOffset = 11;
+    int columnScaleOffset = 12;
+    int columnFlagsOffset = 15;
+    int columnFixedOffset = 21;
+    int columnLengthOffset = 23;
+    int nameLengthBytes = 2; // column names: the length's bytes, then the name
+    int rowCountBytes = 2;   // rows: the column count, and each trailer entry
+
+    static const JetFormat &jet4();
+    static const JetFormat &jet3Format();
+};
+
+// Page types (byte 0 of a page).
+inline constexpr uchar kPageData = 0x01;
+inline constexpr uchar kPageTableDefinition = 0x02;
+inline constexpr uchar kPageUsageBitmap = 0x05;
+
+// RC4, standard key schedule; applying it twice restores the bytes.
+void rc4(const uchar *key, int keyLength, uchar *data, qsizetype length);
+
+// A page number's RC4 key in a file whose header holds `databaseKey`: the key
+// XOR the page number, as four little-endian bytes.
+void pageKey(quint32 databaseKey, quint32 page, uchar key[4]);
+
+class PageReader
+{
+public:
+    // Over a file opened for reading (kept open by the reader) or a whole file
+    // in memory (shared, never copied unless it must be decrypted).
+    PageReader(std::unique_ptr<QFile> file, qint64 fileSize, const JetFormat &format, quint32 databaseKey);
+    PageReader(QByteArray memory, const JetFormat &format, quint32 databaseKey);
+    ~PageReader();
+    PageReader(const PageReader &) = delete;
+    PageReader &operator=(const PageReader &) = delete;
+
+    const JetFormat &format() const { return *m_format; }
+    qint64 pageCount() const { return m_pageCount; }
+    bool encrypted() const { return m_key != 0; }
+
+    // Page `page` in its clear form, or a null QByteArray when the page lies
+    // beyond the end of the file or cannot be read. Page 0 is returned as
+    // stored (its header is decoded by decodeJetHeader).
+    QByteArray page(qint64 page) const;
+
+private:
+    const JetFormat *m_format;
+    std::unique_ptr<QFile> m_file;
+    QByteArray m_memory;
+    qint64 m_pageCount = 0;
+    quint32 m_key = 0;
+};
+
+} // namespace lexivox::jet

@@ -1,0 +1,424 @@
+#include "jet/JetScanner.h"
+
+#include "jet/JetValues.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace lexivox::jet {
+namespace {
+
+constexpr int kMaxRowSlots = 1000;       // no page of 4 KB holds more rows
+constexpr int kMaxDefinitionPages = 256; // a table of 255 columns takes a few
+constexpr qint64 kMaxRealIndexes = 1000;
+constexpr int kMaxOverflowHops = 8;
+constexpr int kTdefContinuationStart = 8;
+
+Error broken(const QString &what)
+{
+    return Error{ErrorKind::NotJetFile, what};
+}
+
+const uchar *bytesOf(QByteArrayView bytes)
+{
+    return reinterpret_cast<const uchar *>(bytes.data());
+}
+
+quint16 u16(QByteArrayView bytes, qsizetype at)
+{
+    return qFromLittleEndian<quint16>(bytesOf(bytes) + at);
+}
+
+quint32 u32(QByteArrayView bytes, qsizetype at)
+{
+    return qFromLittleEndian<quint32>(bytesOf(bytes) + at);
+}
+
+// A Jet 3 row's offsets of its variable columns (and the end of the variable
+// data last): one byte each, with a jump table adding 256 for every jump entry
+// at or below the column's index.
+bool jet3VarOffsets(QByteArrayView row, int maskBytes, int rowVar, std::vector<int> &offsets, int &trailerStart)
+{
+    const int length = static_cast<int>(row.size());
+    const uchar *p = bytesOf(row);
+    int jumps = (length - 1) / 256;
+    const int columnPointer = length - maskBytes - jumps - 2;
+    if (columnPointer - rowVar < 1)
+        return false;
+    if ((columnPointer - rowVar) / 256 < jumps)
+        --jumps; // the last jump entry is a dummy
+    int used = 0;
+    offsets.clear();
+    for (int i = 0; i <= rowVar; ++i) {
+        while (used < jumps && i == p[length - maskBytes - used - 2])
+            ++used;
+        offsets.push_back(p[columnPointer - i] + used * 256);
+    }
+    trailerStart = columnPointer - rowVar;
+    return true;
+}
+
+bool jet4VarOffsets(QByteArrayView row, int maskBytes, int rowVar, std::vector<int> &offsets, int &trailerStart)
+{
+    const int length = static_cast<int>(row.size());
+    trailerStart = length - maskBytes - 2 - 2 * (rowVar + 1);
+    if (trailerStart < 2)
+        return false;
+    offsets.clear();
+    for (int i = 0; i <= rowVar; ++i)
+        offsets.push_back(u16(row, length - maskBytes - 4 - 2 * i));
+    return true;
+}
+
+QString asciiName(const ColumnDefinition &column, const JetFormat &format)
+{
+    return format.jet3 ? QString::fromLatin1(column.rawName) : jet4Text(column.rawName);
+}
+
+} // namespace
+
+Result<int> rowSlotCount(QByteArrayView page, const JetFormat &format)
+{
+    const int count = u16(page, format.rowCountOffset);
+    if (count > kMaxRowSlots || format.rowCountOffset + 2 + 2 * count > page.size())
+        return broken(QStringLiteral("a data page claims %1 row slots").arg(count));
+    return count;
+}
+
+Result<RowSlot> rowSlot(QByteArrayView page, const JetFormat &format, int slot)
+{
+    const int slotsEnd = format.rowCountOffset + 2 + 2 * u16(page, format.rowCountOffset);
+    const quint16 value = u16(page, format.rowCountOffset + 2 + 2 * slot);
+    RowSlot result;
+    // The flags come first: a deleted slot's offset means nothing.
+    if (value & kSlotDeleted) {
+        result.state = RowSlot::State::Deleted;
+        return result;
+    }
+    result.state = (value & kSlotOverflow) ? RowSlot::State::Overflow : RowSlot::State::Row;
+    const int pageSize = static_cast<int>(page.size());
+    const int start = value & kSlotOffsetMask;
+    const int end = slot == 0 ? pageSize : (u16(page, format.rowCountOffset + 2 * slot) & kSlotOffsetMask);
+    if (start < slotsEnd || end > pageSize || start >= end)
+        return broken(QStringLiteral("row slot %1 of a data page points outside its page").arg(slot));
+    result.start = start;
+    result.length = end - start;
+    return result;
+}
+
+Result<QByteArray> rowAt(const PageReader &pages, quint32 pageRow)
+{
+    const qint64 pageNumber = pageRow >> 8;
+    const int row = static_cast<int>(pageRow & 0xFF);
+    if (pageNumber == 0)
+        return broken(QStringLiteral("a row pointer points at the header page"));
+    const QByteArray page = pages.page(pageNumber);
+    if (page.isNull())
+        return broken(QStringLiteral("a row pointer points at page %1, beyond the end of the file").arg(pageNumber));
+    if (static_cast<uchar>(page[0]) != kPageData)
+        return broken(QStringLiteral("a row pointer points at page %1, which is not a data page").arg(pageNumber));
+    const auto count = rowSlotCount(page, pages.format());
+    if (!count)
+        return count.error();
+    if (row >= count.value())
+        return broken(QStringLiteral("a row pointer points at row %1 of page %2, which has %3 rows")
+                          .arg(row)
+                          .arg(pageNumber)
+                          .arg(count.value()));
+    // Long-value and map rows are read whatever their slot's flags say.
+    const int slotsEnd = pages.format().rowCountOffset + 2 + 2 * count.value();
+    const int at = pages.format().rowCountOffset + 2 + 2 * row;
+    const int start = u16(page, at) & kSlotOffsetMask;
+    const int end = row == 0 ? static_cast<int>(page.size()) : (u16(page, at - 2) & kSlotOffsetMask);
+    if (start < slotsEnd || end > page.size() || start > end)
+        return broken(QStringLiteral("row %1 of page %2 lies outside its page").arg(row).arg(pageNumber));
+    return page.mid(start, end - start);
+}
+
+Result<std::vector<qint64>> usageMapPages(QByteArrayView map, const PageReader &pages)
+{
+    std::vector<qint64> listed;
+    auto add = [&listed, &pages](qint64 page) -> Status {
+        if (page >= pages.pageCount())
+            return broken(QStringLiteral("a page list names page %1, beyond the end of the file (%2 pages): the "
+                                         "file is cut short")
+                              .arg(page)
+                              .arg(pages.pageCount()));
+        listed.push_back(page);
+        return std::nullopt;
+    };
+    if (map.isEmpty())
+        return broken(QStringLiteral("a page list is empty"));
+    const uchar *p = bytesOf(map);
+    if (p[0] == 0) {
+        if (map.size() < 5)
+            return broken(QStringLiteral("a page list is cut short"));
+        const qint64 first = u32(map, 1);
+        for (qsizetype bit = 0; bit < (map.size() - 5) * 8; ++bit) {
+            if (p[5 + bit / 8] & (1u << (bit % 8))) {
+                if (auto error = add(first + bit))
+                    return *error;
+            }
+        }
+        return listed;
+    }
+    if (p[0] != 1)
+        return broken(QStringLiteral("a page list is of unknown type %1").arg(p[0]));
+    const qint64 bitsPerPage = qint64(pages.format().pageSize - 4) * 8;
+    for (qsizetype index = 0; index < (map.size() - 1) / 4; ++index) {
+        const quint32 bitmapPage = u32(map, 1 + 4 * index);
+        if (bitmapPage == 0)
+            continue;
+        const QByteArray bitmap = pages.page(bitmapPage);
+        if (bitmap.isNull())
+            return broken(
+                QStringLiteral("a page list names bitmap page %1, beyond the end of the file").arg(bitmapPage));
+        if (static_cast<uchar>(bitmap[0]) != kPageUsageBitmap)
+            return broken(QStringLiteral("page %1 of a page list is not a bitmap page").arg(bitmapPage));
+        const uchar *bits = bytesOf(bitmap) + 4;
+        for (qint64 bit = 0; bit < bitsPerPage; ++bit) {
+            if (bits[bit / 8] & (1u << (bit % 8))) {
+                if (auto error = add(index * bitsPerPage + bit))
+                    return *error;
+            }
+        }
+    }
+    return listed;
+}
+
+Result<TableDefinition> readTableDefinition(const PageReader &pages, qint64 page)
+{
+    const JetFormat &format = pages.format();
+    // The definition, continuation pages joined.
+    QByteArray tdef;
+    std::unordered_set<qint64> seen;
+    for (qint64 next = page; next != 0;) {
+        if (!seen.insert(next).second || seen.size() > kMaxDefinitionPages)
+            return broken(QStringLiteral("the definition on page %1 runs in a loop").arg(page));
+        const QByteArray bytes = pages.page(next);
+        if (bytes.isNull())
+            return broken(QStringLiteral("the definition on page %1 goes on at page %2, beyond the end of the file")
+                              .arg(page)
+                              .arg(next));
+        if (static_cast<uchar>(bytes[0]) != kPageTableDefinition)
+            return broken(QStringLiteral("page %1 is not a table definition").arg(next));
+        tdef.append(tdef.isEmpty() ? QByteArrayView(bytes) : QByteArrayView(bytes).sliced(kTdefContinuationStart));
+        next = u32(bytes, 4);
+    }
+
+    TableDefinition table;
+    table.page = page;
+    table.rowCount = u32(tdef, format.tdefRowsOffset);
+    table.varColumns = u16(tdef, format.tdefVarColumnsOffset);
+    const int columnCount = u16(tdef, format.tdefColumnsOffset);
+    const qint64 realIndexes = u32(tdef, format.tdefRealIndexesOffset);
+    table.usageMap = u32(tdef, format.tdefUsageMapOffset);
+    if (table.varColumns > columnCount || realIndexes > kMaxRealIndexes)
+        return broken(QStringLiteral("the definition on page %1 has impossible counts").arg(page));
+    qsizetype at = format.tdefColumnsStart + realIndexes * format.realIndexEntryBytes;
+    qsizetype nameAt = at + qsizetype(columnCount) * format.columnEntryBytes;
+    if (nameAt > tdef.size())
+        return broken(QStringLiteral("the columns of the definition on page %1 run past its end").arg(page));
+    for (int i = 0; i < columnCount; ++i, at += format.columnEntryBytes) {
+        const QByteArrayView entry = QByteArrayView(tdef).sliced(at, format.columnEntryBytes);
+        ColumnDefinition column;
+        column.type = static_cast<uchar>(entry[0]);
+        column.number = u16(entry, format.columnNumberOffset);
+        column.varIndex = u16(entry, format.columnVarIndexOffset);
+        column.fixed = (static_cast<uchar>(entry[format.columnFlagsOffset]) & 0x01) != 0;
+        column.fixedOffset = u16(entry, format.columnFixedOffset);
+        column.length = column.type == kTypeBoolean ? 0 : u16(entry, format.columnLengthOffset);
+        if (column.type == kTypeNumeric) {
+            column.precision = static_cast<uchar>(entry[format.columnPrecisionOffset]);
+            column.scale = static_cast<uchar>(entry[format.columnScaleOffset]);
+        }
+        if (nameAt + format.nameLengthBytes > tdef.size())
+            return broken(QStringLiteral("the column names of the definition on page %1 run past its end").arg(page));
+        const qsizetype nameLength = format.nameLengthBytes == 1 ? static_cast<uchar>(tdef[nameAt]) : u16(tdef, nameAt);
+        nameAt += format.nameLengthBytes;
+        if (nameAt + nameLength > tdef.size())
+            return broken(QStringLiteral("the column names of the definition on page %1 run past its end").arg(page));
+        column.rawName = tdef.mid(nameAt, nameLength);
+        nameAt += nameLength;
+        table.columns.push_back(std::move(column));
+    }
+    std::stable_sort(table.columns.begin(), table.columns.end(),
+                     [](const ColumnDefinition &a, const ColumnDefinition &b) { return a.number < b.number; });
+    return table;
+}
+
+Status crackRow(QByteArrayView row, const TableDefinition &table, const JetFormat &format,
+                std::vector<FieldPlace> &places)
+{
+    const int length = static_cast<int>(row.size());
+    const int countBytes = format.rowCountBytes;
+    auto damaged = [] { return broken(QStringLiteral("a row's parts do not fit in it")); };
+    if (length < countBytes + 1)
+        return damaged();
+    const int rowColumns = countBytes == 1 ? static_cast<uchar>(row[0]) : u16(row, 0);
+    const int maskBytes = (rowColumns + 7) / 8;
+    if (countBytes + maskBytes > length)
+        return damaged();
+    const uchar *mask = bytesOf(row) + length - maskBytes;
+    int rowVar = 0;
+    int trailerStart = length - maskBytes;
+    static thread_local std::vector<int> offsets;
+    offsets.clear();
+    if (table.varColumns > 0) {
+        if (countBytes + maskBytes + countBytes > length)
+            return damaged();
+        rowVar = countBytes == 1 ? static_cast<uchar>(row[length - maskBytes - 1]) : u16(row, length - maskBytes - 2);
+        const bool fits = countBytes == 1 ? jet3VarOffsets(row, maskBytes, rowVar, offsets, trailerStart)
+                                          : jet4VarOffsets(row, maskBytes, rowVar, offsets, trailerStart);
+        if (!fits || rowVar > rowColumns)
+            return damaged();
+    }
+    const int rowFixed = rowColumns - rowVar;
+    int fixedFound = 0;
+    places.resize(table.columns.size());
+    for (size_t i = 0; i < table.columns.size(); ++i) {
+        const ColumnDefinition &column = table.columns[i];
+        FieldPlace &place = places[i];
+        place = FieldPlace{};
+        const bool bit = column.number < rowColumns && (mask[column.number / 8] & (1u << (column.number % 8)));
+        if (column.fixed) {
+            if (fixedFound++ >= rowFixed)
+                continue; // stored before the column was added: NULL (a Boolean: false)
+            place.start = countBytes + column.fixedOffset;
+            place.length = column.length;
+            if (place.start + place.length > trailerStart)
+                return damaged();
+            place.present = bit;
+        } else {
+            if (column.varIndex >= rowVar)
+                continue;
+            const int start = offsets[static_cast<size_t>(column.varIndex)];
+            const int end = offsets[static_cast<size_t>(column.varIndex) + 1];
+            if (start < countBytes || end < start || end > trailerStart)
+                return damaged();
+            place.start = start;
+            place.length = end - start;
+            place.present = bit;
+        }
+    }
+    return std::nullopt;
+}
+
+Status scanRows(const PageReader &pages, const TableDefinition &table,
+                const std::function<Status(QByteArrayView row)> &row)
+{
+    const JetFormat &format = pages.format();
+    const auto mapRow = rowAt(pages, table.usageMap);
+    if (!mapRow)
+        return broken(QStringLiteral("its page list cannot be found: %1").arg(mapRow.error().message));
+    const auto listed = usageMapPages(mapRow.value(), pages);
+    if (!listed)
+        return listed.error();
+    for (const qint64 pageNumber : listed.value()) {
+        const QByteArray page = pages.page(pageNumber);
+        if (page.isNull())
+            return broken(QStringLiteral("page %1 cannot be read").arg(pageNumber));
+        if (static_cast<uchar>(page[0]) != kPageData || u32(page, 4) != table.page)
+            return broken(QStringLiteral("page %1 of its page list is not one of its data pages").arg(pageNumber));
+        const auto count = rowSlotCount(page, format);
+        if (!count)
+            return count.error();
+        for (int slot = 0; slot < count.value(); ++slot) {
+            auto found = rowSlot(page, format, slot);
+            if (!found)
+                return broken(QStringLiteral("page %1: %2").arg(pageNumber).arg(found.error().message));
+            if (found.value().state == RowSlot::State::Deleted)
+                continue;
+            if (found.value().state == RowSlot::State::Row) {
+                if (auto error = row(QByteArrayView(page).sliced(found.value().start, found.value().length)))
+                    return error;
+                continue;
+            }
+            // An overflow row: the row byte and the 3-byte page of where the row is.
+            QByteArray pointer = page.mid(found.value().start, found.value().length);
+            for (int hop = 0;; ++hop) {
+                if (pointer.size() < 4 || hop > kMaxOverflowHops)
+                    return broken(QStringLiteral("page %1: an overflow row leads nowhere").arg(pageNumber));
+                const quint32 pageRow = (u32(pointer, 0) >> 8) << 8 | static_cast<uchar>(pointer[0]);
+                const qint64 target = pageRow >> 8;
+                const QByteArray targetPage = pages.page(target);
+                if (targetPage.isNull() || static_cast<uchar>(targetPage[0]) != kPageData ||
+                    u32(targetPage, 4) != table.page)
+                    return broken(QStringLiteral("page %1: an overflow row points at page %2, which is not one of "
+                                                 "its data pages")
+                                      .arg(pageNumber)
+                                      .arg(target));
+                auto moved = rowAt(pages, pageRow);
+                if (!moved)
+                    return broken(QStringLiteral("page %1: %2").arg(pageNumber).arg(moved.error().message));
+                const int at = format.rowCountOffset + 2 + 2 * static_cast<int>(pageRow & 0xFF);
+                const quint16 flags = u16(targetPage, at);
+                if ((flags & kSlotOverflow) && !(flags & kSlotDeleted)) {
+                    pointer = moved.value(); // moved on again
+                    continue;
+                }
+                if (auto error = row(moved.value()))
+                    return error;
+                break;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+Result<std::vector<CatalogEntry>> readCatalog(const PageReader &pages)
+{
+    const auto table = readTableDefinition(pages, kCatalogPage);
+    if (!table)
+        return broken(QStringLiteral("its catalog cannot be read: %1").arg(table.error().message));
+    const JetFormat &format = pages.format();
+    int id = -1;
+    int name = -1;
+    int type = -1;
+    int flags = -1;
+    for (size_t i = 0; i < table.value().columns.size(); ++i) {
+        const ColumnDefinition &column = table.value().columns[i];
+        const QString columnName = asciiName(column, format);
+        auto is = [&columnName](const char *wanted) {
+            return columnName.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0;
+        };
+        if (is("Id") && column.type == kTypeLongInteger)
+            id = static_cast<int>(i);
+        else if (is("Name") && column.type == kTypeText)
+            name = static_cast<int>(i);
+        else if (is("Type") && column.type == kTypeInteger)
+            type = static_cast<int>(i);
+        else if (is("Flags") && column.type == kTypeLongInteger)
+            flags = static_cast<int>(i);
+    }
+    if (id < 0 || name < 0 || type < 0 || flags < 0)
+        return broken(QStringLiteral("its catalog lacks the columns of a Jet catalog"));
+
+    std::vector<CatalogEntry> entries;
+    std::vector<FieldPlace> places;
+    const auto status = scanRows(pages, table.value(), [&](QByteArrayView row) -> Status {
+        if (auto error = crackRow(row, table.value(), format, places))
+            return error;
+        const FieldPlace &idPlace = places[static_cast<size_t>(id)];
+        const FieldPlace &typePlace = places[static_cast<size_t>(type)];
+        const FieldPlace &flagsPlace = places[static_cast<size_t>(flags)];
+        const FieldPlace &namePlace = places[static_cast<size_t>(name)];
+        if (!idPlace.present || !typePlace.present || !namePlace.present || idPlace.length < 4 ||
+            typePlace.length < 2 || (flagsPlace.present && flagsPlace.length < 4))
+            return std::nullopt; // not an object we could use
+        CatalogEntry entry;
+        entry.tablePage = u32(row, idPlace.start) & 0x00FFFFFF;
+        entry.type = u16(row, typePlace.start);
+        entry.flags = flagsPlace.present ? u32(row, flagsPlace.start) : 0;
+        entry.rawName = row.sliced(namePlace.start, namePlace.length).toByteArray();
+        entries.push_back(std::move(entry));
+        return std::nullopt;
+    });
+    if (status)
+        return broken(QStringLiteral("its catalog cannot be read: %1").arg(status->message));
+    return entries;
+}
+
+} // namespace lexivox::jet

@@ -1,0 +1,213 @@
+#include "jet/JetValues.h"
+
+#include "jet/JetHeader.h"
+
+#include <QStringDecoder>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+
+namespace lexivox::jet {
+namespace {
+
+const uchar *bytesOf(QByteArrayView bytes)
+{
+    return reinterpret_cast<const uchar *>(bytes.data());
+}
+
+QString nonNull(QString text)
+{
+    // An empty text is a value, not NULL: keep it a non-null QString.
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+bool gbByte(uchar c)
+{
+    return c >= 0xA1 && c <= 0xFE;
+}
+
+} // namespace
+
+QString decimalText(bool negative, QString digits, int scale)
+{
+    while (digits.size() > 1 && digits.front() == u'0')
+        digits.remove(0, 1);
+    const bool zero = digits == QStringLiteral("0");
+    if (scale > 0) {
+        if (digits.size() <= scale)
+            digits = QString(scale + 1 - digits.size(), u'0') + digits;
+        digits.insert(digits.size() - scale, u'.');
+    }
+    return (negative && !zero) ? u'-' + digits : digits;
+}
+
+QString currencyText(qint64 unscaled)
+{
+    const bool negative = unscaled < 0;
+    const quint64 magnitude = negative ? 0 - static_cast<quint64>(unscaled) : static_cast<quint64>(unscaled);
+    return decimalText(negative, QString::number(magnitude), 4);
+}
+
+std::optional<QString> numericText(QByteArrayView bytes, int scale)
+{
+    if (bytes.size() < 17)
+        return std::nullopt;
+    const uchar *p = bytesOf(bytes);
+    quint32 words[4];
+    for (int i = 0; i < 4; ++i)
+        words[i] = qFromLittleEndian<quint32>(p + 1 + 4 * i);
+    // Long division by ten, most significant word first.
+    QString reversed;
+    bool any = true;
+    while (any) {
+        quint64 remainder = 0;
+        any = false;
+        for (quint32 &word : words) {
+            const quint64 current = (remainder << 32) | word;
+            word = static_cast<quint32>(current / 10);
+            remainder = current % 10;
+            any = any || word != 0;
+        }
+        reversed.append(QChar(static_cast<char16_t>(u'0' + remainder)));
+    }
+    std::reverse(reversed.begin(), reversed.end());
+    return decimalText((p[0] & 0x80) != 0, reversed, scale);
+}
+
+std::optional<QString> guidText(QByteArrayView bytes)
+{
+    if (bytes.size() < 16)
+        return std::nullopt;
+    const uchar *p = bytesOf(bytes);
+    QString text = QStringLiteral("{%1-%2-%3-")
+                       .arg(qFromLittleEndian<quint32>(p), 8, 16, QChar(u'0'))
+                       .arg(qFromLittleEndian<quint16>(p + 4), 4, 16, QChar(u'0'))
+                       .arg(qFromLittleEndian<quint16>(p + 6), 4, 16, QChar(u'0'));
+    for (int i = 8; i < 16; ++i) {
+        if (i == 10)
+            text.append(u'-');
+        text.append(QStringLiteral("%1").arg(uint(p[i]), 2, 16, QChar(u'0')));
+    }
+    return text.toUpper() + u'}';
+}
+
+QDateTime dateTimeOf(double days)
+{
+    if (!std::isfinite(days) || std::fabs(days) > 3.0e6)
+        return {};
+    const double whole = std::trunc(days);
+    auto msecs = static_cast<qint64>(std::llround(std::fabs(days - whole) * 86400000.0));
+    QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(whole));
+    if (msecs >= 86400000) {
+        msecs -= 86400000;
+        date = date.addDays(1);
+    }
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs)), Qt::UTC);
+}
+
+QString jet4Text(QByteArrayView bytes)
+{
+    const uchar *p = bytesOf(bytes);
+    const qsizetype size = bytes.size();
+    if (size >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
+        QString text;
+        text.reserve(size - 2);
+        bool oneByte = true;
+        qsizetype i = 2;
+        while (i < size) {
+            if (p[i] == 0) {
+                oneByte = !oneByte;
+                ++i;
+            } else if (oneByte) {
+                text.append(QChar(static_cast<char16_t>(p[i])));
+                ++i;
+            } else if (i + 1 < size) {
+                text.append(QChar(qFromLittleEndian<char16_t>(p + i)));
+                i += 2;
+            } else {
+                break;
+            }
+        }
+        return nonNull(text);
+    }
+    QString text(size / 2, Qt::Uninitialized);
+    qFromLittleEndian<char16_t>(p, size / 2, text.data());
+    return nonNull(text);
+}
+
+QString jet3Text(QByteArrayView bytes, int codePage)
+{
+    if (bytes.isEmpty())
+        return QStringLiteral("");
+    bool ascii = true;
+    for (const char c : bytes)
+        ascii = ascii && static_cast<uchar>(c) < 0x80;
+    if (ascii)
+        return QString::fromLatin1(bytes);
+    QByteArray codec = codecNameForCodePage(codePage);
+    if (codec.isEmpty())
+        codec = codecNameForCodePage(1252);
+    QStringDecoder decoder(codec.constData());
+    return nonNull(decoder.decode(bytes));
+}
+
+std::optional<LongValueHead> longValueHead(QByteArrayView bytes)
+{
+    if (bytes.size() < kLongValueHeadBytes)
+        return std::nullopt;
+    const uchar *p = bytesOf(bytes);
+    const quint32 head = qFromLittleEndian<quint32>(p);
+    LongValueHead value;
+    value.length = head & 0x00FFFFFF;
+    value.pageRow = qFromLittleEndian<quint32>(p + 4);
+    switch (head >> 24) {
+    case 0x80:
+        value.where = LongValueHead::Where::Inline;
+        if (value.length > bytes.size() - kLongValueHeadBytes)
+            return std::nullopt;
+        break;
+    case 0x40:
+        value.where = LongValueHead::Where::OneRow;
+        break;
+    case 0x00:
+        value.where = LongValueHead::Where::Chain;
+        break;
+    default:
+        return std::nullopt;
+    }
+    return value;
+}
+
+void HighByteCount::add(QByteArrayView text)
+{
+    const uchar *p = bytesOf(text);
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (p[i] < 0x80)
+            continue;
+        if (i + 1 < size && gbByte(p[i]) && gbByte(p[i + 1])) {
+            ++gbPairs;
+            ++i;
+        } else {
+            ++otherHighBytes;
+        }
+    }
+}
+
+CodePageChoice chooseJet3CodePage(int headerCodePage, const HighByteCount &text, int forced)
+{
+    if (forced != 0)
+        return {forced, QStringLiteral("code page %1, as the setting says").arg(forced)};
+    const bool ambiguous = headerCodePage == 1252 || codecNameForCodePage(headerCodePage).isEmpty();
+    if (!ambiguous)
+        return {headerCodePage, QStringLiteral("code page %1, as the file's header says").arg(headerCodePage)};
+    const qint64 high = text.gbPairs + text.otherHighBytes;
+    const QString counted =
+        QStringLiteral("%1 of %2 high-byte sequences of its text are GB2312 pairs").arg(text.gbPairs).arg(high);
+    if (text.gbPairs >= kMinGbPairs && double(text.gbPairs) >= kGbMajority * double(high))
+        return {936, QStringLiteral("code page 936 (the header says %1, but %2)").arg(headerCodePage).arg(counted)};
+    return {1252, QStringLiteral("code page 1252 (the header says %1; %2)").arg(headerCodePage).arg(counted)};
+}
+
+} // namespace lexivox::jet
