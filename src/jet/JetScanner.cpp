@@ -116,7 +116,9 @@ Result<QByteArray> rowAt(const PageReader &pages, quint32 pageRow)
         return broken(QStringLiteral("a row pointer points at the header page"));
     const QByteArray page = pages.page(pageNumber);
     if (page.isNull())
-        return broken(QStringLiteral("a row pointer points at page %1, beyond the end of the file").arg(pageNumber));
+        return broken(QStringLiteral("a row pointer points at page %1, beyond the end of the file: the file is cut "
+                                     "short")
+                          .arg(pageNumber));
     if (static_cast<uchar>(page[0]) != kPageData)
         return broken(QStringLiteral("a row pointer points at page %1, which is not a data page").arg(pageNumber));
     const auto count = rowSlotCount(page, pages.format());
@@ -198,9 +200,13 @@ Result<TableDefinition> readTableDefinition(const PageReader &pages, qint64 page
         if (!seen.insert(next).second || seen.size() > kMaxDefinitionPages)
             return broken(QStringLiteral("the definition on page %1 runs in a loop").arg(page));
         const QByteArray bytes = pages.page(next);
+        if (bytes.isNull() && next == page)
+            return broken(QStringLiteral("its definition lies on page %1, beyond the end of the file: the file is cut "
+                                         "short")
+                              .arg(page));
         if (bytes.isNull())
-            return broken(QStringLiteral("the definition on page %1 goes on at page %2, beyond the end of the file")
-                              .arg(page)
+            return broken(QStringLiteral("its definition goes on at page %1, beyond the end of the file: the file is "
+                                         "cut short")
                               .arg(next));
         if (static_cast<uchar>(bytes[0]) != kPageTableDefinition)
             return broken(QStringLiteral("page %1 is not a table definition").arg(next));
@@ -344,8 +350,12 @@ Status scanRows(const PageReader &pages, const TableDefinition &table,
                 const quint32 pageRow = (u32(pointer, 0) >> 8) << 8 | static_cast<uchar>(pointer[0]);
                 const qint64 target = pageRow >> 8;
                 const QByteArray targetPage = pages.page(target);
-                if (targetPage.isNull() || static_cast<uchar>(targetPage[0]) != kPageData ||
-                    u32(targetPage, 4) != table.page)
+                if (targetPage.isNull())
+                    return broken(QStringLiteral("page %1: an overflow row points at page %2, beyond the end of "
+                                                 "the file: the file is cut short")
+                                      .arg(pageNumber)
+                                      .arg(target));
+                if (static_cast<uchar>(targetPage[0]) != kPageData || u32(targetPage, 4) != table.page)
                     return broken(QStringLiteral("page %1: an overflow row points at page %2, which is not one of "
                                                  "its data pages")
                                       .arg(pageNumber)

@@ -10,3 +10,11 @@ lexivox_add_test(tst_jet_recordset
             ${CMAKE_CURRENT_LIST_DIR}/reader/Jet3Builder.h
     LIBS lexivox_jet
     TIMEOUT 300)
+lexivox_add_test(tst_jet_values
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader/tst_JetValues.cpp
+    LIBS lexivox_jet
+    TIMEOUT 60)
+lexivox_add_test(tst_jet_scanner
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader/tst_JetScanner.cpp
+    LIBS lexivox_jet
+    TIMEOUT 60)
