@@ -1,6 +1,7 @@
 #include "authoring/CheckLibrary.h"
 
 #include "authoring/CheckMedia.h"
+#include "authoring/CheckTextFit.h"
 
 #include "core/LibraryLayout.h"
 #include "jet/ConnectionString.h"
@@ -412,6 +413,7 @@ void checkLibraryFolder(const QString &libraryFolder, const QString &password, i
                        .arg(reading.unusedBookRows.size())
                        .arg(reading.unusedBookRows.join(QLatin1String(", "))));
     checkWords(reading.content, report);
+    checkTextFit(reading.content, report);
     checkMedia(reading.content, libraryFolder, FolderKind::Library, report);
 }
 

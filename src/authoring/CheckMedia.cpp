@@ -119,16 +119,27 @@ void checkType(const LibraryContent &content, const QString &folder, FolderKind 
     Places places;
     collectTexts(content, &ordered, &places);
 
+    const scrambler::LibraryFiles files(folder);
     QSet<QString> used;
     QStringList missing; // folded texts without a file
     for (const auto &[folded, place] : ordered) {
         const QString fileName = place.english + type.extension;
-        const QStringList candidates = byFolded.value(fileName.toCaseFolded());
-        if (candidates.isEmpty()) {
+        QString chosen;
+        if (kind == FolderKind::Library) {
+            // The file the program itself resolves the text to.
+            const QString found =
+                type.picture ? files.findWordPicture(place.english) : files.findWordVoice(place.english);
+            if (!found.isEmpty() && QFileInfo(found).absolutePath() == QFileInfo(mediaFolder).absoluteFilePath())
+                chosen = QFileInfo(found).fileName();
+        } else {
+            const QStringList candidates = byFolded.value(fileName.toCaseFolded());
+            if (!candidates.isEmpty())
+                chosen = candidates.contains(fileName) ? fileName : candidates.first();
+        }
+        if (chosen.isEmpty()) {
             missing.append(folded);
             continue;
         }
-        const QString chosen = candidates.contains(fileName) ? fileName : candidates.first();
         used.insert(chosen);
         const QString path = QDir(mediaFolder).filePath(chosen);
         const QString shown = shownFolder + u'/' + chosen;

@@ -1,6 +1,7 @@
 #include "authoring/CheckSource.h"
 
 #include "authoring/CheckMedia.h"
+#include "authoring/CheckTextFit.h"
 #include "authoring/FieldEscapes.h"
 #include "authoring/WordList.h"
 
@@ -416,6 +417,7 @@ SourceAnalysis analyseSource(const QString &sourceFolder, const SourceOptions &o
     readSettings(sourceFolder, &analysis.content.settings, &lastBookLine, &lastUnitLine, analysis.report);
     checkStart(analysis.content.settings, analysis.content, lastBookLine, lastUnitLine, analysis.report);
     checkWords(analysis.content, analysis.report);
+    checkTextFit(analysis.content, analysis.report);
     checkMedia(analysis.content, sourceFolder, FolderKind::Source, analysis.report, &analysis.pictures,
                &analysis.recordings);
     return analysis;

@@ -60,10 +60,10 @@ Status importDatabase(const QString &libraryFolder, const QString &file, const Q
     if (programRunsOn(libraryFolder))
         return Error{ErrorKind::Refused,
                      tr("Lexivox is running on the library in %1; close it first").arg(shown(libraryFolder))};
-    if (libraryReadOnly(libraryFolder))
+    if (const auto why = libraryReadOnly(libraryFolder))
         return Error{
             ErrorKind::Refused,
-            tr("the library in %1 may not be written (read-only); nothing was changed").arg(shown(libraryFolder))};
+            tr("the library in %1 is used read-only (%2); nothing was changed").arg(shown(libraryFolder), *why)};
     bool ok = false;
     const QByteArray bytes = readClear(file, nullptr, &ok);
     if (!ok)

@@ -5,12 +5,12 @@
 
 #include "core/LibraryLayout.h"
 #include "scrambler/InstanceLock.h"
+#include "scrambler/LibraryAccess.h"
 #include "scrambler/LibraryFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 
 namespace lexivox::authoring {
 
@@ -23,13 +23,12 @@ QString tr(const char *text)
 
 } // namespace
 
-bool libraryReadOnly(const QString &libraryFolder)
+std::optional<QString> libraryReadOnly(const QString &libraryFolder)
 {
-    const QString settings = QDir(libraryFolder).filePath(layout::kSettingsFileName);
-    if (QFileInfo(settings).isFile() &&
-        QSettings(settings, QSettings::IniFormat).value(QStringLiteral("library/readOnly")).toBool())
-        return true;
-    return !QFileInfo(libraryFolder).isWritable();
+    const scrambler::AccessDecision access = scrambler::decideAccess(libraryFolder);
+    if (access.mode == scrambler::AccessMode::ReadOnly)
+        return access.reason;
+    return std::nullopt;
 }
 
 bool programRunsOn(const QString &libraryFolder)
@@ -51,9 +50,9 @@ Status repairLibrary(const QString &libraryFolder, QStringList *changed)
         return Error{ErrorKind::Refused, tr("Lexivox is running on the library in %1; close it first, it puts its "
                                             "files back itself")
                                              .arg(QDir::toNativeSeparators(libraryFolder))};
-    if (libraryReadOnly(libraryFolder))
-        return Error{ErrorKind::Refused, tr("the library in %1 may not be written (read-only); nothing was changed")
-                                             .arg(QDir::toNativeSeparators(libraryFolder))};
+    if (const auto why = libraryReadOnly(libraryFolder))
+        return Error{ErrorKind::Refused, tr("the library in %1 is used read-only (%2); nothing was changed")
+                                             .arg(QDir::toNativeSeparators(libraryFolder), *why)};
 
     QStringList paths;
     const QString database = scrambler::LibraryFiles(libraryFolder).findFile(layout::kDatabaseFileName);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Putting back what a run that did not end left clear.
 namespace lexivox::authoring {
 
@@ -15,9 +17,10 @@ namespace lexivox::authoring {
 // relative to the folder.
 Status repairLibrary(const QString &libraryFolder, QStringList *changed);
 
-// Whether the library may not be written: library/readOnly=true in its
-// lexivox.ini, or a folder this user may not write to.
-bool libraryReadOnly(const QString &libraryFolder);
+// Why the library may not be written (the program's own decision: the
+// library/readOnly setting, a read-only mount, files this user may not write),
+// or nothing when it may.
+std::optional<QString> libraryReadOnly(const QString &libraryFolder);
 
 // Whether the program runs on `libraryFolder` now, by its own lock.
 bool programRunsOn(const QString &libraryFolder);

@@ -16,8 +16,8 @@
 // book (word table UnitID), so the tables are written in exactly that order.
 
 #include "tools/LibraryBuilder.h"
-#include "core/WriteBytes.h"
 #include "core/LibraryLayout.h"
+#include "core/WriteBytes.h"
 
 #include "authoring/CheckSource.h"
 

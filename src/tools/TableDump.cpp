@@ -39,13 +39,15 @@ public:
         const QString copy = m_copyFolder->filePath(QFileInfo(file).fileName());
         QFile in(file);
         QFile out(copy);
-        if (!m_copyFolder->isValid() || !in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        if (!m_copyFolder->isValid() || !in.open(QIODevice::ReadOnly) ||
+            !out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return jet::Error{jet::ErrorKind::Unreadable,
                               QStringLiteral("cannot make a clear copy of %1").arg(QDir::toNativeSeparators(file))};
         const QByteArray bytes = in.readAll();
         if (const auto failed = writeAllBytes(out, bytes))
-            return jet::Error{jet::ErrorKind::Unreadable, QStringLiteral("cannot make a clear copy of %1: %2")
-                                                              .arg(QDir::toNativeSeparators(file), *failed)};
+            return jet::Error{
+                jet::ErrorKind::Unreadable,
+                QStringLiteral("cannot make a clear copy of %1: %2").arg(QDir::toNativeSeparators(file), *failed)};
         out.close();
         const scrambler::FlipResult flip = scrambler::flipPath(copy, scrambler::Form::Clear);
         if (flip.status != scrambler::FlipStatus::Flipped)

@@ -1,12 +1,15 @@
 #include "tools/LibraryTool.h"
 
-#include <QCoreApplication>
-
-#include <cstdio>
+#include <QGuiApplication>
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The check measures library texts with the study window's fonts, which
+    // takes a GUI application; the tool never shows a window, so it needs no
+    // display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList arguments = QCoreApplication::arguments();

@@ -1,0 +1,129 @@
+#include "authoring/CheckTextFit.h"
+
+#include "study_window/WindowFonts.h"
+#include "study_window/WindowLayout.h"
+
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
+#include <QRectF>
+
+#include <cmath>
+
+namespace lexivox::authoring {
+
+namespace {
+
+using study_window::ControlContent;
+using study_window::ControlSpec;
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("CheckTextFit", text);
+}
+
+// A combo box shows its text beside the drop-down button, inside its frame.
+constexpr int kComboChromePixels = 24;
+
+struct Measure
+{
+    const ControlSpec *control = nullptr;
+    QFontMetricsF metrics;
+    QRect box; // pixels
+};
+
+std::optional<Measure> measureFor(ControlContent content)
+{
+    for (const ControlSpec &control : study_window::windowControls()) {
+        if (control.content == content)
+            return Measure{&control, QFontMetricsF(study_window::windowFont(control.font)),
+                           study_window::twipsToPixels(control.twips)};
+    }
+    return std::nullopt;
+}
+
+// Why `text` does not fit, or an empty string.
+QString misfit(const Measure &measure, const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    const ControlSpec &control = *measure.control;
+    const QString name = QString(control.name);
+    if (control.kind == study_window::ControlKind::ComboBox) {
+        const double width = measure.metrics.horizontalAdvance(text);
+        const int room = measure.box.width() - kComboChromePixels;
+        if (width > room)
+            return tr("is %1 pixels wide in %2, which shows about %3: its end is cut off")
+                .arg(std::ceil(width))
+                .arg(name)
+                .arg(room);
+        return {};
+    }
+    const int flags = int(control.alignment) | (control.wordWrap ? int(Qt::TextWordWrap) : 0);
+    const QRectF needed = measure.metrics.boundingRect(QRectF(measure.box), flags, text);
+    const double lineHeight = measure.metrics.lineSpacing();
+    const int lines = std::max(1, int(std::lround(needed.height() / lineHeight)));
+    // The label draws its lines from the top; what counts is where the ink of
+    // the last line ends, not the line's full height with its leading.
+    const QRectF ink = measure.metrics.tightBoundingRect(text);
+    const double inkBottom = (lines - 1) * lineHeight + measure.metrics.ascent() + std::max(0.0, ink.bottom());
+    // A single line whose descenders the label clips is the window's own
+    // limit, the same for every word, and nothing a teacher can change.
+    if (lines > 1 && inkBottom > measure.box.height() + 0.5) {
+        // Lines 1..firstCut show whole.
+        int firstCut = 1;
+        while (firstCut < lines &&
+               (firstCut * lineHeight + measure.metrics.ascent() + std::max(0.0, ink.bottom())) <= measure.box.height())
+            ++firstCut;
+        return tr("wraps to %1 lines in %2, which is %3 pixels high: line %4 is cut off")
+            .arg(lines)
+            .arg(name)
+            .arg(measure.box.height())
+            .arg(firstCut + 1);
+    }
+    if (needed.width() > measure.box.width() + 0.5)
+        return tr("is %1 pixels wide in %2, which is %3 pixels wide: it is cut off at the sides")
+            .arg(std::ceil(needed.width()))
+            .arg(name)
+            .arg(measure.box.width());
+    return {};
+}
+
+} // namespace
+
+void checkTextFit(const LibraryContent &content, CheckReport &report)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    const auto english = measureFor(ControlContent::EnglishText);
+    const auto chinese = measureFor(ControlContent::ChineseText);
+    const auto animation = measureFor(ControlContent::WordAnimation);
+    const auto books = measureFor(ControlContent::BookNames);
+    const auto units = measureFor(ControlContent::UnitCaptions);
+
+    const auto check = [&report](const std::optional<Measure> &measure, const QString &text, const QString &where,
+                                 const QString &what) {
+        if (!measure)
+            return;
+        const QString why = misfit(*measure, text);
+        if (!why.isEmpty())
+            report.add(Level::Warning, QStringLiteral("text-fit"), where,
+                       tr("the %1 %2 %3").arg(what, quotedText(text), why), tr("shorten it"));
+    };
+    for (std::size_t b = 0; b < content.books.size(); ++b) {
+        const ContentBook &book = content.books[b];
+        check(books, book.name, tr("book %1").arg(b + 1), tr("book name"));
+        for (std::size_t u = 0; u < book.units.size(); ++u) {
+            const ContentUnit &unit = book.units[u];
+            check(units, unit.caption, tr("book %1, unit %2").arg(b + 1).arg(u + 1), tr("unit caption"));
+            for (const ContentWord &word : unit.words) {
+                check(english, word.english, word.where, tr("English text"));
+                check(animation, word.english, word.where, tr("English text"));
+                check(chinese, word.chinese, word.where, tr("Chinese text"));
+            }
+        }
+    }
+}
+
+} // namespace lexivox::authoring

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "authoring/CheckReport.h"
+#include "authoring/LibraryContent.h"
+
+// Whether each library text fits the control of the study window that shows
+// it, measured with the window's own fonts, control sizes and word wrap (the
+// layout table FormMain is built from). Needs a QGuiApplication (offscreen is
+// enough); without one nothing is measured.
+namespace lexivox::authoring {
+
+void checkTextFit(const LibraryContent &content, CheckReport &report);
+
+} // namespace lexivox::authoring
