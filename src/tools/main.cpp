@@ -2,6 +2,22 @@
 
 #include <QGuiApplication>
 
+namespace {
+
+QtMessageHandler defaultHandler = nullptr;
+
+// Without XDG_RUNTIME_DIR (a cron job, a container) Qt's platform start-up
+// warns that it picked a runtime folder of its own; the tool writes nothing
+// there, so the warning would only be noise in a teacher's terminal.
+void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    defaultHandler(type, context, message);
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     // The check measures library texts with the study window's fonts, which
@@ -9,6 +25,7 @@ int main(int argc, char *argv[])
     // display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    defaultHandler = qInstallMessageHandler(quietHandler);
     QGuiApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
