@@ -30,9 +30,11 @@ function(lexivox_add_test_run name)
         set(T_TIMEOUT 120)
     endif()
     add_test(NAME ${name} COMMAND ${T_COMMAND})
+    # A sanitized build (cmake/LexivoxSanitize.cmake) runs slower and needs its options.
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${LEXIVOX_TIMEOUT_FACTOR}")
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8;${T_ENVIRONMENT}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8;${LEXIVOX_SANITIZER_ENVIRONMENT};${T_ENVIRONMENT}")
     if(T_LABELS)
         set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
     endif()

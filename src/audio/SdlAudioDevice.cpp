@@ -90,10 +90,13 @@ void discardAlsaError(const char *, int, const char *, int, const char *, ...) {
 // SDL falls back to ALSA when no sound server runs, and libasound prints its
 // errors to stderr by itself (a machine without a sound card gets a screenful
 // on every start). SDL loads libasound at run time, so the quiet handler is set
-// through the same shared object, if it is there at all.
+// through the same shared object, if it is there at all. libasound keeps the
+// configuration it parsed in a global tree it never frees: it stays loaded
+// (RTLD_NODELETE), so that the tree stays reachable instead of being lost with
+// the library, once per device.
 void *silenceAlsa()
 {
-    void *alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    void *alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (alsa == nullptr)
         return nullptr;
     using Handler = void (*)(const char *, int, const char *, int, const char *, ...);
