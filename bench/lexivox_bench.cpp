@@ -16,6 +16,8 @@
 #include "app/StudySession.h"
 #include "audio/WaveAudioDevice.h"
 #include "library/WordLibrary.h"
+#include "scrambler/LibraryAccess.h"
+#include "scrambler/LibraryFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -85,11 +87,21 @@ double percentile99(const std::vector<double> &values)
 // ---------------------------------------------------------------------------
 // In-process: the study window on the big library, as the program runs it.
 
+// The folder's handle, as the program holds it (null if it cannot be opened:
+// the load then says why).
+std::shared_ptr<const scrambler::LibraryFolder> openFolder(const QString &folder)
+{
+    auto opened = scrambler::LibraryFolder::open(folder);
+    return opened ? opened.value() : nullptr;
+}
+
 struct StudyFixture
 {
-    explicit StudyFixture(const QString &folder)
-        : device(audio::createSdlAudioDevice()),
-          library(folder, app::readLibraryPassword(folder, folder)),
+    // In place as the program uses a writable library, or read-only: the
+    // database and the media made clear in memory, nothing written.
+    explicit StudyFixture(const QString &folder, scrambler::AccessMode mode = scrambler::AccessMode::InPlace)
+        : device(audio::createSdlAudioDevice([this](const QString &path) { return library.mediaBytes(path); })),
+          library(openFolder(folder), mode, app::readLibraryPassword(folder, folder)),
           window(library, *device),
           session(window)
     {
@@ -125,6 +137,7 @@ struct StudyFixture
 };
 
 std::unique_ptr<StudyFixture> g_study;
+std::unique_ptr<StudyFixture> g_readOnlyStudy;
 
 StudyFixture *study(benchmark::State &state)
 {
@@ -141,6 +154,7 @@ StudyFixture *study(benchmark::State &state)
 void releaseStudy()
 {
     g_study.reset();
+    g_readOnlyStudy.reset();
 }
 
 struct StepFloor
@@ -227,7 +241,15 @@ void wordStep(benchmark::State &state)
         state.SkipWithError(g_floor->error.toStdString().c_str());
         return;
     }
+    // The same library read-only, stepped right after the in-place window.
+    if (!g_readOnlyStudy)
+        g_readOnlyStudy = std::make_unique<StudyFixture>(g_options.library, scrambler::AccessMode::ReadOnly);
+    if (!g_readOnlyStudy->error.isEmpty()) {
+        state.SkipWithError(g_readOnlyStudy->error.toStdString().c_str());
+        return;
+    }
     QPushButton *next = f->window.cmdNext();
+    QPushButton *readOnlyNext = g_readOnlyStudy->window.cmdNext();
     for (auto _ : state) {
         const qint64 start = ShownProbe::monotonicNanoseconds();
         next->click();
@@ -235,8 +257,14 @@ void wordStep(benchmark::State &state)
         // The paint the click asked for.
         QCoreApplication::processEvents();
         const qint64 painted = ShownProbe::monotonicNanoseconds();
+        readOnlyNext->click();
+        const qint64 readOnlyHandled = ShownProbe::monotonicNanoseconds();
+        QCoreApplication::processEvents();
+        const qint64 readOnlyPainted = ShownProbe::monotonicNanoseconds();
+        state.counters["readOnlyStep_ms"] = secondsBetween(painted, readOnlyHandled) * 1e3;
         const bool ok = g_floor->step();
         const qint64 floorEnd = ShownProbe::monotonicNanoseconds();
+        state.counters["floor_ms"] = secondsBetween(readOnlyPainted, floorEnd) * 1e3;
         if (!ok) {
             state.SkipWithError("a flip or the decode of the floor failed");
             return;
@@ -244,9 +272,9 @@ void wordStep(benchmark::State &state)
         state.SetIterationTime(secondsBetween(start, handled));
         state.counters["step_ms"] = secondsBetween(start, handled) * 1e3;
         state.counters["painted_ms"] = secondsBetween(start, painted) * 1e3;
-        state.counters["floor_ms"] = secondsBetween(painted, floorEnd) * 1e3;
     }
-    if (f->window.Image1()->picture().size() != kPictureSize)
+    if (f->window.Image1()->picture().size() != kPictureSize ||
+        g_readOnlyStudy->window.Image1()->picture().size() != kPictureSize)
         state.SkipWithError("the step showed no picture");
 }
 
@@ -466,6 +494,8 @@ const Comparison kComparisons[] = {
     {"word step (median)", "WordStep", "median", "step_ms", "floor_ms", "ms", 1.5, 0},
     {"word step (99th percentile)", "WordStep", "p99", "step_ms", "", "ms", 16.0, 0},
     {"word step with paint (median)", "WordStep", "median", "painted_ms", "floor_ms", "ms", 0, 0},
+    {"read-only step vs in place (median)", "WordStep", "median", "readOnlyStep_ms", "step_ms", "ms", 0, 0},
+    {"read-only step (99th percentile)", "WordStep", "p99", "readOnlyStep_ms", "", "ms", 0, 0},
     {"word step with paint (99th pct.)", "WordStep", "p99", "painted_ms", "", "ms", 0, 0},
     {"unit load (median)", "UnitLoad", "median", "loadUnit_ms", "plainScan_ms", "ms", 1.5, 0},
     {"start-up, demo library", "StartUp", "median", "demo_ms", "bareWindow_ms", "ms", 1.2, 0},
