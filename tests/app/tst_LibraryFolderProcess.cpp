@@ -1,5 +1,6 @@
 // The lexivox program run as a separate process on a library folder that is
 // renamed while it runs, and on libraries it may not write.
+#include "support/Checked.h"
 #include "support/LibraryFixture.h"
 
 #include <QDateTime>
@@ -22,13 +23,6 @@
 using namespace lexivox;
 using namespace Qt::StringLiterals;
 using testsupport::LibraryFixture;
-
-#define CHECKED(call)                                                                                                  \
-    do {                                                                                                               \
-        call;                                                                                                          \
-        if (QTest::currentTestFailed())                                                                                \
-            return;                                                                                                    \
-    } while (false)
 
 namespace {
 
@@ -100,9 +94,12 @@ void sendSignal(QProcess &process, int signalNumber)
 void waitUntilStudying(QProcess &process, const QString &folder, const QString &english)
 {
     const QString picture = testsupport::picturePath(folder, english);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(picture).lastModified() > kLongAgo &&
-                                 testsupport::filesNotScrambled(folder) == clearWhileStudying(english),
-                             kWait);
+    QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(picture).lastModified() > kLongAgo &&
+                                  testsupport::filesNotScrambled(folder) == clearWhileStudying(english),
+                              qPrintable(u"not studying; clear: %1; the program said: %2"_s.arg(
+                                  testsupport::filesNotScrambled(folder).join(u", "_s),
+                                  QString::fromLocal8Bit(process.readAllStandardError()))),
+                              kWait);
     QCOMPARE(process.state(), QProcess::Running);
 }
 
