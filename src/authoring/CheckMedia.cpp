@@ -1,5 +1,7 @@
 #include "authoring/CheckMedia.h"
 
+#include "authoring/MediaConvert.h"
+
 #include "audio/WaveAudioDevice.h"
 #include "core/LibraryLayout.h"
 #include "scrambler/LibraryFiles.h"
@@ -95,7 +97,7 @@ QString baseOf(const QString &name)
 }
 
 void checkType(const LibraryContent &content, const QString &folder, FolderKind kind, const MediaType &type,
-               CheckReport &report, std::vector<SourceMedia> *taken)
+               CheckReport &report, std::vector<SourceMedia> *taken, bool decodeSourceMedia)
 {
     const QString what = type.picture ? tr("picture") : tr("recording");
     const QString mediaFolder = kind == FolderKind::Source ? QDir(folder).filePath(type.sourceFolder)
@@ -120,11 +122,15 @@ void checkType(const LibraryContent &content, const QString &folder, FolderKind 
     collectTexts(content, &ordered, &places);
 
     const scrambler::LibraryFiles files(folder);
+    // A source's media may come in any format the build converts, as
+    // <english>.<suffix>.
+    const QStringList suffixes = type.picture ? pictureSourceSuffixes() : recordingSourceSuffixes();
     QSet<QString> used;
     QStringList missing; // folded texts without a file
     for (const auto &[folded, place] : ordered) {
         const QString fileName = place.english + type.extension;
         QString chosen;
+        QStringList others; // the same word in a further format
         if (kind == FolderKind::Library) {
             // The file the program itself resolves the text to.
             const QString found =
@@ -132,15 +138,27 @@ void checkType(const LibraryContent &content, const QString &folder, FolderKind 
             if (!found.isEmpty() && QFileInfo(found).absolutePath() == QFileInfo(mediaFolder).absoluteFilePath())
                 chosen = QFileInfo(found).fileName();
         } else {
-            const QStringList candidates = byFolded.value(fileName.toCaseFolded());
+            QStringList candidates;
+            for (const QString &suffix : suffixes) {
+                const QStringList found = byFolded.value((place.english + u'.' + suffix).toCaseFolded());
+                (candidates.isEmpty() ? candidates : others) += found;
+            }
+            const QString exact = place.english + u'.' + suffixes.first();
             if (!candidates.isEmpty())
-                chosen = candidates.contains(fileName) ? fileName : candidates.first();
+                chosen = candidates.contains(exact) ? exact : candidates.first();
         }
         if (chosen.isEmpty()) {
             missing.append(folded);
             continue;
         }
         used.insert(chosen);
+        for (const QString &other : others) {
+            used.insert(other);
+            report.add(Level::Warning, QStringLiteral("two-formats"), shownFolder + u'/' + other,
+                       tr("%1 (%2) has %3 too; the build takes that one")
+                           .arg(quotedText(place.english), place.where, shownFolder + u'/' + chosen),
+                       tr("remove the file that is not meant"));
+        }
         const QString path = QDir(mediaFolder).filePath(chosen);
         const QString shown = shownFolder + u'/' + chosen;
         scrambler::DetectedForm form = scrambler::DetectedForm::Unknown;
@@ -151,7 +169,15 @@ void checkType(const LibraryContent &content, const QString &folder, FolderKind 
             continue;
         }
         if (kind == FolderKind::Source && taken)
-            taken->push_back({path, fileName});
+            taken->push_back({path, fileName, place.english, place.where});
+        if (kind == FolderKind::Source) {
+            // What the build makes of it; the build itself converts each file
+            // once, on every core, and reports the same findings.
+            if (decodeSourceMedia)
+                reportPrepared(type.picture ? preparePicture(bytes, false) : prepareRecording(bytes, suffixOf(chosen)),
+                               type.picture, shown, place.english, place.where, report);
+            continue;
+        }
         QString why;
         const bool usable = type.picture ? isUsablePicture(bytes, &why) : isUsableRecording(bytes, &why);
         if (!usable)
@@ -211,9 +237,11 @@ void checkType(const LibraryContent &content, const QString &folder, FolderKind 
                                                            : tr("convert it to a WAV recording named %1"))
                                                  .arg(quotedText(expected));
             report.add(Level::Warning, QStringLiteral("near-miss"), shown,
-                       (kind == FolderKind::Source ? tr("is meant for %1 (%2), but the build takes only %3 files")
-                                                   : tr("is meant for %1 (%2), but the program finds only %3 files"))
-                           .arg(quotedText(likely->english), likely->where, type.extension),
+                       (kind == FolderKind::Source
+                            ? tr("is meant for %1 (%2), but the build does not take .%3 files")
+                                  .arg(quotedText(likely->english), likely->where, suffix)
+                            : tr("is meant for %1 (%2), but the program finds only %3 files")
+                                  .arg(quotedText(likely->english), likely->where, type.extension)),
                        formatHint);
         }
     }
@@ -329,10 +357,29 @@ void checkWords(const LibraryContent &content, CheckReport &report)
 }
 
 void checkMedia(const LibraryContent &content, const QString &folder, FolderKind kind, CheckReport &report,
-                std::vector<SourceMedia> *pictures, std::vector<SourceMedia> *recordings)
+                std::vector<SourceMedia> *pictures, std::vector<SourceMedia> *recordings, bool decodeSourceMedia)
 {
-    checkType(content, folder, kind, pictureType(), report, pictures);
-    checkType(content, folder, kind, recordingType(), report, recordings);
+    checkType(content, folder, kind, pictureType(), report, pictures, decodeSourceMedia);
+    checkType(content, folder, kind, recordingType(), report, recordings, decodeSourceMedia);
+}
+
+void reportPrepared(const PreparedMedia &prepared, bool picture, const QString &shown, const QString &english,
+                    const QString &where, CheckReport &report)
+{
+    if (prepared.outcome == MediaOutcome::Refused) {
+        report.add(Level::Error, QStringLiteral("unreadable-format"), shown,
+                   tr("the recording of %1 (%2): %3").arg(quotedText(english), where, prepared.detail),
+                   tr("convert it to MP3, Ogg, FLAC or WAV first"));
+    } else if (prepared.outcome == MediaOutcome::Unusable) {
+        report.add(
+            Level::Warning, picture ? QStringLiteral("bad-picture") : QStringLiteral("bad-recording"), shown,
+            picture
+                ? tr("the picture of %1 (%2) cannot be decoded: %3").arg(quotedText(english), where, prepared.detail)
+                : tr("the recording of %1 (%2) cannot be played: %3").arg(quotedText(english), where, prepared.detail),
+            prepared.bytes.isEmpty()
+                ? tr("the build leaves it out; save it again as a JPEG or PNG picture")
+                : (picture ? tr("save it again as a JPEG picture") : tr("save it again as a WAV recording")));
+    }
 }
 
 } // namespace lexivox::authoring

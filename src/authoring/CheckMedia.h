@@ -3,6 +3,7 @@
 #include "authoring/CheckReport.h"
 #include "authoring/CheckSource.h"
 #include "authoring/LibraryContent.h"
+#include "authoring/MediaConvert.h"
 
 #include "scrambler/LibraryFiles.h"
 
@@ -29,8 +30,18 @@ void checkWords(const LibraryContent &content, CheckReport &report);
 // files that no word uses, with the word they most likely belong to (warning)
 // or none (note). For a source folder, `pictures` and `recordings` receive the
 // files the build takes.
+// A source's pictures and recordings may be in any format MediaConvert.h
+// takes; with `decodeSourceMedia` each is prepared as the build would to report
+// what it cannot use (the build, which converts them anyway, turns it off).
 void checkMedia(const LibraryContent &content, const QString &folder, FolderKind kind, CheckReport &report,
-                std::vector<SourceMedia> *pictures = nullptr, std::vector<SourceMedia> *recordings = nullptr);
+                std::vector<SourceMedia> *pictures = nullptr, std::vector<SourceMedia> *recordings = nullptr,
+                bool decodeSourceMedia = true);
+
+// The finding for a source's picture or recording that the build cannot use
+// (a warning; an error for a format that cannot be read at all); nothing for
+// one it copies or converts.
+void reportPrepared(const PreparedMedia &prepared, bool picture, const QString &shown, const QString &english,
+                    const QString &where, CheckReport &report);
 
 // Whether the program shows `bytes` as a picture / plays them as a recording;
 // `why` gets the reason when not. Recordings count as playable when the audio

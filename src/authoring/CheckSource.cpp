@@ -419,7 +419,7 @@ SourceAnalysis analyseSource(const QString &sourceFolder, const SourceOptions &o
     checkWords(analysis.content, analysis.report);
     checkTextFit(analysis.content, analysis.report);
     checkMedia(analysis.content, sourceFolder, FolderKind::Source, analysis.report, &analysis.pictures,
-               &analysis.recordings);
+               &analysis.recordings, options.decodeMedia);
     return analysis;
 }
 

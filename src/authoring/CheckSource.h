@@ -24,8 +24,8 @@
 //                lastUnit=<n>  (defaults: empty caption, 1, 1); ';' or '#'
 //                starts a comment line; a value in double quotes keeps the
 //                blanks at its ends and may use the escapes.
-//   pictures/    optional: <english>.jpg
-//   recordings/  optional: <english>.wav
+//   pictures/    optional: <english>.jpg, or .jpeg .png .webp .bmp .gif (MediaConvert.h)
+//   recordings/  optional: <english>.wav, or .mp3 .ogg .flac ... (MediaConvert.h)
 namespace lexivox::authoring {
 
 inline const QString kWordListFileName = QStringLiteral("words.tsv");
@@ -38,6 +38,8 @@ struct SourceMedia
 {
     QString source;      // path in the source folder
     QString libraryName; // English text + extension, spelled as the first word that uses it
+    QString english;     // the word's text and where it first stands, for messages
+    QString where;
 };
 
 struct SourceAnalysis
@@ -52,6 +54,8 @@ struct SourceAnalysis
 struct SourceOptions
 {
     std::optional<TextEncoding> encoding; // read the word list in this one rather than recognise it
+    bool decodeMedia = true;              // false: the caller converts the media and reports what it cannot use
+    bool shrinkPictures = false;          // the build scales pictures larger than sharpPictureSize() down
 };
 
 // Reads everything and reports every problem found; an error in the report

@@ -19,7 +19,10 @@
 #include "core/LibraryLayout.h"
 #include "core/WriteBytes.h"
 
+#include "authoring/CheckMedia.h"
 #include "authoring/CheckSource.h"
+#include "authoring/MediaConvert.h"
+#include "authoring/Speech.h"
 
 #include "jet/Jet4Writer.h"
 #include "scrambler/LibraryFiles.h"
@@ -29,6 +32,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QSettings>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -51,6 +55,7 @@ using layout::kSettingsFileName;
 using layout::kVoiceFolder;
 
 constexpr int kMaxPasswordLength = 20;
+constexpr int kProgressWords = 300;
 
 Error badSource(const QString &message)
 {
@@ -115,30 +120,93 @@ Status scramble(const QString &path)
     return unwritable(QStringLiteral("%1 could not be scrambled").arg(QDir::toNativeSeparators(path)));
 }
 
-Status writeMedia(const std::vector<authoring::SourceMedia> &media, const QString &folder, const QString &shownSource)
+// Copies or converts every picture and recording into the built library,
+// on all cores, and reports what could not be used.
+Status writeMedia(const authoring::SourceAnalysis &analysis, const QString &built, bool shrinkPictures,
+                  const BuildProgress &progress, BuildSummary *summary, QSet<QString> *voiced)
 {
-    if (!QDir().mkpath(folder))
-        return unwritable(QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(folder)));
-    for (const authoring::SourceMedia &item : media) {
-        // Read and write the bytes rather than copying the file: a copy would
-        // carry over a read-only mode, which the scrambler respects.
-        QFile in(item.source);
-        if (!in.open(QIODevice::ReadOnly))
-            return badSource(QStringLiteral("%1/%2: cannot read: %3")
-                                 .arg(shownSource, QFileInfo(item.source).fileName(), in.errorString()));
-        const QByteArray bytes = in.readAll();
-        const QString target = QDir(folder).filePath(item.libraryName);
+    const QString pictures = QDir(built).filePath(kPictureFolder);
+    const QString recordings = QDir(built).filePath(kVoiceFolder);
+    for (const QString &folder : {pictures, recordings}) {
+        if (!QDir().mkpath(folder))
+            return unwritable(QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(folder)));
+    }
+    std::vector<authoring::MediaJob> jobs;
+    std::vector<const authoring::SourceMedia *> sources;
+    for (const auto &[list, folder, picture] :
+         {std::tuple{&analysis.pictures, pictures, true}, std::tuple{&analysis.recordings, recordings, false}}) {
+        for (const authoring::SourceMedia &item : *list) {
+            jobs.push_back({item.source, QDir(folder).filePath(item.libraryName), picture});
+            sources.push_back(&item);
+        }
+    }
+    const int total = int(jobs.size());
+    const auto results = authoring::runMediaJobs(jobs, shrinkPictures, [&progress, total](int done) {
+        if (progress)
+            progress(QCoreApplication::translate("LibraryBuilder", "media"), done, total);
+    });
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const authoring::MediaJobResult &result = results[i];
+        const authoring::SourceMedia &item = *sources[i];
+        const QString shown = (jobs[i].picture ? kPicturesSourceFolder : kRecordingsSourceFolder) + u'/' +
+                              QFileInfo(item.source).fileName();
+        if (!result.writeError.isEmpty())
+            return unwritable(
+                QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(jobs[i].target), result.writeError));
+        authoring::reportPrepared(result.prepared, jobs[i].picture, shown, item.english, item.where, summary->report);
+        if (result.prepared.outcome == authoring::MediaOutcome::Converted)
+            summary->converted.append(shown + QStringLiteral(": ") + result.prepared.detail);
+        if (result.written)
+            ++(jobs[i].picture ? summary->pictures : summary->recordings);
+        if (result.written && !jobs[i].picture && voiced)
+            voiced->insert(item.english.toCaseFolded());
+    }
+    if (summary->report.hasErrors())
+        return badSource(
+            QCoreApplication::translate("LibraryBuilder", "the source folder has %1 errors; nothing was written")
+                .arg(summary->report.count(authoring::Level::Error)));
+    return std::nullopt;
+}
+
+// Gives every word without a recording one spoken by espeak-ng.
+Status speakMissing(const authoring::LibraryContent &content, const QSet<QString> &voiced, const QString &built,
+                    const BuildProgress &progress, BuildSummary *summary)
+{
+    QStringList texts;
+    QSet<QString> seen = voiced;
+    for (const authoring::ContentBook &book : content.books) {
+        for (const authoring::ContentUnit &unit : book.units) {
+            for (const authoring::ContentWord &word : unit.words) {
+                const QString folded = word.english.toCaseFolded();
+                if (word.english.trimmed().isEmpty() || !scrambler::isSafeMediaName(word.english) ||
+                    seen.contains(folded))
+                    continue;
+                seen.insert(folded);
+                texts.append(word.english);
+            }
+        }
+    }
+    const QString folder = QDir(built).filePath(kVoiceFolder);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (progress)
+            progress(QCoreApplication::translate("LibraryBuilder", "speaking"), int(i), int(texts.size()));
+        const auto wave = authoring::speakText(texts[i]);
+        if (!wave)
+            return unwritable(wave.error().message);
+        const QString target = QDir(folder).filePath(texts[i] + layout::kVoiceExtension);
         QFile out(target);
         std::optional<QString> failed;
         if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             failed = out.errorString();
         else
-            failed = writeAllBytes(out, bytes);
+            failed = writeAllBytes(out, wave.value());
         if (failed)
             return unwritable(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(target), *failed));
         out.close();
         if (auto error = scramble(target))
             return error;
+        summary->spoken.append(texts[i]);
+        ++summary->recordings;
     }
     return std::nullopt;
 }
@@ -203,7 +271,9 @@ Status LibraryBuilder::build(const QString &libraryFolder)
     if (!QFileInfo(m_source).isDir())
         return badSource(QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(m_source)));
 
-    authoring::SourceAnalysis analysis = authoring::analyseSource(m_source, m_options);
+    authoring::SourceOptions options = m_options;
+    options.decodeMedia = false; // the conversion below reads each file once and reports the same
+    authoring::SourceAnalysis analysis = authoring::analyseSource(m_source, options);
     m_summary.report = analysis.report;
     m_summary.wordList = analysis.wordList;
     if (analysis.report.hasErrors())
@@ -233,10 +303,15 @@ Status LibraryBuilder::build(const QString &libraryFolder)
         return error->kind == jet::ErrorKind::InvalidValue ? badSource(error->message) : unwritable(error->message);
     if (auto error = scramble(database))
         return error;
-    if (auto error = writeMedia(analysis.pictures, QDir(built).filePath(kPictureFolder), kPicturesSourceFolder))
+    // Only a build long enough to wait for reports its progress.
+    const BuildProgress progress = content.wordTotal() >= kProgressWords ? m_progress : BuildProgress();
+    QSet<QString> voiced;
+    if (auto error = writeMedia(analysis, built, m_options.shrinkPictures, progress, &m_summary, &voiced))
         return error;
-    if (auto error = writeMedia(analysis.recordings, QDir(built).filePath(kVoiceFolder), kRecordingsSourceFolder))
-        return error;
+    if (m_speakMissing) {
+        if (auto error = speakMissing(content, voiced, built, progress, &m_summary))
+            return error;
+    }
     {
         QSettings ini(QDir(built).filePath(kSettingsFileName), QSettings::IniFormat);
         ini.setValue(QStringLiteral("library/password"), m_password);
@@ -257,8 +332,6 @@ Status LibraryBuilder::build(const QString &libraryFolder)
     m_summary.books = int(content.books.size());
     m_summary.units = content.unitTotal();
     m_summary.words = content.wordTotal();
-    m_summary.pictures = int(analysis.pictures.size());
-    m_summary.recordings = int(analysis.recordings.size());
     return std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace lexivox::tools {
@@ -30,6 +31,9 @@ using lexivox::Error;
 using lexivox::ErrorKind;
 using lexivox::Status;
 
+// Called now and then during a long step: what is being done, how much of how much.
+using BuildProgress = std::function<void(const QString &what, int done, int total)>;
+
 struct BuildSummary
 {
     int books = 0;
@@ -39,6 +43,8 @@ struct BuildSummary
     int recordings = 0;
     authoring::CheckReport report; // every finding about the source, errors included
     QString wordList;              // which word list, read in which encoding and separator, and why
+    QStringList converted;         // "pictures/apple.png: PNG 800x600 converted to JPEG", ...
+    QStringList spoken;            // English texts whose recording espeak-ng made
 };
 
 class LibraryBuilder
@@ -49,6 +55,12 @@ public:
     void setPassword(const QString &password) { m_password = password; }
     // Reads the word list in this encoding instead of recognising it.
     void setEncoding(std::optional<authoring::TextEncoding> encoding) { m_options.encoding = encoding; }
+    // Scales pictures larger than the window can show sharp on a 2x display down.
+    void setShrinkPictures(bool shrink) { m_options.shrinkPictures = shrink; }
+    // Words without a recording get one spoken by espeak-ng.
+    void setSpeakMissing(bool speak) { m_speakMissing = speak; }
+    // Called during the long steps of a build of a few hundred words or more.
+    void setProgress(BuildProgress progress) { m_progress = std::move(progress); }
 
     // Reads and checks the source (summary().report lists what was found; any
     // error there and nothing is written), builds the library in a temporary folder
@@ -62,6 +74,8 @@ private:
     QString m_source;
     QString m_password = kDefaultLibraryPassword;
     authoring::SourceOptions m_options;
+    BuildProgress m_progress;
+    bool m_speakMissing = false;
     BuildSummary m_summary;
 };
 

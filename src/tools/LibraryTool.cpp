@@ -14,7 +14,10 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 #include <optional>
 
@@ -53,6 +56,7 @@ or error), 2 for a wrong command line.
 
 const char *const kBuildHelp = QT_TRANSLATE_NOOP(
     "LibraryTool", R"(Usage: lexivox-library build SOURCE_DIR LIBRARY_DIR [--password P] [--encoding E]
+                              [--shrink-pictures] [--speak-missing]
 
 Builds a word library from SOURCE_DIR into LIBRARY_DIR.
 
@@ -84,8 +88,14 @@ SOURCE_DIR holds:
                  lastUnit=1                 (its unit the program starts on)
                Lines starting with ; or # are comments; a value in double
                quotes keeps the blanks at its ends and may use the escapes.
-  pictures/    optional: JPEG pictures named by English text, e.g. apple.jpg
-  recordings/  optional: RIFF/WAVE recordings named that way, e.g. apple.wav
+  pictures/    optional: pictures named by English text, e.g. apple.jpg. A
+               JPEG is copied byte for byte (whatever its ending: .jpg, .jpeg,
+               .JPG); .png .webp .bmp .gif pictures are converted to JPEG with
+               their orientation applied and transparency on white.
+  recordings/  optional: recordings named that way, e.g. apple.wav. A WAV the
+               program plays is copied byte for byte; .mp3 .ogg .flac (and
+               other formats libsndfile reads) are converted to 16-bit WAV.
+               .m4a/.aac recordings cannot be read: convert them first.
   Media names are matched without regard to letter case.
 
 Every problem of the source folder is reported at once, as "check" does.
@@ -101,6 +111,12 @@ Options:
   --password P   the database password (at most 20 characters);
                  default: the password of the installed program
   --encoding E   read the word list as E: utf-8, utf-16, gbk (also gb18030)
+  --shrink-pictures
+                 scale pictures larger than the window shows sharp on a
+                 high-density display down (off: pictures stay as given)
+  --speak-missing
+                 give words without a recording one spoken by espeak-ng
+                 (English voice); the summary lists them
   --help         show this text
 )");
 
@@ -228,6 +244,8 @@ enum class Option
 {
     Password,
     Encoding,
+    ShrinkPictures,
+    SpeakMissing,
     Book,
     Unit,
     FromUnit,
@@ -247,7 +265,7 @@ const QList<Command> &commands()
         {"build",
          {QStringLiteral("SOURCE_DIR"), QStringLiteral("LIBRARY_DIR")},
          kBuildHelp,
-         {Option::Password, Option::Encoding}},
+         {Option::Password, Option::Encoding, Option::ShrinkPictures, Option::SpeakMissing}},
         {"check", {QStringLiteral("FOLDER")}, kCheckHelp, {Option::Password}},
         {"repair", {QStringLiteral("LIBRARY_DIR")}, kRepairHelp, {}},
         {"export",
@@ -272,6 +290,10 @@ QCommandLineOption optionFor(Option option)
         return {QStringLiteral("password"), tr("the database password"), QStringLiteral("P")};
     case Option::Encoding:
         return {QStringLiteral("encoding"), tr("the word list's encoding"), QStringLiteral("E")};
+    case Option::ShrinkPictures:
+        return {QStringLiteral("shrink-pictures"), tr("scale down pictures larger than the window shows sharp")};
+    case Option::SpeakMissing:
+        return {QStringLiteral("speak-missing"), tr("speak words without a recording with espeak-ng")};
     case Option::Book:
         return {QStringLiteral("book"), tr("export only this book"), QStringLiteral("N")};
     case Option::Unit:
@@ -335,8 +357,24 @@ int runBuild(const QCommandLineParser &parser, const QStringList &arguments, con
                               &command);
         builder.setEncoding(encoding);
     }
+    builder.setShrinkPictures(parser.isSet(QStringLiteral("shrink-pictures")));
+    builder.setSpeakMissing(parser.isSet(QStringLiteral("speak-missing")));
+    // One line that keeps being rewritten, for a person watching; nothing for a pipe or a log.
+    auto *terminal = qobject_cast<QFile *>(err.device());
+    QString shownProgress;
+    if (terminal && isatty(terminal->handle())) {
+        builder.setProgress([&err, &shownProgress](const QString &what, int done, int total) {
+            const QString text = QStringLiteral("lexivox-library: %1 %2/%3").arg(what).arg(done).arg(total);
+            if (text == shownProgress)
+                return;
+            shownProgress = text;
+            err << '\r' << text << "\x1b[K" << Qt::flush;
+        });
+    }
     const QString library = arguments[1];
     const auto error = builder.build(library);
+    if (!shownProgress.isEmpty())
+        err << "\r\x1b[K" << Qt::flush;
     const BuildSummary &summary = builder.summary();
     for (const QString &finding : summary.report.lines())
         err << finding << '\n';
@@ -351,6 +389,13 @@ int runBuild(const QCommandLineParser &parser, const QStringList &arguments, con
                .arg(summary.recordings)
         << '\n'
         << summary.wordList << '\n';
+    for (const QString &converted : summary.converted)
+        out << tr("converted %1").arg(converted) << '\n';
+    if (!summary.spoken.isEmpty())
+        out << tr("spoken by espeak-ng (%1): %2")
+                   .arg(summary.spoken.size())
+                   .arg(summary.spoken.join(QLatin1String(", ")))
+            << '\n';
     return kExitOk;
 }
 

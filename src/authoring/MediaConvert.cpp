@@ -1,0 +1,317 @@
+#include "authoring/MediaConvert.h"
+
+#include "audio/WaveAudioDevice.h"
+#include "core/WriteBytes.h"
+#include "scrambler/LibraryFiles.h"
+#include "study_window/PictureFit.h"
+#include "study_window/WindowLayout.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QThreadPool>
+#include <QtEndian>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace lexivox::authoring {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("MediaConvert", text);
+}
+
+constexpr int kJpegQuality = 90;
+
+bool isJpeg(const QByteArray &bytes)
+{
+    return bytes.startsWith("\xFF\xD8\xFF");
+}
+
+bool isWave(const QByteArray &bytes)
+{
+    return bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WAVE";
+}
+
+// libsndfile reads from memory through these.
+struct MemoryFile
+{
+    const QByteArray *bytes = nullptr;
+    sf_count_t position = 0;
+};
+
+sf_count_t memoryLength(void *user)
+{
+    return static_cast<MemoryFile *>(user)->bytes->size();
+}
+
+sf_count_t memorySeek(sf_count_t offset, int whence, void *user)
+{
+    auto *file = static_cast<MemoryFile *>(user);
+    const sf_count_t size = file->bytes->size();
+    sf_count_t position = whence == SEEK_SET ? offset : whence == SEEK_CUR ? file->position + offset : size + offset;
+    file->position = std::clamp<sf_count_t>(position, 0, size);
+    return file->position;
+}
+
+sf_count_t memoryRead(void *out, sf_count_t count, void *user)
+{
+    auto *file = static_cast<MemoryFile *>(user);
+    const sf_count_t available = std::max<sf_count_t>(0, file->bytes->size() - file->position);
+    const sf_count_t n = std::min(count, available);
+    std::memcpy(out, file->bytes->constData() + file->position, std::size_t(n));
+    file->position += n;
+    return n;
+}
+
+sf_count_t memoryWrite(const void *, sf_count_t, void *)
+{
+    return 0;
+}
+
+sf_count_t memoryTell(void *user)
+{
+    return static_cast<MemoryFile *>(user)->position;
+}
+
+QString formatName(const QByteArray &format)
+{
+    return QString::fromLatin1(format).toUpper();
+}
+
+QByteArray encodeJpeg(const QImage &image, QString *error)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(kJpegQuality);
+    writer.setOptimizedWrite(true);
+    if (!writer.write(image)) {
+        *error = writer.errorString();
+        return {};
+    }
+    return out;
+}
+
+} // namespace
+
+QStringList pictureSourceSuffixes()
+{
+    return {QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
+            QStringLiteral("webp"), QStringLiteral("bmp"),  QStringLiteral("gif")};
+}
+
+QStringList recordingSourceSuffixes()
+{
+    return {QStringLiteral("wav"), QStringLiteral("wave"), QStringLiteral("mp3"),  QStringLiteral("ogg"),
+            QStringLiteral("oga"), QStringLiteral("flac"), QStringLiteral("opus"), QStringLiteral("aiff"),
+            QStringLiteral("aif"), QStringLiteral("au"),   QStringLiteral("m4a"),  QStringLiteral("aac"),
+            QStringLiteral("mp4"), QStringLiteral("wma"),  QStringLiteral("amr"),  QStringLiteral("3gp")};
+}
+
+bool isRefusedRecordingSuffix(const QString &suffix)
+{
+    static const QStringList refused = {QStringLiteral("m4a"), QStringLiteral("aac"), QStringLiteral("mp4"),
+                                        QStringLiteral("wma"), QStringLiteral("amr"), QStringLiteral("3gp")};
+    return refused.contains(suffix.toLower());
+}
+
+QSize sharpPictureSize()
+{
+    // The picture area is as wide as Image1 and grows up to the height cap.
+    const study_window::ControlSpec *image = study_window::findControl(u"Image1");
+    const int width = study_window::twipsToPixels(image ? image->twips.width() : 4095);
+    const int height = study_window::twipsToPixels(study_window::kPictureHeightCap);
+    return {2 * width, 2 * height};
+}
+
+PreparedMedia preparePicture(const QByteArray &bytes, bool shrink)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    const QByteArray format = reader.format();
+    QImage image = reader.read();
+    if (image.isNull() || image.width() <= 0) {
+        // A JPEG is the program's own format: copied as it is, with the warning.
+        const QString why = bytes.isEmpty() ? tr("the file is empty") : reader.errorString();
+        return {MediaOutcome::Unusable, isJpeg(bytes) ? bytes : QByteArray(), why};
+    }
+    const QSize original = image.size();
+    const QSize sharp = sharpPictureSize();
+    const bool tooLarge = shrink && (original.width() > sharp.width() || original.height() > sharp.height());
+    if (isJpeg(bytes) && !tooLarge)
+        return {MediaOutcome::Copied, bytes, tr("JPEG %1x%2 copied").arg(original.width()).arg(original.height())};
+
+    // Palette and one-bit pictures scale badly (to black) in their own format.
+    image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (tooLarge)
+        image = image.scaled(sharp, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (image.hasAlphaChannel()) {
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = flat;
+    }
+    QString error;
+    QByteArray jpeg = encodeJpeg(image, &error);
+    if (jpeg.isEmpty())
+        return {MediaOutcome::Unusable, {}, tr("cannot be written as JPEG: %1").arg(error)};
+    QString detail = tr("%1 %2x%3").arg(formatName(format)).arg(original.width()).arg(original.height());
+    if (tooLarge)
+        detail += tr(" shrunk to %1x%2").arg(image.width()).arg(image.height());
+    if (!isJpeg(bytes))
+        detail += tr(" converted to JPEG");
+    return {MediaOutcome::Converted, std::move(jpeg), detail};
+}
+
+QByteArray pcm16Wave(const std::vector<qint16> &samples, int sampleRate, int channels)
+{
+    const quint32 dataSize = quint32(samples.size() * sizeof(qint16));
+    QByteArray out;
+    out.reserve(44 + qsizetype(dataSize));
+    const auto u32 = [&out](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        out.append(b, 4);
+    };
+    const auto u16 = [&out](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        out.append(b, 2);
+    };
+    out.append("RIFF", 4);
+    u32(36 + dataSize);
+    out.append("WAVEfmt ", 8);
+    u32(16);
+    u16(1); // PCM
+    u16(quint16(channels));
+    u32(quint32(sampleRate));
+    u32(quint32(sampleRate * channels * 2));
+    u16(quint16(channels * 2));
+    u16(16);
+    out.append("data", 4);
+    u32(dataSize);
+    for (qint16 sample : samples)
+        u16(quint16(sample));
+    return out;
+}
+
+PreparedMedia prepareRecording(const QByteArray &bytes, const QString &suffix)
+{
+    if (bytes.isEmpty())
+        return {MediaOutcome::Unusable, {}, tr("the file is empty")};
+    if (isWave(bytes)) {
+        const std::optional<bool> loads = audio::canLoadRecording(bytes);
+        // Without the audio library to ask, a WAV is taken as it is.
+        if (!loads || *loads)
+            return {MediaOutcome::Copied, bytes, tr("WAV copied")};
+    }
+
+    SF_VIRTUAL_IO io{&memoryLength, &memorySeek, &memoryRead, &memoryWrite, &memoryTell};
+    MemoryFile file{&bytes, 0};
+    SF_INFO info{};
+    SNDFILE *sound = sf_open_virtual(&io, SFM_READ, &info, &file);
+    if (!sound) {
+        const QString reason = QString::fromUtf8(sf_strerror(nullptr));
+        if (isRefusedRecordingSuffix(suffix))
+            return {MediaOutcome::Refused,
+                    {},
+                    tr("%1 recordings (as phones save them) cannot be read").arg(suffix.toUpper())};
+        // A WAV is the program's own format: copied as it is, with the warning.
+        return {MediaOutcome::Unusable, isWave(bytes) ? bytes : QByteArray(),
+                isWave(bytes) ? tr("the audio player cannot load it and libsndfile cannot read it: %1").arg(reason)
+                              : tr("libsndfile cannot read it: %1").arg(reason)};
+    }
+    std::vector<qint16> samples;
+    if (info.frames > 0 && info.frames < (sf_count_t(1) << 31))
+        samples.reserve(std::size_t(info.frames * info.channels));
+    std::vector<qint16> chunk(std::size_t(4096 * std::max(info.channels, 1)));
+    for (;;) {
+        const sf_count_t frames = sf_readf_short(sound, chunk.data(), 4096);
+        if (frames <= 0)
+            break;
+        samples.insert(samples.end(), chunk.begin(), chunk.begin() + std::ptrdiff_t(frames * info.channels));
+    }
+    sf_close(sound);
+    if (samples.empty())
+        return {MediaOutcome::Unusable, {}, tr("it holds no sound")};
+    const double seconds = double(samples.size()) / info.channels / info.samplerate;
+    return {MediaOutcome::Converted, pcm16Wave(samples, info.samplerate, info.channels),
+            tr("%1 %2 Hz, %3 channel(s), %4 s converted to 16-bit WAV")
+                .arg(suffix.toUpper())
+                .arg(info.samplerate)
+                .arg(info.channels)
+                .arg(seconds, 0, 'f', 2)};
+}
+
+std::vector<MediaJobResult> runMediaJobs(const std::vector<MediaJob> &jobs, bool shrinkPictures,
+                                         const std::function<void(int done)> &progress)
+{
+    std::vector<MediaJobResult> results(jobs.size());
+    std::atomic<int> done{0};
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        pool.start([&jobs, &results, &done, shrinkPictures, i] {
+            const MediaJob &job = jobs[i];
+            MediaJobResult &result = results[i];
+            QFile in(job.source);
+            if (!in.open(QIODevice::ReadOnly)) {
+                result.prepared = {MediaOutcome::Unusable, {}, tr("cannot be read: %1").arg(in.errorString())};
+            } else {
+                const QByteArray bytes = in.readAll();
+                const QString suffix = job.source.mid(job.source.lastIndexOf(u'.') + 1).toLower();
+                result.prepared = job.picture ? preparePicture(bytes, shrinkPictures) : prepareRecording(bytes, suffix);
+            }
+            const QByteArray &out = result.prepared.bytes;
+            if (!out.isEmpty()) {
+                // Written new rather than copied: a copy would carry over a
+                // read-only mode, which the scrambler respects.
+                QFile target(job.target);
+                std::optional<QString> failed;
+                if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+                    failed = target.errorString();
+                else
+                    failed = writeAllBytes(target, out);
+                if (failed) {
+                    result.writeError = *failed;
+                } else {
+                    target.close();
+                    const scrambler::FlipResult flip = scrambler::flipPath(job.target, scrambler::Form::Scrambled);
+                    if (flip.status != scrambler::FlipStatus::Flipped)
+                        result.writeError = flip.message.isEmpty() ? tr("could not be scrambled") : flip.message;
+                    else
+                        result.written = true;
+                }
+                result.prepared.bytes.clear();
+            }
+            ++done;
+        });
+    }
+    while (!pool.waitForDone(100)) {
+        if (progress)
+            progress(done.load());
+    }
+    if (progress)
+        progress(done.load());
+    return results;
+}
+
+} // namespace lexivox::authoring

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+// Pictures and recordings as teachers have them, made into what the program
+// shows and plays: a JPEG picture and a WAV recording per word. What the
+// program can use already is copied byte for byte (decided by content, not by
+// name); other formats are converted. Source files are never changed.
+namespace lexivox::authoring {
+
+// The name endings (without the dot, lower case) a source's pictures and
+// recordings may have. Recordings with a refused ending are an error that
+// names the file: libsndfile cannot read them (AAC in .m4a, as phones save).
+QStringList pictureSourceSuffixes();   // jpg first: the one the program finds
+QStringList recordingSourceSuffixes(); // wav first
+bool isRefusedRecordingSuffix(const QString &suffix);
+
+// The size a picture needs to draw sharp in the study window's picture area
+// on a display of twice the usual density (picture area x 2, in pixels).
+QSize sharpPictureSize();
+
+enum class MediaOutcome
+{
+    Copied,    // the bytes as they are
+    Converted, // new bytes in the program's format
+    Unusable,  // neither readable nor convertible: `detail` says why
+    Refused,   // a format that cannot be read at all (.m4a): `detail` says what to do
+};
+
+struct PreparedMedia
+{
+    MediaOutcome outcome = MediaOutcome::Unusable;
+    QByteArray bytes; // for Copied and Converted
+    QString detail;   // what was done ("PNG 800x600 converted to JPEG") or why not
+};
+
+// A picture: a JPEG that decodes is copied; PNG, BMP, GIF, WebP and the other
+// formats Qt reads become a JPEG with their EXIF orientation applied and
+// transparency composed on white. With `shrink`, a picture larger than
+// sharpPictureSize() is scaled down to fit it (a JPEG too, then re-encoded).
+PreparedMedia preparePicture(const QByteArray &bytes, bool shrink);
+
+// A recording: a WAV the program's audio player loads is copied; MP3, Ogg
+// Vorbis, FLAC and whatever else libsndfile reads become 16-bit PCM WAV at
+// the same rate and channels. `suffix` names the format in messages.
+PreparedMedia prepareRecording(const QByteArray &bytes, const QString &suffix);
+
+// 16-bit PCM samples (interleaved) as a WAV file.
+QByteArray pcm16Wave(const std::vector<qint16> &samples, int sampleRate, int channels);
+
+struct MediaJob
+{
+    QString source; // the file to read
+    QString target; // the file to write (its folder exists)
+    bool picture = true;
+};
+
+struct MediaJobResult
+{
+    PreparedMedia prepared; // bytes dropped once written
+    bool written = false;
+    QString writeError; // when the target could not be written
+};
+
+// Prepares every job on the machine's cores and writes each usable result to
+// its target (an unusable JPEG or WAV, as the program's own formats, is
+// written as it is; an unusable other format is not). `progress` is called
+// from the calling thread with the number of jobs done so far.
+std::vector<MediaJobResult> runMediaJobs(const std::vector<MediaJob> &jobs, bool shrinkPictures,
+                                         const std::function<void(int done)> &progress = {});
+
+} // namespace lexivox::authoring

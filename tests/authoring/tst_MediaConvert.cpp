@@ -1,0 +1,421 @@
+// Pictures and recordings as teachers have them, made at test time with
+// ImageMagick, sox, lame, flac and oggenc, and what the build makes of them:
+// pictures decoded again and compared in size, orientation and colour,
+// recordings played through SDL's disk driver and compared in length.
+#include "audio/WaveAudioDevice.h"
+#include "authoring/MediaConvert.h"
+#include "authoring/Speech.h"
+#include "scrambler/LibraryFiles.h"
+#include "tools/LibraryBuilder.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+using namespace lexivox;
+using namespace lexivox::authoring;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Runs a command line; an empty string on success, else what went wrong.
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAllStandardError()) +
+               process.errorString();
+    return {};
+}
+
+QImage decode(const QByteArray &bytes, QByteArray *format = nullptr)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    if (format)
+        *format = reader.format();
+    return reader.read();
+}
+
+// A JPEG (from Qt) with an EXIF block that says "turn 90 degrees clockwise to
+// show" (orientation 6), as a phone held upright writes it.
+QByteArray jpegTurnedRight(const QImage &stored)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    stored.save(&buffer, "JPEG", 95);
+    const QByteArray exif("\xFF\xE1\x00\x22"
+                          "Exif\x00\x00"
+                          "II\x2A\x00\x08\x00\x00\x00"
+                          "\x01\x00"
+                          "\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00"
+                          "\x00\x00\x00\x00",
+                          36);
+    return jpeg.left(2) + exif + jpeg.mid(2);
+}
+
+// Left half red, right half blue: which way up a picture came out shows.
+QImage halves(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width / 2; ++x)
+            image.setPixel(x, y, qRgb(255, 0, 0));
+    return image;
+}
+
+bool near(QRgb a, QRgb b, int tolerance = 24)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+QList<qint16> samplesOf(const QByteArray &raw)
+{
+    QList<qint16> samples(raw.size() / 2);
+    for (qsizetype i = 0; i < samples.size(); ++i)
+        samples[i] = qFromLittleEndian<qint16>(raw.constData() + 2 * i);
+    return samples;
+}
+
+struct WaveFormat
+{
+    int formatTag = 0;
+    int channels = 0;
+    int rate = 0;
+    int bits = 0;
+    qint64 dataBytes = 0;
+};
+
+WaveFormat waveFormat(const QByteArray &wave)
+{
+    WaveFormat format;
+    for (qsizetype at = 12; at + 8 <= wave.size();) {
+        const QByteArray id = wave.mid(at, 4);
+        const quint32 size = qFromLittleEndian<quint32>(wave.constData() + at + 4);
+        if (id == "fmt ") {
+            format.formatTag = qFromLittleEndian<quint16>(wave.constData() + at + 8);
+            format.channels = qFromLittleEndian<quint16>(wave.constData() + at + 10);
+            format.rate = int(qFromLittleEndian<quint32>(wave.constData() + at + 12));
+            format.bits = qFromLittleEndian<quint16>(wave.constData() + at + 22);
+        } else if (id == "data") {
+            format.dataBytes = size;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return format;
+}
+
+} // namespace
+
+class TestMediaConvert : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void pictures_data();
+    void pictures();
+    void recordings_data();
+    void recordings();
+    void spokenRecordingPlays();
+    void buildConvertsAndSpeaks();
+
+private:
+    QString make(const QString &name) const { return m_dir.filePath(name); }
+    // Plays `wave` through the program's audio device on SDL's disk driver
+    // and gives the seconds from the first to the last sound heard.
+    double heardSeconds(const QByteArray &wave, int rate, int channels);
+
+    QTemporaryDir m_dir;
+};
+
+void TestMediaConvert::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // Made once: a second of 440 Hz, and pictures in the formats teachers have.
+    QCOMPARE(run(QStringLiteral("sox"),
+                 {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"), QStringLiteral("-c"),
+                  QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-e"),
+                  QStringLiteral("signed-integer"), make(QStringLiteral("tone.wav")), QStringLiteral("synth"),
+                  QStringLiteral("1.0"), QStringLiteral("sine"), QStringLiteral("440")}),
+             QString());
+    const QString tone = make(QStringLiteral("tone.wav"));
+    QCOMPARE(run(QStringLiteral("sox"), {tone, QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-r"),
+                                         QStringLiteral("44100"), make(QStringLiteral("stereo.wav"))}),
+             QString());
+    QCOMPARE(run(QStringLiteral("lame"),
+                 {QStringLiteral("--quiet"), make(QStringLiteral("stereo.wav")), make(QStringLiteral("tone.mp3"))}),
+             QString());
+    QCOMPARE(run(QStringLiteral("flac"),
+                 {QStringLiteral("-s"), tone, QStringLiteral("-o"), make(QStringLiteral("tone.flac"))}),
+             QString());
+    QCOMPARE(run(QStringLiteral("oggenc"),
+                 {QStringLiteral("-Q"), tone, QStringLiteral("-o"), make(QStringLiteral("tone.ogg"))}),
+             QString());
+    QCOMPARE(run(QStringLiteral("sox"),
+                 {tone, QStringLiteral("-e"), QStringLiteral("gsm-full-rate"), make(QStringLiteral("gsm.wav"))}),
+             QString());
+    QCOMPARE(run(QStringLiteral("sox"),
+                 {tone, QStringLiteral("-e"), QStringLiteral("u-law"), make(QStringLiteral("ulaw.wav"))}),
+             QString());
+
+    // 320x200: left half red, right half half-transparent blue.
+    QCOMPARE(run(QStringLiteral("convert"),
+                 {QStringLiteral("-size"), QStringLiteral("160x200"), QStringLiteral("xc:red"), QStringLiteral("-size"),
+                  QStringLiteral("160x200"), QStringLiteral("xc:rgba(0,0,255,0.5)"), QStringLiteral("+append"),
+                  make(QStringLiteral("alpha.png"))}),
+             QString());
+    for (const char *format : {"webp", "bmp", "gif"}) {
+        QCOMPARE(run(QStringLiteral("convert"),
+                     {QStringLiteral("-size"), QStringLiteral("160x200"), QStringLiteral("xc:red"),
+                      QStringLiteral("-size"), QStringLiteral("160x200"), QStringLiteral("xc:blue"),
+                      QStringLiteral("+append"), QStringLiteral("-quality"), QStringLiteral("100"),
+                      make(QStringLiteral("halves.") + QLatin1String(format))}),
+                 QString());
+    }
+    QCOMPARE(run(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("2400x1200"),
+                                             QStringLiteral("xc:green"), make(QStringLiteral("large.png"))}),
+             QString());
+    QVERIFY(writeFile(make(QStringLiteral("turned.jpg")), jpegTurnedRight(halves(320, 200))));
+    QVERIFY(writeFile(make(QStringLiteral("turned-large.jpg")), jpegTurnedRight(halves(2400, 1200))));
+}
+
+void TestMediaConvert::pictures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("shrink");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QSize>("size");   // as shown, after the orientation
+    QTest::addColumn<QRgb>("leftTop"); // a point in the upper left quarter, as shown
+    QTest::addColumn<QRgb>("rightBottom");
+
+    const QSize sharp = sharpPictureSize();
+    const QRgb red = qRgb(255, 0, 0);
+    const QRgb blue = qRgb(0, 0, 255);
+    const QRgb green = qRgb(0, 128, 0);
+    const int copied = int(MediaOutcome::Copied);
+    const int converted = int(MediaOutcome::Converted);
+    // clang-format off
+    QTest::newRow("JPEG copied, EXIF kept")      << "turned.jpg"       << false << copied    << QSize(200, 320) << red  << blue;
+    QTest::newRow("JPEG shrunk, turned")         << "turned-large.jpg" << true  << converted
+                                                 << QSize(sharp.height() / 2, sharp.height()) << red << blue;
+    QTest::newRow("JPEG large, not shrunk")      << "turned-large.jpg" << false << copied    << QSize(1200, 2400) << red << blue;
+    QTest::newRow("PNG, transparency on white")  << "alpha.png"        << false << converted << QSize(320, 200) << red  << qRgb(127, 127, 255);
+    QTest::newRow("WebP")                        << "halves.webp"      << false << converted << QSize(320, 200) << red  << blue;
+    QTest::newRow("BMP")                         << "halves.bmp"       << false << converted << QSize(320, 200) << red  << blue;
+    QTest::newRow("GIF")                         << "halves.gif"       << false << converted << QSize(320, 200) << red  << blue;
+    QTest::newRow("PNG shrunk")                  << "large.png"        << true  << converted << QSize(sharp.width(), sharp.width() / 2) << green << green;
+    QTest::newRow("PNG large, not shrunk")       << "large.png"        << false << converted << QSize(2400, 1200) << green << green;
+    // clang-format on
+}
+
+void TestMediaConvert::pictures()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, shrink);
+    QFETCH(int, outcome);
+    QFETCH(QSize, size);
+    QFETCH(QRgb, leftTop);
+    QFETCH(QRgb, rightBottom);
+
+    const QByteArray source = readFile(make(file));
+    QVERIFY(!source.isEmpty());
+    const PreparedMedia prepared = preparePicture(source, shrink);
+    QCOMPARE(int(prepared.outcome), outcome);
+    if (prepared.outcome == MediaOutcome::Copied)
+        QCOMPARE(prepared.bytes, source);
+    QVERIFY(prepared.bytes.startsWith("\xFF\xD8\xFF"));
+
+    // Shown as the program reads it: orientation applied.
+    QByteArray format;
+    const QImage shown = decode(prepared.bytes, &format);
+    QCOMPARE(format, QByteArray("jpeg"));
+    QCOMPARE(shown.size(), size);
+    const QRgb first = shown.pixel(shown.width() / 4, shown.height() / 4);
+    const QRgb last = shown.pixel(shown.width() * 3 / 4, shown.height() * 3 / 4);
+    QVERIFY2(near(first, leftTop), qPrintable(QStringLiteral("upper left is %1").arg(first, 8, 16)));
+    QVERIFY2(near(last, rightBottom), qPrintable(QStringLiteral("lower right is %1").arg(last, 8, 16)));
+}
+
+double TestMediaConvert::heardSeconds(const QByteArray &wave, int rate, int channels)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("word.wav"));
+    const QString output = dir.filePath(QStringLiteral("out.raw"));
+    if (!writeFile(file, wave))
+        return -1;
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(output));
+    auto device = audio::createSdlAudioDevice();
+    audio::initAudioDevice(*device);
+    audio::playAudioFile(*device, file);
+    // The disk driver writes in real time: wait for the recording and a
+    // little silence after it.
+    const qint64 expected = qint64(waveFormat(wave).dataBytes * 2 / (waveFormat(wave).bits / 8)) + rate * channels;
+    QElapsedTimer clock;
+    clock.start();
+    while (QFileInfo(output).size() < expected && clock.elapsed() < 20000)
+        QTest::qWait(50);
+    audio::closeAudioDevice(*device);
+    device.reset();
+    const QList<qint16> samples = samplesOf(readFile(output));
+    qsizetype first = -1;
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < samples.size(); ++i) {
+        if (std::abs(samples[i]) > 64) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    if (first < 0)
+        return 0;
+    return double(last - first + 1) / channels / rate;
+}
+
+void TestMediaConvert::recordings_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<double>("seconds");   // as long as the source; 0: not played
+    QTest::addColumn<double>("tolerance"); // MP3 adds the encoder's padding
+
+    const int copied = int(MediaOutcome::Copied);
+    const int converted = int(MediaOutcome::Converted);
+    // clang-format off
+    QTest::newRow("PCM WAV copied")     << "tone.wav"  << copied    << 22050 << 1 << 1.0 << 0.02;
+    QTest::newRow("u-law WAV copied")   << "ulaw.wav"  << copied    << 22050 << 1 << 1.0 << 0.02;
+    QTest::newRow("GSM WAV converted")  << "gsm.wav"   << converted << 22050 << 1 << 1.0 << 0.03;
+    QTest::newRow("MP3 stereo 44.1 kHz") << "tone.mp3" << converted << 44100 << 2 << 1.0 << 0.1;
+    QTest::newRow("FLAC")               << "tone.flac" << converted << 22050 << 1 << 1.0 << 0.02;
+    QTest::newRow("Ogg Vorbis")         << "tone.ogg"  << converted << 22050 << 1 << 1.0 << 0.03;
+    // clang-format on
+    QTest::newRow("M4A refused") << "phone.m4a" << int(MediaOutcome::Refused) << 0 << 0 << 0.0 << 0.0;
+    QTest::newRow("broken MP3") << "broken.mp3" << int(MediaOutcome::Unusable) << 0 << 0 << 0.0 << 0.0;
+}
+
+void TestMediaConvert::recordings()
+{
+    QFETCH(QString, file);
+    QFETCH(int, outcome);
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(double, seconds);
+    QFETCH(double, tolerance);
+
+    QByteArray source = readFile(make(file));
+    if (file == QLatin1String("phone.m4a")) // the head of an MPEG-4 audio file; libsndfile reads none
+        source = QByteArray("\x00\x00\x00\x20"
+                            "ftypM4A \x00\x00\x00\x00"
+                            "M4A mp42isom",
+                            28) +
+                 QByteArray(4000, '\x55');
+    if (file == QLatin1String("broken.mp3"))
+        source = QByteArray(3000, 'x');
+    const QString suffix = QFileInfo(file).suffix();
+    const PreparedMedia prepared = prepareRecording(source, suffix);
+    QCOMPARE(int(prepared.outcome), outcome);
+    if (prepared.outcome == MediaOutcome::Refused) {
+        QVERIFY2(prepared.detail.contains(QLatin1String("M4A")), qPrintable(prepared.detail));
+        return;
+    }
+    if (prepared.outcome == MediaOutcome::Unusable) {
+        QVERIFY(prepared.bytes.isEmpty()); // not a WAV: nothing to copy
+        return;
+    }
+    if (prepared.outcome == MediaOutcome::Copied) {
+        QCOMPARE(prepared.bytes, source);
+    } else {
+        const WaveFormat format = waveFormat(prepared.bytes);
+        QCOMPARE(format.formatTag, 1);
+        QCOMPARE(format.bits, 16);
+        QCOMPARE(format.rate, rate);
+        QCOMPARE(format.channels, channels);
+    }
+    QCOMPARE(audio::canLoadRecording(prepared.bytes), std::optional<bool>(true));
+    const double heard = heardSeconds(prepared.bytes, rate, channels);
+    QVERIFY2(std::abs(heard - seconds) <= tolerance, qPrintable(QStringLiteral("heard %1 s").arg(heard)));
+}
+
+void TestMediaConvert::spokenRecordingPlays()
+{
+    const auto wave = speakText(QStringLiteral("elephant"));
+    QVERIFY2(wave.ok(), wave.ok() ? "" : qPrintable(wave.error().message));
+    const WaveFormat format = waveFormat(wave.value());
+    QCOMPARE(format.bits, 16);
+    QCOMPARE(format.channels, 1);
+    const double heard = heardSeconds(wave.value(), format.rate, 1);
+    QVERIFY2(heard > 0.3 && heard < 3.0, qPrintable(QStringLiteral("heard %1 s").arg(heard)));
+}
+
+// The build takes every format by the word's name, converts on the way in,
+// speaks what has no recording and leaves the source as it was.
+void TestMediaConvert::buildConvertsAndSpeaks()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source"));
+    const QString library = dir.filePath(QStringLiteral("library"));
+    QVERIFY(writeFile(QDir(source).filePath(QStringLiteral("words.csv")),
+                      "book;unit;english;chinese\nG3;U1;apple;苹果\nG3;U1;pear;梨\nG3;U1;cat;猫\n"));
+    const QString png = QDir(source).filePath(QStringLiteral("pictures/Apple.PNG"));
+    const QString jpeg = QDir(source).filePath(QStringLiteral("pictures/pear.jpeg"));
+    const QString mp3 = QDir(source).filePath(QStringLiteral("recordings/apple.mp3"));
+    QVERIFY(writeFile(png, readFile(make(QStringLiteral("alpha.png")))));
+    QVERIFY(writeFile(jpeg, readFile(make(QStringLiteral("turned.jpg")))));
+    QVERIFY(writeFile(mp3, readFile(make(QStringLiteral("tone.mp3")))));
+    const QByteArray pngBefore = readFile(png);
+
+    tools::LibraryBuilder builder(source);
+    builder.setSpeakMissing(true);
+    const auto error = builder.build(library);
+    QVERIFY2(!error, error ? qPrintable(error->message) : "");
+    QCOMPARE(builder.summary().pictures, 2);
+    QCOMPARE(builder.summary().recordings, 3);
+    QCOMPARE(builder.summary().spoken, (QStringList{QStringLiteral("pear"), QStringLiteral("cat")}));
+    QCOMPARE(readFile(png), pngBefore);
+
+    const auto clear = [](QByteArray bytes) {
+        for (int i = 0; i < std::min<int>(int(bytes.size()), scrambler::kScrambledHeadLength); ++i)
+            bytes[i] = char(scrambler::reverseBits(std::uint8_t(bytes[i])));
+        return bytes;
+    };
+    const scrambler::LibraryFiles files(library);
+    QCOMPARE(clear(readFile(files.findWordPicture(QStringLiteral("pear")))), readFile(jpeg));
+    QCOMPARE(decode(clear(readFile(files.findWordPicture(QStringLiteral("apple"))))).size(), QSize(320, 200));
+    for (const char *word : {"apple", "pear", "cat"}) {
+        const QByteArray wave = clear(readFile(files.findWordVoice(QString::fromLatin1(word))));
+        QCOMPARE(audio::canLoadRecording(wave), std::optional<bool>(true));
+    }
+}
+
+QTEST_MAIN(TestMediaConvert)
+#include "tst_MediaConvert.moc"
