@@ -273,8 +273,8 @@ void wordStep(benchmark::State &state)
         state.counters["step_ms"] = secondsBetween(start, handled) * 1e3;
         state.counters["painted_ms"] = secondsBetween(start, painted) * 1e3;
     }
-    if (f->window.Image1()->picture().size() != kPictureSize ||
-        g_readOnlyStudy->window.Image1()->picture().size() != kPictureSize)
+    if (f->window.Image1()->pictureSize() != kPictureSize ||
+        g_readOnlyStudy->window.Image1()->pictureSize() != kPictureSize)
         state.SkipWithError("the step showed no picture");
 }
 

@@ -26,15 +26,29 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent *event)
 
 PictureImage::PictureImage(QWidget *parent) : QWidget(parent) {}
 
+QSize PictureImage::devicePixelSize() const
+{
+    const qreal ratio = devicePixelRatioF();
+    return QSize(qRound(width() * ratio), qRound(height() * ratio));
+}
+
 void PictureImage::setPicture(const QImage &picture)
 {
-    m_picture = picture;
+    m_pictureSize = picture.size();
+    const QSize target = devicePixelSize();
+    if (picture.isNull() || target.isEmpty()) {
+        m_pixmap = QPixmap();
+    } else {
+        m_pixmap = QPixmap::fromImage(picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        m_pixmap.setDevicePixelRatio(devicePixelRatioF());
+    }
     update();
 }
 
 void PictureImage::clearPicture()
 {
-    m_picture = QImage();
+    m_pixmap = QPixmap();
+    m_pictureSize = QSize();
     update();
 }
 
@@ -58,11 +72,13 @@ void PictureImage::placeInPixels()
 
 void PictureImage::paintEvent(QPaintEvent *)
 {
-    if (m_picture.isNull())
+    if (m_pixmap.isNull())
         return;
     QPainter painter(this);
+    // Drawn pixel for pixel; only a later change of size or of screen makes
+    // Qt stretch it.
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(rect(), m_picture);
+    painter.drawPixmap(rect(), m_pixmap);
 }
 
 void PictureImage::mousePressEvent(QMouseEvent *event)

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QWidget>
 
 namespace lexivox::study_window {
@@ -28,7 +29,9 @@ private:
 
 // The picture area: draws its picture stretched to its own width and height,
 // holds its size in twips (single precision, as set) and reports clicks, also
-// when it holds no picture.
+// when it holds no picture. The picture is kept as one pixmap scaled once to
+// the area's size in device pixels (the size times the device pixel ratio), so
+// it is sharp on a scaled display and no larger than it is shown.
 class PictureImage : public QWidget
 {
     Q_OBJECT
@@ -36,9 +39,12 @@ class PictureImage : public QWidget
 public:
     explicit PictureImage(QWidget *parent = nullptr);
 
+    // Takes the picture at the area's current size; set the size first.
     void setPicture(const QImage &picture);
     void clearPicture();
-    const QImage &picture() const { return m_picture; }
+    bool hasPicture() const { return !m_pixmap.isNull(); }
+    QSize pictureSize() const { return m_pictureSize; } // as decoded
+    const QPixmap &pixmap() const { return m_pixmap; }
 
     // The size in twips; the widget takes the nearest whole pixels.
     void setTwipsWidth(float width);
@@ -56,8 +62,10 @@ protected:
 
 private:
     void placeInPixels();
+    QSize devicePixelSize() const;
 
-    QImage m_picture;
+    QPixmap m_pixmap;
+    QSize m_pictureSize;
     float m_twipsWidth = 0.0f;
     float m_twipsHeight = 0.0f;
     bool m_pressed = false;

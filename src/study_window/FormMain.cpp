@@ -1,8 +1,8 @@
 #include "study_window/FormMain.h"
-#include "core/LibraryLayout.h"
 
 #include "scrambler/LibraryFiles.h"
 #include "study_window/PictureFit.h"
+#include "study_window/StudyRules.h"
 #include "study_window/WindowFonts.h"
 #include "study_window/WindowLayout.h"
 
@@ -14,8 +14,11 @@
 #include <QBuffer>
 #include <QHash>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -66,6 +69,12 @@ QComboBox *dropDownCombo(const QString &text, QWidget *parent)
     combo->setEditable(true);
     // Typing in the text field and pressing Enter must not add an entry.
     combo->setInsertPolicy(QComboBox::NoInsert);
+    // Typed text never chooses an entry: no completion, and a finished edit
+    // (Enter, Tab, focus loss) whose text matches an entry does not select it,
+    // which QComboBox does on its line edit's editingFinished. Only a choice
+    // from the popup or by the arrow keys selects.
+    combo->setCompleter(nullptr);
+    QObject::disconnect(combo->lineEdit(), &QLineEdit::editingFinished, combo, nullptr);
     if (!text.isEmpty())
         combo->setEditText(text);
     return combo;
@@ -118,6 +127,17 @@ void followSelection(QButtonGroup *group)
         button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
+FocusedControl focusKind(const QObject *control)
+{
+    if (qobject_cast<const QRadioButton *>(control))
+        return FocusedControl::OptionButton;
+    if (qobject_cast<const QPushButton *>(control))
+        return FocusedControl::CommandButton;
+    if (qobject_cast<const QComboBox *>(control) || qobject_cast<const QLineEdit *>(control))
+        return FocusedControl::ListField;
+    return FocusedControl::Other;
+}
+
 } // namespace
 
 FormMain::FormMain(library::WordLibrary &library, audio::WaveAudioDevice &device, QWidget *parent)
@@ -132,9 +152,13 @@ FormMain::FormMain(library::WordLibrary &library, audio::WaveAudioDevice &device
 
     createControls();
     setTabOrderOfControls();
+    m_focusMarker = new FocusMarker(this);
     m_cmdNext->setFocus();
 
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &FormMain::noteFocusWindow);
+    connect(qApp, &QApplication::focusChanged, m_focusMarker, [this](QWidget *, QWidget *now) {
+        m_focusMarker->follow(now && window() == now->window() ? now : nullptr);
+    });
     m_Timer1->start();
 }
 
@@ -208,6 +232,13 @@ void FormMain::createControls()
         connect(group, &QButtonGroup::buttonToggled, this, [group] { followSelection(group); });
     }
 
+    // The keyboard shortcuts and the arrows' order in the frames are handled
+    // where the keys arrive, before the buttons' own handling.
+    for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{
+             m_cmdNext, m_cmdPrev, m_CommandNextUnit, m_CommandPrevUnit, m_CheckReadBrowse, m_CheckAutoplay,
+             m_OptionReadClick, m_OptionEnglish, m_OptionChinese, m_OptionBoth})
+        button->installEventFilter(this);
+
     m_Timer1 = named(new QTimer(this), "Timer1");
     m_Timer1->setInterval(3000);
     m_Timer2 = named(new QTimer(this), "Timer2");
@@ -228,11 +259,14 @@ void FormMain::createControls()
 
 void FormMain::setTabOrderOfControls()
 {
-    const QWidget *order[] = {m_cmdNext,       m_cmdPrev,         m_ComboBook,       m_CheckReadBrowse,
-                              m_CheckAutoplay, m_OptionReadClick, m_OptionEnglish,   m_OptionChinese,
-                              m_OptionBoth,    m_CommandNextUnit, m_CommandPrevUnit, m_ComboUnit};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(const_cast<QWidget *>(order[i - 1]), const_cast<QWidget *>(order[i]));
+    QWidget *previous = nullptr;
+    for (QLatin1StringView name : kTabOrder) {
+        auto *control = findChild<QWidget *>(name);
+        Q_ASSERT(control);
+        if (previous)
+            setTabOrder(previous, control);
+        previous = control;
+    }
 }
 
 void FormMain::LoadWordPic()
@@ -284,18 +318,16 @@ void FormMain::LoadWordPic()
 void FormMain::playCurrentWord()
 {
     const QString &english = m_library.currentEnglish();
-    if (m_library.wordCount() < 1 || !scrambler::isSafeMediaName(english)) {
+    // An empty text names no file but is harmless: the device gets the name
+    // the rule builds and stays silent. A text that could leave the voice
+    // folder gets nothing but the Close.
+    const bool empty = english.isEmpty();
+    if (m_library.wordCount() < 1 || (!empty && !scrambler::isSafeMediaName(english))) {
         closeAudioDevice();
         return;
     }
-    QString path = m_library.files().findWordVoice(english);
-    if (path.isEmpty()) {
-        // No recording: the device is given the name the file would have and
-        // stays silent.
-        path = m_library.files().libraryFolder() + QLatin1Char('/') + layout::kVoiceFolder + QLatin1Char('/') +
-               english + layout::kVoiceExtension.toUpper();
-    }
-    audio::playAudioFile(m_device, path);
+    const QString found = empty ? QString() : m_library.files().findWordVoice(english);
+    audio::playAudioFile(m_device, recordingPath(m_library.files().libraryFolder(), english, found));
 }
 
 void FormMain::closeAudioDevice()
@@ -309,8 +341,7 @@ void FormMain::onCmdNextClick()
     const qint16 count = m_library.wordCount();
     if (count < 1)
         return;
-    const qint16 word = m_library.currentWord();
-    m_library.setCurrentWord(word < count ? static_cast<qint16>(word + 1) : qint16(1));
+    m_library.setCurrentWord(nextWordPosition(m_library.currentWord(), count));
     LoadWordPic();
     if (m_CheckReadBrowse->isChecked())
         playCurrentWord();
@@ -322,8 +353,7 @@ void FormMain::onCmdPrevClick()
     const qint16 count = m_library.wordCount();
     if (count < 1)
         return;
-    const qint16 word = m_library.currentWord();
-    m_library.setCurrentWord(word > 1 ? static_cast<qint16>(word - 1) : count);
+    m_library.setCurrentWord(previousWordPosition(m_library.currentWord(), count));
     LoadWordPic();
     if (m_CheckReadBrowse->isChecked())
         playCurrentWord();
@@ -354,35 +384,36 @@ void FormMain::onLabelAnimationClick()
 
 void FormMain::onTimer2Tick()
 {
-    const QString &english = m_library.currentEnglish();
-    if (m_iWordAnimation > english.size()) {
+    const AnimationStep step = animationStep(m_library.currentEnglish(), m_iWordAnimation);
+    if (step.finished) {
         m_Timer2->stop();
         return;
     }
-    const qsizetype at = m_iWordAnimation - 1;
-    // A character outside the Basic Multilingual Plane takes two UTF-16 units;
-    // write it out whole.
-    const qsizetype length = english.at(at).isHighSurrogate() && at + 1 < english.size() ? 2 : 1;
-    m_LabelAnimation->setText(m_LabelAnimation->text() + english.mid(at, length));
-    m_iWordAnimation = static_cast<qint16>(m_iWordAnimation + length);
+    m_LabelAnimation->setText(m_LabelAnimation->text() + step.letters);
+    m_iWordAnimation = step.nextIndex;
+}
+
+void FormMain::showTextsFor(DisplayMode clicked)
+{
+    const TextVisibility shown =
+        visibilityAfterClick(clicked, m_OptionEnglish->isChecked(), m_OptionChinese->isChecked());
+    m_LabelChinese->setVisible(shown.chinese);
+    m_LabelEnglish->setVisible(shown.english);
 }
 
 void FormMain::onOptionEnglishClick()
 {
-    m_LabelChinese->setVisible(m_OptionChinese->isChecked());
-    m_LabelEnglish->setVisible(m_OptionEnglish->isChecked());
+    showTextsFor(DisplayMode::English);
 }
 
 void FormMain::onOptionChineseClick()
 {
-    m_LabelChinese->setVisible(m_OptionChinese->isChecked());
-    m_LabelEnglish->setVisible(m_OptionEnglish->isChecked());
+    showTextsFor(DisplayMode::Chinese);
 }
 
 void FormMain::onOptionBothClick()
 {
-    m_LabelChinese->setVisible(!m_OptionChinese->isChecked());
-    m_LabelEnglish->setVisible(!m_OptionEnglish->isChecked());
+    showTextsFor(DisplayMode::Both);
 }
 
 void FormMain::onTimer1Tick()
@@ -409,11 +440,8 @@ void FormMain::showEvent(QShowEvent *event)
     if (m_shownBefore)
         return;
     m_shownBefore = true;
-    if (const QScreen *screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    if (const QScreen *screen = this->screen())
+        move(placeOnScreen(frameGeometry().size(), screen->availableGeometry()));
     emit activated();
 }
 
@@ -421,6 +449,126 @@ void FormMain::closeEvent(QCloseEvent *event)
 {
     emit unloading();
     event->accept();
+}
+
+bool FormMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && handleKey(watched, static_cast<const QKeyEvent &>(*event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+bool FormMain::handleKey(QObject *control, const QKeyEvent &key)
+{
+    auto *option = qobject_cast<QRadioButton *>(control);
+    if (option && key.modifiers() == Qt::NoModifier) {
+        switch (key.key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Left:
+            return stepOption(option, false);
+        case Qt::Key_Down:
+        case Qt::Key_Right:
+            return stepOption(option, true);
+        default:
+            break;
+        }
+    }
+    const auto action = shortcutFor(focusKind(control), key.key(), key.modifiers());
+    if (!action)
+        return false;
+    switch (*action) {
+    case ShortcutAction::PreviousWord:
+        m_cmdPrev->click();
+        break;
+    case ShortcutAction::NextWord:
+        m_cmdNext->click();
+        break;
+    case ShortcutAction::PreviousUnit:
+        m_CommandPrevUnit->click();
+        break;
+    case ShortcutAction::NextUnit:
+        m_CommandNextUnit->click();
+        break;
+    case ShortcutAction::SpeakAgain:
+        playCurrentWord();
+        break;
+    case ShortcutAction::Close:
+        // The same way out as the close box: the unload runs.
+        close();
+        break;
+    }
+    return true;
+}
+
+// An arrow in a frame selects the neighbouring option in the frame's given
+// order (not the one nearest on the screen) and clicks it, as choosing it with
+// the mouse would.
+bool FormMain::stepOption(QAbstractButton *option, bool forward)
+{
+    const bool reading = option->parentWidget() == m_Frame1;
+    const std::span<const QLatin1StringView> order =
+        reading ? std::span<const QLatin1StringView>(kReadingOptionOrder) : kDisplayModeOrder;
+    const auto at = std::find(order.begin(), order.end(), QLatin1StringView(option->objectName().toLatin1()));
+    if (at == order.end())
+        return false;
+    const int next = neighbourOption(static_cast<int>(at - order.begin()), static_cast<int>(order.size()), forward);
+    auto *target = findChild<QAbstractButton *>(order[static_cast<std::size_t>(next)]);
+    if (!target)
+        return false;
+    target->setFocus(Qt::TabFocusReason);
+    target->click();
+    return true;
+}
+
+FocusMarker::FocusMarker(QWidget *window) : QWidget(window)
+{
+    setObjectName(QStringLiteral("focusMarker"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+}
+
+void FocusMarker::follow(QWidget *control)
+{
+    if (m_control == control)
+        return;
+    if (m_control)
+        m_control->removeEventFilter(this);
+    m_control = control;
+    if (m_control)
+        m_control->installEventFilter(this);
+    place();
+}
+
+void FocusMarker::place()
+{
+    if (!m_control || !m_control->isVisible()) {
+        hide();
+        return;
+    }
+    const int margin = kWidth + kGap;
+    const QRect area(m_control->mapTo(parentWidget(), QPoint(0, 0)), m_control->size());
+    setGeometry(area.adjusted(-margin, -margin, margin, margin));
+    raise();
+    show();
+    update();
+}
+
+bool FocusMarker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_control && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                                 event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void FocusMarker::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QPen pen(palette().color(QPalette::Highlight), kWidth);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.drawRect(QRectF(rect()).adjusted(kWidth / 2.0, kWidth / 2.0, -kWidth / 2.0, -kWidth / 2.0));
 }
 
 // Qt also activates the window when a message box closes or the learner comes

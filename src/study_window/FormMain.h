@@ -1,12 +1,15 @@
 #pragma once
 
-#include "study_window/ClickableWidgets.h"
 #include "audio/WaveAudioDevice.h"
 #include "library/WordLibrary.h"
+#include "study_window/ClickableWidgets.h"
+#include "study_window/StudyRules.h"
 
 #include <QWidget>
 
+class QAbstractButton;
 class QButtonGroup;
+class QKeyEvent;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -16,6 +19,32 @@ class QTimer;
 class QWindow;
 
 namespace lexivox::study_window {
+
+// A ring drawn around the control that has the keyboard focus, so the learner
+// sees at once where Enter, Space and the arrows act. It takes no mouse
+// clicks and no focus.
+class FocusMarker : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit FocusMarker(QWidget *window);
+    // Surrounds `control` (a control of the window), or hides for nullptr.
+    void follow(QWidget *control);
+    QWidget *followed() const { return m_control; }
+
+    static constexpr int kWidth = 2;
+    static constexpr int kGap = 1;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void place();
+
+    QWidget *m_control = nullptr;
+};
 
 // The study window: the book and unit lists, the current word's texts and
 // picture, the stepping buttons, the reading options and display modes, auto-play
@@ -70,6 +99,7 @@ public:
     void setImageheight(qint32 twips) { m_imageheight = twips; }
 
     qint16 iWordAnimation() const { return m_iWordAnimation; }
+    FocusMarker *focusMarker() const { return m_focusMarker; }
 
     // Shows the word at currentWord: texts, animation prompt, fitted picture.
     // A failure of the word library is reported through libraryFailed(); the
@@ -104,6 +134,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -111,6 +142,9 @@ private:
     void createControls();
     void setTabOrderOfControls();
     void noteFocusWindow(QWindow *window);
+    void showTextsFor(DisplayMode clicked);
+    bool handleKey(QObject *control, const QKeyEvent &key);
+    bool stepOption(QAbstractButton *option, bool forward);
 
     library::WordLibrary &m_library;
     audio::WaveAudioDevice &m_device;
@@ -141,6 +175,7 @@ private:
     QRadioButton *m_OptionBoth = nullptr;
     QTimer *m_Timer1 = nullptr;
     QTimer *m_Timer2 = nullptr;
+    FocusMarker *m_focusMarker = nullptr;
 
     qint32 m_imagewidth = 0;
     qint32 m_imageheight = 0;

@@ -71,6 +71,21 @@ inline constexpr FontSpec kWindowFont{kArialFamily, 9.75};
 // The animation prompt, written whenever a word is shown.
 inline constexpr QStringView kAnimationPrompt = u"点击播放动画";
 
+// The order of the option buttons within each frame: Tab reaches the selected
+// one, the arrow keys step through them in this order.
+inline constexpr QLatin1StringView kReadingOptionOrder[] = {
+    QLatin1StringView("CheckReadBrowse"), QLatin1StringView("CheckAutoplay"), QLatin1StringView("OptionReadClick")};
+inline constexpr QLatin1StringView kDisplayModeOrder[] = {
+    QLatin1StringView("OptionEnglish"), QLatin1StringView("OptionChinese"), QLatin1StringView("OptionBoth")};
+
+// The tab order of the focusable controls, each frame's buttons in their order
+// (only the selected one of a frame takes the focus by Tab).
+inline constexpr QLatin1StringView kTabOrder[] = {
+    QLatin1StringView("cmdNext"),         QLatin1StringView("cmdPrev"),         QLatin1StringView("ComboBook"),
+    QLatin1StringView("CheckReadBrowse"), QLatin1StringView("CheckAutoplay"),   QLatin1StringView("OptionReadClick"),
+    QLatin1StringView("OptionEnglish"),   QLatin1StringView("OptionChinese"),   QLatin1StringView("OptionBoth"),
+    QLatin1StringView("CommandNextUnit"), QLatin1StringView("CommandPrevUnit"), QLatin1StringView("ComboUnit")};
+
 // Every control of the window, in the order of creation (containers first).
 std::span<const ControlSpec> windowControls();
 

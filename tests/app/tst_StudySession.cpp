@@ -270,7 +270,7 @@ void TestStudySession::firstActivateOpensUnitOneOfLastBook()
     QCOMPARE(m_window->imagewidth(), 4100);
     QCOMPARE(m_window->imageheight(), 5300);
     QCOMPARE(m_window->LabelEnglish()->text(), wordOf(lastBook, 1, 1));
-    QVERIFY(!m_window->Image1()->picture().isNull());
+    QVERIFY(m_window->Image1()->hasPicture());
     QCOMPARE(clearFiles(), clearFilesOf(wordOf(lastBook, 1, 1)));
 }
 
@@ -497,7 +497,7 @@ void TestStudySession::unitWithoutWordsShowsAnEmptyArea()
     QCOMPARE(m_library->wordCount(), 0);
     QCOMPARE(m_window->LabelEnglish()->text(), QString());
     QCOMPARE(m_window->LabelChinese()->text(), QString());
-    QVERIFY(m_window->Image1()->picture().isNull());
+    QVERIFY(!m_window->Image1()->hasPicture());
     QCOMPARE(clearFiles(), QStringList{QStringLiteral("dbEnglishword.mdb")});
     QTest::mouseClick(m_window->cmdNext(), Qt::LeftButton);
     QTest::mouseClick(m_window->cmdPrev(), Qt::LeftButton);

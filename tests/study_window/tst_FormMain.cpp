@@ -488,9 +488,9 @@ void FormMainTest::pictureFitted()
 
     QCOMPARE(form.Image1()->geometry(), QRect(QPoint(704, 56), pixels));
     QVERIFY(!form.Image1()->isHidden());
-    QCOMPARE(!form.Image1()->picture().isNull(), shown);
+    QCOMPARE(form.Image1()->hasPicture(), shown);
     if (shown)
-        QCOMPARE(form.Image1()->picture().size(), picture);
+        QCOMPARE(form.Image1()->pictureSize(), picture);
     QCOMPARE(form.LabelEnglish()->text(), QStringLiteral("cat"));
     QCOMPARE(form.LabelChinese()->text(), QStringLiteral("中文cat"));
     QCOMPARE(form.LabelAnimation()->text(), kPrompt);
@@ -498,7 +498,7 @@ void FormMainTest::pictureFitted()
     // The next word has no picture: the area goes back to its full size, empty.
     form.onCmdNextClick();
     QCOMPARE(form.Image1()->geometry(), QRect(704, 56, 273, 353));
-    QVERIFY(form.Image1()->picture().isNull());
+    QVERIFY(!form.Image1()->hasPicture());
 }
 
 void FormMainTest::unitWithoutWords()
@@ -511,7 +511,7 @@ void FormMainTest::unitWithoutWords()
 
     QCOMPARE(form.LabelEnglish()->text(), QString());
     QCOMPARE(form.LabelChinese()->text(), QString());
-    QVERIFY(form.Image1()->picture().isNull());
+    QVERIFY(!form.Image1()->hasPicture());
 
     click(form.CheckReadBrowse());
     form.onCmdNextClick();
@@ -580,7 +580,7 @@ void FormMainTest::voicePath()
     QVERIFY(session);
     FormMain &form = *session->form;
     QCOMPARE(form.LabelEnglish()->text(), english);
-    QVERIFY(form.Image1()->picture().isNull());
+    QVERIFY(!form.Image1()->hasPicture());
 
     form.onImage1Click();
     QStringList expected{u"23=Close"_s};

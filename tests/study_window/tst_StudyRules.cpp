@@ -1,0 +1,233 @@
+#include "study_window/StudyRules.h"
+
+#include <QTest>
+
+using namespace lexivox::study_window;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(DisplayMode)
+Q_DECLARE_METATYPE(FocusedControl)
+Q_DECLARE_METATYPE(std::optional<ShortcutAction>)
+
+// The study window's rules without a window: what FormMain's handlers do,
+// given the states they read.
+class StudyRulesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void wordStepsWrap_data();
+    void wordStepsWrap();
+    void animationSteps_data();
+    void animationSteps();
+    void displayModeVisibility_data();
+    void displayModeVisibility();
+    void recordingPathFallback_data();
+    void recordingPathFallback();
+    void optionArrowsWrap_data();
+    void optionArrowsWrap();
+    void placedOnScreen_data();
+    void placedOnScreen();
+    void shortcutsByFocus_data();
+    void shortcutsByFocus();
+};
+
+void StudyRulesTest::wordStepsWrap_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("next");
+    QTest::addColumn<int>("previous");
+
+    // clang-format off
+    QTest::newRow("first of three")     << 1 << 3 << 2 << 3;
+    QTest::newRow("middle of three")    << 2 << 3 << 3 << 1;
+    QTest::newRow("last of three")      << 3 << 3 << 1 << 2;
+    QTest::newRow("the only word")      << 1 << 1 << 1 << 1;
+    QTest::newRow("no words: stays")    << 1 << 0 << 1 << 1;
+    QTest::newRow("16-bit count")       << 32767 << 32767 << 1 << 32766;
+    // clang-format on
+}
+
+void StudyRulesTest::wordStepsWrap()
+{
+    QFETCH(int, current);
+    QFETCH(int, count);
+    QFETCH(int, next);
+    QFETCH(int, previous);
+    QCOMPARE(nextWordPosition(qint16(current), qint16(count)), next);
+    QCOMPARE(previousWordPosition(qint16(current), qint16(count)), previous);
+}
+
+void StudyRulesTest::animationSteps_data()
+{
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QStringList>("written"); // what each tick appends until the one that stops
+
+    QTest::newRow("a word") << u"cat"_s << QStringList{u"c"_s, u"a"_s, u"t"_s};
+    QTest::newRow("spaces and punctuation like letters") << u"a b."_s << QStringList{u"a"_s, u" "_s, u"b"_s, u"."_s};
+    QTest::newRow("empty: stops at once") << QString() << QStringList{};
+    QTest::newRow("a character beyond the BMP, whole") << u"a😀b"_s << QStringList{u"a"_s, u"😀"_s, u"b"_s};
+}
+
+void StudyRulesTest::animationSteps()
+{
+    QFETCH(QString, english);
+    QFETCH(QStringList, written);
+    QStringList seen;
+    qint16 index = 1;
+    for (int tick = 0; tick < 20; ++tick) {
+        const AnimationStep step = animationStep(english, index);
+        if (step.finished)
+            break;
+        seen.append(step.letters);
+        QVERIFY(step.nextIndex > index);
+        index = step.nextIndex;
+    }
+    QCOMPARE(seen, written);
+    QCOMPARE(index, english.size() + 1);
+}
+
+void StudyRulesTest::displayModeVisibility_data()
+{
+    QTest::addColumn<DisplayMode>("clicked");
+    QTest::addColumn<bool>("englishSelected");
+    QTest::addColumn<bool>("chineseSelected");
+    QTest::addColumn<bool>("englishShown");
+    QTest::addColumn<bool>("chineseShown");
+
+    // clang-format off
+    QTest::newRow("English")                   << DisplayMode::English << true  << false << true  << false;
+    QTest::newRow("Chinese")                   << DisplayMode::Chinese << false << true  << false << true;
+    QTest::newRow("both")                      << DisplayMode::Both    << false << false << true  << true;
+    // A click on "both" shows the texts whose own option is not selected.
+    QTest::newRow("both, English still set")   << DisplayMode::Both    << true  << false << false << true;
+    QTest::newRow("English, nothing selected") << DisplayMode::English << false << false << false << false;
+    // clang-format on
+}
+
+void StudyRulesTest::displayModeVisibility()
+{
+    QFETCH(DisplayMode, clicked);
+    QFETCH(bool, englishSelected);
+    QFETCH(bool, chineseSelected);
+    QFETCH(bool, englishShown);
+    QFETCH(bool, chineseShown);
+    const TextVisibility shown = visibilityAfterClick(clicked, englishSelected, chineseSelected);
+    QCOMPARE(shown.english, englishShown);
+    QCOMPARE(shown.chinese, chineseShown);
+}
+
+void StudyRulesTest::recordingPathFallback_data()
+{
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<QString>("path");
+
+    const QString folder = u"/lib"_s;
+    QTest::newRow("found on disk") << u"cat"_s << u"/lib/Voice/Cat.wav"_s << u"/lib/Voice/Cat.wav"_s;
+    QTest::newRow("not found: the name it would have") << u"pear"_s << QString() << u"/lib/voice/pear.WAV"_s;
+    QTest::newRow("empty text") << QString() << QString() << u"/lib/voice/.WAV"_s;
+    QTest::newRow("text as stored") << u"ice cream"_s << QString() << u"/lib/voice/ice cream.WAV"_s;
+}
+
+void StudyRulesTest::recordingPathFallback()
+{
+    QFETCH(QString, english);
+    QFETCH(QString, found);
+    QFETCH(QString, path);
+    QCOMPARE(recordingPath(u"/lib"_s, english, found), path);
+}
+
+void StudyRulesTest::optionArrowsWrap_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<int>("selected");
+
+    QTest::newRow("down from the first") << 0 << true << 1;
+    QTest::newRow("down from the last wraps") << 2 << true << 0;
+    QTest::newRow("up from the last") << 2 << false << 1;
+    QTest::newRow("up from the first wraps") << 0 << false << 2;
+}
+
+void StudyRulesTest::optionArrowsWrap()
+{
+    QFETCH(int, index);
+    QFETCH(bool, forward);
+    QFETCH(int, selected);
+    QCOMPARE(neighbourOption(index, 3, forward), selected);
+}
+
+void StudyRulesTest::placedOnScreen_data()
+{
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("topLeft");
+
+    QTest::newRow("fits: centred") << QSize(1016, 720) << QRect(0, 0, 1280, 800) << QPoint(132, 40);
+    QTest::newRow("fits beside a panel") << QSize(1016, 720) << QRect(0, 32, 1280, 768) << QPoint(132, 56);
+    // The scale-2 window on a 1280x800 screen: centred it would start at (-376, -292).
+    QTest::newRow("larger than the screen") << QSize(2032, 1382) << QRect(0, 0, 1280, 800) << QPoint(0, 0);
+    QTest::newRow("too tall only") << QSize(1000, 900) << QRect(0, 24, 1280, 776) << QPoint(140, 24);
+    QTest::newRow("second screen, too wide") << QSize(1700, 700) << QRect(1280, 0, 1600, 900) << QPoint(1280, 100);
+}
+
+void StudyRulesTest::placedOnScreen()
+{
+    QFETCH(QSize, frame);
+    QFETCH(QRect, available);
+    QFETCH(QPoint, topLeft);
+    QCOMPARE(placeOnScreen(frame, available), topLeft);
+}
+
+void StudyRulesTest::shortcutsByFocus_data()
+{
+    QTest::addColumn<FocusedControl>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<std::optional<ShortcutAction>>("action");
+
+    using enum FocusedControl;
+    using A = std::optional<ShortcutAction>;
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const A nothing;
+    // clang-format off
+    QTest::newRow("button: Left")          << CommandButton << int(Qt::Key_Left)     << none << A(ShortcutAction::PreviousWord);
+    QTest::newRow("button: Right")         << CommandButton << int(Qt::Key_Right)    << none << A(ShortcutAction::NextWord);
+    QTest::newRow("button: Page Up")       << CommandButton << int(Qt::Key_PageUp)   << none << A(ShortcutAction::PreviousUnit);
+    QTest::newRow("button: Page Down")     << CommandButton << int(Qt::Key_PageDown) << none << A(ShortcutAction::NextUnit);
+    QTest::newRow("button: R")             << CommandButton << int(Qt::Key_R)        << none << A(ShortcutAction::SpeakAgain);
+    QTest::newRow("button: F5")            << CommandButton << int(Qt::Key_F5)       << none << A(ShortcutAction::SpeakAgain);
+    QTest::newRow("button: Ctrl+Q")        << CommandButton << int(Qt::Key_Q)        << ctrl << A(ShortcutAction::Close);
+    QTest::newRow("button: Q alone")       << CommandButton << int(Qt::Key_Q)        << none << nothing;
+    QTest::newRow("button: Ctrl+R")        << CommandButton << int(Qt::Key_R)        << ctrl << nothing;
+    QTest::newRow("button: Enter is its own") << CommandButton << int(Qt::Key_Return) << none << nothing;
+    QTest::newRow("button: Space is its own") << CommandButton << int(Qt::Key_Space) << none << nothing;
+    QTest::newRow("option: Left is the frame's") << OptionButton << int(Qt::Key_Left) << none << nothing;
+    QTest::newRow("option: Right is the frame's") << OptionButton << int(Qt::Key_Right) << none << nothing;
+    QTest::newRow("option: Page Down")     << OptionButton  << int(Qt::Key_PageDown) << none << A(ShortcutAction::NextUnit);
+    QTest::newRow("option: R")             << OptionButton  << int(Qt::Key_R)        << none << A(ShortcutAction::SpeakAgain);
+    QTest::newRow("option: Ctrl+Q")        << OptionButton  << int(Qt::Key_Q)        << ctrl << A(ShortcutAction::Close);
+    QTest::newRow("list field: Right")     << ListField     << int(Qt::Key_Right)    << none << nothing;
+    QTest::newRow("list field: R")         << ListField     << int(Qt::Key_R)        << none << nothing;
+    QTest::newRow("list field: Page Down") << ListField     << int(Qt::Key_PageDown) << none << nothing;
+    QTest::newRow("list field: Ctrl+Q")    << ListField     << int(Qt::Key_Q)        << ctrl << nothing;
+    QTest::newRow("open list: F5")         << OpenList      << int(Qt::Key_F5)       << none << nothing;
+    QTest::newRow("message box: Right")    << MessageBox    << int(Qt::Key_Right)    << none << nothing;
+    QTest::newRow("message box: Ctrl+Q")   << MessageBox    << int(Qt::Key_Q)        << ctrl << nothing;
+    // clang-format on
+}
+
+void StudyRulesTest::shortcutsByFocus()
+{
+    QFETCH(FocusedControl, focus);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(std::optional<ShortcutAction>, action);
+    QCOMPARE(shortcutFor(focus, key, modifiers), action);
+}
+
+QTEST_GUILESS_MAIN(StudyRulesTest)
+#include "tst_StudyRules.moc"
