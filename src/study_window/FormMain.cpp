@@ -112,6 +112,7 @@ QWidget *createControl(const ControlSpec &spec, QWidget *parent)
         auto *box = new QLabel(parent);
         box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         box->setLineWidth(1);
+        box->setTextFormat(Qt::PlainText);
         return box;
     }
     }

@@ -1,9 +1,9 @@
-#include "study_window/FormMain.h"
-#include "support/LibraryFixture.h"
 #include "app/Program.h"
-#include "support/RecordingAudioDevice.h"
 #include "app/StudySession.h"
 #include "library/WordLibrary.h"
+#include "study_window/FormMain.h"
+#include "support/LibraryFixture.h"
+#include "support/RecordingAudioDevice.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -146,6 +147,10 @@ private slots:
     void choosingBookOrUnit_data();
     void choosingBookOrUnit();
     void typingInAListChangesNothing();
+    void typedTextNeverChoosesAnEntry_data();
+    void typedTextNeverChoosesAnEntry();
+    void shortcutsByFocusedControl_data();
+    void shortcutsByFocusedControl();
     void unitButtons_data();
     void unitButtons();
     void activateRunsOnlyAfterAnotherWindowOfTheProgram_data();
@@ -338,6 +343,189 @@ void TestStudySession::typingInAListChangesNothing()
     QCOMPARE(m_window->LabelEnglish()->text(), wordOf(1, 1, 2));
 }
 
+void TestStudySession::typedTextNeverChoosesAnEntry_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("finish"); // how the edit ends
+
+    const auto row = [](const char *name, const char *list, const char *typed, const char *finish) {
+        QTest::newRow(name) << QString::fromLatin1(list) << QString::fromLatin1(typed) << QString::fromLatin1(finish);
+    };
+    // clang-format off
+    row("a whole book name, Tab", "ComboBook", "Book 3", "Tab");
+    row("a whole book name, Enter", "ComboBook", "Book 2", "Enter");
+    row("a whole book name, focus lost", "ComboBook", "Book 2", "click");
+    row("a first letter, Tab", "ComboBook", "B", "Tab");
+    row("a whole unit caption, Tab", "ComboUnit", "Unit 1.4", "Tab");
+    row("a whole unit caption, Enter", "ComboUnit", "Unit 1.5", "Enter");
+    row("a first letter, Enter", "ComboUnit", "U", "Enter");
+    row("no entry's text, focus lost", "ComboUnit", "xyz", "click");
+    // clang-format on
+}
+
+// Typed text runs no selection, whether it matches an entry or not and
+// however the edit ends; only choosing an entry does (choose(), the arrows).
+void TestStudySession::typedTextNeverChoosesAnEntry()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, typed);
+    QFETCH(QString, finish);
+    start(threeBooks());
+    choose(units(), 1); // unit 2: a first letter no longer completes to the current entry
+    QTest::mouseClick(m_window->cmdNext(), Qt::LeftButton);
+    const QString shown = m_window->LabelEnglish()->text();
+    m_device->recorder.clear();
+
+    auto *combo = m_window->findChild<QComboBox *>(list);
+    QVERIFY(combo);
+    const int index = combo->currentIndex();
+    QTest::mouseClick(combo->lineEdit(), Qt::LeftButton);
+    QVERIFY(combo->hasFocus());
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    for (QChar c : typed)
+        QTest::keyClick(m_window->windowHandle(), c.toLatin1());
+    if (finish == QLatin1String("Tab"))
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_Tab);
+    else if (finish == QLatin1String("Enter"))
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_Return);
+    else
+        QTest::mouseClick(m_window->OptionReadClick(), Qt::LeftButton);
+    if (finish != QLatin1String("Enter"))
+        QVERIFY(!combo->hasFocus());
+
+    QCOMPARE(combo->currentIndex(), index);
+    QCOMPARE(m_library->currentBook(), 1);
+    QCOMPARE(m_library->currentUnit(), 2);
+    QCOMPARE(m_library->currentWord(), 2);
+    QCOMPARE(m_window->LabelEnglish()->text(), shown);
+    QCOMPARE(m_device->recorder.writes(), QStringList());
+
+    // Choosing from the list still works after typing.
+    choose(units(), 3);
+    QCOMPARE(m_library->currentUnit(), 4);
+}
+
+void TestStudySession::shortcutsByFocusedControl_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("unit"); // after the key; the session starts on unit 2, word 3
+    QTest::addColumn<int>("word");
+    QTest::addColumn<bool>("speaks");
+    QTest::addColumn<bool>("closes");
+
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    // clang-format off
+    const auto acting = [&](const char *focus, const char *name) {
+        const auto row = [&](const char *key, int code, Qt::KeyboardModifiers modifiers, int unit, int word,
+                             bool speaks, bool closes) {
+            QTest::addRow("%s: %s", name, key) << QString::fromLatin1(focus) << code << modifiers << unit << word
+                                               << speaks << closes;
+        };
+        row("Left",      Qt::Key_Left,     none, 2, 2, false, false);
+        row("Right",     Qt::Key_Right,    none, 2, 4, false, false);
+        row("Page Up",   Qt::Key_PageUp,   none, 1, 1, false, false);
+        row("Page Down", Qt::Key_PageDown, none, 3, 1, false, false);
+        row("R",         Qt::Key_R,        none, 2, 3, true,  false);
+        row("F5",        Qt::Key_F5,       none, 2, 3, true,  false);
+        row("Ctrl+Q",    Qt::Key_Q,        ctrl, 2, 3, false, true);
+        row("Q alone",   Qt::Key_Q,        none, 2, 3, false, false);
+    };
+    acting("cmdNext", "next word");
+    acting("CommandNextUnit", "next unit");
+    acting("CommandPrevUnit", "previous unit");
+
+    const auto row = [&](const char *focus, const char *name, const char *key, int code,
+                         Qt::KeyboardModifiers modifiers, int unit, int word, bool speaks, bool closes) {
+        QTest::addRow("%s: %s", name, key) << QString::fromLatin1(focus) << code << modifiers << unit << word
+                                           << speaks << closes;
+    };
+    // In a frame the arrows are the frame's: they select the neighbouring option.
+    row("OptionReadClick", "reading option", "Right",     Qt::Key_Right,    none, 2, 3, false, false);
+    row("OptionReadClick", "reading option", "Page Down", Qt::Key_PageDown, none, 3, 1, false, false);
+    row("OptionReadClick", "reading option", "F5",        Qt::Key_F5,       none, 2, 3, true,  false);
+    row("OptionReadClick", "reading option", "Ctrl+Q",    Qt::Key_Q,        ctrl, 2, 3, false, true);
+    // Nothing acts in a list's text field, an open list or a message box.
+    for (const char *where : {"ComboBook field", "ComboUnit field", "ComboUnit open", "message box"}) {
+        row(where, where, "Left",   Qt::Key_Left,  none, 2, 3, false, false);
+        row(where, where, "Right",  Qt::Key_Right, none, 2, 3, false, false);
+        row(where, where, "R",      Qt::Key_R,     none, 2, 3, false, false);
+        row(where, where, "F5",     Qt::Key_F5,    none, 2, 3, false, false);
+        row(where, where, "Ctrl+Q", Qt::Key_Q,     ctrl, 2, 3, false, false);
+    }
+    row("ComboUnit open", "ComboUnit open", "Page Down", Qt::Key_PageDown, none, 2, 3, false, false);
+    row("message box", "message box", "Page Down", Qt::Key_PageDown, none, 2, 3, false, false);
+    // clang-format on
+}
+
+// The keyboard shortcuts, pressed as real keys with each kind of control
+// focused.
+void TestStudySession::shortcutsByFocusedControl()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, unit);
+    QFETCH(int, word);
+    QFETCH(bool, speaks);
+    QFETCH(bool, closes);
+    start(threeBooks());
+    choose(units(), 1);
+    QTest::mouseClick(m_window->cmdNext(), Qt::LeftButton);
+    QTest::mouseClick(m_window->cmdNext(), Qt::LeftButton);
+    QCOMPARE(m_library->currentWord(), 3);
+    m_device->recorder.clear();
+    QWindow *window = m_window->windowHandle();
+
+    if (focus == QLatin1String("message box")) {
+        bool pressed = false;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            QTest::keyClick(box->windowHandle(), Qt::Key(key), modifiers);
+            pressed = true;
+            box->accept();
+        });
+        StudySession::showNotice(m_window.get(), QStringLiteral("没有了"));
+        QVERIFY(pressed);
+    } else if (focus == QLatin1String("ComboUnit open")) {
+        units()->setFocus();
+        units()->showPopup();
+        QAbstractItemView *view = units()->view();
+        QTRY_VERIFY(view->isVisible());
+        QTest::keyClick(view->window()->windowHandle(), Qt::Key(key), modifiers);
+        QVERIFY(view->isVisible());
+        QTest::keyClick(view->window()->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!view->isVisible());
+    } else {
+        auto *control = m_window->findChild<QWidget *>(focus.section(u' ', 0, 0));
+        QVERIFY(control);
+        control->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), control);
+        QTest::keyClick(window, Qt::Key(key), modifiers);
+    }
+
+    QCOMPARE(m_window->isVisible(), !closes);
+    if (closes) {
+        // The normal unload ran: every file is back in its scrambled form.
+        QCOMPARE(clearFiles(), QStringList());
+        return;
+    }
+    QCOMPARE(m_library->currentBook(), 1);
+    QCOMPARE(m_library->currentUnit(), unit);
+    QCOMPARE(units()->currentIndex(), unit - 1);
+    QCOMPARE(m_library->currentWord(), word);
+    QCOMPARE(m_window->LabelEnglish()->text(), wordOf(1, unit, word));
+    QCOMPARE(m_device->recorder.writes().contains(QStringLiteral("23=Play")), speaks);
+    if (speaks)
+        QCOMPARE(m_device->recorder.writes().at(1),
+                 QStringLiteral("22=") + testsupport::recordingPath(m_dir->path(), wordOf(1, unit, word)));
+}
+
 void TestStudySession::unitButtons_data()
 {
     QTest::addColumn<int>("book");
@@ -374,7 +562,8 @@ void TestStudySession::unitButtons()
     QTest::mouseClick(next ? m_window->CommandNextUnit() : m_window->CommandPrevUnit(), Qt::LeftButton);
 
     if (message.isEmpty()) {
-        QTest::qWait(100);
+        // A message box is modal: had one been shown, the click would have
+        // returned only after the closer had seen it.
         QCOMPARE(closer.seen.size(), 0);
         QCOMPARE(m_library->currentWord(), 1);
         QCOMPARE(m_window->LabelEnglish()->text(), wordOf(book, unitAfter, 1));
@@ -437,9 +626,9 @@ void TestStudySession::activateRunsOnlyAfterAnotherWindowOfTheProgram()
     }
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    QTest::qWait(50);
-    // Each way back really activated the window again.
-    QVERIFY(activations.count >= 1);
+    // Each way back really activated the window again; the Activate, if it
+    // runs, runs within that event.
+    QTRY_VERIFY(activations.count >= 1);
 
     QCOMPARE(m_library->currentUnit(), reruns ? 1 : 2);
     QCOMPARE(m_library->currentWord(), reruns ? 1 : 2);

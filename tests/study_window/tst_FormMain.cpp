@@ -9,11 +9,17 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRawFont>
+#include <QSet>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <memory>
@@ -124,6 +130,22 @@ std::unique_ptr<Session> openSession(const LibraryFixture &fixture,
     return session;
 }
 
+// Counts the activation events a widget receives.
+class ActivationEvents : public QObject
+{
+public:
+    explicit ActivationEvents(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate)
+            ++count;
+        return false;
+    }
+};
+
 void click(QWidget *widget)
 {
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
@@ -176,6 +198,17 @@ private slots:
     void animationOfEmptyText();
     void animationRestartsOnSecondClick();
     void animationStopsOnChangeOfWord();
+
+    void labelsShowLibraryTextAsIs_data();
+    void labelsShowLibraryTextAsIs();
+    void arrowsFollowEachFramesOrder_data();
+    void arrowsFollowEachFramesOrder();
+    void captionsInkInsideTheirControls_data();
+    void captionsInkInsideTheirControls();
+    void chineseOfACaptionFromOneFace_data();
+    void chineseOfACaptionFromOneFace();
+    void focusedControlMarked();
+    void pictureKeptAtDeviceSize();
 };
 
 void FormMainTest::controls_data()
@@ -424,10 +457,12 @@ void FormMainTest::activatedOnFirstShowAndReturnFromAnotherWindow()
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
             box->accept();
     });
+    ActivationEvents back(&form);
     QMessageBox::information(&form, QStringLiteral("Lexivox"), QStringLiteral("没有了"));
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QTest::qWait(50);
+    // The window has had its activation event back: nothing is still to come.
+    QTRY_VERIFY(back.count >= 1);
     QCOMPARE(activated.count(), 1);
 
     // Coming back from another window of the program is.
@@ -562,6 +597,9 @@ void FormMainTest::voicePath_data()
     QTest::newRow("no recording: the name it would have") << u"pear"_s << false << u"voice/pear.WAV"_s;
     QTest::newRow("text that leaves the folder") << u"../evil"_s << false << QString();
     QTest::newRow("text with a backslash") << u"a\\b"_s << false << QString();
+    // Nothing plays, but the device hears the four writes; a decoy recording
+    // named ".wav" is never looked up or made clear.
+    QTest::newRow("empty text") << QString() << false << u"voice/.WAV"_s;
 }
 
 void FormMainTest::voicePath()
@@ -572,6 +610,8 @@ void FormMainTest::voicePath()
     LibraryFixture fixture = LibraryFixture::oneUnit({{english, u"中文"_s}});
     if (recorded)
         fixture.addRecording(english);
+    if (english.isEmpty())
+        fixture.addRecording(QString());
     // Files that an unsafe text would reach if it were used as a path.
     auto session = openSession(fixture, [](const QString &folder) {
         QVERIFY(testsupport::writeBytes(folder + u"/evil.jpg"_s, testsupport::makeJpeg(QSize(40, 30))));
@@ -587,6 +627,8 @@ void FormMainTest::voicePath()
     if (!fileName.isEmpty())
         expected << u"22="_s + session->folder() + u'/' + fileName << u"23=Open"_s << u"23=Play"_s;
     QCOMPARE(session->device->writes(), expected);
+    if (english.isEmpty())
+        QCOMPARE(testsupport::formOf(session->folder() + u"/voice/.wav"_s), scrambler::DetectedForm::Scrambled);
 }
 
 void FormMainTest::stepUnderReadingOption_data()
@@ -845,13 +887,276 @@ void FormMainTest::animationStopsOnChangeOfWord()
     click(form.cmdNext());
     QCOMPARE(form.LabelAnimation()->text(), kPrompt);
     QVERIFY(!form.Timer2()->isActive());
-    // Past the time of a tick, the new word's prompt is still whole.
-    QTest::qWait(700);
+    // A tick already queued goes with the stopped timer.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QCOMPARE(form.LabelAnimation()->text(), kPrompt);
 
     click(form.LabelAnimation());
     form.onTimer2Tick();
     QCOMPARE(form.LabelAnimation()->text(), QStringLiteral("d"));
+}
+
+void FormMainTest::labelsShowLibraryTextAsIs_data()
+{
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("chinese");
+
+    QTest::newRow("bold markup") << u"<b>x</b>"_s << u"<i>中</i>"_s;
+    QTest::newRow("an image tag") << u"<img src=\"evil.png\">"_s << u"<img src=/etc/passwd>"_s;
+    QTest::newRow("an entity and a line break") << u"a&amp;b<br>c"_s << u"&lt;中&gt;"_s;
+}
+
+void FormMainTest::labelsShowLibraryTextAsIs()
+{
+    QFETCH(QString, english);
+    QFETCH(QString, chinese);
+    auto session = openSession(LibraryFixture::oneUnit({{english, chinese}}));
+    QVERIFY(session);
+    FormMain &form = *session->form;
+    form.show();
+    click(form.OptionBoth());
+
+    QCOMPARE(form.LabelEnglish()->text(), english);
+    QCOMPARE(form.LabelChinese()->text(), chinese);
+    const auto labels = form.findChildren<QLabel *>();
+    for (const QLabel *label : labels)
+        QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+    // Shown as plain text, the markup takes the room of its characters.
+    const QFontMetrics metrics(form.LabelEnglish()->font());
+    QVERIFY(qAbs(form.LabelEnglish()->sizeHint().width() - metrics.horizontalAdvance(english)) <= 1);
+
+    click(form.LabelAnimation());
+    for (int tick = 0; tick <= english.size(); ++tick)
+        form.onTimer2Tick();
+    QCOMPARE(form.LabelAnimation()->text(), english);
+}
+
+void FormMainTest::arrowsFollowEachFramesOrder_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QStringList>("selected"); // after each key
+
+    const QList<int> up3{Qt::Key_Up, Qt::Key_Up, Qt::Key_Up};
+    const QList<int> down3{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down};
+    QTest::newRow("reading options, up") << u"OptionReadClick"_s << up3
+                                         << QStringList{u"CheckAutoplay"_s, u"CheckReadBrowse"_s, u"OptionReadClick"_s};
+    QTest::newRow("reading options, down")
+        << u"OptionReadClick"_s << down3 << QStringList{u"CheckReadBrowse"_s, u"CheckAutoplay"_s, u"OptionReadClick"_s};
+    QTest::newRow("reading options, left and right")
+        << u"CheckReadBrowse"_s << QList<int>{Qt::Key_Right, Qt::Key_Left, Qt::Key_Left}
+        << QStringList{u"CheckAutoplay"_s, u"CheckReadBrowse"_s, u"OptionReadClick"_s};
+    QTest::newRow("display modes, down") << u"OptionEnglish"_s << down3
+                                         << QStringList{u"OptionChinese"_s, u"OptionBoth"_s, u"OptionEnglish"_s};
+    QTest::newRow("display modes, up") << u"OptionEnglish"_s << up3
+                                       << QStringList{u"OptionBoth"_s, u"OptionChinese"_s, u"OptionEnglish"_s};
+}
+
+void FormMainTest::arrowsFollowEachFramesOrder()
+{
+    QFETCH(QString, start);
+    QFETCH(QList<int>, keys);
+    QFETCH(QStringList, selected);
+    auto session = openSession(threeWords());
+    QVERIFY(session);
+    FormMain &form = *session->form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    click(option(form, start));
+    QCOMPARE(QApplication::focusWidget(), option(form, start));
+
+    QStringList seen;
+    QStringList english;
+    for (int key : keys) {
+        QTest::keyClick(form.windowHandle(), Qt::Key(key));
+        auto *focused = qobject_cast<QRadioButton *>(QApplication::focusWidget());
+        QVERIFY(focused);
+        QVERIFY(focused->isChecked());
+        seen.append(focused->objectName());
+        english.append(form.LabelEnglish()->isVisible() ? u"E"_s : u"-"_s);
+    }
+    QCOMPARE(seen, selected);
+    // Selected by arrow, a display mode runs its click: the texts follow it.
+    if (start == QLatin1String("OptionEnglish")) {
+        QCOMPARE(form.LabelEnglish()->isVisible(), true);
+        QCOMPARE(form.LabelChinese()->isVisible(), false);
+    }
+    // Nothing stepped: the arrows kept their meaning inside the frame.
+    QCOMPARE(session->library->currentWord(), 1);
+}
+
+namespace {
+
+// Where and how a control draws its caption, as its style lays it out.
+struct CaptionBox
+{
+    QRect rect;
+    int flags = 0;
+};
+
+CaptionBox captionBox(QWidget *widget)
+{
+    if (auto *label = qobject_cast<QLabel *>(widget))
+        return {label->contentsRect(), int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0)};
+    QStyleOptionButton option;
+    option.initFrom(widget);
+    option.text = qobject_cast<QAbstractButton *>(widget)->text();
+    if (qobject_cast<QRadioButton *>(widget)) {
+        const QRect rect = widget->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, widget);
+        return {rect, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic)};
+    }
+    if (qobject_cast<QPushButton *>(widget)->autoDefault())
+        option.features |= QStyleOptionButton::AutoDefaultButton;
+    const QRect rect = widget->style()->subElementRect(QStyle::SE_PushButtonContents, &option, widget);
+    return {rect, int(Qt::AlignCenter | Qt::TextShowMnemonic)};
+}
+
+// The ink of `text` drawn as the control draws it, in the control's
+// coordinates: painted without clipping onto a canvas three times its size.
+QRect inkOf(const QString &text, const QFont &font, const CaptionBox &box, const QSize &control)
+{
+    const QPoint origin(control.width(), control.height());
+    QImage canvas(control * 3, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(box.rect.translated(origin), box.flags, text);
+    }
+    QRect ink;
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(canvas.constScanLine(y));
+        for (int x = 0; x < canvas.width(); ++x) {
+            if (qAlpha(line[x]) != 0)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink.translated(-origin);
+}
+
+void fixedCaptionRows()
+{
+    QTest::addColumn<QString>("name");
+    for (const study_window::ControlSpec &spec : study_window::windowControls()) {
+        if (spec.content == study_window::ControlContent::FixedCaption ||
+            spec.content == study_window::ControlContent::WordAnimation)
+            QTest::newRow(spec.name.data()) << QString(spec.name);
+    }
+}
+
+} // namespace
+
+void FormMainTest::captionsInkInsideTheirControls_data()
+{
+    fixedCaptionRows();
+}
+
+// Each fixed caption, drawn in the fonts the window really gets, leaves no
+// ink outside its control: nothing of it is cut off.
+void FormMainTest::captionsInkInsideTheirControls()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    library::WordLibrary library(dir.path(), testsupport::kFixturePassword);
+    audio::RecordingAudioDevice device;
+    FormMain form(library, device);
+    form.show();
+    auto *widget = form.findChild<QWidget *>(name);
+    QVERIFY(widget);
+    const QString text = study_window::findControl(name)->caption.toString();
+    QVERIFY(!text.isEmpty());
+
+    const QRect ink = inkOf(text, widget->font(), captionBox(widget), widget->size());
+    QVERIFY(!ink.isEmpty());
+    QVERIFY2(widget->rect().contains(ink), qPrintable(u"ink %1,%2 %3x%4 in a control of %5x%6"_s.arg(ink.x())
+                                                          .arg(ink.y())
+                                                          .arg(ink.width())
+                                                          .arg(ink.height())
+                                                          .arg(widget->width())
+                                                          .arg(widget->height())));
+}
+
+void FormMainTest::chineseOfACaptionFromOneFace_data()
+{
+    fixedCaptionRows();
+}
+
+// Every Chinese character of a caption comes from the face its font's family
+// list names for Chinese, none from a fallback found elsewhere.
+void FormMainTest::chineseOfACaptionFromOneFace()
+{
+    QFETCH(QString, name);
+    const study_window::ControlSpec *spec = study_window::findControl(name);
+    QVERIFY(spec);
+    const QString text = spec->caption.toString();
+    const QStringList families = study_window::fontFamiliesFor(spec->font.family);
+    QVERIFY(!families.isEmpty());
+
+    QTextLayout layout(text, study_window::windowFont(spec->font));
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QSet<QString> faces;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).script() != QChar::Script_Han)
+            continue;
+        const auto runs = layout.glyphRuns(int(i), 1);
+        QCOMPARE(runs.size(), 1);
+        faces.insert(runs.first().rawFont().familyName());
+    }
+    QCOMPARE(faces.size(), 1);
+    const QString face = *faces.begin();
+    // The first face of the list that has Chinese: the Kai face for Kai, the
+    // sans-serif face for Arial and Dotum.
+    const QString expected = spec->font.family == study_window::kKaiFamily ? families.first() : families.last();
+    QCOMPARE(face.toCaseFolded(), expected.toCaseFolded());
+}
+
+void FormMainTest::focusedControlMarked()
+{
+    QTemporaryDir dir;
+    library::WordLibrary library(dir.path(), testsupport::kFixturePassword);
+    audio::RecordingAudioDevice device;
+    FormMain form(library, device);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    const auto surrounds = [&form](QWidget *control) {
+        const study_window::FocusMarker *marker = form.focusMarker();
+        const QRect area(control->mapTo(&form, QPoint(0, 0)), control->size());
+        const int margin = study_window::FocusMarker::kWidth + study_window::FocusMarker::kGap;
+        return marker->isVisible() && marker->followed() == control &&
+               marker->geometry() == area.adjusted(-margin, -margin, margin, margin);
+    };
+    QVERIFY(surrounds(form.cmdNext()));
+    for (int step = 0; step < 8; ++step) {
+        QTest::keyClick(form.windowHandle(), Qt::Key_Tab);
+        QVERIFY2(surrounds(QApplication::focusWidget()), qPrintable(QApplication::focusWidget()->objectName()));
+    }
+    // Its ring is drawn in the highlight colour, over whatever lies beneath.
+    const QImage shot = form.grab().toImage();
+    const QRect ring = form.focusMarker()->geometry();
+    QCOMPARE(shot.pixelColor(ring.left(), ring.center().y()), form.palette().color(QPalette::Highlight));
+}
+
+void FormMainTest::pictureKeptAtDeviceSize()
+{
+    LibraryFixture fixture = LibraryFixture::oneUnit(words({QStringLiteral("cat")}));
+    fixture.addPicture(QStringLiteral("cat"), QSize(800, 600));
+    auto session = openSession(fixture);
+    QVERIFY(session);
+    FormMain &form = *session->form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    const qreal ratio = form.Image1()->devicePixelRatioF();
+    QCOMPARE(form.Image1()->pictureSize(), QSize(800, 600));
+    const QPixmap &pixmap = form.Image1()->pixmap();
+    QCOMPARE(pixmap.devicePixelRatio(), ratio);
+    QCOMPARE(pixmap.size(), QSize(qRound(form.Image1()->width() * ratio), qRound(form.Image1()->height() * ratio)));
+    QCOMPARE(pixmap.deviceIndependentSize().toSize(), form.Image1()->size());
 }
 
 QTEST_MAIN(FormMainTest)
