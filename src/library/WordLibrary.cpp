@@ -3,6 +3,7 @@
 #include "core/LibraryLayout.h"
 
 #include "jet/ConnectionString.h"
+#include "library/WholeNumber.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -48,37 +49,18 @@ public:
         QVariant value;
         if (auto error = fetch(column, value))
             return error;
-        bool ok = false;
-        qint64 n = 0;
-        switch (value.metaType().id()) {
-        case QMetaType::LongLong:
-        case QMetaType::Int:
-        case QMetaType::Short:
-        case QMetaType::UChar:
-        case QMetaType::Bool:
-            n = value.toLongLong(&ok);
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float: {
-            const double d = value.toDouble();
-            // A whole number stored as Single or Double is still a number; a
-            // fraction or a huge value is not one of ours.
-            if (d == static_cast<double>(static_cast<qint64>(d)) && d > -1e15 && d < 1e15) {
-                n = static_cast<qint64>(d);
-                ok = true;
-            }
-            break;
-        }
-        default:
-            break;
-        }
-        if (!ok)
+        const WholeNumber number = toWholeNumber(value, kindOf(column));
+        switch (number.outcome) {
+        case WholeNumber::Outcome::Ok:
+            out = number.value;
+            return std::nullopt;
+        case WholeNumber::Outcome::NotANumber:
             return badData(
-                QStringLiteral("%1 holds %2 where a whole number is expected").arg(where(column), value.toString()));
-        if (n < std::numeric_limits<qint16>::min() || n > std::numeric_limits<qint16>::max())
-            return badData(QStringLiteral("%1 holds %2, beyond the range -32768..32767").arg(where(column)).arg(n));
-        out = static_cast<qint16>(n);
-        return std::nullopt;
+                QStringLiteral("%1 holds %2 where a whole number is expected").arg(where(column), number.shown));
+        case WholeNumber::Outcome::OutOfRange:
+            break;
+        }
+        return badData(QStringLiteral("%1 holds %2, beyond the range -32768..32767").arg(where(column), number.shown));
     }
 
     Status text(const QString &column, QString &out) const
@@ -99,6 +81,17 @@ public:
     }
 
 private:
+    // The declared type decides the conversion: a Boolean and an Integer both
+    // arrive as whole numbers.
+    jet::ColumnKind kindOf(const QString &column) const
+    {
+        for (const jet::ColumnInfo &info : m_recordset.columns()) {
+            if (info.name.compare(column, Qt::CaseInsensitive) == 0)
+                return info.kind;
+        }
+        return jet::ColumnKind::Other;
+    }
+
     QString where(const QString &column) const
     {
         return QStringLiteral("%1: %2").arg(kDatabaseFileName, place(m_table, m_row, column));

@@ -175,7 +175,7 @@ void TestReadOnlyLibrary::everyWordIsShownWithoutWriting()
         const QString english = kWords.at(step % kWords.size());
         QCOMPARE(wordLibrary.currentEnglish(), english);
         // The picture was decoded from the bytes made clear in memory.
-        QVERIFY(!window.Image1()->picture().isNull());
+        QVERIFY(window.Image1()->hasPicture());
         const QString voice = wordLibrary.files().findWordVoice(english);
         QCOMPARE(wordLibrary.mediaBytes(voice).value_or(QByteArray()),
                  testsupport::readBytes(testsupport::recordingPath(root.filePath(u"clear"_s), english)));

@@ -1,5 +1,6 @@
-#include "support/LibraryFixture.h"
+#include "library/WholeNumber.h"
 #include "library/WordLibrary.h"
+#include "support/LibraryFixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 
 using namespace lexivox;
 using namespace lexivox::testsupport;
+using namespace Qt::StringLiterals;
 using library::ErrorKind;
 using library::WordLibrary;
 
@@ -45,6 +47,50 @@ private:
     int m_number;
     QStringList &m_log;
     std::unique_ptr<jet::Recordset> m_inner;
+};
+
+// The real recordset, except that FeatureTable's numbers come as another
+// column type would give them: `kind` declared, `values` by column name.
+class RetypedFeatures : public jet::Recordset
+{
+public:
+    RetypedFeatures(jet::ColumnKind kind, QVariantMap values)
+        : m_kind(kind), m_values(std::move(values)), m_inner(jet::createRecordset())
+    {
+    }
+
+    Status open(const QString &source, const QString &connectionString) override
+    {
+        m_feature = source == QLatin1String("FeatureTable");
+        return m_inner->open(source, connectionString);
+    }
+    bool isOpen() const override { return m_inner->isOpen(); }
+    void close() override { m_inner->close(); }
+    int recordCount() const override { return m_inner->recordCount(); }
+    void moveFirst() override { m_inner->moveFirst(); }
+    void moveNext() override { m_inner->moveNext(); }
+    bool atEnd() const override { return m_inner->atEnd(); }
+    std::vector<jet::ColumnInfo> columns() const override
+    {
+        auto columns = m_inner->columns();
+        for (jet::ColumnInfo &column : columns) {
+            if (m_feature && m_values.contains(column.name))
+                column.kind = m_kind;
+        }
+        return columns;
+    }
+    jet::Result<QVariant> value(const QString &column) const override
+    {
+        if (m_feature && m_values.contains(column))
+            return m_values.value(column);
+        return m_inner->value(column);
+    }
+
+private:
+    jet::ColumnKind m_kind;
+    QVariantMap m_values;
+    std::unique_ptr<jet::Recordset> m_inner;
+    bool m_feature = false;
 };
 
 library::RecordsetFactory recordingFactory(QStringList &log)
@@ -131,6 +177,7 @@ Q_DECLARE_METATYPE(FixtureEdit)
 Q_DECLARE_METATYPE(FolderDamage)
 Q_DECLARE_METATYPE(FailingStep)
 Q_DECLARE_METATYPE(ErrorKind)
+Q_DECLARE_METATYPE(jet::ColumnKind)
 
 class TestWordLibrary : public QObject
 {
@@ -163,6 +210,10 @@ private slots:
     void emptyEnglishFlipsNothing();
     void unitWithoutWords();
     void failedFlipIsReportedAndStoreMovesOn();
+    void wholeNumbers_data();
+    void wholeNumbers();
+    void featureNumbersOfOtherTypes_data();
+    void featureNumbersOfOtherTypes();
     void badLibrary_data();
     void badLibrary();
     void scrambleAllWithoutOpen_data();
@@ -528,6 +579,117 @@ void TestWordLibrary::failedFlipIsReportedAndStoreMovesOn()
     QCOMPARE(filesNotScrambled(folder), clearMediaOf({QStringLiteral("one")}));
 }
 
+void TestWordLibrary::wholeNumbers_data()
+{
+    QTest::addColumn<jet::ColumnKind>("kind");
+    QTest::addColumn<QVariant>("value"); // as the reader gives it
+    QTest::addColumn<int>("outcome");    // WholeNumber::Outcome
+    QTest::addColumn<int>("number");
+
+    using K = jet::ColumnKind;
+    const int ok = int(library::WholeNumber::Outcome::Ok);
+    const int notANumber = int(library::WholeNumber::Outcome::NotANumber);
+    const int outOfRange = int(library::WholeNumber::Outcome::OutOfRange);
+    const auto row = [](const char *name, K kind, const QVariant &value, int outcome, int number) {
+        QTest::newRow(name) << kind << value << outcome << number;
+    };
+    // clang-format off
+    row("Boolean False",                K::Boolean,     QVariant(qint64(0)),            ok,         0);
+    row("Boolean True is -1",           K::Boolean,     QVariant(qint64(1)),            ok,        -1);
+    row("Byte 255",                     K::Byte,        QVariant(qint64(255)),          ok,       255);
+    row("Integer -32768",               K::Integer,     QVariant(qint64(-32768)),       ok,    -32768);
+    row("Long Integer 32767",           K::LongInteger, QVariant(qint64(32767)),        ok,     32767);
+    row("Long Integer 32768",           K::LongInteger, QVariant(qint64(32768)),        outOfRange, 0);
+    row("Long Integer -40000",          K::LongInteger, QVariant(qint64(-40000)),       outOfRange, 0);
+    row("Single 3",                     K::Single,      QVariant(double(3.0f)),         ok,         3);
+    row("Single 2.5 to even",           K::Single,      QVariant(double(2.5f)),         ok,         2);
+    row("Double 1.4",                   K::Double,      QVariant(1.4),                  ok,         1);
+    row("Double 1.5 to even",           K::Double,      QVariant(1.5),                  ok,         2);
+    row("Double 0.5 to even",           K::Double,      QVariant(0.5),                  ok,         0);
+    row("Double -2.5 to even",          K::Double,      QVariant(-2.5),                 ok,        -2);
+    row("Double -2.51",                 K::Double,      QVariant(-2.51),                ok,        -3);
+    row("Double 32767.4",               K::Double,      QVariant(32767.4),              ok,     32767);
+    row("Double 32767.5 rounds over",   K::Double,      QVariant(32767.5),              outOfRange, 0);
+    row("Double -32768.5 to even",      K::Double,      QVariant(-32768.5),             ok,    -32768);
+    row("Double 1e300",                 K::Double,      QVariant(1e300),                outOfRange, 0);
+    row("Double infinity",              K::Double,      QVariant(qInf()),               outOfRange, 0);
+    row("Currency 1.0000",              K::Currency,    QVariant(u"1.0000"_s),          ok,         1);
+    row("Currency 2.5000 to even",      K::Currency,    QVariant(u"2.5000"_s),          ok,         2);
+    row("Currency 3.5000 to even",      K::Currency,    QVariant(u"3.5000"_s),          ok,         4);
+    row("Currency 2.5001",              K::Currency,    QVariant(u"2.5001"_s),          ok,         3);
+    row("Currency -0.5000",             K::Currency,    QVariant(u"-0.5000"_s),         ok,         0);
+    row("Currency -1.7000",             K::Currency,    QVariant(u"-1.7000"_s),         ok,        -2);
+    row("Currency 32767.5000",          K::Currency,    QVariant(u"32767.5000"_s),      outOfRange, 0);
+    row("Currency beyond 64 bits",      K::Currency,    QVariant(u"922337203685477.5807"_s), outOfRange, 0);
+    row("Decimal 7",                    K::Numeric,     QVariant(u"7"_s),               ok,         7);
+    row("Decimal 12.50",                K::Numeric,     QVariant(u"12.50"_s),           ok,        12);
+    row("Decimal of 28 digits",         K::Numeric,     QVariant(u"1234567890123456789012345678"_s), outOfRange, 0);
+    row("Text",                         K::Text,        QVariant(u"12"_s),              notANumber, 0);
+    row("Memo",                         K::Memo,        QVariant(u"12"_s),              notANumber, 0);
+    row("Date",                         K::DateTime,    QVariant(QDateTime(QDate(2001, 2, 3), QTime(4, 5))), notANumber, 0);
+    row("Binary",                       K::Binary,      QVariant(QByteArray("\x01\x02")), notANumber, 0);
+    row("OLE object",                   K::OleObject,   QVariant(QByteArray("\x01")),  notANumber, 0);
+    row("GUID",                         K::Guid,        QVariant(u"{00000000-0000-0000-0000-000000000001}"_s), notANumber, 0);
+    row("unknown type, a whole number", K::Other,       QVariant(qint64(5)),            ok,         5);
+    row("unknown type, a fraction",     K::Other,       QVariant(4.5),                  ok,         4);
+    row("unknown type, a text",         K::Other,       QVariant(u"5"_s),               notANumber, 0);
+    // clang-format on
+}
+
+void TestWordLibrary::wholeNumbers()
+{
+    QFETCH(jet::ColumnKind, kind);
+    QFETCH(QVariant, value);
+    QFETCH(int, outcome);
+    QFETCH(int, number);
+    const library::WholeNumber converted = library::toWholeNumber(value, kind);
+    QCOMPARE(int(converted.outcome), outcome);
+    QCOMPARE(int(converted.value), number);
+}
+
+void TestWordLibrary::featureNumbersOfOtherTypes_data()
+{
+    QTest::addColumn<jet::ColumnKind>("kind");
+    QTest::addColumn<QVariantMap>("values");
+    QTest::addColumn<QString>("error"); // a fragment; empty: opens
+    QTest::addColumn<int>("lastBook");
+
+    const auto numbers = [](const QVariant &bookNum, const QVariant &lastBook, const QVariant &lastUnit) {
+        return QVariantMap{{u"BookNum"_s, bookNum}, {u"LastBook"_s, lastBook}, {u"LastUnit"_s, lastUnit}};
+    };
+    QTest::newRow("Currency") << jet::ColumnKind::Currency << numbers(u"2.0000"_s, u"1.5000"_s, u"1.0000"_s)
+                              << QString() << 2;
+    QTest::newRow("Double") << jet::ColumnKind::Double << numbers(2.0, 1.4, 0.5) << QString() << 1;
+    QTest::newRow("Decimal") << jet::ColumnKind::Numeric << numbers(u"2"_s, u"2.49"_s, u"1"_s) << QString() << 2;
+    QTest::newRow("Double beyond 16 bits after rounding")
+        << jet::ColumnKind::Double << numbers(32767.5, 1.0, 1.0) << u"BookNum holds 32767.5, beyond"_s << 0;
+    // True is -1: a LastBook that names no book.
+    QTest::newRow("Boolean") << jet::ColumnKind::Boolean << numbers(qint64(1), qint64(1), qint64(1))
+                             << u"BookNum holds -1"_s << 0;
+}
+
+// A FeatureTable whose numbers are stored as another number type opens as
+// the legacy runtime would read it.
+void TestWordLibrary::featureNumbersOfOtherTypes()
+{
+    QFETCH(jet::ColumnKind, kind);
+    QFETCH(QVariantMap, values);
+    QFETCH(QString, error);
+    QFETCH(int, lastBook);
+    const QString folder = writeLibrary(twoBooks());
+    WordLibrary library(folder, kFixturePassword,
+                        [kind, values] { return std::make_unique<RetypedFeatures>(kind, values); });
+    const QString message = ::message(library.openLibrary());
+    if (error.isEmpty()) {
+        QCOMPARE(message, QString());
+        QCOMPARE(library.bookCount(), 2);
+        QCOMPARE(library.currentBook(), lastBook);
+    } else {
+        QVERIFY2(message.contains(error), qPrintable(message));
+    }
+    ignoreError(library.scrambleAll(), "the test only reads");
+}
+
 void TestWordLibrary::badLibrary_data()
 {
     QTest::addColumn<FixtureEdit>("edit");
@@ -554,12 +716,14 @@ void TestWordLibrary::badLibrary_data()
                                       << Open << 0 << ErrorKind::MissingFile << "does not exist";
     QTest::newRow("not a Jet file") << none << FolderDamage([](const QString &folder) {
         writeBytes(databasePath(folder), QByteArray("this is a word list, not a database\n").repeated(40));
-    }) << Open << 0 << ErrorKind::NotJetFile << "not a Jet database";
+    }) << Open << 0 << ErrorKind::NotJetFile
+                                    << "not a Jet database";
     QTest::newRow("truncated database") << none << FolderDamage([](const QString &folder) {
         QFile file(databasePath(folder));
         if (!file.resize(3000))
             qFatal("cannot truncate the fixture");
-    }) << Open << 0 << ErrorKind::NotJetFile << "damaged";
+    }) << Open << 0 << ErrorKind::NotJetFile
+                                        << "damaged";
     QTest::newRow("wrong password") << FixtureEdit([](LibraryFixture &f) { f.password = QStringLiteral("otherword"); })
                                     << intact << Open << 0 << ErrorKind::WrongPassword << "password";
     QTest::newRow("no FeatureTable") << FixtureEdit(
