@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -79,9 +80,13 @@ QProcessEnvironment programEnvironment()
     return environment;
 }
 
-void startLexivox(QProcess &process, const QString &libraryFolder, const QStringList &extra = {})
+void startLexivox(QProcess &process, const QString &libraryFolder, const QStringList &extra = {},
+                  const QString &runtimeFolder = {})
 {
-    process.setProcessEnvironment(programEnvironment());
+    QProcessEnvironment environment = programEnvironment();
+    if (!runtimeFolder.isEmpty())
+        environment.insert(u"XDG_RUNTIME_DIR"_s, runtimeFolder);
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(LEXIVOX_BINARY_DIR "/bin/lexivox"), extra + QStringList{libraryFolder});
     QVERIFY2(process.waitForStarted(kWait), qPrintable(process.errorString()));
 }
@@ -150,12 +155,20 @@ void TestLibraryFolderProcess::renamedFolderGetsEveryFileBack()
     CHECKED(ageFiles(before));
     const auto atRest = testsupport::snapshot(before);
 
+    // The lock is named for the folder itself, and goes with the run.
+    QTemporaryDir runtime;
+    struct stat folder = {};
+    QCOMPARE(::stat(QFile::encodeName(before).constData(), &folder), 0);
+    const QStringList lock{u"lexivox-%1-%2.lock"_s.arg(quint64(folder.st_dev)).arg(quint64(folder.st_ino))};
+
     QProcess lexivox;
-    CHECKED(startLexivox(lexivox, before));
+    CHECKED(startLexivox(lexivox, before, {}, runtime.path()));
     CHECKED(waitUntilStudying(lexivox, before, kFirstWord));
+    QCOMPARE(QDir(runtime.path()).entryList(QDir::Files), lock);
     QVERIFY(QDir().mkpath(root.filePath(u"moved"_s)));
     QVERIFY(QDir().rename(before, after));
     CHECKED(endAndExpect(lexivox, 0));
+    QCOMPARE(QDir(runtime.path()).entryList(QDir::Files), QStringList());
     QVERIFY(!QFileInfo::exists(before));
     QCOMPARE(testsupport::filesNotScrambled(after), QStringList());
     QVERIFY(testsupport::snapshot(after) == atRest);
@@ -240,21 +253,42 @@ void TestLibraryFolderProcess::readOnlySettingWritesNothingWithTwoCopies()
 
 void TestLibraryFolderProcess::foundClearOnAReadOnlyFolder()
 {
-    // Files found already clear stay as they are, in memory as on disk.
+    // Files found already clear stay as they are, in memory as on disk. The
+    // folder is a read-only bind mount where this test may make one, else one
+    // the user may not write (not as root, who ignores that), else the setting.
     QTemporaryDir root;
-    const QString folder = root.filePath(u"library"_s);
+    const QString source = root.filePath(u"library"_s);
     LibraryFixture fixture = threeWords();
     fixture.scramble = false;
-    QVERIFY(!fixture.write(folder));
-    CHECKED(setReadOnlySetting(folder));
-    const auto atRest = fullSnapshot(folder);
+    QVERIFY(!fixture.write(source));
+
+    QString folder = source;
+    const QByteArray mounted = QFile::encodeName(root.filePath(u"mounted"_s));
+    bool bound = false;
+    if (::geteuid() == 0) {
+        QVERIFY(QDir().mkpath(root.filePath(u"mounted"_s)));
+        bound = ::mount(QFile::encodeName(source).constData(), mounted.constData(), nullptr, MS_BIND, nullptr) == 0;
+        if (bound && ::mount(nullptr, mounted.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0)
+            folder = root.filePath(u"mounted"_s);
+        else
+            CHECKED(setReadOnlySetting(source));
+    } else {
+        QVERIFY(QProcess::execute(u"chmod"_s, {u"-R"_s, u"a-w"_s, source}) == 0);
+    }
+    auto release = qScopeGuard([&] {
+        if (bound)
+            ::umount2(mounted.constData(), MNT_DETACH);
+        QProcess::execute(u"chmod"_s, {u"-R"_s, u"u+w"_s, source});
+    });
+    const auto before = fullSnapshot(source);
 
     QProcess lexivox;
     QByteArray said;
     CHECKED(startLexivox(lexivox, folder, {u"--verbose"_s}));
     CHECKED(waitUntilReadOnly(lexivox, said));
-    CHECKED(endAndExpect(lexivox, 0));
-    QVERIFY(fullSnapshot(folder) == atRest);
+    CHECKED(endAndExpect(lexivox, 0, &said));
+    QVERIFY2(!said.contains("Cannot"), said.constData());
+    QVERIFY(fullSnapshot(source) == before);
 }
 
 void TestLibraryFolderProcess::readOnlyMount()
