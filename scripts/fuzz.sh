@@ -8,8 +8,9 @@
 #
 # LEXIVOX_FUZZ_JOBS sets the number of fuzzing processes (default: every core);
 # LEXIVOX_FUZZ_BUILD_DIR the build folder. The corpus grows in
-# build-fuzz/fuzz/corpus from run to run; inputs that crashed, hung or ran out
-# of memory land in build-fuzz/fuzz/findings.
+# build-fuzz/fuzz/corpus from run to run, from the seeds and the inputs of the
+# regression table (tests/data/fuzz); inputs that crashed, hung or ran out of
+# memory land in build-fuzz/fuzz/findings.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
@@ -25,6 +26,7 @@ fi
 cmake --build "$build" --target fuzz_reader make_fuzz_seeds --parallel "$buildJobs" >/dev/null
 
 mkdir -p "$work/corpus" "$work/findings" "$work/inputs"
+rm -f "$work/inputs"/*  # left behind by inputs that crashed
 rm -rf "$work/seeds"
 "$build/bin/make_fuzz_seeds" "$work/seeds"
 touch "$work/started"
@@ -39,7 +41,7 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 "$build/bin/fuzz_reader" -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=131072 \
     -dict="$root/tests/fuzz/jet.dict" -artifact_prefix="$work/findings/" \
-    "$work/corpus" "$work/seeds" >"$log" 2>&1 || true
+    "$work/corpus" "$work/seeds" "$root/tests/data/fuzz" >"$log" 2>&1 || true
 
 # The fork mode's status lines: "#EXECS: cov: EDGES ft: FEATURES corp: N exec/s: R
 # oom/timeout/crash: O/T/C time: Ss job: J dft_time: D".
