@@ -406,7 +406,9 @@ LibraryReading readLibrary(const QString &libraryFolder, const QString &password
 
 void checkLibraryFolder(const QString &libraryFolder, const QString &password, int jet3CodePage, CheckReport &report)
 {
+    const int errorsBefore = report.count(Level::Error);
     const LibraryReading reading = readLibrary(libraryFolder, password, jet3CodePage, report);
+    const bool wordsKnown = reading.opened && report.count(Level::Error) == errorsBefore;
     if (!reading.unusedBookRows.isEmpty())
         report.add(Level::Note, QStringLiteral("unused-books"), kBookTable,
                    tr("has %1 rows after the first BookNum ones, which the program never shows: %2")
@@ -414,7 +416,7 @@ void checkLibraryFolder(const QString &libraryFolder, const QString &password, i
                        .arg(reading.unusedBookRows.join(QLatin1String(", "))));
     checkWords(reading.content, report);
     checkTextFit(reading.content, report);
-    checkMedia(reading.content, libraryFolder, FolderKind::Library, report);
+    checkMedia(reading.content, libraryFolder, FolderKind::Library, report, nullptr, nullptr, true, wordsKnown);
 }
 
 } // namespace lexivox::authoring

@@ -97,7 +97,7 @@ QString baseOf(const QString &name)
 }
 
 void checkType(const LibraryContent &content, const QString &folder, FolderKind kind, const MediaType &type,
-               CheckReport &report, std::vector<SourceMedia> *taken, bool decodeSourceMedia)
+               CheckReport &report, std::vector<SourceMedia> *taken, bool decodeSourceMedia, bool wordsKnown)
 {
     const QString what = type.picture ? tr("picture") : tr("recording");
     const QString mediaFolder = kind == FolderKind::Source ? QDir(folder).filePath(type.sourceFolder)
@@ -193,7 +193,7 @@ void checkType(const LibraryContent &content, const QString &folder, FolderKind 
     // Files no word uses, and the word each most likely belongs to.
     QSet<QString> nearMissed;
     for (const QString &name : names) {
-        if (used.contains(name))
+        if (used.contains(name) || !wordsKnown)
             continue;
         const QString shown = shownFolder + u'/' + name;
         const QString suffix = suffixOf(name).toLower();
@@ -357,10 +357,11 @@ void checkWords(const LibraryContent &content, CheckReport &report)
 }
 
 void checkMedia(const LibraryContent &content, const QString &folder, FolderKind kind, CheckReport &report,
-                std::vector<SourceMedia> *pictures, std::vector<SourceMedia> *recordings, bool decodeSourceMedia)
+                std::vector<SourceMedia> *pictures, std::vector<SourceMedia> *recordings, bool decodeSourceMedia,
+                bool wordsKnown)
 {
-    checkType(content, folder, kind, pictureType(), report, pictures, decodeSourceMedia);
-    checkType(content, folder, kind, recordingType(), report, recordings, decodeSourceMedia);
+    checkType(content, folder, kind, pictureType(), report, pictures, decodeSourceMedia, wordsKnown);
+    checkType(content, folder, kind, recordingType(), report, recordings, decodeSourceMedia, wordsKnown);
 }
 
 void reportPrepared(const PreparedMedia &prepared, bool picture, const QString &shown, const QString &english,

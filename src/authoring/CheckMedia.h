@@ -33,9 +33,11 @@ void checkWords(const LibraryContent &content, CheckReport &report);
 // A source's pictures and recordings may be in any format MediaConvert.h
 // takes; with `decodeSourceMedia` each is prepared as the build would to report
 // what it cannot use (the build, which converts them anyway, turns it off).
+// With `wordsKnown` false (a library whose database could not be read whole)
+// no file is called unused: without the words nothing can be said of them.
 void checkMedia(const LibraryContent &content, const QString &folder, FolderKind kind, CheckReport &report,
                 std::vector<SourceMedia> *pictures = nullptr, std::vector<SourceMedia> *recordings = nullptr,
-                bool decodeSourceMedia = true);
+                bool decodeSourceMedia = true, bool wordsKnown = true);
 
 // The finding for a source's picture or recording that the build cannot use
 // (a warning; an error for a format that cannot be read at all); nothing for

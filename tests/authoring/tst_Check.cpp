@@ -1,0 +1,291 @@
+// The findings `check` reports for broken source folders and libraries: for
+// each folder the exact lines (level, place, message, hint) and nothing else.
+#include "authoring/CheckLibrary.h"
+#include "authoring/CheckSource.h"
+
+#include "support/LibraryFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+using namespace lexivox;
+using namespace lexivox::authoring;
+using testsupport::LibraryFixture;
+
+namespace {
+
+using Files = QMap<QString, QByteArray>; // path relative to the folder -> content
+using Alter = std::function<void(LibraryFixture &)>;
+
+const QByteArray kHeader = "book\tunit\tenglish\tchinese\n";
+
+void writeFiles(const QString &folder, const Files &files)
+{
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        const QString path = QDir(folder).filePath(it.key());
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QVERIFY(testsupport::writeBytes(path, it.value()));
+    }
+}
+
+QByteArray jpeg(const char *seed)
+{
+    return testsupport::makeJpeg(QSize(8, 8), QString::fromUtf8(seed));
+}
+
+QByteArray wav(const char *seed)
+{
+    return testsupport::makeWav(QString::fromUtf8(seed));
+}
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// Lets a 16-bit column hold numbers beyond 16 bits, as a library edited by hand may.
+void wideNumbers(jet::TableSpec &table, const QString &column)
+{
+    table.columns[std::size_t(testsupport::columnIndex(table, column))].type = jet::WriteType::LongInteger;
+}
+
+QString toolPath()
+{
+    return QStringLiteral(LEXIVOX_BINARY_DIR "/bin/lexivox-library");
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Alter)
+
+class TestCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sourceFolder_data();
+    void sourceFolder();
+    void library_data();
+    void library();
+    void exitStatus_data();
+    void exitStatus();
+};
+
+void TestCheck::sourceFolder_data()
+{
+    QTest::addColumn<Files>("files");
+    QTest::addColumn<QStringList>("expected");
+
+    const auto words = [](const QByteArray &body) { return kHeader + body; };
+
+    // clang-format off
+    QTest::newRow("missing picture named")
+        << Files{{s("words.tsv"), words("B\tU\tred\t红\nB\tU\tblue\t蓝\n")},
+                 {s("pictures/red.jpg"), jpeg("red")},
+                 {s("recordings/red.wav"), wav("red")}, {s("recordings/blue.wav"), wav("blue")}}
+        << QStringList{s("note: words.tsv line 3: \"blue\" has no picture (pictures/blue.jpg not found)")};
+    QTest::newRow("trailing blank costs both media")
+        << Files{{s("words.tsv"), words("B\tU\tred \t红\n")},
+                 {s("pictures/red.jpg"), jpeg("red")}, {s("recordings/red.wav"), wav("red")}}
+        << QStringList{
+               s("warning: pictures/red.jpg: belongs to no word; it looks meant for \"red \" (words.tsv line 2), whose "
+                 "English text differs in the blanks at its ends (remove the blanks from the text, or name the file "
+                 "\"red .jpg\")"),
+               s("warning: recordings/red.wav: belongs to no word; it looks meant for \"red \" (words.tsv line 2), "
+                 "whose English text differs in the blanks at its ends (remove the blanks from the text, or name the "
+                 "file \"red .wav\")")};
+    QTest::newRow("three faults in one run")
+        << Files{{s("words.tsv"), words("B\tU\tred\t红\nB\tU\tgreen\nB\tU\tred\t红色\n")},
+                 {s("library.ini"), "[library]\nlastbok=1\n"},
+                 {s("pictures/red.jpg"), jpeg("red")}, {s("recordings/red.wav"), wav("red")}}
+        << QStringList{
+               s("error: words.tsv line 3: the line has 3 fields separated by tabs; expected 4 separated by tabs"),
+               s("error: library.ini line 2: found the key \"lastbok\"; the keys are caption, lastBook and lastUnit"),
+               s("warning: words.tsv line 4: the English text \"red\" is in this unit twice (also at words.tsv line 2) "
+                 "(remove one of them)")};
+    QTest::newRow("texts without media")
+        << Files{{s("words.tsv"), words("B\tU\the/she\t他/她\nB\tU\t\t空\nB\tU\t..\t点\n")}}
+        << QStringList{
+               s("note: words.tsv line 2: the English text \"he/she\" can have no picture or recording (it holds / or \\ "
+                 "or a control character, or is . or ..)"),
+               s("note: words.tsv line 3: the word has no English text, so it has no picture or recording"),
+               s("note: words.tsv line 4: the English text \"..\" can have no picture or recording (it holds / or \\ or "
+                 "a control character, or is . or ..)")};
+    QTest::newRow("media that cannot be used")
+        << Files{{s("words.tsv"), words("B\tU\tcat\t猫\n")},
+                 {s("pictures/cat.jpg"), QByteArray("\xFF\xD8\xFF\xE0 not really", 15)},
+                 {s("recordings/cat.wav"), QByteArray("RIFF\x04\x00\x00\x00WAVEjunk", 16)}}
+        << QStringList{
+               s("warning: pictures/cat.jpg: the picture of \"cat\" (words.tsv line 2) cannot be decoded: Unable to read "
+                 "image data (save it again as a JPEG picture)"),
+               s("warning: recordings/cat.wav: the recording of \"cat\" (words.tsv line 2) cannot be played: the audio "
+                 "player cannot read it as a WAV recording (save it again as a WAV recording)")};
+    QTest::newRow("unused media and letter case")
+        << Files{{s("words.tsv"), words("B\tU\tApple\t苹果\n")},
+                 {s("pictures/APPLE.JPG"), jpeg("apple")}, {s("pictures/zebra.jpg"), jpeg("zebra")},
+                 {s("recordings/apple.wav"), wav("apple")}}
+        << QStringList{s("note: pictures/zebra.jpg: belongs to no word; the build leaves it out")};
+    QTest::newRow("a second line the label cuts off")
+        << Files{{s("words.tsv"), words("B\tU\tgood morning\t早上好\n")},
+                 {s("pictures/good morning.jpg"), jpeg("gm")}, {s("recordings/good morning.wav"), wav("gm")}}
+        << QStringList{s("warning: words.tsv line 2: the English text \"good morning\" wraps to 2 lines in "
+                         "LabelEnglish, which is 129 pixels high: line 2 is cut off (shorten it)")};
+    QTest::newRow("start beyond the books")
+        << Files{{s("words.tsv"), words("B\tU\tred\t红\n")}, {s("library.ini"), "[library]\nlastBook=2\nlastUnit=0\n"},
+                 {s("pictures/red.jpg"), jpeg("red")}, {s("recordings/red.wav"), wav("red")}}
+        << QStringList{
+               s("error: library.ini line 3: lastUnit is \"0\"; expected a whole number from 1 on"),
+               s("error: library.ini line 2: lastBook=2 names no book; words.tsv has 1 (the program starts on that "
+                 "book)")};
+    // clang-format on
+}
+
+void TestCheck::sourceFolder()
+{
+    QFETCH(Files, files);
+    QFETCH(QStringList, expected);
+    QTemporaryDir folder;
+    writeFiles(folder.path(), files);
+    const SourceAnalysis analysis = analyseSource(folder.path());
+    QCOMPARE(analysis.report.lines(), expected);
+}
+
+void TestCheck::library_data()
+{
+    QTest::addColumn<Alter>("alter");
+    QTest::addColumn<QStringList>("expected");
+
+    // clang-format off
+    QTest::newRow("healthy") << Alter([](LibraryFixture &) {}) << QStringList{};
+    QTest::newRow("start-up conditions, all at once")
+        << Alter([](LibraryFixture &f) {
+               testsupport::setValue(*f.table(s("FeatureTable")), 0, s("BookNum"), 3);
+               testsupport::setValue(*f.table(s("FeatureTable")), 0, s("LastUnit"), QVariant());
+               wideNumbers(*f.table(s("BookTable")), s("TotalUnit"));
+               testsupport::setValue(*f.table(s("BookTable")), 0, s("TotalUnit"), 40000);
+           })
+        << QStringList{
+               s("error: FeatureTable row 1: LastUnit is empty (NULL); the program needs a value there"),
+               s("error: BookTable: has 2 rows, fewer than the 3 books of FeatureTable's BookNum (set BookNum to the "
+                 "number of books)")};
+    QTest::newRow("rows, columns and tables")
+        << Alter([](LibraryFixture &f) {
+               testsupport::setValue(*f.table(s("FeatureTable")), 0, s("LastBook"), 7);
+               wideNumbers(*f.table(s("BookTable")), s("TotalUnit"));
+               testsupport::setValue(*f.table(s("BookTable")), 0, s("TotalUnit"), 40000);
+               testsupport::setValue(*f.table(s("BookTable")), 1, s("BookFeature"), s("Nowhere"));
+               testsupport::dropColumn(*f.table(s("Book1Words")), s("Chinese"));
+           })
+        << QStringList{
+               s("error: FeatureTable row 1: LastBook is 7, not one of the books 1..2 (the program starts on that book)"),
+               s("error: BookTable row 1: TotalUnit holds 40000; the program reads numbers from -32768 to 32767"),
+               s("error: Book1Words: has no column Chinese (its columns: WordID, UnitID, English)"),
+               s("error: book 2 \"Second\": BookFeature names the word table \"Nowhere\", which does not exist")};
+    QTest::newRow("wrong password")
+        << Alter([](LibraryFixture &f) { f.settingsPassword = s("nottheone"); })
+        << QStringList{s("error: dbEnglishword.mdb: the library password does not open the database (give the password "
+                         "with --password, or put it into lexivox.ini beside the database (key library/password))")};
+    QTest::newRow("left clear by a crash")
+        << Alter([](LibraryFixture &f) { f.scramble = false; })
+        << QStringList{
+               s("warning: dbEnglishword.mdb: lies in clear form, as a run that did not end left it (run "
+                 "lexivox-library repair)"),
+               s("warning: Pics/apple.jpg: lies in clear form, as a run that did not end left it (run lexivox-library "
+                 "repair)"),
+               s("warning: Pics/pear.jpg: lies in clear form, as a run that did not end left it (run lexivox-library "
+                 "repair)"),
+               s("warning: voice/apple.wav: lies in clear form, as a run that did not end left it (run "
+                 "lexivox-library repair)"),
+               s("warning: voice/pear.wav: lies in clear form, as a run that did not end left it (run lexivox-library "
+                 "repair)")};
+    QTest::newRow("what the program finds")
+        << Alter([](LibraryFixture &f) {
+               f.pictures.clear();
+               f.addPicture(s("apple"));
+               f.recordings = QStringList{s("apple"), s("pear")};
+               f.pictureSuffix = s(".png");
+           })
+        << QStringList{
+               s("warning: Pics/apple.png: is meant for \"apple\" (book 1 \"First\", unit 1 \"Unit 1\", word 1 \"apple\"), "
+                 "but the program finds only .jpg files (convert it to a JPEG picture named \"apple.jpg\")"),
+               s("note: book 2 \"Second\", unit 1 \"Unit 1\", word 1 \"pear\": \"pear\" has no picture (Pics/pear.jpg not "
+                 "found)")};
+    QTest::newRow("empty units and books beyond BookNum")
+        << Alter([](LibraryFixture &f) {
+               f.table(s("UnitTable"))->rows.push_back({9, 2, s("Empty")});
+               f.table(s("BookTable"))->rows.push_back({3, s("Hidden"), 1, s("Book1Words")});
+           })
+        << QStringList{
+               s("warning: book 2 \"Second\", unit 2 \"Empty\": has no words; choosing it shows an empty word area"),
+               s("note: BookTable: has 1 rows after the first BookNum ones, which the program never shows: Hidden")};
+    // clang-format on
+}
+
+void TestCheck::library()
+{
+    QFETCH(Alter, alter);
+    QFETCH(QStringList, expected);
+    LibraryFixture fixture = LibraryFixture::fromBooks(
+        {{QStringLiteral("First"), {{QStringLiteral("Unit 1"), {{QStringLiteral("apple"), QStringLiteral("苹果")}}}}, {}},
+         {QStringLiteral("Second"), {{QStringLiteral("Unit 1"), {{QStringLiteral("pear"), QStringLiteral("梨")}}}}, {}}});
+    fixture.addMediaForEveryWord();
+    alter(fixture);
+    QTemporaryDir folder;
+    const auto written = fixture.write(folder.path());
+    QVERIFY2(!written, written ? qPrintable(*written) : "");
+    const auto before = testsupport::snapshot(folder.path());
+
+    CheckReport report;
+    const LibrarySettingsFile settings = readLibrarySettings(folder.path(), QString());
+    checkLibraryFolder(folder.path(), settings.password.value_or(QString()), 0, report);
+    if (report.lines() != expected)
+        qDebug().noquote() << report.lines().join(u'\n');
+    QCOMPARE(report.lines(), expected);
+    QCOMPARE(testsupport::filesChangedSince(before, folder.path()), QStringList{});
+}
+
+void TestCheck::exitStatus_data()
+{
+    QTest::addColumn<Files>("files");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("firstLine");
+    const Files noteOnly{{s("words.tsv"), kHeader + "B\tU\tred\t红\n"}};
+    // clang-format off
+    QTest::newRow("notes only")  << noteOnly << QStringList{} << 0 << s("is a source folder");
+    QTest::newRow("a warning")   << Files{{s("words.tsv"), kHeader + "B\tU\tred\t红\nB\tU\tred\t红\n"}}
+                                 << QStringList{} << 1 << s("is a source folder");
+    QTest::newRow("an error")    << Files{{s("words.tsv"), "book,unit\n"}} << QStringList{} << 1
+                                 << s("is a source folder");
+    QTest::newRow("neither")     << Files{{s("notes.txt"), "x"}} << QStringList{} << 1 << s("");
+    QTest::newRow("unknown option") << noteOnly << QStringList{s("--frob")} << 2 << s("");
+    // clang-format on
+}
+
+void TestCheck::exitStatus()
+{
+    QFETCH(Files, files);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, firstLine);
+    QTemporaryDir folder;
+    writeFiles(folder.path(), files);
+    QProcess tool;
+    tool.start(toolPath(), QStringList{QStringLiteral("check"), folder.path()} + arguments);
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitCode(), status);
+    const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+    if (!firstLine.isEmpty())
+        QVERIFY2(out.section(u'\n', 0, 0).endsWith(firstLine), qPrintable(out));
+    if (status == 2)
+        QVERIFY(QString::fromUtf8(tool.readAllStandardError()).contains(QStringLiteral("Usage: lexivox-library check")));
+}
+
+QTEST_MAIN(TestCheck)
+#include "tst_Check.moc"
