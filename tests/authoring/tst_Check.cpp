@@ -231,9 +231,13 @@ void TestCheck::library()
 {
     QFETCH(Alter, alter);
     QFETCH(QStringList, expected);
-    LibraryFixture fixture = LibraryFixture::fromBooks(
-        {{QStringLiteral("First"), {{QStringLiteral("Unit 1"), {{QStringLiteral("apple"), QStringLiteral("苹果")}}}}, {}},
-         {QStringLiteral("Second"), {{QStringLiteral("Unit 1"), {{QStringLiteral("pear"), QStringLiteral("梨")}}}}, {}}});
+    LibraryFixture fixture =
+        LibraryFixture::fromBooks({{QStringLiteral("First"),
+                                    {{QStringLiteral("Unit 1"), {{QStringLiteral("apple"), QStringLiteral("苹果")}}}},
+                                    {}},
+                                   {QStringLiteral("Second"),
+                                    {{QStringLiteral("Unit 1"), {{QStringLiteral("pear"), QStringLiteral("梨")}}}},
+                                    {}}});
     fixture.addMediaForEveryWord();
     alter(fixture);
     QTemporaryDir folder;
@@ -284,7 +288,8 @@ void TestCheck::exitStatus()
     if (!firstLine.isEmpty())
         QVERIFY2(out.section(u'\n', 0, 0).endsWith(firstLine), qPrintable(out));
     if (status == 2)
-        QVERIFY(QString::fromUtf8(tool.readAllStandardError()).contains(QStringLiteral("Usage: lexivox-library check")));
+        QVERIFY(
+            QString::fromUtf8(tool.readAllStandardError()).contains(QStringLiteral("Usage: lexivox-library check")));
 }
 
 QTEST_MAIN(TestCheck)
