@@ -125,7 +125,8 @@ void TestCheck::sourceFolder_data()
                s("warning: pictures/cat.jpg: the picture of \"cat\" (words.tsv line 2) cannot be decoded: Unable to read "
                  "image data (save it again as a JPEG picture)"),
                s("warning: recordings/cat.wav: the recording of \"cat\" (words.tsv line 2) cannot be played: the audio "
-                 "player cannot read it as a WAV recording (save it again as a WAV recording)")};
+                 "player cannot load it and libsndfile cannot read it: Error in WAV file. No 'data' chunk marker. "
+                 "(save it again as a WAV recording)")};
     QTest::newRow("unused media and letter case")
         << Files{{s("words.tsv"), words("B\tU\tApple\t苹果\n")},
                  {s("pictures/APPLE.JPG"), jpeg("apple")}, {s("pictures/zebra.jpg"), jpeg("zebra")},
