@@ -1,12 +1,14 @@
 #include "app/Program.h"
 #include "core/LibraryLayout.h"
 
+#include "app/LibraryLocation.h"
 #include "scrambler/InstanceLock.h"
 #include "app/LibrarySettings.h"
 #include "app/MediaRecovery.h"
 #include "app/StudySession.h"
 #include "app/TerminationSignals.h"
 #include "audio/WaveAudioDevice.h"
+#include "i18n/Translations.h"
 #include "library/WordLibrary.h"
 #include "scrambler/LibraryAccess.h"
 #include "scrambler/LibraryFiles.h"
@@ -14,9 +16,12 @@
 #include "study_window/FormMain.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
 #include <cstdio>
@@ -26,6 +31,7 @@ namespace lexivox::app {
 
 namespace {
 
+// The program's own messages are translated in the context "lexivox".
 void printError(const QString &message)
 {
     std::fprintf(stderr, "lexivox: %s\n", message.toLocal8Bit().constData());
@@ -36,13 +42,52 @@ void printNote(const QString &message)
     std::fprintf(stderr, "lexivox: %s\n", message.toLocal8Bit().constData());
 }
 
+// Every failure is said twice: in a box for the learner, on stderr for a run
+// without a visible screen.
+void showFailure(QMessageBox::Icon icon, const QString &message)
+{
+    printError(message);
+    QMessageBox box(icon, kProgramName, message, QMessageBox::Ok);
+    box.exec();
+}
+
 void showAlreadyRunning(const QString &libraryFolder)
 {
-    const QString message = QStringLiteral("Lexivox is already running on the word library in %1.")
-                                .arg(QDir::toNativeSeparators(libraryFolder));
+    showFailure(QMessageBox::Information,
+                QCoreApplication::translate("lexivox", "Lexivox is already running on the word library in %1.")
+                    .arg(QDir::toNativeSeparators(libraryFolder)));
+}
+
+void showLibraryFailure(const QString &message)
+{
     printError(message);
-    QMessageBox box(QMessageBox::Information, kProgramName, message, QMessageBox::Ok);
-    box.exec();
+    StudySession::showLibraryFailure(nullptr, message);
+}
+
+QString notALibraryMessage(const LibraryLocation &location, bool chosen)
+{
+    const QString folder = QDir::toNativeSeparators(location.folder);
+    QString what;
+    switch (location.kind) {
+    case LibraryLocation::Kind::Missing:
+        what = QCoreApplication::translate("lexivox", "The folder %1 does not exist.").arg(folder);
+        break;
+    case LibraryLocation::Kind::NotFolder:
+        what = QCoreApplication::translate("lexivox", "%1 is neither a word library folder nor a library's %2.")
+                   .arg(folder, layout::kDatabaseFileName);
+        break;
+    default:
+        what = QCoreApplication::translate("lexivox", "There is no word library in %1: it holds no %2.")
+                   .arg(folder, layout::kDatabaseFileName);
+        break;
+    }
+    const QString how =
+        chosen ? QCoreApplication::translate("lexivox", "Choose the folder of a word library, the one that holds %1.")
+                     .arg(layout::kDatabaseFileName)
+               : QCoreApplication::translate("lexivox", "Start Lexivox with the folder of a word library (or its %1) "
+                                                        "as its argument, or without one to choose a folder.")
+                     .arg(layout::kDatabaseFileName);
+    return what + QStringLiteral("\n\n") + how;
 }
 
 // Ends whatever is open the way the learner would: message boxes first, so
@@ -60,20 +105,116 @@ void closeEverything(QWidget *window)
 
 } // namespace
 
-int runProgram(QApplication &application)
+std::optional<QString> chooseLibraryFolder(const QString &demoFolder)
 {
-    const QString programFolder = QApplication::applicationDirPath();
-    QStringList arguments = application.arguments();
-    const bool verbose = arguments.removeAll(QStringLiteral("--verbose")) > 0;
-    if (arguments.size() > 2) {
-        printError(QStringLiteral("usage: lexivox [--verbose] [library-folder]"));
-        return 2;
+    QString start = demoFolder.isEmpty() ? QDir::homePath() : demoFolder;
+    for (;;) {
+        // Qt's own dialog, so that the demo library is offered on every desktop.
+        QFileDialog dialog(nullptr, QCoreApplication::translate("lexivox", "Choose a word library folder"), start);
+        dialog.setObjectName(QStringLiteral("libraryChooser"));
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        QList<QUrl> places{QUrl::fromLocalFile(QDir::homePath())};
+        if (!demoFolder.isEmpty())
+            places.prepend(QUrl::fromLocalFile(demoFolder));
+        dialog.setSidebarUrls(places);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        const LibraryLocation chosen = locateLibrary(dialog.selectedFiles().constFirst(), {});
+        if (chosen.kind == LibraryLocation::Kind::Found)
+            return chosen.folder;
+        showFailure(QMessageBox::Warning, notALibraryMessage(chosen, true));
+        start = chosen.folder;
     }
-    const QString libraryFolder = arguments.size() == 2 ? QDir(arguments.at(1)).absolutePath() : programFolder;
-    return runStudy(libraryFolder, programFolder, verbose);
 }
 
-int runStudy(const QString &libraryFolder, const QString &programFolder, bool verbose)
+void prepareApplication(QCoreApplication &application)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("lexivox"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(LEXIVOX_VERSION));
+    // Matches the window to its menu entry. No display name: Qt would append
+    // it to the window's title, which the study session sets in full.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.lexivox.Lexivox"));
+    i18n::installTranslations(application);
+}
+
+CommandLine readCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QCoreApplication::translate("lexivox", "Drills English words: books, units, words with their Chinese "
+                                               "meaning, picture and recording."));
+    // Our own help option: Qt's adds --help-all with Qt's own options, which
+    // this program refuses.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QCoreApplication::translate("lexivox", "Show this help."));
+    parser.addOption(help);
+    parser.addVersionOption();
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"),
+        QCoreApplication::translate("lexivox", "Say on stderr whether the library is used in place or read-only."));
+    parser.addOption(verbose);
+    parser.addPositionalArgument(
+        QStringLiteral("library"),
+        QCoreApplication::translate("lexivox", "A word library folder, or its %1.").arg(layout::kDatabaseFileName),
+        QStringLiteral("[library]"));
+
+    const QString usage = parser.helpText().section(QLatin1Char('\n'), 0, 0);
+    const auto refuse = [&usage](const QString &why) {
+        printError(why);
+        std::fprintf(stderr, "%s\n", usage.toLocal8Bit().constData());
+        return CommandLine{false, 2, std::nullopt, false};
+    };
+    if (!parser.parse(arguments))
+        return refuse(parser.errorText());
+    if (parser.isSet(help)) {
+        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+        return {false, 0, std::nullopt, false};
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("lexivox %s\n", LEXIVOX_VERSION);
+        return {false, 0, std::nullopt, false};
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1)
+        return refuse(QCoreApplication::translate("lexivox", "Only one library folder can be given."));
+    CommandLine line;
+    if (!positional.isEmpty())
+        line.library = positional.constFirst();
+    line.verbose = parser.isSet(verbose);
+    return line;
+}
+
+int runProgram(QApplication &application)
+{
+    prepareApplication(application);
+    const CommandLine line = readCommandLine(QCoreApplication::arguments());
+    if (!line.run)
+        return line.exitCode;
+
+    const QString programFolder = QApplication::applicationDirPath();
+    const LibraryLocation location = locateLibrary(line.library, {programFolder, userLibraryFolder()});
+    QString libraryFolder = location.folder;
+    if (location.kind != LibraryLocation::Kind::Found) {
+        // Nothing is open yet; a request to end closes the box or the chooser.
+        TerminationSignals termination;
+        QObject::connect(&termination, &TerminationSignals::requested, &termination, [] { closeEverything(nullptr); });
+        if (location.kind != LibraryLocation::Kind::Choose) {
+            showFailure(QMessageBox::Critical, notALibraryMessage(location, false));
+            return 1;
+        }
+        const std::optional<QString> chosen = chooseLibraryFolder(demoLibraryFolder(programFolder));
+        if (!chosen) {
+            printError(QCoreApplication::translate("lexivox", "No word library was chosen."));
+            return 1;
+        }
+        libraryFolder = *chosen;
+    }
+    return runStudy(libraryFolder, programDataFolder(programFolder), line.verbose);
+}
+
+int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool verbose)
 {
     TerminationSignals termination;
     QWidget *window = nullptr;
@@ -86,17 +227,17 @@ int runStudy(const QString &libraryFolder, const QString &programFolder, bool ve
     // The folder is held open from here on, and every file reached through it.
     auto opened = scrambler::LibraryFolder::open(libraryFolder);
     if (!opened) {
-        StudySession::showLibraryFailure(nullptr, opened.error().message);
+        showLibraryFailure(opened.error().message);
         return 1;
     }
     const std::shared_ptr<const scrambler::LibraryFolder> folder = std::move(opened).value();
     const scrambler::AccessDecision access = scrambler::decideAccess(*folder);
     const bool inPlace = access.mode == scrambler::AccessMode::InPlace;
     if (verbose)
-        printNote(inPlace
-                      ? QStringLiteral("using the library in %1 in place").arg(QDir::toNativeSeparators(libraryFolder))
-                      : QStringLiteral("using the library in %1 read-only: %2")
-                            .arg(QDir::toNativeSeparators(libraryFolder), access.reason));
+        printNote(inPlace ? QCoreApplication::translate("lexivox", "using the library in %1 in place")
+                                .arg(QDir::toNativeSeparators(libraryFolder))
+                          : QCoreApplication::translate("lexivox", "using the library in %1 read-only: %2")
+                                .arg(QDir::toNativeSeparators(libraryFolder), access.reason));
 
     // A library used read-only is never written: nothing to protect, so no
     // lock and no recovery; any number of copies may read it.
@@ -109,11 +250,9 @@ int runStudy(const QString &libraryFolder, const QString &programFolder, bool ve
             return 1;
         }
         if (locked == InstanceLock::Result::Failed) {
-            const QString message = QStringLiteral("Lexivox cannot write its lock file %1.")
-                                        .arg(QDir::toNativeSeparators(lock->lockFilePath()));
-            printError(message);
-            QMessageBox box(QMessageBox::Critical, kProgramName, message, QMessageBox::Ok);
-            box.exec();
+            showFailure(QMessageBox::Critical,
+                        QCoreApplication::translate("lexivox", "Lexivox cannot write its lock file %1.")
+                            .arg(QDir::toNativeSeparators(lock->lockFilePath())));
             return 1;
         }
 
@@ -129,14 +268,14 @@ int runStudy(const QString &libraryFolder, const QString &programFolder, bool ve
     }
 
     study_window::FormMain::installFontSubstitutions();
-    library::WordLibrary wordLibrary(folder, access.mode, readLibraryPassword(libraryFolder, programFolder));
+    library::WordLibrary wordLibrary(folder, access.mode, readLibraryPassword(libraryFolder, settingsFolder));
     const auto device =
         audio::createSdlAudioDevice([&wordLibrary](const QString &path) { return wordLibrary.mediaBytes(path); });
     study_window::FormMain formMain(wordLibrary, *device);
     StudySession session(formMain);
 
     if (const auto error = session.load()) {
-        StudySession::showLibraryFailure(nullptr, error->message);
+        showLibraryFailure(error->message);
         return 1;
     }
     if (terminationRequested) {

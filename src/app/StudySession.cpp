@@ -194,7 +194,7 @@ void StudySession::showNotice(QWidget *parent, const QString &text)
 void StudySession::showLibraryFailure(QWidget *parent, const QString &message)
 {
     QMessageBox box(QMessageBox::Critical, kProgramName,
-                    QStringLiteral("The word library can't be used:\n\n%1").arg(message), QMessageBox::Ok, parent);
+                    tr("The word library can't be used:\n\n%1").arg(message), QMessageBox::Ok, parent);
     box.exec();
 }
 

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace lexivox::app {
+
+// Where a run finds its word library, in this order: the folder named on the
+// command line (or the folder of the database file named there), the folder
+// beside the executable, the user's own library in
+// $XDG_DATA_HOME/lexivox/library; failing all three the learner chooses a
+// folder. Nothing of a choice is remembered between runs.
+struct LibraryLocation
+{
+    enum class Kind
+    {
+        Found,     // `folder` holds a library
+        NoLibrary, // the named `folder` holds no database file
+        Missing,   // the named `folder` (or file) does not exist
+        NotFolder, // the argument names a file that is not a library's database
+        Choose,    // nothing given and nothing found: ask the learner
+    };
+    Kind kind = Kind::Choose;
+    QString folder;
+};
+
+// The folders a run looks in; passed in so that the order can be tested.
+struct LibraryPlaces
+{
+    QString programFolder; // the executable's folder
+    QString userLibrary;   // $XDG_DATA_HOME/lexivox/library
+};
+
+bool holdsLibrary(const QString &folder);
+LibraryLocation locateLibrary(const std::optional<QString> &argument, const LibraryPlaces &places);
+
+// The user's own library folder, $XDG_DATA_HOME/lexivox/library.
+QString userLibraryFolder();
+
+// The program's shared files, found from the executable: `../share/lexivox`
+// of an installed (or unpacked) program, else the executable's own folder, as
+// in a build tree. The default lexivox.ini lives there.
+QString programDataFolder(const QString &programFolder);
+// The demo library a folder chooser offers: `demo` in the data folder, else the
+// data folder itself when it holds a library (a build tree).
+QString demoLibraryFolder(const QString &programFolder);
+
+} // namespace lexivox::app
