@@ -6,6 +6,7 @@
 #include "authoring/Export.h"
 #include "authoring/Repair.h"
 #include "authoring/WordList.h"
+#include "authoring/WordSheet.h"
 #include "core/LibraryLayout.h"
 #include "scrambler/LibraryFiles.h"
 #include "tools/LibraryBuilder.h"
@@ -41,6 +42,7 @@ Commands:
   export LIBRARY_DIR SOURCE_DIR     turn a library back into a source folder
   export-database LIBRARY_DIR FILE  write a clear copy of the database for Access
   import-database LIBRARY_DIR FILE  check an edited database and put it in place
+  sheet LIBRARY_DIR OUT.pdf         print the words of a library as an A4 word sheet
   tables FILE                       list the user tables of a database file
   dump FILE TABLE                   print a table as tab-separated text
 
@@ -156,6 +158,23 @@ not be written.
 
 Options:
   --help   show this text
+)");
+
+const char *const kSheetHelp = QT_TRANSLATE_NOOP(
+    "LibraryTool", R"(Usage: lexivox-library sheet LIBRARY_DIR OUT.pdf [--book N [--unit M]] [--password P]
+
+Writes a printable word sheet of the library in LIBRARY_DIR to OUT.pdf: A4
+pages, each unit starting on a page of its own with the book and unit as
+caption, then every word of the unit, 12 to a page, with its picture, its
+English text and its Chinese meaning in the fonts of the study window. The
+pages are numbered. The library is only read.
+
+Options:
+  --book N       only book N (numbered from 1, as in the program's list)
+  --unit M       only unit M of that book
+  --password P   the database password; default: library/password of
+                 lexivox.ini in LIBRARY_DIR, then beside the program
+  --help         show this text
 )");
 
 const char *const kExportHelp = QT_TRANSLATE_NOOP(
@@ -277,6 +296,10 @@ const QList<Command> &commands()
          {QStringLiteral("LIBRARY_DIR"), QStringLiteral("FILE")},
          kImportDatabaseHelp,
          {Option::Password}},
+        {"sheet",
+         {QStringLiteral("LIBRARY_DIR"), QStringLiteral("OUT.pdf")},
+         kSheetHelp,
+         {Option::Password, Option::Book, Option::Unit}},
         {"tables", {QStringLiteral("FILE")}, kTablesHelp, {Option::Password}},
         {"dump", {QStringLiteral("FILE"), QStringLiteral("TABLE")}, kDumpHelp, {Option::Password}},
     };
@@ -445,6 +468,30 @@ std::optional<int> numberOption(const QCommandLineParser &parser, const QString 
     return value;
 }
 
+int runSheet(const QCommandLineParser &parser, const QStringList &arguments, const Command &command, QTextStream &out,
+             QTextStream &err)
+{
+    const Access access = accessFor(parser, arguments[0]);
+    authoring::SheetOptions options;
+    QString wrong;
+    options.book = numberOption(parser, QStringLiteral("book"), &wrong).value_or(0);
+    options.unit = numberOption(parser, QStringLiteral("unit"), &wrong).value_or(0);
+    if (wrong.isEmpty() && options.unit && !options.book)
+        wrong = tr("--unit needs --book");
+    if (!wrong.isEmpty())
+        return usageError(err, wrong, &command);
+    authoring::CheckReport report;
+    int pages = 0;
+    const auto error = authoring::writeLibrarySheet(arguments[0], access.password, access.jet3CodePage, options,
+                                                    arguments[1], report, &pages);
+    for (const QString &line : report.lines())
+        err << line << '\n';
+    if (error)
+        return failed(err, error->message);
+    out << tr("wrote %1: %2 pages").arg(QDir::toNativeSeparators(arguments[1])).arg(pages) << '\n';
+    return kExitOk;
+}
+
 int runExport(const QCommandLineParser &parser, const QStringList &arguments, const Command &command, QTextStream &out,
               QTextStream &err)
 {
@@ -568,6 +615,8 @@ int runLibraryTool(const QStringList &arguments, QTextStream &out, QTextStream &
         out << tr("wrote %1").arg(QDir::toNativeSeparators(positional[1])) << '\n';
         return kExitOk;
     }
+    if (name == QLatin1String("sheet"))
+        return runSheet(parser, positional, *command, out, err);
     if (name == QLatin1String("import-database"))
         return runImportDatabase(parser, positional, out, err);
 

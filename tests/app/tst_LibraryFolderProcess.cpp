@@ -80,12 +80,14 @@ QProcessEnvironment programEnvironment()
     return environment;
 }
 
-void startLexivox(QProcess &process, const QString &libraryFolder, const QStringList &extra = {},
-                  const QString &runtimeFolder = {})
+// Each test function's runs keep their lock files in a runtime folder of their
+// own, so that no lock left by another suite's killed run can meet them.
+std::unique_ptr<QTemporaryDir> g_runtime;
+
+void startLexivox(QProcess &process, const QString &libraryFolder, const QStringList &extra = {})
 {
     QProcessEnvironment environment = programEnvironment();
-    if (!runtimeFolder.isEmpty())
-        environment.insert(u"XDG_RUNTIME_DIR"_s, runtimeFolder);
+    environment.insert(u"XDG_RUNTIME_DIR"_s, g_runtime->path());
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(LEXIVOX_BINARY_DIR "/bin/lexivox"), extra + QStringList{libraryFolder});
     QVERIFY2(process.waitForStarted(kWait), qPrintable(process.errorString()));
@@ -137,6 +139,8 @@ class TestLibraryFolderProcess : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { g_runtime = std::make_unique<QTemporaryDir>(); }
+    void cleanup() { g_runtime.reset(); }
     void renamedFolderGetsEveryFileBack();
     void secondCopyOnTheNewPathIsRefused();
     void failedFlipAfterTheMoveIsReported();
@@ -156,19 +160,19 @@ void TestLibraryFolderProcess::renamedFolderGetsEveryFileBack()
     const auto atRest = testsupport::snapshot(before);
 
     // The lock is named for the folder itself, and goes with the run.
-    QTemporaryDir runtime;
+    const QDir runtime(g_runtime->path());
     struct stat folder = {};
     QCOMPARE(::stat(QFile::encodeName(before).constData(), &folder), 0);
     const QStringList lock{u"lexivox-%1-%2.lock"_s.arg(quint64(folder.st_dev)).arg(quint64(folder.st_ino))};
 
     QProcess lexivox;
-    CHECKED(startLexivox(lexivox, before, {}, runtime.path()));
+    CHECKED(startLexivox(lexivox, before));
     CHECKED(waitUntilStudying(lexivox, before, kFirstWord));
-    QCOMPARE(QDir(runtime.path()).entryList(QDir::Files), lock);
+    QCOMPARE(runtime.entryList(QDir::Files), lock);
     QVERIFY(QDir().mkpath(root.filePath(u"moved"_s)));
     QVERIFY(QDir().rename(before, after));
     CHECKED(endAndExpect(lexivox, 0));
-    QCOMPARE(QDir(runtime.path()).entryList(QDir::Files), QStringList());
+    QCOMPARE(runtime.entryList(QDir::Files), QStringList());
     QVERIFY(!QFileInfo::exists(before));
     QCOMPARE(testsupport::filesNotScrambled(after), QStringList());
     QVERIFY(testsupport::snapshot(after) == atRest);

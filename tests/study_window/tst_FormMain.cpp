@@ -209,6 +209,7 @@ private slots:
     void chineseOfACaptionFromOneFace();
     void focusedControlMarked();
     void pictureKeptAtDeviceSize();
+    void titleBarOnTheScreen();
 };
 
 void FormMainTest::controls_data()
@@ -1152,11 +1153,33 @@ void FormMainTest::pictureKeptAtDeviceSize()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
     const qreal ratio = form.Image1()->devicePixelRatioF();
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        QCOMPARE(ratio, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
     QCOMPARE(form.Image1()->pictureSize(), QSize(800, 600));
     const QPixmap &pixmap = form.Image1()->pixmap();
     QCOMPARE(pixmap.devicePixelRatio(), ratio);
     QCOMPARE(pixmap.size(), QSize(qRound(form.Image1()->width() * ratio), qRound(form.Image1()->height() * ratio)));
     QCOMPARE(pixmap.deviceIndependentSize().toSize(), form.Image1()->size());
+}
+
+// Run at scale 1 and 2 (CTest runs this suite's picture and placement tests
+// a second time with QT_SCALE_FACTOR=2): a window larger than the screen
+// keeps its top left corner on it.
+void FormMainTest::titleBarOnTheScreen()
+{
+    QTemporaryDir dir;
+    library::WordLibrary library(dir.path(), testsupport::kFixturePassword);
+    audio::RecordingAudioDevice device;
+    FormMain form(library, device);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QRect available = form.screen()->availableGeometry();
+    const QRect frame = form.frameGeometry();
+    QVERIFY2(
+        available.contains(frame.topLeft()),
+        qPrintable(
+            u"frame at %1,%2 on %3x%4"_s.arg(frame.x()).arg(frame.y()).arg(available.width()).arg(available.height())));
+    QCOMPARE(frame.topLeft(), study_window::placeOnScreen(frame.size(), available));
 }
 
 QTEST_MAIN(FormMainTest)

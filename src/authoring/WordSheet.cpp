@@ -1,0 +1,209 @@
+#include "authoring/WordSheet.h"
+
+#include "authoring/CheckLibrary.h"
+#include "authoring/CheckMedia.h"
+#include "scrambler/LibraryFiles.h"
+#include "study_window/WindowFonts.h"
+#include "study_window/WindowLayout.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QImageReader>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <algorithm>
+#include <vector>
+
+namespace lexivox::authoring {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("WordSheet", text);
+}
+
+constexpr int kResolution = 300; // dots per inch of the page's coordinates
+
+struct SheetUnit
+{
+    const ContentBook *book;
+    const ContentUnit *unit;
+    int pages;
+};
+
+// The window's font for `control`, at `points`.
+QFont fontOf(const char *control, study_window::FontSpec fallback, double points)
+{
+    const study_window::ControlSpec *spec = study_window::findControl(QString::fromLatin1(control));
+    QFont font = study_window::windowFont(spec ? spec->font : fallback);
+    font.setPointSizeF(points);
+    return font;
+}
+
+// The largest size from `points` down to `smallest` at which `text` fits
+// `width`; at the smallest, the text is cut off with an ellipsis.
+void drawFitted(QPainter &painter, QFont font, double points, double smallest, const QRectF &box, const QString &text)
+{
+    for (double size = points;; size -= 1.0) {
+        font.setPointSizeF(std::max(size, smallest));
+        const QFontMetricsF metrics(font, painter.device());
+        if (metrics.horizontalAdvance(text) <= box.width() || size <= smallest) {
+            painter.setFont(font);
+            painter.drawText(box, Qt::AlignHCenter | Qt::AlignVCenter,
+                             metrics.elidedText(text, Qt::ElideRight, box.width()));
+            return;
+        }
+    }
+}
+
+} // namespace
+
+Status writeWordSheet(const LibraryContent &content, const PictureSource &pictures, const SheetOptions &options,
+                      const QString &pdfPath, int *pages)
+{
+    const int bookCount = int(content.books.size());
+    if (options.unit > 0 && options.book <= 0)
+        return Error{ErrorKind::BadSource, tr("--unit needs --book")};
+    if (options.book > bookCount || options.book < 0)
+        return Error{ErrorKind::BadSource,
+                     tr("there is no book %1; the library has %2").arg(options.book).arg(bookCount)};
+
+    std::vector<SheetUnit> units;
+    for (int b = 0; b < bookCount; ++b) {
+        if (options.book > 0 && b + 1 != options.book)
+            continue;
+        const ContentBook &book = content.books[std::size_t(b)];
+        const int unitCount = int(book.units.size());
+        if (options.unit > unitCount || options.unit < 0)
+            return Error{ErrorKind::BadSource, tr("book %1 %2 has no unit %3; it has %4")
+                                                   .arg(b + 1)
+                                                   .arg(quotedText(book.name))
+                                                   .arg(options.unit)
+                                                   .arg(unitCount)};
+        for (int u = 0; u < unitCount; ++u) {
+            if (options.unit > 0 && u + 1 != options.unit)
+                continue;
+            const ContentUnit &unit = book.units[std::size_t(u)];
+            const int words = int(unit.words.size());
+            units.push_back({&book, &unit, std::max(1, (words + kWordsPerPage - 1) / kWordsPerPage)});
+        }
+    }
+    if (units.empty())
+        return Error{ErrorKind::BadSource, tr("the library has no units to print")};
+    int total = 0;
+    for (const SheetUnit &unit : units)
+        total += unit.pages;
+
+    QPdfWriter writer(pdfPath);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
+    writer.setResolution(kResolution);
+    writer.setCreator(QStringLiteral("Lexivox"));
+    writer.setTitle(content.settings.caption.isEmpty() ? tr("Word sheet") : content.settings.caption);
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return Error{ErrorKind::WriteFailed, tr("cannot write %1").arg(QDir::toNativeSeparators(pdfPath))};
+
+    // The window's fonts, smaller: the English of LabelEnglish, the Chinese of LabelChinese.
+    const QFont english = fontOf("LabelEnglish", {study_window::kArialFamily, 60}, 22);
+    const QFont chinese = fontOf("LabelChinese", {study_window::kKaiFamily, 42}, 20);
+    QFont caption = fontOf("LabelChinese", {study_window::kKaiFamily, 42}, 16);
+    QFont footer = study_window::windowFont(study_window::kWindowFont);
+    footer.setPointSizeF(9);
+
+    const QRectF page(QPointF(0, 0), QSizeF(writer.pageLayout().paintRectPixels(kResolution).size()));
+    const double headerHeight = page.height() * 0.06;
+    const double footerHeight = page.height() * 0.035;
+    const QRectF grid(page.left(), page.top() + headerHeight, page.width(),
+                      page.height() - headerHeight - footerHeight);
+    const double cellWidth = grid.width() / kSheetColumns;
+    const double cellHeight = grid.height() / kSheetRows;
+    const double pad = cellWidth * 0.05;
+    const QPen frame(QColor(190, 190, 190), kResolution / 150.0);
+
+    int pageNumber = 0;
+    for (const SheetUnit &sheet : units) {
+        for (int part = 0; part < sheet.pages; ++part) {
+            if (pageNumber > 0)
+                writer.newPage();
+            ++pageNumber;
+            painter.setPen(Qt::black);
+            QString title = sheet.book->name + QStringLiteral("  ·  ") + sheet.unit->caption;
+            if (sheet.pages > 1)
+                title += QStringLiteral("  (%1/%2)").arg(part + 1).arg(sheet.pages);
+            drawFitted(painter, caption, 16, 8, QRectF(page.left(), page.top(), page.width(), headerHeight * 0.8),
+                       title);
+
+            const std::size_t first = std::size_t(part * kWordsPerPage);
+            const std::size_t last = std::min(sheet.unit->words.size(), first + kWordsPerPage);
+            for (std::size_t i = first; i < last; ++i) {
+                const ContentWord &word = sheet.unit->words[i];
+                const int slot = int(i - first);
+                const QRectF cell(grid.left() + (slot % kSheetColumns) * cellWidth,
+                                  grid.top() + (slot / kSheetColumns) * cellHeight, cellWidth, cellHeight);
+                painter.setPen(frame);
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(cell.adjusted(pad / 4, pad / 4, -pad / 4, -pad / 4));
+
+                const QRectF pictureBox(cell.left() + pad, cell.top() + pad, cell.width() - 2 * pad,
+                                        cell.height() * 0.62 - pad);
+                const QImage picture = pictures ? pictures(word.english) : QImage();
+                if (!picture.isNull()) {
+                    const QSizeF fitted = QSizeF(picture.size()).scaled(pictureBox.size(), Qt::KeepAspectRatio);
+                    const QRectF target(pictureBox.center().x() - fitted.width() / 2,
+                                        pictureBox.center().y() - fitted.height() / 2, fitted.width(), fitted.height());
+                    painter.drawImage(target, picture);
+                }
+                painter.setPen(Qt::black);
+                const double textTop = cell.top() + cell.height() * 0.62;
+                drawFitted(painter, english, 22, 8,
+                           QRectF(cell.left() + pad, textTop, cell.width() - 2 * pad, cell.height() * 0.19),
+                           word.english);
+                drawFitted(painter, chinese, 20, 8,
+                           QRectF(cell.left() + pad, textTop + cell.height() * 0.19, cell.width() - 2 * pad,
+                                  cell.height() * 0.16),
+                           word.chinese);
+            }
+            painter.setPen(Qt::black);
+            painter.setFont(footer);
+            painter.drawText(QRectF(page.left(), page.bottom() - footerHeight, page.width(), footerHeight),
+                             Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("%1 / %2").arg(pageNumber).arg(total));
+        }
+    }
+    if (!painter.end())
+        return Error{ErrorKind::WriteFailed, tr("cannot write %1").arg(QDir::toNativeSeparators(pdfPath))};
+    if (pages)
+        *pages = pageNumber;
+    return std::nullopt;
+}
+
+Status writeLibrarySheet(const QString &libraryFolder, const QString &password, int jet3CodePage,
+                         const SheetOptions &options, const QString &pdfPath, CheckReport &report, int *pages)
+{
+    const LibraryReading reading = readLibrary(libraryFolder, password, jet3CodePage, report);
+    if (!reading.opened || report.hasErrors())
+        return Error{ErrorKind::BadData,
+                     tr("%1 cannot be read as a library").arg(QDir::toNativeSeparators(libraryFolder))};
+    const scrambler::LibraryFiles files(libraryFolder);
+    const PictureSource pictures = [&files](const QString &english) {
+        if (!scrambler::isSafeMediaName(english))
+            return QImage();
+        const QString path = files.findWordPicture(english);
+        if (path.isEmpty())
+            return QImage();
+        QByteArray bytes = readClear(path);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(true);
+        return reader.read();
+    };
+    return writeWordSheet(reading.content, pictures, options, pdfPath, pages);
+}
+
+} // namespace lexivox::authoring
