@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QSettings>
 
+#include <optional>
+
 namespace lexivox::scrambler {
 
 namespace {
@@ -22,21 +24,37 @@ QString shown(const LibraryFolder &folder, const QString &name)
     return QDir::toNativeSeparators(name.isEmpty() ? folder.currentPath() : folder.currentPath() + u'/' + name);
 }
 
-bool settingSaysReadOnly(const LibraryFolder &folder)
+// The library/readOnly setting as people write it: true, yes, on or 1 say
+// read-only, false, no, off or 0 (or no setting) in place; anything else is
+// taken as read-only, the side on which nothing can be lost. Empty: in place.
+std::optional<QString> readOnlySetting(const LibraryFolder &folder)
 {
     const QString settings = findEntry(folder, {}, layout::kSettingsFileName, EntryKind::File, Spelling::ExactFirst);
     if (settings.isEmpty())
-        return false;
+        return std::nullopt;
     const QSettings ini(folder.readerPath(settings), QSettings::IniFormat);
-    return ini.value(QStringLiteral("library/readOnly"), false).toBool();
+    const QVariant value = ini.value(QStringLiteral("library/readOnly"));
+    if (!value.isValid())
+        return std::nullopt;
+    const QString text = value.toString().trimmed().toLower();
+    for (const char *no : {"false", "no", "off", "0", ""}) {
+        if (text == QLatin1String(no))
+            return std::nullopt;
+    }
+    for (const char *yes : {"true", "yes", "on", "1"}) {
+        if (text == QLatin1String(yes))
+            return QStringLiteral("%1 says library/readOnly=%2").arg(shown(folder, settings), value.toString());
+    }
+    return QStringLiteral("%1 says library/readOnly=%2, which is neither true nor false: read-only to be safe")
+        .arg(shown(folder, settings), value.toString());
 }
 
 } // namespace
 
 AccessDecision decideAccess(const LibraryFolder &folder)
 {
-    if (settingSaysReadOnly(folder))
-        return readOnly(QStringLiteral("%1 says library/readOnly=true").arg(shown(folder, layout::kSettingsFileName)));
+    if (auto reason = readOnlySetting(folder))
+        return readOnly(*reason);
     if (folder.onReadOnlyMount())
         return readOnly(QStringLiteral("%1 is on a file system mounted read-only").arg(shown(folder, {})));
     if (!folder.mayWrite({}))

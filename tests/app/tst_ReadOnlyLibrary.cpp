@@ -84,6 +84,9 @@ void TestReadOnlyLibrary::modeIsDecidedWithoutWriting_data()
     QTest::newRow("writable, no setting") << u""_s << false << u""_s;
     QTest::newRow("readOnly=false") << u"setting false"_s << false << u""_s;
     QTest::newRow("readOnly=true") << u"setting true"_s << true << u"readOnly=true"_s;
+    QTest::newRow("readOnly=no") << u"setting no"_s << false << u""_s;
+    QTest::newRow("readOnly=Yes") << u"setting Yes"_s << true << u"readOnly=Yes"_s;
+    QTest::newRow("readOnly=maybe: read-only to be safe") << u"setting maybe"_s << true << u"neither true nor false"_s;
     QTest::newRow("database marked read-only") << u"database"_s << true << u"dbEnglishword.mdb is marked read-only"_s;
     QTest::newRow("one recording marked read-only")
         << u"recording"_s << true << u"voice/pear.wav is marked read-only"_s;
@@ -100,10 +103,8 @@ void TestReadOnlyLibrary::modeIsDecidedWithoutWriting()
     QTemporaryDir root;
     const QString folder = root.filePath(u"library"_s);
     QVERIFY(!threeWords().write(folder));
-    if (change == u"setting false")
-        setSetting(folder, false);
-    else if (change == u"setting true")
-        setSetting(folder, true);
+    if (change.startsWith(u"setting "))
+        setSetting(folder, change.mid(8));
     else if (change == u"database")
         removeWriteBits(testsupport::databasePath(folder));
     else if (change == u"recording")
