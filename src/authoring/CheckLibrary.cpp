@@ -2,10 +2,12 @@
 
 #include "authoring/CheckMedia.h"
 #include "authoring/CheckTextFit.h"
+#include "authoring/Repair.h"
 
 #include "core/LibraryLayout.h"
 #include "jet/ConnectionString.h"
 #include "jet/JetHeader.h"
+#include "jet/MdbDatabase.h"
 #include "jet/Recordset.h"
 #include "scrambler/LibraryFiles.h"
 
@@ -189,6 +191,17 @@ LibraryReading readDatabase(const QByteArray &clearBytes, const QString &shownNa
         return reading;
     }
     reading.jetVersion = header.value().version;
+
+    if (reading.jetVersion == 0) {
+        // Jet 3 keeps text in the writer's code page, which the reader decides per file.
+        const auto database = jet::MdbDatabase::openInMemory(clearBytes, shownName, password, jet3CodePage);
+        if (database)
+            report.add(Level::Note, QStringLiteral("code-page"), shownName,
+                       tr("a Jet 3 database; its texts are read in code page %1: %2")
+                           .arg(database.value()->textCodePage())
+                           .arg(database.value()->textCodePageReason()),
+                       tr("library/codePage in lexivox.ini forces another"));
+    }
 
     jet::ReadOptions options;
     options.fileInMemory = clearBytes;
@@ -417,6 +430,12 @@ void checkLibraryFolder(const QString &libraryFolder, const QString &password, i
     checkWords(reading.content, report);
     checkTextFit(reading.content, report);
     checkMedia(reading.content, libraryFolder, FolderKind::Library, report, nullptr, nullptr, true, wordsKnown);
+    if (programRunsOn(libraryFolder) && report.countKind(QStringLiteral("left-clear")) > 0) {
+        report.removeKind(QStringLiteral("left-clear"));
+        report.add(Level::Note, QStringLiteral("running"), QDir::toNativeSeparators(libraryFolder),
+                   tr("Lexivox is running on this library: its database and the current word's media lie clear "
+                      "until it ends"));
+    }
 }
 
 } // namespace lexivox::authoring

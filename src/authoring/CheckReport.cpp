@@ -18,6 +18,11 @@ void CheckReport::append(const CheckReport &other)
     m_findings.insert(m_findings.end(), other.m_findings.begin(), other.m_findings.end());
 }
 
+void CheckReport::removeKind(const QString &kind)
+{
+    std::erase_if(m_findings, [&kind](const Finding &finding) { return finding.kind == kind; });
+}
+
 int CheckReport::count(Level level) const
 {
     return int(std::count_if(m_findings.begin(), m_findings.end(),

@@ -30,6 +30,8 @@ class CheckReport
 public:
     void add(Level level, const QString &kind, const QString &where, const QString &message, const QString &hint = {});
     void append(const CheckReport &other);
+    // Drops every finding of `kind`.
+    void removeKind(const QString &kind);
 
     const std::vector<Finding> &findings() const { return m_findings; }
     int count(Level level) const;

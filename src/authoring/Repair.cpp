@@ -11,6 +11,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <csignal>
 
 namespace lexivox::authoring {
 
@@ -33,11 +38,18 @@ std::optional<QString> libraryReadOnly(const QString &libraryFolder)
 
 bool programRunsOn(const QString &libraryFolder)
 {
-    // Taking the lock for a moment tells whether a copy holds it; a lock that
-    // a crashed run left behind is taken over and released again, as the next
-    // start of the program would.
-    scrambler::InstanceLock lock(libraryFolder);
-    return lock.acquire() == scrambler::InstanceLock::Result::HeldElsewhere;
+    // Looks at the program's lock file without taking it: a lock that a
+    // crashed run left behind stays where it is, for the program's next start.
+    const scrambler::InstanceLock lock(libraryFolder);
+    QLockFile probe(lock.lockFilePath());
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!probe.getLockInfo(&pid, &host, &application) || pid <= 0)
+        return false;
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        return true; // another machine's copy on a shared folder: assume it runs
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
 Status repairLibrary(const QString &libraryFolder, QStringList *changed)

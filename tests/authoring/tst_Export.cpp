@@ -281,6 +281,15 @@ void TestExport::jet3RoundTrip()
                           s("    \"dog\" \"狗\"")}));
     QCOMPARE(describe(trip.after.content), describe(trip.before.content));
     QCOMPARE(trip.after.media, trip.before.media);
+
+    // check names the code page the texts were read in.
+    CheckReport report;
+    checkLibraryFolder(library, kPassword, 0, report);
+    const QStringList lines = report.lines();
+    QVERIFY2(!lines.isEmpty() && lines.first().startsWith(
+                                     s("note: dbEnglishword.mdb: a Jet 3 database; its texts are read in code page "
+                                       "936: ")),
+             qPrintable(lines.join(u'\n')));
 }
 
 void TestExport::partialExports_data()
@@ -463,7 +472,13 @@ void TestExport::repairAfterAKilledRun()
     const QStringList clear = {s("Pics/apple.jpg"), s("dbEnglishword.mdb"), s("voice/apple.wav")};
     QTRY_COMPARE_WITH_TIMEOUT(testsupport::filesNotScrambled(library), clear, kWait);
 
-    // While it runs, repair refuses and changes nothing.
+    // While it runs, check calls the clear files normal, and repair refuses and changes nothing.
+    CheckReport running;
+    checkLibraryFolder(library, kPassword, 0, running);
+    QCOMPARE(running.count(Level::Warning), 0);
+    QVERIFY(running.lines().contains(QDir::toNativeSeparators(library).prepend(s("note: ")) +
+                                     s(": Lexivox is running on this library: its database and the current word's "
+                                       "media lie clear until it ends")));
     QStringList changed;
     const auto refused = repairLibrary(library, &changed);
     QVERIFY(refused);
@@ -481,6 +496,9 @@ void TestExport::repairAfterAKilledRun()
     QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()),
              s("scrambled dbEnglishword.mdb\nscrambled Pics/apple.jpg\nscrambled voice/apple.wav\n"));
     QCOMPARE(testsupport::filesNotScrambled(library), QStringList{});
+    CheckReport after;
+    checkLibraryFolder(library, kPassword, 0, after);
+    QCOMPARE(after.count(Level::Warning) + after.count(Level::Error), 0);
     // The library opens normally, and a second repair has nothing to do.
     QCOMPARE(seen(library, kPassword).errors, QStringList{});
     changed.clear();

@@ -248,8 +248,9 @@ void TestLibraryTool::badSourceLeavesLibraryAlone_data()
     QTest::newRow("beyond the BMP") << words("A\tU\tapple\t\xF0\x9F\x8D\x8E\n") << pw
                                     << QString::fromUtf8(
                                            "error: words.tsv line 2: the Chinese text holds a character beyond U+FFFF");
-    QTest::newRow("not UTF-8") << words("A\tU\tapple\t苹果\nA\tU\tpear\t\xC0\xAF\n") << pw
-                               << QString::fromUtf8("error: words.tsv line 3: the text is not valid UTF-8 and does not look like GBK");
+    QTest::newRow("not UTF-8")
+        << words("A\tU\tapple\t苹果\nA\tU\tpear\t\xC0\xAF\n") << pw
+        << QString::fromUtf8("error: words.tsv line 3: the text is not valid UTF-8 and does not look like GBK");
     QTest::newRow("no words") << words("\n") << pw
                               << QString::fromUtf8("error: words.tsv: no words after the header line");
     QTest::newRow("too many books") << many(32768, "B%\tU\tw\tc\n") << pw
@@ -367,6 +368,12 @@ void TestLibraryTool::commandLine_data()
     QTest::newRow("tables") << args("tables %L/dbEnglishword.mdb --password s3cret") << 0
                             << QString::fromUtf8("FeatureTable\nBookTable\nUnitTable\nBook1\n")
                             << QString::fromUtf8("");
+    QTest::newRow("password from lexivox.ini")
+        << args("tables %L/dbEnglishword.mdb") << 0 << QString::fromUtf8("FeatureTable\n") << QString::fromUtf8("");
+    QTest::newRow("version") << args("--version") << 0 << QString::fromUtf8("lexivox-library 0.1.0\n")
+                             << QString::fromUtf8("");
+    QTest::newRow("check help") << args("check --help") << 0 << QString::fromUtf8("note     normal but worth knowing")
+                                << QString::fromUtf8("");
     QTest::newRow("password with equals") << args("tables %L/dbEnglishword.mdb --password=s3cret") << 0
                                           << QString::fromUtf8("FeatureTable\n") << QString::fromUtf8("");
     QTest::newRow("wrong password") << args("tables %L/dbEnglishword.mdb --password other") << 1
