@@ -168,7 +168,9 @@ public:
 
     std::optional<QStringList> entries(const QString &name) const override
     {
-        const int fd = name.isEmpty() ? ::dup(m_fd) : openFolderStep(name);
+        // A descriptor of its own ("." anew rather than a dup), so that no two
+        // listings share a position.
+        const int fd = openFolderStep(name.isEmpty() ? QStringLiteral(".") : name);
         if (fd < 0)
             return std::nullopt;
         DIR *dir = ::fdopendir(fd);
@@ -176,7 +178,6 @@ public:
             ::close(fd);
             return std::nullopt;
         }
-        ::rewinddir(dir); // a dup shares its position with the handle
         QStringList names;
         while (const dirent *entry = ::readdir(dir)) {
             if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)

@@ -1,4 +1,5 @@
 #include "scrambler/LibraryFiles.h"
+#include "scrambler/LibraryFolder.h"
 #include "support/Checked.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 using namespace lexivox::scrambler;
 using namespace Qt::StringLiterals;
@@ -85,6 +87,8 @@ private slots:
     void unsafeNamesHaveNoMedia();
     void linksAreNotFollowed();
     void nameAddedAfterIndexingIsFound();
+    void handleFollowsTheFolder();
+    void entriesAsTheyAre();
 
 private:
     QTemporaryDir m_dir;
@@ -413,6 +417,72 @@ void TestLibraryFiles::nameAddedAfterIndexingIsFound()
     QVERIFY(QFile::rename(pics + QStringLiteral("/Apple.jpg"), pics + QStringLiteral("/APPLE.JPG")));
     QCOMPARE(scrambler.findWordPicture(QStringLiteral("pear")), pics + QStringLiteral("/PEAR.jpg"));
     QCOMPARE(scrambler.findWordPicture(QStringLiteral("apple")), pics + QStringLiteral("/APPLE.JPG"));
+}
+
+void TestLibraryFiles::handleFollowsTheFolder()
+{
+    QTemporaryDir root;
+    const QString before = root.filePath(QStringLiteral("library"));
+    const QString after = root.filePath(QStringLiteral("elsewhere/renamed"));
+    const QByteArray clear = knownContent(QByteArray("\xFF\xD8\xFF\xE0"));
+    writeFile(before + QStringLiteral("/Pics/apple.jpg"), reversedHead(clear));
+    writeFile(before + QStringLiteral("/dbEnglishword.mdb"), "db");
+    auto opened = LibraryFolder::open(before);
+    QVERIFY(opened);
+    const LibraryFiles files(opened.value());
+
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("elsewhere"))));
+    QVERIFY(QDir().rename(before, after));
+    // A new folder at the old path is not the library.
+    writeFile(before + QStringLiteral("/Pics/apple.jpg"), clear);
+
+    QCOMPARE(opened.value()->currentPath(), after);
+    QCOMPARE(files.libraryFolder(), before); // the paths handed out keep their form
+    QCOMPARE(files.flipWordPicture(QStringLiteral("apple"), Form::Clear).status, FlipStatus::Flipped);
+    QCOMPARE(readFile(after + QStringLiteral("/Pics/apple.jpg")), clear);
+    QCOMPARE(readFile(before + QStringLiteral("/Pics/apple.jpg")), clear);
+    QCOMPARE(files.readFile(files.findWordPicture(QStringLiteral("apple")), false).value_or(QByteArray()), clear);
+    QFile database(files.readerPath(QStringLiteral("dbEnglishword.mdb")));
+    QVERIFY(database.open(QIODevice::ReadOnly));
+    QCOMPARE(database.readAll(), QByteArray("db"));
+
+    // A failure names the file where it is now.
+    QVERIFY(QFile::setPermissions(after + QStringLiteral("/Pics/apple.jpg"), QFile::ReadOwner));
+    const FlipResult failed = files.flipWordPicture(QStringLiteral("apple"), Form::Scrambled);
+    QCOMPARE(failed.status, FlipStatus::Failed);
+    QVERIFY2(failed.message.contains(after + QStringLiteral("/Pics/apple.jpg")), qPrintable(failed.message));
+}
+
+void TestLibraryFiles::entriesAsTheyAre()
+{
+    QTemporaryDir library;
+    writeFile(library.filePath(QStringLiteral("file")), "x");
+    QVERIFY(QDir().mkpath(library.filePath(QStringLiteral("folder"))));
+    QVERIFY(QFile::link(library.filePath(QStringLiteral("file")), library.filePath(QStringLiteral("link"))));
+    QCOMPARE(::mkfifo(QFile::encodeName(library.filePath(QStringLiteral("fifo"))).constData(), 0644), 0);
+    auto opened = LibraryFolder::open(library.path());
+    QVERIFY(opened);
+    const LibraryFolder &folder = *opened.value();
+
+    const std::pair<const char *, EntryType> expected[] = {{"file", EntryType::File},
+                                                           {"folder", EntryType::Folder},
+                                                           {"link", EntryType::Link},
+                                                           {"fifo", EntryType::Fifo},
+                                                           {"missing", EntryType::None}};
+    for (const auto &[name, type] : expected) {
+        QCOMPARE(folder.look(QString::fromLatin1(name)).type, type);
+        // Only the regular file opens; the FIFO is never opened (it would block).
+        std::unique_ptr<OpenFile> file;
+        QString error;
+        QCOMPARE(folder.openFile(QString::fromLatin1(name), false, &file, &error),
+                 type == EntryType::File ? LibraryFolder::Opened::Yes : LibraryFolder::Opened::NoFile);
+    }
+    QStringList names = folder.entries({}).value_or(QStringList());
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("fifo"), QStringLiteral("file"), QStringLiteral("folder"),
+                                 QStringLiteral("link")}));
+    QVERIFY(!folder.entries(QStringLiteral("link")));
+    QVERIFY(!LibraryFolder::open(library.filePath(QStringLiteral("file"))));
 }
 
 QTEST_GUILESS_MAIN(TestLibraryFiles)
