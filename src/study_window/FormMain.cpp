@@ -7,11 +7,11 @@
 #include "study_window/WindowLayout.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QBuffer>
 #include <QHash>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -95,6 +95,8 @@ QWidget *createControl(const ControlSpec &spec, QWidget *parent)
     case ControlKind::Image: {
         auto *image = new PictureImage(parent);
         image->move(twipsToPixels(spec.twips.x()), twipsToPixels(spec.twips.y()));
+        image->setTwipsWidth(static_cast<float>(spec.twips.width()));
+        image->setTwipsHeight(static_cast<float>(spec.twips.height()));
         return image;
     }
     case ControlKind::ComboBox:
@@ -462,7 +464,7 @@ bool FormMain::eventFilter(QObject *watched, QEvent *event)
 bool FormMain::handleKey(QObject *control, const QKeyEvent &key)
 {
     auto *option = qobject_cast<QRadioButton *>(control);
-    if (option && key.modifiers() == Qt::NoModifier) {
+    if (option && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         switch (key.key()) {
         case Qt::Key_Up:
         case Qt::Key_Left:
@@ -506,10 +508,12 @@ bool FormMain::handleKey(QObject *control, const QKeyEvent &key)
 // the mouse would.
 bool FormMain::stepOption(QAbstractButton *option, bool forward)
 {
-    const bool reading = option->parentWidget() == m_Frame1;
-    const std::span<const QLatin1StringView> order =
-        reading ? std::span<const QLatin1StringView>(kReadingOptionOrder) : kDisplayModeOrder;
-    const auto at = std::find(order.begin(), order.end(), QLatin1StringView(option->objectName().toLatin1()));
+    const std::span<const QLatin1StringView> order = option->parentWidget() == m_Frame1
+                                                         ? std::span<const QLatin1StringView>(kReadingOptionOrder)
+                                                         : kDisplayModeOrder;
+    const QString name = option->objectName();
+    const auto at =
+        std::find_if(order.begin(), order.end(), [&name](QLatin1StringView entry) { return name == entry; });
     if (at == order.end())
         return false;
     const int next = neighbourOption(static_cast<int>(at - order.begin()), static_cast<int>(order.size()), forward);

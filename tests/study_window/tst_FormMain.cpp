@@ -299,6 +299,9 @@ void FormMainTest::builtFromLayoutTable()
             QCOMPARE(label->text(), spec.caption.toString());
         } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
             QCOMPARE(button->text(), spec.caption.toString());
+        } else if (auto *image = qobject_cast<study_window::PictureImage *>(widget)) {
+            QCOMPARE(image->twipsWidth(), float(spec.twips.width()));
+            QCOMPARE(image->twipsHeight(), float(spec.twips.height()));
         }
     }
 }
@@ -952,6 +955,9 @@ void FormMainTest::arrowsFollowEachFramesOrder_data()
                                          << QStringList{u"OptionChinese"_s, u"OptionBoth"_s, u"OptionEnglish"_s};
     QTest::newRow("display modes, up") << u"OptionEnglish"_s << up3
                                        << QStringList{u"OptionBoth"_s, u"OptionChinese"_s, u"OptionEnglish"_s};
+    QTest::newRow("display modes, keypad")
+        << u"OptionEnglish"_s << QList<int>{-Qt::Key_Down, -Qt::Key_Down, -Qt::Key_Up}
+        << QStringList{u"OptionChinese"_s, u"OptionBoth"_s, u"OptionChinese"_s};
 }
 
 void FormMainTest::arrowsFollowEachFramesOrder()
@@ -970,7 +976,8 @@ void FormMainTest::arrowsFollowEachFramesOrder()
     QStringList seen;
     QStringList english;
     for (int key : keys) {
-        QTest::keyClick(form.windowHandle(), Qt::Key(key));
+        // A negative key: the same key on the keypad.
+        QTest::keyClick(form.windowHandle(), Qt::Key(qAbs(key)), key < 0 ? Qt::KeypadModifier : Qt::NoModifier);
         auto *focused = qobject_cast<QRadioButton *>(QApplication::focusWidget());
         QVERIFY(focused);
         QVERIFY(focused->isChecked());
@@ -979,9 +986,9 @@ void FormMainTest::arrowsFollowEachFramesOrder()
     }
     QCOMPARE(seen, selected);
     // Selected by arrow, a display mode runs its click: the texts follow it.
-    if (start == QLatin1String("OptionEnglish")) {
-        QCOMPARE(form.LabelEnglish()->isVisible(), true);
-        QCOMPARE(form.LabelChinese()->isVisible(), false);
+    if (seen.last() == QLatin1String("OptionEnglish") || seen.last() == QLatin1String("OptionChinese")) {
+        QCOMPARE(form.LabelEnglish()->isVisible(), seen.last() == QLatin1String("OptionEnglish"));
+        QCOMPARE(form.LabelChinese()->isVisible(), seen.last() == QLatin1String("OptionChinese"));
     }
     // Nothing stepped: the arrows kept their meaning inside the frame.
     QCOMPARE(session->library->currentWord(), 1);
