@@ -974,7 +974,6 @@ void FormMainTest::arrowsFollowEachFramesOrder()
     QCOMPARE(QApplication::focusWidget(), option(form, start));
 
     QStringList seen;
-    QStringList english;
     for (int key : keys) {
         // A negative key: the same key on the keypad.
         QTest::keyClick(form.windowHandle(), Qt::Key(qAbs(key)), key < 0 ? Qt::KeypadModifier : Qt::NoModifier);
@@ -982,7 +981,6 @@ void FormMainTest::arrowsFollowEachFramesOrder()
         QVERIFY(focused);
         QVERIFY(focused->isChecked());
         seen.append(focused->objectName());
-        english.append(form.LabelEnglish()->isVisible() ? u"E"_s : u"-"_s);
     }
     QCOMPARE(seen, selected);
     // Selected by arrow, a display mode runs its click: the texts follow it.
