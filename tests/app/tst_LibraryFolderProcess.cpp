@@ -310,7 +310,8 @@ void TestLibraryFolderProcess::readOnlyMount()
         QSKIP("this machine does not allow bind mounts");
     const bool readOnly = ::mount(nullptr, to.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     auto unmount = qScopeGuard([&] { ::umount2(to.constData(), MNT_DETACH); });
-    QVERIFY(readOnly);
+    if (!readOnly)
+        QSKIP("this machine does not allow making a bind mount read-only");
     const auto atRest = fullSnapshot(source);
 
     QProcess lexivox;

@@ -135,7 +135,8 @@ void TestReadOnlyLibrary::readOnlyMountIsReadOnly()
         QSKIP("this machine does not allow bind mounts");
     auto unmount = qScopeGuard([&] { ::umount2(to.constData(), MNT_DETACH); });
     QCOMPARE(scrambler::decideAccess(mounted).mode, AccessMode::InPlace);
-    QCOMPARE(::mount(nullptr, to.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    if (::mount(nullptr, to.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        QSKIP("this machine does not allow making a bind mount read-only");
     const scrambler::AccessDecision decision = scrambler::decideAccess(mounted);
     QCOMPARE(decision.mode, AccessMode::ReadOnly);
     QVERIFY2(decision.reason.contains(u"mounted read-only"_s), qPrintable(decision.reason));
