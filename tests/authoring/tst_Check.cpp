@@ -75,6 +75,7 @@ private slots:
     void library();
     void exitStatus_data();
     void exitStatus();
+    void manyOfOneKind();
 };
 
 void TestCheck::sourceFolder_data()
@@ -291,6 +292,22 @@ void TestCheck::exitStatus()
     if (status == 2)
         QVERIFY(
             QString::fromUtf8(tool.readAllStandardError()).contains(QStringLiteral("Usage: lexivox-library check")));
+}
+
+// A list with many findings of one kind shows a few dozen of them, then a count.
+void TestCheck::manyOfOneKind()
+{
+    QByteArray list = kHeader;
+    for (int i = 0; i < 45; ++i)
+        list += "B\tU\tword" + QByteArray::number(i) + "\n";
+    QTemporaryDir folder;
+    writeFiles(folder.path(), {{s("words.tsv"), list}});
+    const QStringList lines = analyseSource(folder.path()).report.lines();
+    const QStringList fieldErrors = lines.filter(s("fields separated by tabs"));
+    QCOMPARE(fieldErrors.size(), 30);
+    QCOMPARE(fieldErrors.first(), s("error: words.tsv line 2: the line has 3 fields separated by tabs; expected 4 "
+                                    "separated by tabs"));
+    QVERIFY(lines.contains(s("error: ... and 15 more like the last 30")));
 }
 
 QTEST_MAIN(TestCheck)

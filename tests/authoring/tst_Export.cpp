@@ -181,6 +181,7 @@ private slots:
     void demoRoundTrip();
     void quirksRoundTrip();
     void jet3RoundTrip();
+    void shapesTheWordListCannotHold();
     void partialExports_data();
     void partialExports();
     void refusals_data();
@@ -290,6 +291,29 @@ void TestExport::jet3RoundTrip()
                                      s("note: dbEnglishword.mdb: a Jet 3 database; its texts are read in code page "
                                        "936: ")),
              qPrintable(lines.join(u'\n')));
+}
+
+// A book without units and a unit without words are what words.tsv cannot
+// hold: export names them, and the rebuilt library lacks exactly them.
+void TestExport::shapesTheWordListCannotHold()
+{
+    QTemporaryDir work;
+    const QString library = work.filePath(s("shapes"));
+    LibraryFixture fixture = LibraryFixture::fromBooks(
+        {{s("Full"), {{s("Unit 1"), {{s("cat"), s("猫")}}}, {s("Empty unit"), {}}}, {}}, {s("No units"), {}, {}}});
+    QVERIFY(!fixture.write(library));
+    ExportOptions options;
+    options.password = kPassword;
+    const RoundTrip trip = roundTrip(library, work.path(), options);
+    QCOMPARE(trip.failure, QString());
+    QCOMPARE(trip.exportReport.lines(),
+             (QStringList{s("note: book 1 \"Full\", unit 2 \"Empty unit\": has no words; words.tsv holds only units "
+                            "with words, so the rebuilt library will not have it"),
+                          s("note: book 2 \"No units\": has no units; words.tsv holds only books with words, so the "
+                            "rebuilt library will not have it")}));
+    QCOMPARE(describe(trip.after.content),
+             (QStringList{s("caption \"Fixture Edition\" lastBook 1 lastUnit 1"), s("book \"Full\""),
+                          s("  unit \"Unit 1\""), s("    \"cat\" \"猫\"")}));
 }
 
 void TestExport::partialExports_data()
