@@ -15,6 +15,9 @@ mkdir -p "$build/bench"
 if [[ ! -f "$big/dbEnglishword.mdb" ]]; then
     "$build/bin/lexivox-bench-library" "$big"
 fi
+# Building a library with 1,000 PNG pictures and 1,000 MP3 recordings beside
+# decoding and encoding those media alone (the source is made once).
+"$build/bin/lexivox-bench-build" --source "$build/bench/build-source" --benchmark_color=false
 # The window is measured offscreen and no recording is heard.
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 exec "$build/bin/lexivox-bench" --library "$big" --demo "$build/bin" \

@@ -113,9 +113,11 @@ void checkType(const LibraryContent &content, const QString &folder, FolderKind 
                 names.append(name);
         }
     }
-    QHash<QString, QStringList> byFolded;
+    // Names by case-folded base (before the last dot), then ending: one
+    // look-up per word, whatever the number of endings.
+    QHash<QString, QHash<QString, QStringList>> byBase;
     for (const QString &name : names)
-        byFolded[name.toCaseFolded()].append(name);
+        byBase[baseOf(name).toCaseFolded()][suffixOf(name).toCaseFolded()].append(name);
 
     std::vector<std::pair<QString, TextPlace>> ordered;
     Places places;
@@ -139,9 +141,12 @@ void checkType(const LibraryContent &content, const QString &folder, FolderKind 
                 chosen = QFileInfo(found).fileName();
         } else {
             QStringList candidates;
-            for (const QString &suffix : suffixes) {
-                const QStringList found = byFolded.value((place.english + u'.' + suffix).toCaseFolded());
-                (candidates.isEmpty() ? candidates : others) += found;
+            const auto base = byBase.constFind(folded);
+            if (base != byBase.constEnd()) {
+                for (const QString &suffix : suffixes) {
+                    const QStringList found = base->value(suffix);
+                    (candidates.isEmpty() ? candidates : others) += found;
+                }
             }
             const QString exact = place.english + u'.' + suffixes.first();
             if (!candidates.isEmpty())
@@ -163,7 +168,11 @@ void checkType(const LibraryContent &content, const QString &folder, FolderKind 
         const QString shown = shownFolder + u'/' + chosen;
         scrambler::DetectedForm form = scrambler::DetectedForm::Unknown;
         bool ok = false;
-        const QByteArray bytes = readClear(path, &form, &ok);
+        // A build that converts the source's media reads each file once, itself.
+        const bool readNow = kind != FolderKind::Source || decodeSourceMedia;
+        const QByteArray bytes = readNow ? readClear(path, &form, &ok) : QByteArray();
+        if (!readNow)
+            ok = QFile(path).open(QIODevice::ReadOnly);
         if (!ok) {
             report.add(Level::Error, QStringLiteral("unreadable"), shown, tr("cannot be read"));
             continue;

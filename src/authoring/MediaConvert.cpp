@@ -96,7 +96,6 @@ QByteArray encodeJpeg(const QImage &image, QString *error)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(kJpegQuality);
-    writer.setOptimizedWrite(true);
     if (!writer.write(image)) {
         *error = writer.errorString();
         return {};
@@ -208,8 +207,9 @@ QByteArray pcm16Wave(const std::vector<qint16> &samples, int sampleRate, int cha
     u16(16);
     out.append("data", 4);
     u32(dataSize);
-    for (qint16 sample : samples)
-        u16(quint16(sample));
+    const qsizetype header = out.size();
+    out.resize(header + qsizetype(dataSize));
+    qToLittleEndian<qint16>(samples.data(), qsizetype(samples.size()), out.data() + header);
     return out;
 }
 
