@@ -81,14 +81,14 @@ Status repairLibrary(const QString &libraryFolder, QStringList *changed)
         }
     }
     QStringList failures;
-    const QDir library(libraryFolder);
+    const QDir library(QFileInfo(libraryFolder).absoluteFilePath());
     for (const QString &path : paths) {
         // Only files whose form is known and clear; unknown content is never guessed at.
         if (scrambler::detectForm(path) != scrambler::DetectedForm::Clear)
             continue;
         const scrambler::FlipResult result = scrambler::flipPath(path, scrambler::Form::Scrambled);
         if (result.status == scrambler::FlipStatus::Flipped)
-            changed->append(QDir::toNativeSeparators(library.relativeFilePath(path)));
+            changed->append(QDir::toNativeSeparators(library.relativeFilePath(QFileInfo(path).absoluteFilePath())));
         else if (result.status == scrambler::FlipStatus::Failed)
             failures.append(result.message);
     }
