@@ -514,7 +514,8 @@ void TestExport::repairAfterAKilledRun()
     QCOMPARE(testsupport::filesNotScrambled(library), clear);
 
     QProcess tool;
-    tool.start(QStringLiteral(LEXIVOX_BINARY_DIR "/bin/lexivox-library"), {s("repair"), library});
+    tool.setWorkingDirectory(work.path()); // the library named by a relative path, as a teacher types it
+    tool.start(QStringLiteral(LEXIVOX_BINARY_DIR "/bin/lexivox-library"), {s("repair"), s("library")});
     QVERIFY(tool.waitForFinished(kWait));
     QCOMPARE(tool.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()),
