@@ -401,6 +401,10 @@ void TestMediaConvert::buildConvertsAndSpeaks()
     QCOMPARE(builder.summary().pictures, 2);
     QCOMPARE(builder.summary().recordings, 3);
     QCOMPARE(builder.summary().spoken, (QStringList{QStringLiteral("pear"), QStringLiteral("cat")}));
+    QVERIFY2(builder.summary().wordList.startsWith(QStringLiteral("words.csv read as UTF-8")) &&
+                 builder.summary().wordList.contains(QStringLiteral("separated by semicolons")),
+             qPrintable(builder.summary().wordList));
+    QCOMPARE(builder.summary().converted.size(), 2); // the PNG and the MP3; the JPEG is copied
     QCOMPARE(readFile(png), pngBefore);
 
     const auto clear = [](QByteArray bytes) {
