@@ -15,7 +15,7 @@ packages=(
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(mdbtools xvfb xauth imagemagick espeak-ng sox fonts-noto-color-emoji
         poppler-utils lame flac vorbis-tools
-        desktop-file-utils appstream lintian dpkg-dev fakeroot)
+        desktop-file-utils appstream lintian dpkg-dev fakeroot x11-utils)
 fi
 
 missing=()

@@ -44,7 +44,7 @@ QString userLibraryFolder()
 
 QString programDataFolder(const QString &programFolder)
 {
-    const QString installed = QDir::cleanPath(QDir(programFolder).filePath(QStringLiteral("../share/lexivox")));
+    const QString installed = QDir::cleanPath(QDir(programFolder).filePath(QStringLiteral(LEXIVOX_DATA_FROM_BIN)));
     return QFileInfo(installed).isDir() ? installed : QDir::cleanPath(programFolder);
 }
 

@@ -30,11 +30,264 @@
         <source>the source folder has %1 errors; nothing was written</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>media</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>speaking</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>LibraryContent</name>
     <message>
         <source>book %1 %2, unit %3 %4, word %5 %6</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LibraryTool</name>
+    <message>
+        <source>Usage: lexivox-library COMMAND ARGUMENTS [OPTIONS]
+
+Builds, checks, repairs and exports Lexivox word libraries.
+
+Commands:
+  build SOURCE_DIR LIBRARY_DIR      build a library folder from a source folder
+  check FOLDER                      report every problem of a library or source folder
+  repair LIBRARY_DIR                scramble again what a crashed run left clear
+  export LIBRARY_DIR SOURCE_DIR     turn a library back into a source folder
+  export-database LIBRARY_DIR FILE  write a clear copy of the database for Access
+  import-database LIBRARY_DIR FILE  check an edited database and put it in place
+  sheet LIBRARY_DIR OUT.pdf         print the words of a library as an A4 word sheet
+  tables FILE                       list the user tables of a database file
+  dump FILE TABLE                   print a table as tab-separated text
+
+Run &quot;lexivox-library COMMAND --help&quot; for the details of a command.
+
+Options:
+  --help      show this text
+  --version   show the version
+
+Exit status: 0 on success, 1 when the command fails (for check: any warning
+or error), 2 for a wrong command line.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage: lexivox-library build SOURCE_DIR LIBRARY_DIR [--password P] [--encoding E]
+                              [--shrink-pictures] [--speak-missing]
+
+Builds a word library from SOURCE_DIR into LIBRARY_DIR.
+
+SOURCE_DIR holds:
+  words.tsv    The word list, tab-separated, or as words.csv (comma- or
+  or words.csv semicolon-separated, as a spreadsheet saves it; a field may be
+               put in double quotes, &quot;&quot; standing for one quote, but no field
+               may hold a line break). The first line is the header
+                 book&lt;TAB&gt;unit&lt;TAB&gt;english&lt;TAB&gt;chinese   (or book,unit,...)
+               and every further line one word: the book name, the unit
+               caption, the English text and the Chinese meaning. Books are
+               numbered in the order they first appear, units in the order
+               they first appear within their book, and words keep the order
+               of the file. Fields are taken exactly as written (blanks
+               included); in words.tsv \t \n \r \\ stand for a tab, line
+               feed, carriage return and backslash. Empty lines are skipped.
+               The English text names the word&apos;s picture and recording.
+               Encodings: UTF-8 (with or without a byte order mark), UTF-16
+               with a byte order mark, and GBK/GB18030 (&quot;ANSI&quot; on a Chinese
+               Windows) when the text shows it; --encoding names one instead.
+               The summary says which encoding and separator were used and why.
+               Two further header columns, bookNumber and unitNumber, tell
+               books (units) apart by number instead of by name, so that two
+               books of one name stay two books.
+  library.ini  optional:
+                 [library]
+                 caption=Edition caption    (default: empty)
+                 lastBook=1                 (the book the program starts on)
+                 lastUnit=1                 (its unit the program starts on)
+               Lines starting with ; or # are comments; a value in double
+               quotes keeps the blanks at its ends and may use the escapes.
+  pictures/    optional: pictures named by English text, e.g. apple.jpg. A
+               JPEG is copied byte for byte (whatever its ending: .jpg, .jpeg,
+               .JPG); .png .webp .bmp .gif pictures are converted to JPEG with
+               their orientation applied and transparency on white.
+  recordings/  optional: recordings named that way, e.g. apple.wav. A WAV the
+               program plays is copied byte for byte; .mp3 .ogg .flac (and
+               other formats libsndfile reads) are converted to 16-bit WAV.
+               .m4a/.aac recordings cannot be read: convert them first.
+  Media names are matched without regard to letter case.
+
+Every problem of the source folder is reported at once, as &quot;check&quot; does.
+Errors stop the build: nothing is written. Warnings and notes do not.
+
+LIBRARY_DIR receives dbEnglishword.mdb, Pics/, voice/ (every file scrambled)
+and lexivox.ini with the library password (key library/password). Only these
+four are replaced; other files in LIBRARY_DIR stay. The library is built in a
+temporary folder beside LIBRARY_DIR and moved into place only when complete:
+on an error LIBRARY_DIR is left as it was.
+
+Options:
+  --password P   the database password (at most 20 characters);
+                 default: the password of the installed program
+  --encoding E   read the word list as E: utf-8, utf-16, gbk (also gb18030)
+  --shrink-pictures
+                 scale pictures larger than the window shows sharp on a
+                 high-density display down (off: pictures stay as given)
+  --speak-missing
+                 give words without a recording one spoken by espeak-ng
+                 (English voice); the summary lists them
+  --help         show this text
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage: lexivox-library check FOLDER [--password P]
+
+Reports every problem of FOLDER in one pass, each with where it is and the
+likely fix, then a summary. FOLDER is a library folder (it holds
+dbEnglishword.mdb) or a source folder (words.tsv, library.ini, pictures/,
+recordings/); the first line says which was found. Nothing is changed.
+
+Levels:
+  error    stops a build or a start of the program
+  warning  a likely mistake: a near-miss media name, a duplicate word, a text
+           that does not fit the study window, a picture or recording that
+           cannot be used, files left clear by a run that did not end
+  note     normal but worth knowing: a word without a picture or recording,
+           media that no word uses
+
+Options:
+  --password P   the database password; default: library/password of
+                 lexivox.ini in the library folder, then beside the program
+  --help         show this text
+
+Exit status: 0 with notes only, 1 with any warning or error, 2 for a wrong
+command line.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage: lexivox-library repair LIBRARY_DIR
+
+Scrambles the database file and every picture and recording that a run of
+the program which did not end left in clear form, and lists what it changed.
+A file&apos;s form is judged by its first bytes (database, JPEG, RIFF); files of
+any other content are left alone. Nothing else is changed.
+
+Refused while the program runs on that library, and on a library that may
+not be written.
+
+Options:
+  --help   show this text
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage: lexivox-library sheet LIBRARY_DIR OUT.pdf [--book N [--unit M]] [--password P]
+
+Writes a printable word sheet of the library in LIBRARY_DIR to OUT.pdf: A4
+pages, each unit starting on a page of its own with the book and unit as
+caption, then every word of the unit, 12 to a page, with its picture, its
+English text and its Chinese meaning in the fonts of the study window. The
+pages are numbered. The library is only read.
+
+Options:
+  --book N       only book N (numbered from 1, as in the program&apos;s list)
+  --unit M       only unit M of that book
+  --password P   the database password; default: library/password of
+                 lexivox.ini in LIBRARY_DIR, then beside the program
+  --help         show this text
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage: lexivox-library export LIBRARY_DIR SOURCE_DIR [--book N [--unit M | --from-unit M]] [--password P]
+
+Turns the library in LIBRARY_DIR (ours, or one made in Access, Jet 3 or
+Jet 4, with or without a password) back into a source folder that &quot;build&quot;
+makes the same library from: words.tsv, library.ini (caption, lastBook,
+lastUnit), pictures/ and recordings/, all in clear form. Pictures and
+recordings are copied byte for byte. The library is only read.
+
+SOURCE_DIR must not exist or must be empty.
+
+What words.tsv cannot hold (a book without units, a unit without words) and
+FeatureTable values the build does not write are reported as notes.
+
+Options:
+  --book N        export only book N ...
+  --unit M        ... its unit M (a source folder for that unit alone)
+  --from-unit M   ... its units from M on
+  --password P    the database password; default: library/password of
+                  lexivox.ini in the library folder, then beside the program
+  --help          show this text
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage: lexivox-library export-database LIBRARY_DIR FILE
+
+Writes a clear copy of the library&apos;s database to FILE (which must not exist),
+to be opened and edited in Access. The library is only read. The copy keeps
+the library&apos;s database password.
+
+Options:
+  --help   show this text
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage: lexivox-library import-database LIBRARY_DIR FILE [--password P]
+
+Checks the edited database FILE as the program&apos;s start-up would and, when it
+has no errors, keeps the current database as dbEnglishword.mdb.bak
+(scrambled) and puts FILE&apos;s content in its place, scrambled. FILE itself is
+not changed. Refused while the program runs on that library.
+
+Options:
+  --password P   the database password; default: library/password of
+                 lexivox.ini in the library folder, then beside the program
+  --help         show this text
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage: lexivox-library tables FILE [--password P]
+
+Lists the user tables of the database FILE, one a line, in catalog order.
+
+FILE is read as it lies on disk: a scrambled file is read through a clear copy
+in a temporary folder; FILE itself is never changed.
+
+Options:
+  --password P   the database password; default: library/password of
+                 lexivox.ini beside FILE, then beside the program; without
+                 either the file is opened with no password
+  --help         show this text
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage: lexivox-library dump FILE TABLE [--password P]
+
+Prints TABLE of the database FILE as tab-separated text: a header line of
+column names, then the rows in the order the file holds them.
+
+Fields: a backslash, tab, line feed and carriage return inside a value are
+written \\ \t \n \r; NULL is an empty field; Yes/No values are true or false;
+dates are ISO 8601 (2024-03-01T08:30:00); binary values are lower-case hex.
+
+FILE is read as it lies on disk: a scrambled file is read through a clear copy
+in a temporary folder; FILE itself is never changed.
+
+Options:
+  --password P   the database password; default: library/password of
+                 lexivox.ini beside FILE, then beside the program; without
+                 either the file is opened with no password
+  --help         show this text
+</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -172,10 +425,6 @@
     </message>
     <message>
         <source>convert it to a WAV recording named %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>is meant for %1 (%2), but the build takes only %3 files</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -396,6 +645,532 @@
     </message>
     <message>
         <source>is not a folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 row %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the table %1 does not exist</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>has no column %1 (its columns: %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>is not a Jet database</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a Jet 3 database; its texts are read in code page %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>library/codePage in lexivox.ini forces another</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the library password does not open the database</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>give the password with --password, or put it into lexivox.ini beside the database (key library/password)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>has no rows; the program reads its first</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>BookNum is %1; a library needs at least one book</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>has %1 rows, fewer than the %2 books of FeatureTable&apos;s BookNum</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>set BookNum to the number of books</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LastBook is %1, not one of the books 1..%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>book %1 %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, unit %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>has more than 32767 units</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>has no units; choosing it shows an empty unit list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, unit %2 %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>BookFeature names the word table %1, which does not exist</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, word %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, word %2 %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>has no words; choosing it shows an empty word area</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LastUnit is %1, but book %2 %3 has %4 units</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the program opens that book on its unit 1 all the same</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>holds no %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>has %1 rows after the first BookNum ones, which the program never shows: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lexivox is running on this library: its database and the current word&apos;s media lie clear until it ends</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2) has %3 too; the build takes that one</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>remove the file that is not meant</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>is meant for %1 (%2), but the build does not take .%3 files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the recording of %1 (%2): %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>convert it to MP3, Ogg, FLAC or WAV first</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the build leaves it out; save it again as a JPEG or PNG picture</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>is %1 pixels wide in %2, which shows about %3: its end is cut off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>wraps to %1 lines in %2, which is %3 pixels high: line %4 is cut off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>is %1 pixels wide in %2, which is %3 pixels wide: it is cut off at the sides</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the %1 %2 %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>book %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>book %1, unit %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 holds no %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 exists already; choose a new file name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot read %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a Jet database</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lexivox is running on the library in %1; close it first</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the library in %1 is used read-only (%2); nothing was changed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 would not start: %2 errors; the library was not changed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot write into %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot scramble the new database</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot rename %1 to %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot put the new database in place as %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>there is no book %1; the library has %2 books: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>book %1 %2 has no unit %3; its %4 units are: %5</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 exists and is not an empty folder; export writes only into a new or empty folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 cannot be read as a library; nothing was exported</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the value %1 is not exported: the build does not write it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 rows after the first BookNum ones are not part of the library and are not exported: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot create the folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>has no units; words.tsv holds only books with words, so the rebuilt library will not have it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>book %1 %2, unit %3 %4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>has no words; words.tsv holds only units with words, so the rebuilt library will not have it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>lastBook=%1, lastUnit=%2 as the library holds them; the build takes numbers from 1 on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot be read; not exported</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>is no %1 the program can use; exported as it is as %2/%3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>is a %1 picture, not a JPEG; exported as %2/%3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>JPEG %1x%2 copied</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot be written as JPEG: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2x%3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> shrunk to %1x%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> converted to JPEG</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>WAV copied</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 recordings (as phones save them) cannot be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the audio player cannot load it and libsndfile cannot read it: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>libsndfile cannot read it: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it holds no sound</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2 Hz, %3 channel(s), %4 s converted to 16-bit WAV</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot be read: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>could not be scrambled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lexivox is running on the library in %1; close it first, it puts its files back itself</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>espeak-ng could not be started (is its voice data installed?)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>espeak-ng has no English voice</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>espeak-ng could not speak %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>espeak-ng gave no sound for %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--unit needs --book</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>there is no book %1; the library has %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>book %1 %2 has no unit %3; it has %4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the library has no units to print</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Word sheet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot write %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 cannot be read as a library</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>lexivox::authoring::Row</name>
+    <message>
+        <source>%1 holds %2; expected a whole number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 holds %2; the program reads numbers from -32768 to 32767</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 holds a %2; expected a text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is empty (NULL); the program needs a value there</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>lexivox::tools</name>
+    <message>
+        <source>the database password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the word list&apos;s encoding</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>scale down pictures larger than the window shows sharp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>speak words without a recording with espeak-ng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>export only this book</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>export only this unit of the book</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>export the units of the book from this one on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage: lexivox-library %1 %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Run &quot;lexivox-library %1 --help&quot; for help.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage: lexivox-library COMMAND ARGUMENTS [OPTIONS]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Run &quot;lexivox-library --help&quot; for help.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unknown encoding %1; the encodings are %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Built %1: %2 books, %3 units, %4 words, %5 pictures, %6 recordings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>converted %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>spoken by espeak-ng (%1): %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is a library folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is a source folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is neither a library folder (no %2) nor a source folder (no %3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing to repair: every file of %1 is scrambled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>scrambled %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--%1 needs a number from 1 on, not %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--unit needs --book</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>wrote %1: %2 pages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--unit and --from-unit need --book</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--unit and --from-unit exclude each other</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exported %1 into %2: %3 books, %4 units, %5 words, %6 pictures, %7 recordings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>wrote %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no command given</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>show the help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>show the version</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unknown command %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 takes %2 arguments, %3 given</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

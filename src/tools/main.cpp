@@ -1,3 +1,4 @@
+#include "i18n/Translations.h"
 #include "tools/LibraryTool.h"
 
 #include <QGuiApplication>
@@ -27,6 +28,8 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     defaultHandler = qInstallMessageHandler(quietHandler);
     QGuiApplication app(argc, argv);
+    // Messages in Chinese for a zh locale, as the program's own.
+    lexivox::i18n::installTranslations(app);
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList arguments = QCoreApplication::arguments();

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The Debian package as a user gets it: built by CPack from the build folder,
+# checked by lintian (no error), desktop-file-validate and appstreamcli, then
+# unpacked into a temporary folder, where the unpacked program is started the
+# way the menu starts it (the desktop entry's Exec line, its %f naming the
+# unpacked demo library's database) and must show its window on the demo.
+#   package-test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+id=org.lexivox.Lexivox
+work=$(mktemp -d)
+pid=
+cleanup() {
+    if [[ -n "$pid" ]]; then kill "$pid" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
+debs=("$work"/out/lexivox_*.deb)
+deb=${debs[0]}
+[[ -f "$deb" ]] || fail "no package in $work/out"
+echo "package: $(basename "$deb")"
+
+# Dependencies: those of the linked libraries, and what is loaded at run time.
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for need in libqt6widgets6 libqt6core6 libc6 libsdl2-2.0-0 qt6-qpa-plugins qt6-translations-l10n \
+    fonts-arphic-gkai00mp fonts-liberation fonts-wqy-zenhei fonts-baekmuk fonts-dejavu-core; do
+    grep -Eq "(^|, )$need( |,|$)" <<<"$depends" || fail "Depends lacks $need"
+done
+
+lintian --fail-on error --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' || true
+lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports an error"
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+desktop="$root/usr/share/applications/$id.desktop"
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
+for page in lexivox lexivox-library; do
+    zcat "$root/usr/share/man/man1/$page.1.gz" | grep -q '^\.TH' || fail "no manual page for $page"
+done
+for size in 16x16 32x32 48x48 256x256 scalable; do
+    ls "$root/usr/share/icons/hicolor/$size/apps/$id".* >/dev/null || fail "no $size icon"
+done
+demo="$root/usr/share/lexivox/demo"
+grep -qx 'readOnly=true' "$demo/lexivox.ini" || fail "the demo's lexivox.ini does not say readOnly=true"
+grep -q '^password=' "$root/usr/share/lexivox/lexivox.ini" || fail "no default lexivox.ini"
+before=$(cd "$demo" && find . -type f -print0 | sort -z | xargs -0 sha256sum)
+
+# The menu's command, with %f as a launcher fills it in for the database file.
+exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+read -r -a command <<<"${exec_line//%f/$demo/dbEnglishword.mdb}"
+mkdir -m 700 "$work/runtime" "$work/data"
+export PATH="$root/usr/bin:$PATH" XDG_RUNTIME_DIR="$work/runtime" XDG_DATA_HOME="$work/data" \
+    SDL_AUDIODRIVER=dummy LANG=C.UTF-8
+unset LC_ALL QT_QPA_PLATFORM
+[[ "$(command -v "${command[0]}")" == "$root/usr/bin/lexivox" ]] || fail "the command is not the unpacked program"
+echo "starting: ${command[*]}"
+
+caption=$(sed -n 's/^caption=//p' "$(dirname "$0")/../../demo/library.ini")
+export work caption
+# Under a display of its own: the window must come up with the demo's title.
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    "$@" 2>"$work/stderr" & pid=$!
+    for _ in $(seq 150); do
+        if xwininfo -root -tree | grep -qF "\"Lexivox --- $caption\""; then shown=1; break; fi
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.1
+    done
+    xwininfo -root -tree | grep -F "Lexivox" >"$work/windows" || true
+    kill -TERM $pid 2>/dev/null; wait $pid; echo $? >"$work/exit"
+    [[ -n "${shown:-}" ]]' bash "${command[@]}" || { cat "$work/windows" "$work/stderr"; fail "no study window on the demo"; }
+echo "window: $(cat "$work/windows")"
+[[ "$(cat "$work/exit")" == 0 ]] || { cat "$work/stderr"; fail "the program ended with $(cat "$work/exit")"; }
+[[ ! -s "$work/stderr" ]] || { cat "$work/stderr"; fail "the program said something on stderr"; }
+after=$(cd "$demo" && find . -type f -print0 | sort -z | xargs -0 sha256sum)
+[[ "$before" == "$after" ]] || fail "the installed demo was written to"
+echo "PASS"
