@@ -8,7 +8,7 @@ lexivox_add_test(tst_jet_recordset
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader/tst_Recordset.cpp
             ${CMAKE_CURRENT_LIST_DIR}/reader/Jet3Builder.cpp
             ${CMAKE_CURRENT_LIST_DIR}/reader/Jet3Builder.h
-    LIBS lexivox_jet
+    LIBS lexivox_jet lexivox_test_support
     TIMEOUT 300)
 lexivox_add_test(tst_jet_values
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader/tst_JetValues.cpp

@@ -3,12 +3,15 @@
 #include "jet/ConnectionString.h"
 #include "jet/Jet4Writer.h"
 #include "jet/Recordset.h"
+#include "support/JetPatch.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,6 +88,52 @@ QVariantList columnValues(Recordset &rs, const QString &column)
     return values;
 }
 
+// Every user table of a file read whole, as lines of text, or the first error.
+struct Dump
+{
+    std::optional<Error> error;
+    QStringList lines;
+};
+
+Dump dumpAll(const QString &connection, const ReadOptions &options = {})
+{
+    Dump dump;
+    const auto tables = listTables(connection, options);
+    if (!tables) {
+        dump.error = tables.error();
+        return dump;
+    }
+    for (const QString &table : tables.value()) {
+        auto rs = createRecordsetWith(options);
+        if (auto error = rs->open(table, connection)) {
+            dump.error = error;
+            return dump;
+        }
+        QStringList names;
+        for (const ColumnInfo &column : rs->columns())
+            names.append(column.name);
+        dump.lines.append(table + u": "_s + names.join(u", "_s));
+        for (; !rs->atEnd(); rs->moveNext()) {
+            QStringList values;
+            for (const QString &name : names) {
+                const QVariant v = rs->value(name).value();
+                values.append(v.isValid() ? v.toString() : u"NULL"_s);
+            }
+            dump.lines.append(values.join(u"|"_s));
+        }
+    }
+    return dump;
+}
+
+QByteArray mdbExport(const QString &file, const QString &table)
+{
+    QProcess p;
+    p.start(u"mdb-export"_s, {u"-H"_s, u"-d"_s, u"\t"_s, file, table});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return "mdb-export failed: " + p.readAllStandardError();
+    return p.readAllStandardOutput();
+}
+
 } // namespace
 
 class TestRecordset : public QObject
@@ -115,6 +164,15 @@ private slots:
 
     void holdsNoFileOnceOpen();
     void readsADatabaseInMemory();
+
+    void skipsDeletedRows_data();
+    void skipsDeletedRows();
+    void readsEncryptedFiles_data();
+    void readsEncryptedFiles();
+    void refusesCutFiles_data();
+    void refusesCutFiles();
+    void refusesBrokenStructures_data();
+    void refusesBrokenStructures();
 
 private:
     QString cs(const QString &file, const QString &password = kPassword) const
@@ -735,6 +793,179 @@ void TestRecordset::readsADatabaseInMemory()
     QCOMPARE(cut->kind, ErrorKind::NotJetFile);
     QVERIFY(cut->message.contains(name));
     QVERIFY(!QFileInfo::exists(name));
+}
+
+void TestRecordset::skipsDeletedRows_data()
+{
+    QTest::addColumn<QList<int>>("deleted"); // rows of Words, from 0
+    QTest::addColumn<QVariantList>("left");  // WordID of the rows read
+
+    // Words sits on one data page: its first slot, some in the middle, and
+    // its last, which Access leaves with the page size as offset (D000).
+    QTest::newRow("none") << QList<int>{} << QVariantList{1, 2, 3, 4, 5, 6, 7, 8};
+    QTest::newRow("first") << QList<int>{0} << QVariantList{2, 3, 4, 5, 6, 7, 8};
+    QTest::newRow("middle") << QList<int>{2, 3, 5} << QVariantList{1, 2, 5, 7, 8};
+    QTest::newRow("last") << QList<int>{7} << QVariantList{1, 2, 3, 4, 5, 6, 7};
+    QTest::newRow("first and last") << QList<int>{0, 7} << QVariantList{2, 3, 4, 5, 6, 7};
+    QTest::newRow("all") << QList<int>{0, 1, 2, 3, 4, 5, 6, 7} << QVariantList{};
+}
+
+void TestRecordset::skipsDeletedRows()
+{
+    QFETCH(QList<int>, deleted);
+    QFETCH(QVariantList, left);
+    QByteArray bytes = m_library;
+    QCOMPARE(lexivox::testsupport::markRowsDeleted(bytes, u"Words"_s, deleted), std::nullopt);
+    const QString path = m_dir.filePath(u"deleted.mdb"_s);
+    writeFile(path, bytes);
+
+    auto rs = createRecordset();
+    QVERIFY(!rs->open(u"Words"_s, cs(u"deleted.mdb"_s)));
+    QVariantList ids = columnValues(*rs, u"WordID"_s);
+    for (QVariant &id : ids)
+        id = id.toInt();
+    QCOMPARE(ids, left);
+    // And the other columns stay with their rows.
+    const TableSpec spec = wordTable();
+    QVariantList english;
+    for (const QVariant &id : left)
+        english.append(spec.rows[size_t(id.toInt() - 1)][2]);
+    QCOMPARE(columnValues(*rs, u"English"_s), english);
+    QVERIFY(!rs->open(u"select * from Words where UnitID = 1"_s, cs(u"deleted.mdb"_s)));
+    for (const QVariant &unit : columnValues(*rs, u"UnitID"_s))
+        QCOMPARE(unit.toInt(), 1);
+}
+
+void TestRecordset::readsEncryptedFiles_data()
+{
+    QTest::addColumn<QByteArray>("clear");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("table"); // also read by mdb-export, which decrypts such files too
+
+    Jet3Table words{u"单词表"_s,
+                    {{u"英文"_s, Jet3Text, 50}, {u"中文"_s, Jet3Text, 50}, {u"备注"_s, Jet3Memo}},
+                    {{u"apple"_s, u"苹果"_s, QString(u"红"_s).repeated(400)}, {u"pear"_s, u"梨"_s, QVariant()}}};
+    QTest::newRow("Jet 4") << m_library << kPassword << u"Words"_s;
+    QTest::newRow("Jet 3") << buildJet3(Jet3File{u"jet3pw"_s, 936, "GBK", {words}}) << u"jet3pw"_s << QString();
+}
+
+void TestRecordset::readsEncryptedFiles()
+{
+    QFETCH(QByteArray, clear);
+    QFETCH(QString, password);
+    QFETCH(QString, table);
+
+    const QByteArray encrypted = lexivox::testsupport::encryptedJetFile(clear, 0x5EA1C0DE);
+    QCOMPARE(encrypted.size(), clear.size());
+    const QString clearPath = m_dir.filePath(u"clear.mdb"_s);
+    const QString encryptedPath = m_dir.filePath(u"encrypted.mdb"_s);
+    writeFile(clearPath, clear);
+    writeFile(encryptedPath, encrypted);
+
+    const Dump expected = dumpAll(cs(u"clear.mdb"_s, password));
+    QCOMPARE(expected.error, std::nullopt);
+    QVERIFY(expected.lines.size() > 2);
+    const Dump fromFile = dumpAll(cs(u"encrypted.mdb"_s, password));
+    QVERIFY2(!fromFile.error, qPrintable(fromFile.error ? fromFile.error->message : QString()));
+    QCOMPARE(fromFile.lines, expected.lines);
+    ReadOptions inMemory;
+    inMemory.fileInMemory = encrypted;
+    QCOMPARE(dumpAll(cs(u"encrypted.mdb"_s, password), inMemory).lines, expected.lines);
+    if (!table.isEmpty()) {
+        QVERIFY(!QStandardPaths::findExecutable(u"mdb-export"_s).isEmpty());
+        const QByteArray independent = mdbExport(encryptedPath, table);
+        QCOMPARE(independent, mdbExport(clearPath, table));
+        QVERIFY(independent.contains("apple"));
+    }
+}
+
+void TestRecordset::refusesCutFiles_data()
+{
+    QTest::addColumn<QByteArray>("whole");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<qsizetype>("cut"); // bytes kept
+
+    Jet3Table words{u"Words"_s, {{u"English"_s, Jet3Text, 50}, {u"Note"_s, Jet3Memo}}, {}};
+    for (int i = 0; i < 60; ++i)
+        words.rows.push_back({u"word %1"_s.arg(i), QString(u"note "_s).repeated(i * 5)});
+    const QByteArray jet3 = buildJet3(Jet3File{QString(), 1252, "windows-1252", {words}});
+    for (const auto &[name, whole, page, password] :
+         {std::tuple{"Jet 4", m_library, 4096, kPassword}, std::tuple{"Jet 3", jet3, 2048, QString()}}) {
+        for (qsizetype cut : {qsizetype(0), qsizetype(20), qsizetype(0x50), qsizetype(0x97), qsizetype(page - 1)})
+            QTest::addRow("%s, inside the header: %lld bytes", name, qlonglong(cut)) << whole << password << cut;
+        for (qsizetype at = page; at < whole.size(); at += page) {
+            QTest::addRow("%s, after page %lld", name, qlonglong(at / page - 1)) << whole << password << at;
+            QTest::addRow("%s, inside page %lld", name, qlonglong(at / page)) << whole << password << at + 100;
+        }
+    }
+}
+
+void TestRecordset::refusesCutFiles()
+{
+    QFETCH(QByteArray, whole);
+    QFETCH(QString, password);
+    QFETCH(qsizetype, cut);
+
+    writeFile(m_dir.filePath(u"whole.mdb"_s), whole);
+    writeFile(m_dir.filePath(u"cut.mdb"_s), whole.left(cut));
+    const Dump expected = dumpAll(cs(u"whole.mdb"_s, password));
+    QCOMPARE(expected.error, std::nullopt);
+    // Every page a table needs is gone from the end of these files: never
+    // part of a table as if it were all of it.
+    const Dump got = dumpAll(cs(u"cut.mdb"_s, password));
+    QVERIFY2(got.error.has_value(), qPrintable(got.lines.join(u'\n')));
+    QCOMPARE(got.error->kind, ErrorKind::NotJetFile);
+    QVERIFY2(got.error->message.contains(u"cut short"_s) || got.error->message.contains(u"too short"_s),
+             qPrintable(got.error->message));
+}
+
+void TestRecordset::refusesBrokenStructures_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    // The catalog's own usage map: the row byte of its pointer (offset 55 of
+    // page 2), which libmdb once followed into a null map and crashed.
+    for (const int row : {0x40, 0x7F, 0x80, 0xFF}) {
+        QByteArray bytes = m_library;
+        bytes[0x2037] = char(row);
+        QTest::addRow("catalog map row %02X", row) << bytes;
+    }
+    QByteArray beyond = m_library;
+    beyond.replace(0x2038, 3, QByteArray::fromHex("FFFF7F"));
+    QTest::newRow("catalog map on a page beyond the file") << beyond;
+    // On every page: its type, and its owner (data pages) or next page (definitions).
+    const int pages = int(m_library.size() / 4096);
+    for (int page = 1; page < pages; ++page) {
+        for (const char type : {'\x00', '\x07'}) {
+            QByteArray bytes = m_library;
+            bytes[page * 4096] = type;
+            QTest::addRow("page %d of type %d", page, int(type)) << bytes;
+        }
+        QByteArray owner = m_library;
+        owner[page * 4096 + 4] = char(owner[page * 4096 + 4] + 1);
+        QTest::addRow("page %d owner or next page + 1", page) << owner;
+        QByteArray slotCount = m_library;
+        slotCount[page * 4096 + 13] = char(0x40);
+        QTest::addRow("page %d with 16384 more row slots", page) << slotCount;
+    }
+}
+
+void TestRecordset::refusesBrokenStructures()
+{
+    // A broken structure is an error of the read, never a crash, never rows
+    // that differ from the file's: whatever it hits is refused as damaged, or
+    // the file reads exactly as before (a page no table reads).
+    QFETCH(QByteArray, bytes);
+    const Dump expected = dumpAll(cs(u"lib.mdb"_s));
+    QCOMPARE(expected.error, std::nullopt);
+    writeFile(m_dir.filePath(u"broken.mdb"_s), bytes);
+    const Dump got = dumpAll(cs(u"broken.mdb"_s));
+    if (got.error) {
+        QCOMPARE(got.error->kind, ErrorKind::NotJetFile);
+        QVERIFY2(got.error->message.contains(u"damaged"_s), qPrintable(got.error->message));
+    } else {
+        QCOMPARE(got.lines, expected.lines);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRecordset)
