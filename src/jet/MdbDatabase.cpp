@@ -383,6 +383,11 @@ int MdbDatabase::jetVersion() const
     return m_handle->version == kJet3 ? 3 : 4;
 }
 
+bool MdbDatabase::encrypted() const
+{
+    return m_handle->pages->encrypted();
+}
+
 int MdbDatabase::textCodePage() const
 {
     return m_handle->codePage.codePage;

@@ -48,6 +48,8 @@ public:
 
     // 3 or 4.
     int jetVersion() const;
+    // Pages after the first are RC4-encrypted (and read decrypted).
+    bool encrypted() const;
     // The code page a Jet 3 file's text is read in (0 for Jet 4, which holds
     // Unicode), and why that one, in words.
     int textCodePage() const;

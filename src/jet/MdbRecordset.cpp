@@ -110,4 +110,18 @@ Result<QStringList> listTables(const QString &connectionString, const ReadOption
     return database.value()->userTables();
 }
 
+Result<DatabaseDescription> describeDatabase(const QString &connectionString, const ReadOptions &options)
+{
+    const auto database = openConnection(connectionString, options);
+    if (!database)
+        return database.error();
+    DatabaseDescription description;
+    description.jetVersion = database.value()->jetVersion();
+    description.encrypted = database.value()->encrypted();
+    description.codePage = database.value()->textCodePage();
+    description.codePageReason = database.value()->textCodePageReason();
+    description.tables = database.value()->userTables();
+    return description;
+}
+
 } // namespace lexivox::jet

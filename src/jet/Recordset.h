@@ -94,4 +94,16 @@ std::unique_ptr<Recordset> createRecordsetWith(ReadOptions options);
 // The user tables of a file, in the file's catalog order.
 Result<QStringList> listTables(const QString &connectionString, const ReadOptions &options = {});
 
+// What a database file is and how its text is read: for --verbose and the
+// check report ("code page 936 (the header says 1252, but 120 of 121 ...)").
+struct DatabaseDescription
+{
+    int jetVersion = 4;     // 3 or 4
+    bool encrypted = false; // pages RC4-encrypted with the header's database key
+    int codePage = 0;       // Jet 3: the code page of its text; 0 for Jet 4 (Unicode)
+    QString codePageReason; // which code page and why, in words
+    QStringList tables;     // the user tables, in catalog order
+};
+Result<DatabaseDescription> describeDatabase(const QString &connectionString, const ReadOptions &options = {});
+
 } // namespace lexivox::jet

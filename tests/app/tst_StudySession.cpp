@@ -1,7 +1,9 @@
 #include "app/Program.h"
 #include "app/StudySession.h"
 #include "library/WordLibrary.h"
+#include "scrambler/LibraryFiles.h"
 #include "study_window/FormMain.h"
+#include "support/JetPatch.h"
 #include "support/LibraryFixture.h"
 #include "support/RecordingAudioDevice.h"
 
@@ -158,13 +160,16 @@ private slots:
     void closeComesBeforeTheRecordingIsScrambled_data();
     void closeComesBeforeTheRecordingIsScrambled();
     void unitWithoutWordsShowsAnEmptyArea();
+    void wordsDeletedInAccessAreNotShown();
     void displayModeKeptThroughUnitAndBookChoice_data();
     void displayModeKeptThroughUnitAndBookChoice();
     void brokenLibraryGivesOneMessageAndLeavesFilesScrambled_data();
     void brokenLibraryGivesOneMessageAndLeavesFilesScrambled();
 
 private:
-    void start(const LibraryFixture &fixture);
+    // `beforeLoad` may change the written library; it returns an error message or nothing.
+    void start(const LibraryFixture &fixture,
+               const std::function<std::optional<QString>(const QString &folder)> &beforeLoad = {});
     void choose(QComboBox *list, int index);
     void play();
     QComboBox *books() const { return m_window->ComboBook(); }
@@ -179,12 +184,17 @@ private:
     std::unique_ptr<StudySession> m_session;
 };
 
-void TestStudySession::start(const LibraryFixture &fixture)
+void TestStudySession::start(const LibraryFixture &fixture,
+                             const std::function<std::optional<QString>(const QString &folder)> &beforeLoad)
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     const auto written = fixture.write(m_dir->path());
     QVERIFY2(!written, qPrintable(written.value_or(QString())));
+    if (beforeLoad) {
+        const auto changed = beforeLoad(m_dir->path());
+        QVERIFY2(!changed, qPrintable(changed.value_or(QString())));
+    }
     m_device = std::make_unique<WatchingDevice>();
     m_library = std::make_unique<library::WordLibrary>(m_dir->path(), testsupport::kFixturePassword);
     m_window = std::make_unique<FormMain>(*m_library, *m_device);
@@ -323,6 +333,32 @@ void TestStudySession::choosingBookOrUnit()
     QCOMPARE(units()->currentText(), QStringLiteral("Unit %1.%2").arg(book).arg(shownUnit));
     QCOMPARE(m_window->LabelEnglish()->text(), wordOf(book, shownUnit, 1));
     QCOMPARE(clearFiles(), clearFilesOf(wordOf(book, shownUnit, 1)));
+}
+
+void TestStudySession::wordsDeletedInAccessAreNotShown()
+{
+    // A teacher deleted three words of unit 1.2 in Access, its last one among
+    // them: the unit shows exactly the others, in their order.
+    start(threeBooks(), [](const QString &folder) -> std::optional<QString> {
+        const QString database = testsupport::databasePath(folder);
+        if (!scrambler::flipPath(database, scrambler::Form::Clear).ok())
+            return QStringLiteral("cannot make the database clear");
+        QByteArray bytes = testsupport::readBytes(database);
+        // Book1Words: unit 1 holds rows 0 and 1, unit 2 rows 2 to 8.
+        if (auto error = testsupport::markRowsDeleted(bytes, QStringLiteral("Book1Words"), {2, 4, 8}))
+            return error;
+        if (!testsupport::writeBytes(database, bytes) ||
+            !scrambler::flipPath(database, scrambler::Form::Scrambled).ok())
+            return QStringLiteral("cannot write the database back");
+        return std::nullopt;
+    });
+    choose(units(), 1);
+    QStringList shown{m_window->LabelEnglish()->text()};
+    for (int i = 0; i < 4; ++i) {
+        QTest::mouseClick(m_window->cmdNext(), Qt::LeftButton);
+        shown.append(m_window->LabelEnglish()->text());
+    }
+    QCOMPARE(shown, (QStringList{wordOf(1, 2, 2), wordOf(1, 2, 4), wordOf(1, 2, 5), wordOf(1, 2, 6), wordOf(1, 2, 2)}));
 }
 
 void TestStudySession::typingInAListChangesNothing()

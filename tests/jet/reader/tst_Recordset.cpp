@@ -586,12 +586,22 @@ void TestRecordset::jet3TextCodePage_data()
     QTest::addColumn<int>("headerCodePage");
     QTest::addColumn<QByteArray>("storedAs");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("forced");   // library/codePage, 0 when not set
+    QTest::addColumn<int>("codePage"); // the one the text is read in
 
-    // Access writes 1252 into Chinese Jet 3 files: read as 936 all the same.
-    QTest::newRow("1252 header, GBK text") << 1252 << QByteArray("GBK") << u"单词 表"_s;
-    QTest::newRow("936 header") << 936 << QByteArray("GBK") << u"单词 表"_s;
-    QTest::newRow("Big5 header is believed") << 950 << QByteArray("Big5") << u"單詞 表"_s;
-    QTest::newRow("Cyrillic header is believed") << 1251 << QByteArray("windows-1251") << u"слово"_s;
+    // Access writes 1252 into Western and Chinese Jet 3 files alike: the
+    // file's own text decides. "Umsätze" holds E4 74, a GBK pair but no
+    // GB2312 one.
+    // clang-format off
+    QTest::newRow("German, header 1252")   << 1252 << QByteArray("windows-1252") << u"Umsätze Größe"_s << 0 << 1252;
+    QTest::newRow("Chinese, header 1252")  << 1252 << QByteArray("GBK") << u"单词 表"_s << 0 << 936;
+    QTest::newRow("Chinese, header 936")   << 936 << QByteArray("GBK") << u"单词 表"_s << 0 << 936;
+    QTest::newRow("Big5 header is believed") << 950 << QByteArray("Big5") << u"單詞 表"_s << 0 << 950;
+    QTest::newRow("Cyrillic header is believed") << 1251 << QByteArray("windows-1251") << u"слово"_s << 0 << 1251;
+    // Too little text to outvote the header: the setting decides.
+    QTest::newRow("one Chinese word, forced 936") << 1252 << QByteArray("GBK") << u"表"_s << 936 << 936;
+    QTest::newRow("German, forced 1252")   << 936 << QByteArray("windows-1252") << u"Umsätze Größe"_s << 1252 << 1252;
+    // clang-format on
 }
 
 void TestRecordset::jet3TextCodePage()
@@ -599,16 +609,27 @@ void TestRecordset::jet3TextCodePage()
     QFETCH(int, headerCodePage);
     QFETCH(QByteArray, storedAs);
     QFETCH(QString, text);
+    QFETCH(int, forced);
+    QFETCH(int, codePage);
 
     const QString tableName = QString(text).remove(u' ');
     Jet3Table table{tableName, {{tableName, Jet3Text, 50}, {u"UnitID"_s, Jet3Integer}}, {{text, -5}, {u"x"_s, 5}}};
     const QString name = u"cp%1.mdb"_s.arg(headerCodePage);
     writeFile(m_dir.filePath(name), buildJet3(Jet3File{QString(), headerCodePage, storedAs, {table}}));
+    ReadOptions options;
+    options.jet3CodePage = forced;
 
-    const auto tables = listTables(cs(name, QString()));
+    const auto tables = listTables(cs(name, QString()), options);
     QVERIFY2(tables.ok(), qPrintable(tables.ok() ? QString() : tables.error().message));
     QCOMPARE(tables.value(), QStringList{tableName});
-    auto rs = createRecordset();
+    const auto described = describeDatabase(cs(name, QString()), options);
+    QVERIFY(described.ok());
+    QCOMPARE(described.value().jetVersion, 3);
+    QCOMPARE(described.value().codePage, codePage);
+    QVERIFY2(described.value().codePageReason.startsWith(u"code page %1"_s.arg(codePage)),
+             qPrintable(described.value().codePageReason));
+    // The table is found by its name, and its text reads right.
+    auto rs = createRecordsetWith(options);
     const auto error = rs->open(u"select * from %1 where UnitID = -5"_s.arg(tableName), cs(name, QString()));
     QVERIFY2(!error, qPrintable(errorText(error)));
     QCOMPARE(columnValues(*rs, tableName), QVariantList{text});
