@@ -140,6 +140,7 @@ Levels:
 Options:
   --password P   the database password; default: library/password of
                  lexivox.ini in the library folder, then beside the program
+  --encoding E   a source folder's word list is in E: utf-8, utf-16, gbk
   --help         show this text
 
 Exit status: 0 with notes only, 1 with any warning or error, 2 for a wrong
@@ -285,7 +286,7 @@ const QList<Command> &commands()
          {QStringLiteral("SOURCE_DIR"), QStringLiteral("LIBRARY_DIR")},
          kBuildHelp,
          {Option::Password, Option::Encoding, Option::ShrinkPictures, Option::SpeakMissing}},
-        {"check", {QStringLiteral("FOLDER")}, kCheckHelp, {Option::Password}},
+        {"check", {QStringLiteral("FOLDER")}, kCheckHelp, {Option::Password, Option::Encoding}},
         {"repair", {QStringLiteral("LIBRARY_DIR")}, kRepairHelp, {}},
         {"export",
          {QStringLiteral("LIBRARY_DIR"), QStringLiteral("SOURCE_DIR")},
@@ -422,7 +423,8 @@ int runBuild(const QCommandLineParser &parser, const QStringList &arguments, con
     return kExitOk;
 }
 
-int runCheck(const QCommandLineParser &parser, const QString &folder, QTextStream &out, QTextStream &err)
+int runCheck(const QCommandLineParser &parser, const QString &folder, const Command &command, QTextStream &out,
+             QTextStream &err)
 {
     if (!QFileInfo(folder).isDir())
         return failed(err, tr("%1 is not a folder").arg(QDir::toNativeSeparators(folder)));
@@ -433,7 +435,19 @@ int runCheck(const QCommandLineParser &parser, const QString &folder, QTextStrea
         authoring::checkLibraryFolder(folder, access.password, access.jet3CodePage, report);
     } else if (authoring::looksLikeSourceFolder(folder)) {
         out << tr("%1 is a source folder").arg(QDir::toNativeSeparators(folder)) << '\n';
-        report = authoring::analyseSource(folder).report;
+        authoring::SourceOptions options;
+        if (parser.isSet(QStringLiteral("encoding"))) {
+            const QString name = parser.value(QStringLiteral("encoding"));
+            options.encoding = authoring::textEncodingFromName(name);
+            if (!options.encoding)
+                return usageError(
+                    err, tr("unknown encoding %1; the encodings are %2").arg(name, authoring::textEncodingNames()),
+                    &command);
+        }
+        const authoring::SourceAnalysis analysis = authoring::analyseSource(folder, options);
+        report = analysis.report;
+        if (!analysis.wordList.isEmpty())
+            out << analysis.wordList << '\n';
     } else {
         return failed(
             err, tr("%1 is neither a library folder (no %2) nor a source folder (no %3)")
@@ -604,7 +618,7 @@ int runLibraryTool(const QStringList &arguments, QTextStream &out, QTextStream &
     if (name == QLatin1String("build"))
         return runBuild(parser, positional, *command, out, err);
     if (name == QLatin1String("check"))
-        return runCheck(parser, positional[0], out, err);
+        return runCheck(parser, positional[0], *command, out, err);
     if (name == QLatin1String("repair"))
         return runRepair(positional[0], out, err);
     if (name == QLatin1String("export"))

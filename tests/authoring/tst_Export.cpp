@@ -182,6 +182,8 @@ private slots:
     void quirksRoundTrip();
     void jet3RoundTrip();
     void shapesTheWordListCannotHold();
+    void sameNamesStayApart_data();
+    void sameNamesStayApart();
     void partialExports_data();
     void partialExports();
     void refusals_data();
@@ -314,6 +316,32 @@ void TestExport::shapesTheWordListCannotHold()
     QCOMPARE(describe(trip.after.content),
              (QStringList{s("caption \"Fixture Edition\" lastBook 1 lastUnit 1"), s("book \"Full\""),
                           s("  unit \"Unit 1\""), s("    \"cat\" \"猫\"")}));
+}
+
+// Only the names repeat: the number columns alone keep the books (units) apart.
+void TestExport::sameNamesStayApart_data()
+{
+    QTest::addColumn<QStringList>("bookNames");
+    QTest::addColumn<QStringList>("unitCaptions"); // of book 1
+    QTest::newRow("two books of one name") << QStringList{s("Same"), s("Same")} << QStringList{s("U1"), s("U2")};
+    QTest::newRow("two units of one caption") << QStringList{s("A"), s("B")} << QStringList{s("U"), s("U")};
+}
+
+void TestExport::sameNamesStayApart()
+{
+    QFETCH(QStringList, bookNames);
+    QFETCH(QStringList, unitCaptions);
+    QTemporaryDir work;
+    const QString library = work.filePath(s("same"));
+    LibraryFixture fixture = LibraryFixture::fromBooks(
+        {{bookNames[0], {{unitCaptions[0], {{s("cat"), s("猫")}}}, {unitCaptions[1], {{s("dog"), s("狗")}}}}, {}},
+         {bookNames[1], {{s("U9"), {{s("cow"), s("牛")}}}}, {}}});
+    QVERIFY(!fixture.write(library));
+    ExportOptions options;
+    options.password = kPassword;
+    const RoundTrip trip = roundTrip(library, work.path(), options);
+    QCOMPARE(trip.failure, QString());
+    QCOMPARE(describe(trip.after.content), describe(trip.before.content));
 }
 
 void TestExport::partialExports_data()
