@@ -23,12 +23,20 @@ endif()
 if(LEXIVOX_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # gcc's array-bounds warning misfires on sanitizer-instrumented code
+        # (reads through QByteArray::constData() are taken for reads of its
+        # one-byte empty buffer); ASan itself checks every such read.
+        add_compile_options(-Wno-array-bounds)
+    endif()
     set(LEXIVOX_TIMEOUT_FACTOR 3)
     set(sanitizers ${PROJECT_SOURCE_DIR}/cmake/sanitizers)
     # detect_leaks: on at exit of every test and of every program a test starts;
-    # the libraries we do not build leak on purpose at exit (see lsan.supp).
+    # what libraries we do not build leave behind is suppressed in lsan.supp.
+    # The slow unwinder records whole stacks through those libraries, which are
+    # built without frame pointers, so that a leak can be told by our frames.
     set(LEXIVOX_SANITIZER_ENVIRONMENT
-        "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0:strict_string_checks=0"
+        "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0"
         "LSAN_OPTIONS=suppressions=${sanitizers}/lsan.supp:print_suppressions=0"
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${sanitizers}/ubsan.supp")
 endif()

@@ -165,7 +165,13 @@ FormMain::FormMain(library::WordLibrary &library, audio::WaveAudioDevice &device
     m_Timer1->start();
 }
 
-FormMain::~FormMain() = default;
+FormMain::~FormMain()
+{
+    // Deleting the controls moves the focus: the application's focus signals
+    // must no longer reach a window that is half destroyed.
+    disconnect(qApp, nullptr, m_focusMarker, nullptr);
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 void FormMain::installFontSubstitutions()
 {
