@@ -320,6 +320,7 @@ struct ProcessRun
     QString error;
     double shownSeconds = 0.0; // from just before the spawn to the first word shown
     double exitSeconds = 0.0;  // to the end of the process
+    double closeSeconds = 0.0; // from the window's close to the end of the process
     double peakResidentMegabytes = 0.0;
 };
 
@@ -376,10 +377,13 @@ ProcessRun runProbe(const QString &program, const QStringList &arguments)
     const qint64 end = ShownProbe::monotonicNanoseconds();
 
     qint64 shown = 0;
+    qint64 done = 0;
     qint64 peakKilobytes = 0;
     for (const QByteArray &line : output.split('\n')) {
         if (line.startsWith("shown "))
             shown = line.mid(6).toLongLong();
+        else if (line.startsWith("done "))
+            done = line.mid(5).toLongLong();
         else if (line.startsWith("peak_kb "))
             peakKilobytes = line.mid(8).toLongLong();
     }
@@ -392,6 +396,7 @@ ProcessRun runProbe(const QString &program, const QStringList &arguments)
     run.ok = true;
     run.shownSeconds = secondsBetween(start, shown);
     run.exitSeconds = secondsBetween(start, end);
+    run.closeSeconds = done == 0 ? 0.0 : secondsBetween(done, end);
     run.peakResidentMegabytes = static_cast<double>(peakKilobytes) / 1024.0;
     return run;
 }
@@ -407,6 +412,7 @@ struct Started
     const char *counter;
     const char *program;
     QStringList arguments;
+    const char *closeCounter = nullptr; // the time from the window's close to the process's end
 };
 
 // Each repetition starts every process once, in turn.
@@ -423,6 +429,8 @@ void processes(benchmark::State &state, const std::vector<Started> &started, boo
             }
             const double figure = memory ? run.peakResidentMegabytes : run.shownSeconds * 1e3;
             state.counters[s.counter] = figure;
+            if (s.closeCounter)
+                state.counters[s.closeCounter] = run.closeSeconds * 1e3;
             if (&s == &started.front())
                 first = run.shownSeconds;
         }
@@ -502,6 +510,8 @@ const Comparison kComparisons[] = {
     {"start-up, big library", "StartUp", "median", "big_ms", "bareWindow_ms", "ms", 1.5, 0},
     {"start-up, demo, vs window w/ text", "StartUp", "median", "demo_ms", "bareWindowWithText_ms", "ms", 0, 0},
     {"start-up, big, vs window w/ text", "StartUp", "median", "big_ms", "bareWindowWithText_ms", "ms", 0, 0},
+    {"end after the close, demo library", "StartUp", "median", "demoClose_ms", "bareWindowClose_ms", "ms", 0, 0},
+    {"end after the close, big library", "StartUp", "median", "bigClose_ms", "bareWindowClose_ms", "ms", 0, 0},
     {"memory, big library, 1000 steps", "Memory", "median", "big_MB", "bareWindow_MB", "MB", 0, 15},
     {"memory, big, vs window w/ text", "Memory", "median", "big_MB", "bareWindowWithText_MB", "MB", 0, 0},
 };
@@ -657,10 +667,10 @@ void registerBenchmarks()
         ->Unit(kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(g_options.loads)->ReportAggregatesOnly();
 
     const QString text = QStringLiteral("--text");
-    const std::vector<Started> startUps{{"bareWindow_ms", "lexivox-bench-bare-window", {}},
+    const std::vector<Started> startUps{{"bareWindow_ms", "lexivox-bench-bare-window", {}, "bareWindowClose_ms"},
                                         {"bareWindowWithText_ms", "lexivox-bench-bare-window", {text}},
-                                        {"demo_ms", "lexivox-bench-probe", {demo}},
-                                        {"big_ms", "lexivox-bench-probe", {big}}};
+                                        {"demo_ms", "lexivox-bench-probe", {demo}, "demoClose_ms"},
+                                        {"big_ms", "lexivox-bench-probe", {big}, "bigClose_ms"}};
     benchmark::RegisterBenchmark("StartUp", [startUps](benchmark::State &s) { processes(s, startUps, false); })
         ->Unit(kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(g_options.runs)->ReportAggregatesOnly();
 
