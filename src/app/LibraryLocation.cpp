@@ -1,5 +1,6 @@
 #include "app/LibraryLocation.h"
 #include "core/LibraryLayout.h"
+#include "core/ProgramFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,8 +45,7 @@ QString userLibraryFolder()
 
 QString programDataFolder(const QString &programFolder)
 {
-    const QString installed = QDir::cleanPath(QDir(programFolder).filePath(QStringLiteral(LEXIVOX_DATA_FROM_BIN)));
-    return QFileInfo(installed).isDir() ? installed : QDir::cleanPath(programFolder);
+    return layout::programDataFolder(programFolder);
 }
 
 QString demoLibraryFolder(const QString &programFolder)

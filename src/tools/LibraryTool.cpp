@@ -8,6 +8,7 @@
 #include "authoring/WordList.h"
 #include "authoring/WordSheet.h"
 #include "core/LibraryLayout.h"
+#include "core/ProgramFolders.h"
 #include "scrambler/LibraryFiles.h"
 #include "tools/LibraryBuilder.h"
 #include "tools/TableDump.h"
@@ -358,7 +359,7 @@ struct Access
 Access accessFor(const QCommandLineParser &parser, const QString &folder)
 {
     const authoring::LibrarySettingsFile settings =
-        authoring::readLibrarySettings(folder, QCoreApplication::applicationDirPath());
+        authoring::readLibrarySettings(folder, layout::programDataFolder(QCoreApplication::applicationDirPath()));
     Access access;
     access.password = parser.isSet(QStringLiteral("password")) ? parser.value(QStringLiteral("password"))
                                                                : settings.password.value_or(QString());
