@@ -417,7 +417,8 @@ SourceAnalysis analyseSource(const QString &sourceFolder, const SourceOptions &o
     readSettings(sourceFolder, &analysis.content.settings, &lastBookLine, &lastUnitLine, analysis.report);
     checkStart(analysis.content.settings, analysis.content, lastBookLine, lastUnitLine, analysis.report);
     checkWords(analysis.content, analysis.report);
-    checkTextFit(analysis.content, analysis.report);
+    if (options.checkTextFit)
+        checkTextFit(analysis.content, analysis.report);
     checkMedia(analysis.content, sourceFolder, FolderKind::Source, analysis.report, &analysis.pictures,
                &analysis.recordings, options.decodeMedia);
     return analysis;

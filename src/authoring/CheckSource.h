@@ -56,6 +56,7 @@ struct SourceOptions
     std::optional<TextEncoding> encoding; // read the word list in this one rather than recognise it
     bool decodeMedia = true;              // false: the caller converts the media and reports what it cannot use
     bool shrinkPictures = false;          // the build scales pictures larger than sharpPictureSize() down
+    bool checkTextFit = true; // false: the caller runs checkTextFit() itself (the build, beside the conversion)
 };
 
 // Reads everything and reports every problem found; an error in the report

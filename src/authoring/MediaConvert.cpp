@@ -262,7 +262,8 @@ PreparedMedia prepareRecording(const QByteArray &bytes, const QString &suffix)
 }
 
 std::vector<MediaJobResult> runMediaJobs(const std::vector<MediaJob> &jobs, bool shrinkPictures,
-                                         const std::function<void(int done)> &progress)
+                                         const std::function<void(int done)> &progress,
+                                         const std::function<void()> &alongside)
 {
     std::vector<MediaJobResult> results(jobs.size());
     std::atomic<int> done{0};
@@ -305,6 +306,8 @@ std::vector<MediaJobResult> runMediaJobs(const std::vector<MediaJob> &jobs, bool
             ++done;
         });
     }
+    if (alongside)
+        alongside();
     while (!pool.waitForDone(100)) {
         if (progress)
             progress(done.load());

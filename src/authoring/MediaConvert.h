@@ -70,9 +70,11 @@ struct MediaJobResult
 
 // Prepares every job on the machine's cores and writes each usable result to
 // its target (an unusable JPEG or WAV, as the program's own formats, is
-// written as it is; an unusable other format is not). `progress` is called
-// from the calling thread with the number of jobs done so far.
+// written as it is; an unusable other format is not). `alongside` runs on
+// the calling thread while the jobs do; then `progress` is called there with
+// the number of jobs done so far.
 std::vector<MediaJobResult> runMediaJobs(const std::vector<MediaJob> &jobs, bool shrinkPictures,
-                                         const std::function<void(int done)> &progress = {});
+                                         const std::function<void(int done)> &progress = {},
+                                         const std::function<void()> &alongside = {});
 
 } // namespace lexivox::authoring

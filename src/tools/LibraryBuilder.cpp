@@ -21,6 +21,7 @@
 
 #include "authoring/CheckMedia.h"
 #include "authoring/CheckSource.h"
+#include "authoring/CheckTextFit.h"
 #include "authoring/MediaConvert.h"
 #include "authoring/Speech.h"
 
@@ -141,10 +142,16 @@ Status writeMedia(const authoring::SourceAnalysis &analysis, const QString &buil
         }
     }
     const int total = int(jobs.size());
-    const auto results = authoring::runMediaJobs(jobs, shrinkPictures, [&progress, total](int done) {
-        if (progress)
-            progress(QCoreApplication::translate("LibraryBuilder", "media"), done, total);
-    });
+    // The texts are measured against the window while the cores convert.
+    authoring::CheckReport textFit;
+    const auto results = authoring::runMediaJobs(
+        jobs, shrinkPictures,
+        [&progress, total](int done) {
+            if (progress)
+                progress(QCoreApplication::translate("LibraryBuilder", "media"), done, total);
+        },
+        [&analysis, &textFit] { authoring::checkTextFit(analysis.content, textFit); });
+    summary->report.append(textFit);
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const authoring::MediaJobResult &result = results[i];
         const authoring::SourceMedia &item = *sources[i];
@@ -272,14 +279,17 @@ Status LibraryBuilder::build(const QString &libraryFolder)
         return badSource(QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(m_source)));
 
     authoring::SourceOptions options = m_options;
-    options.decodeMedia = false; // the conversion below reads each file once and reports the same
+    options.decodeMedia = false;  // the conversion below reads each file once and reports the same
+    options.checkTextFit = false; // done beside the conversion
     authoring::SourceAnalysis analysis = authoring::analyseSource(m_source, options);
     m_summary.report = analysis.report;
     m_summary.wordList = analysis.wordList;
-    if (analysis.report.hasErrors())
+    if (analysis.report.hasErrors()) {
+        authoring::checkTextFit(analysis.content, m_summary.report); // every problem at once, as check does
         return badSource(
             QCoreApplication::translate("LibraryBuilder", "the source folder has %1 errors; nothing was written")
-                .arg(analysis.report.count(authoring::Level::Error)));
+                .arg(m_summary.report.count(authoring::Level::Error)));
+    }
     const authoring::LibraryContent &content = analysis.content;
 
     const QString library = QDir::cleanPath(QDir(libraryFolder).absolutePath());
