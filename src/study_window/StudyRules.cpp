@@ -72,6 +72,8 @@ std::optional<ShortcutAction> shortcutFor(FocusedControl focus, int key, Qt::Key
     if (modifiers != Qt::NoModifier)
         return std::nullopt;
     switch (key) {
+    case Qt::Key_Escape:
+        return ShortcutAction::Close;
     case Qt::Key_Left:
     case Qt::Key_Right:
         // Inside a frame the arrows select the neighbouring option.

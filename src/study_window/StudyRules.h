@@ -83,7 +83,8 @@ enum class ShortcutAction
 };
 // What a key press does beyond the control's own meaning of it, or nothing.
 // Nothing acts in a list (typing there changes nothing else) or a message box;
-// the arrows keep their meaning in the option frames.
+// the arrows keep their meaning in the option frames. Esc and Ctrl+Q close the
+// window.
 std::optional<ShortcutAction> shortcutFor(FocusedControl focus, int key, Qt::KeyboardModifiers modifiers);
 
 } // namespace lexivox::study_window

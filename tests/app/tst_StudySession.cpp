@@ -469,6 +469,7 @@ void TestStudySession::shortcutsByFocusedControl_data()
         row("F5",        Qt::Key_F5,       none, 2, 3, true,  false);
         row("Ctrl+Q",    Qt::Key_Q,        ctrl, 2, 3, false, true);
         row("Q alone",   Qt::Key_Q,        none, 2, 3, false, false);
+        row("Esc",       Qt::Key_Escape,   none, 2, 3, false, true);
     };
     acting("cmdNext", "next word");
     acting("CommandNextUnit", "next unit");
@@ -484,6 +485,7 @@ void TestStudySession::shortcutsByFocusedControl_data()
     row("OptionReadClick", "reading option", "Page Down", Qt::Key_PageDown, none, 3, 1, false, false);
     row("OptionReadClick", "reading option", "F5",        Qt::Key_F5,       none, 2, 3, true,  false);
     row("OptionReadClick", "reading option", "Ctrl+Q",    Qt::Key_Q,        ctrl, 2, 3, false, true);
+    row("OptionReadClick", "reading option", "Esc",       Qt::Key_Escape,   none, 2, 3, false, true);
     // Nothing acts in a list's text field, an open list or a message box.
     for (const char *where : {"ComboBook field", "ComboUnit field", "ComboUnit open", "message box"}) {
         row(where, where, "Left",   Qt::Key_Left,  none, 2, 3, false, false);
@@ -494,6 +496,11 @@ void TestStudySession::shortcutsByFocusedControl_data()
     }
     row("ComboUnit open", "ComboUnit open", "Page Down", Qt::Key_PageDown, none, 2, 3, false, false);
     row("message box", "message box", "Page Down", Qt::Key_PageDown, none, 2, 3, false, false);
+    // Esc keeps its own meaning there: it leaves the text field as it is, and
+    // it closes the message box, not the window.
+    row("ComboBook field", "ComboBook field", "Esc", Qt::Key_Escape, none, 2, 3, false, false);
+    row("ComboUnit field", "ComboUnit field", "Esc", Qt::Key_Escape, none, 2, 3, false, false);
+    row("message box", "message box", "Esc", Qt::Key_Escape, none, 2, 3, false, false);
     // clang-format on
 }
 

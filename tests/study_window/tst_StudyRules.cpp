@@ -202,6 +202,8 @@ void StudyRulesTest::shortcutsByFocus_data()
     QTest::newRow("button: F5")            << CommandButton << int(Qt::Key_F5)       << none << A(ShortcutAction::SpeakAgain);
     QTest::newRow("button: Ctrl+Q")        << CommandButton << int(Qt::Key_Q)        << ctrl << A(ShortcutAction::Close);
     QTest::newRow("button: Q alone")       << CommandButton << int(Qt::Key_Q)        << none << nothing;
+    QTest::newRow("button: Esc")           << CommandButton << int(Qt::Key_Escape)   << none << A(ShortcutAction::Close);
+    QTest::newRow("button: Ctrl+Esc")      << CommandButton << int(Qt::Key_Escape)   << ctrl << nothing;
     QTest::newRow("button: Ctrl+R")        << CommandButton << int(Qt::Key_R)        << ctrl << nothing;
     QTest::newRow("button: Enter is its own") << CommandButton << int(Qt::Key_Return) << none << nothing;
     QTest::newRow("button: Space is its own") << CommandButton << int(Qt::Key_Space) << none << nothing;
@@ -210,13 +212,18 @@ void StudyRulesTest::shortcutsByFocus_data()
     QTest::newRow("option: Page Down")     << OptionButton  << int(Qt::Key_PageDown) << none << A(ShortcutAction::NextUnit);
     QTest::newRow("option: R")             << OptionButton  << int(Qt::Key_R)        << none << A(ShortcutAction::SpeakAgain);
     QTest::newRow("option: Ctrl+Q")        << OptionButton  << int(Qt::Key_Q)        << ctrl << A(ShortcutAction::Close);
+    QTest::newRow("option: Esc")           << OptionButton  << int(Qt::Key_Escape)   << none << A(ShortcutAction::Close);
+    QTest::newRow("other: Esc")            << Other         << int(Qt::Key_Escape)   << none << A(ShortcutAction::Close);
     QTest::newRow("list field: Right")     << ListField     << int(Qt::Key_Right)    << none << nothing;
     QTest::newRow("list field: R")         << ListField     << int(Qt::Key_R)        << none << nothing;
     QTest::newRow("list field: Page Down") << ListField     << int(Qt::Key_PageDown) << none << nothing;
     QTest::newRow("list field: Ctrl+Q")    << ListField     << int(Qt::Key_Q)        << ctrl << nothing;
+    QTest::newRow("list field: Esc")       << ListField     << int(Qt::Key_Escape)   << none << nothing;
     QTest::newRow("open list: F5")         << OpenList      << int(Qt::Key_F5)       << none << nothing;
+    QTest::newRow("open list: Esc")        << OpenList      << int(Qt::Key_Escape)   << none << nothing;
     QTest::newRow("message box: Right")    << MessageBox    << int(Qt::Key_Right)    << none << nothing;
     QTest::newRow("message box: Ctrl+Q")   << MessageBox    << int(Qt::Key_Q)        << ctrl << nothing;
+    QTest::newRow("message box: Esc")      << MessageBox    << int(Qt::Key_Escape)   << none << nothing;
     // clang-format on
 }
 
