@@ -1,7 +1,8 @@
 #include "app/StudySession.h"
 
-#include "study_window/FormMain.h"
+#include "app/Logging.h"
 #include "audio/WaveAudioDevice.h"
+#include "study_window/FormMain.h"
 
 #include <QComboBox>
 #include <QMessageBox>
@@ -65,6 +66,7 @@ void StudySession::onActivate()
     m_window.setImageheight(kImageHeightTwips);
     m_library.setCurrentWord(1);
     showCurrentWord();
+    qCDebug(lcApp, "studying book %d unit %d", m_library.currentBook(), m_library.currentUnit());
 }
 
 void StudySession::fillBookList()
@@ -193,8 +195,8 @@ void StudySession::showNotice(QWidget *parent, const QString &text)
 
 void StudySession::showLibraryFailure(QWidget *parent, const QString &message)
 {
-    QMessageBox box(QMessageBox::Critical, kProgramName,
-                    tr("The word library can't be used:\n\n%1").arg(message), QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Critical, kProgramName, tr("The word library can't be used:\n\n%1").arg(message),
+                    QMessageBox::Ok, parent);
     box.exec();
 }
 

@@ -77,6 +77,8 @@ QProcessEnvironment programEnvironment()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     environment.insert(u"SDL_AUDIODRIVER"_s, u"dummy"_s);
+    // The session says when it shows its first word.
+    environment.insert(u"QT_LOGGING_RULES"_s, u"lexivox.app.debug=true"_s);
     return environment;
 }
 
@@ -110,14 +112,14 @@ void waitUntilStudying(QProcess &process, const QString &folder, const QString &
     QCOMPARE(process.state(), QProcess::Running);
 }
 
-// Waits until the program says on stderr that it reads the library read-only
-// (it runs with --verbose), keeping what it said in `said`.
+// Waits until the program has said on stderr that it reads the library
+// read-only (it runs with --verbose) and then shows its first word, keeping
+// what it said in `said`.
 void waitUntilReadOnly(QProcess &process, QByteArray &said)
 {
-    QTRY_VERIFY_WITH_TIMEOUT((said += process.readAllStandardError()).contains("read-only"), kWait);
-    // The window is up once the library is read; give it that moment.
-    QTest::qWait(1500);
-    said += process.readAllStandardError();
+    QTRY_VERIFY2_WITH_TIMEOUT((said += process.readAllStandardError()).contains("studying book"), said.constData(),
+                              kWait);
+    QVERIFY2(said.contains("read-only"), said.constData());
     QVERIFY2(process.state() == QProcess::Running, said.constData());
 }
 
