@@ -1,11 +1,9 @@
 #include "support/Checked.h"
 #include "support/LibraryFixture.h"
+#include "support/ProgramRuns.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,14 +12,17 @@
 #include <sys/types.h>
 
 using namespace lexivox;
+using testsupport::ageFiles;
+using testsupport::clearWhileStudying;
 using testsupport::FixtureBook;
 using testsupport::FixtureUnit;
 using testsupport::LibraryFixture;
+using testsupport::sendSignal;
+using testsupport::waitUntilStudying;
 
 namespace {
 
-constexpr int kWait = 20000;
-const QDateTime kLongAgo = QDateTime::fromSecsSinceEpoch(978307200); // 2001-01-01
+constexpr int kWait = testsupport::kProgramWait;
 
 QString wordOf(int book, int unit, int word)
 {
@@ -47,37 +48,11 @@ LibraryFixture twoBooks(int lastBook = 1)
     return fixture;
 }
 
-QStringList clearWhileStudying(const QString &english)
-{
-    return {QStringLiteral("Pics/%1.jpg").arg(english), QStringLiteral("dbEnglishword.mdb"),
-            QStringLiteral("voice/%1.wav").arg(english)};
-}
-
 void startLexivox(QProcess &process, const QString &libraryFolder)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(testsupport::programEnvironment());
     process.start(QStringLiteral(LEXIVOX_BINARY_DIR "/bin/lexivox"), {libraryFolder});
     QVERIFY2(process.waitForStarted(kWait), qPrintable(process.errorString()));
-}
-
-void sendSignal(QProcess &process, int signalNumber)
-{
-    QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signalNumber), 0);
-}
-
-// Dates every file back, so that a later flip can be seen even where it leaves
-// the same bytes as before.
-void ageFiles(const QString &folder)
-{
-    QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(kLongAgo, QFileDevice::FileModificationTime));
-    }
 }
 
 void expectCleanEnd(QProcess &process)
@@ -99,22 +74,7 @@ private slots:
     void nextStartRecoversAfterACrash_data();
     void nextStartRecoversAfterACrash();
     void secondCopyTouchesNoFile();
-
-private:
-    // Waits until the program studies the given word: the database and that
-    // word's two media files are clear, nothing else, and the word's picture
-    // was written by this run.
-    void waitUntilStudying(QProcess &process, const QString &folder, const QString &english);
 };
-
-void TestLexivoxProcess::waitUntilStudying(QProcess &process, const QString &folder, const QString &english)
-{
-    const QString picture = testsupport::picturePath(folder, english);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(picture).lastModified() > kLongAgo &&
-                                 testsupport::filesNotScrambled(folder) == clearWhileStudying(english),
-                             kWait);
-    QCOMPARE(process.state(), QProcess::Running);
-}
 
 void TestLexivoxProcess::endsCleanlyOnARequestToEnd_data()
 {

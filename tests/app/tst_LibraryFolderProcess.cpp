@@ -2,15 +2,13 @@
 // renamed while it runs, and on libraries it may not write.
 #include "support/Checked.h"
 #include "support/LibraryFixture.h"
+#include "support/ProgramRuns.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,12 +21,15 @@
 
 using namespace lexivox;
 using namespace Qt::StringLiterals;
+using testsupport::ageFiles;
+using testsupport::fullSnapshot;
 using testsupport::LibraryFixture;
+using testsupport::sendSignal;
+using testsupport::waitUntilStudying;
 
 namespace {
 
-constexpr int kWait = 20000;
-const QDateTime kLongAgo = QDateTime::fromSecsSinceEpoch(978307200); // 2001-01-01
+constexpr int kWait = testsupport::kProgramWait;
 const QString kFirstWord = u"apple"_s;
 
 LibraryFixture threeWords()
@@ -39,52 +40,17 @@ LibraryFixture threeWords()
     return fixture;
 }
 
-QStringList clearWhileStudying(const QString &english)
-{
-    return {u"Pics/%1.jpg"_s.arg(english), u"dbEnglishword.mdb"_s, u"voice/%1.wav"_s.arg(english)};
-}
-
-void ageFiles(const QString &folder)
-{
-    QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(kLongAgo, QFileDevice::FileModificationTime));
-    }
-}
-
-// Every file's bytes and modification time, so a flip that leaves the same
-// bytes (clear and back) is still seen.
-std::map<QString, std::pair<QByteArray, QDateTime>> fullSnapshot(const QString &folder)
-{
-    std::map<QString, std::pair<QByteArray, QDateTime>> files;
-    for (const auto &[name, bytes] : testsupport::snapshot(folder))
-        files[name] = {bytes, QFileInfo(QDir(folder).filePath(name)).lastModified()};
-    return files;
-}
-
-void setReadOnlySetting(const QString &folder)
-{
-    QSettings settings(QDir(folder).filePath(u"lexivox.ini"_s), QSettings::IniFormat);
-    settings.setValue(u"library/readOnly"_s, true);
-    settings.sync();
-    QCOMPARE(settings.status(), QSettings::NoError);
-}
-
-QProcessEnvironment programEnvironment()
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    environment.insert(u"SDL_AUDIODRIVER"_s, u"dummy"_s);
-    // The session says when it shows its first word.
-    environment.insert(u"QT_LOGGING_RULES"_s, u"lexivox.app.debug=true"_s);
-    return environment;
-}
-
 // Each test function's runs keep their lock files in a runtime folder of their
 // own, so that no lock left by another suite's killed run can meet them.
 std::unique_ptr<QTemporaryDir> g_runtime;
+
+// The session says when it shows its first word (lexivox.app at debug level).
+QProcessEnvironment programEnvironment()
+{
+    QProcessEnvironment environment = testsupport::programEnvironment();
+    environment.insert(u"QT_LOGGING_RULES"_s, u"lexivox.app.debug=true"_s);
+    return environment;
+}
 
 void startLexivox(QProcess &process, const QString &libraryFolder, const QStringList &extra = {})
 {
@@ -93,23 +59,6 @@ void startLexivox(QProcess &process, const QString &libraryFolder, const QString
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(LEXIVOX_BINARY_DIR "/bin/lexivox"), extra + QStringList{libraryFolder});
     QVERIFY2(process.waitForStarted(kWait), qPrintable(process.errorString()));
-}
-
-void sendSignal(QProcess &process, int signalNumber)
-{
-    QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signalNumber), 0);
-}
-
-void waitUntilStudying(QProcess &process, const QString &folder, const QString &english)
-{
-    const QString picture = testsupport::picturePath(folder, english);
-    QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(picture).lastModified() > kLongAgo &&
-                                  testsupport::filesNotScrambled(folder) == clearWhileStudying(english),
-                              qPrintable(u"not studying; clear: %1; the program said: %2"_s.arg(
-                                  testsupport::filesNotScrambled(folder).join(u", "_s),
-                                  QString::fromLocal8Bit(process.readAllStandardError()))),
-                              kWait);
-    QCOMPARE(process.state(), QProcess::Running);
 }
 
 // Waits until the program has said on stderr that it reads the library
@@ -237,7 +186,7 @@ void TestLibraryFolderProcess::readOnlySettingWritesNothingWithTwoCopies()
     QTemporaryDir root;
     const QString folder = root.filePath(u"library"_s);
     QVERIFY(!threeWords().write(folder));
-    CHECKED(setReadOnlySetting(folder));
+    CHECKED(testsupport::setReadOnlySetting(folder, true));
     CHECKED(ageFiles(folder));
     const auto atRest = fullSnapshot(folder);
 
@@ -277,7 +226,7 @@ void TestLibraryFolderProcess::foundClearOnAReadOnlyFolder()
         if (bound && ::mount(nullptr, mounted.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0)
             folder = root.filePath(u"mounted"_s);
         else
-            CHECKED(setReadOnlySetting(source));
+            CHECKED(testsupport::setReadOnlySetting(source, true));
     } else {
         QVERIFY(QProcess::execute(u"chmod"_s, {u"-R"_s, u"a-w"_s, source}) == 0);
     }

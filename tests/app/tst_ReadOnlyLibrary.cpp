@@ -1,5 +1,6 @@
 // A library the program may not write: how the mode is chosen, and a study
 // window stepped through every word of it with nothing on disk changing.
+#include "support/Checked.h"
 #include "support/LibraryFixture.h"
 
 #include "app/StudySession.h"
@@ -8,14 +9,11 @@
 #include "scrambler/LibraryFolder.h"
 #include "study_window/ClickableWidgets.h"
 #include "study_window/FormMain.h"
+#include "support/ProgramRuns.h"
 #include "support/RecordingAudioDevice.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
 #include <QScopeGuard>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +23,7 @@
 using namespace lexivox;
 using namespace Qt::StringLiterals;
 using scrambler::AccessMode;
+using testsupport::fullSnapshot;
 using testsupport::LibraryFixture;
 
 namespace {
@@ -39,21 +38,6 @@ LibraryFixture threeWords()
     LibraryFixture fixture = LibraryFixture::oneUnit(words);
     fixture.addMediaForEveryWord();
     return fixture;
-}
-
-std::map<QString, std::pair<QByteArray, QDateTime>> fullSnapshot(const QString &folder)
-{
-    std::map<QString, std::pair<QByteArray, QDateTime>> files;
-    for (const auto &[name, bytes] : testsupport::snapshot(folder))
-        files[name] = {bytes, QFileInfo(QDir(folder).filePath(name)).lastModified()};
-    return files;
-}
-
-void setSetting(const QString &folder, const QVariant &value)
-{
-    QSettings settings(QDir(folder).filePath(u"lexivox.ini"_s), QSettings::IniFormat);
-    settings.setValue(u"library/readOnly"_s, value);
-    settings.sync();
 }
 
 void removeWriteBits(const QString &path)
@@ -104,7 +88,7 @@ void TestReadOnlyLibrary::modeIsDecidedWithoutWriting()
     const QString folder = root.filePath(u"library"_s);
     QVERIFY(!threeWords().write(folder));
     if (change.startsWith(u"setting "))
-        setSetting(folder, change.mid(8));
+        CHECKED(testsupport::setReadOnlySetting(folder, change.mid(8)));
     else if (change == u"database")
         removeWriteBits(testsupport::databasePath(folder));
     else if (change == u"recording")
