@@ -3,6 +3,7 @@
 #include "library/WordLibrary.h"
 #include "scrambler/LibraryFiles.h"
 #include "study_window/FormMain.h"
+#include "support/ActivationCounter.h"
 #include "support/JetPatch.h"
 #include "support/LibraryFixture.h"
 #include "support/RecordingAudioDevice.h"
@@ -118,22 +119,6 @@ public:
 private:
     std::function<QString()> m_deviceState;
     QTimer m_timer;
-};
-
-// Counts the activation events a widget receives.
-class ActivationCounter : public QObject
-{
-public:
-    explicit ActivationCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::WindowActivate)
-            ++count;
-        return false;
-    }
 };
 
 } // namespace
@@ -646,7 +631,7 @@ void TestStudySession::activateRunsOnlyAfterAnotherWindowOfTheProgram()
     QTest::mouseClick(m_window->cmdNext(), Qt::LeftButton);
     QCOMPARE(m_library->currentWord(), 2);
 
-    ActivationCounter activations(m_window.get());
+    testsupport::ActivationCounter activations(m_window.get());
     if (meanwhile == QLatin1String("message box")) {
         BoxCloser closer;
         StudySession::showNotice(m_window.get(), QStringLiteral("没有了"));

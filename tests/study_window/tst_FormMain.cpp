@@ -1,6 +1,7 @@
 #include "study_window/FormMain.h"
 #include "study_window/WindowFonts.h"
 #include "study_window/WindowLayout.h"
+#include "support/ActivationCounter.h"
 #include "support/LibraryFixture.h"
 #include "support/RecordingAudioDevice.h"
 
@@ -129,22 +130,6 @@ std::unique_ptr<Session> openSession(const LibraryFixture &fixture,
     session->device->clear();
     return session;
 }
-
-// Counts the activation events a widget receives.
-class ActivationEvents : public QObject
-{
-public:
-    explicit ActivationEvents(QWidget *widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::WindowActivate)
-            ++count;
-        return false;
-    }
-};
 
 void click(QWidget *widget)
 {
@@ -461,7 +446,7 @@ void FormMainTest::activatedOnFirstShowAndReturnFromAnotherWindow()
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
             box->accept();
     });
-    ActivationEvents back(&form);
+    testsupport::ActivationCounter back(&form);
     QMessageBox::information(&form, QStringLiteral("Lexivox"), QStringLiteral("没有了"));
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
