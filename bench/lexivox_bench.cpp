@@ -512,6 +512,7 @@ const Comparison kComparisons[] = {
     {"start-up, big, vs window w/ text", "StartUp", "median", "big_ms", "bareWindowWithText_ms", "ms", 0, 0},
     {"end after the close, demo library", "StartUp", "median", "demoClose_ms", "bareWindowClose_ms", "ms", 0, 0},
     {"end after the close, big library", "StartUp", "median", "bigClose_ms", "bareWindowClose_ms", "ms", 0, 0},
+    {"end after the close, demo, spoken", "StartUp", "median", "demoSpokenClose_ms", "bareWindowClose_ms", "ms", 0, 0},
     {"memory, big library, 1000 steps", "Memory", "median", "big_MB", "bareWindow_MB", "MB", 0, 15},
     {"memory, big, vs window w/ text", "Memory", "median", "big_MB", "bareWindowWithText_MB", "MB", 0, 0},
 };
@@ -667,10 +668,12 @@ void registerBenchmarks()
         ->Unit(kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(g_options.loads)->ReportAggregatesOnly();
 
     const QString text = QStringLiteral("--text");
+    const QString speak = QStringLiteral("--speak");
     const std::vector<Started> startUps{{"bareWindow_ms", "lexivox-bench-bare-window", {}, "bareWindowClose_ms"},
                                         {"bareWindowWithText_ms", "lexivox-bench-bare-window", {text}},
                                         {"demo_ms", "lexivox-bench-probe", {demo}, "demoClose_ms"},
-                                        {"big_ms", "lexivox-bench-probe", {big}, "bigClose_ms"}};
+                                        {"big_ms", "lexivox-bench-probe", {big}, "bigClose_ms"},
+                                        {"demoSpoken_ms", "lexivox-bench-probe", {speak, demo}, "demoSpokenClose_ms"}};
     benchmark::RegisterBenchmark("StartUp", [startUps](benchmark::State &s) { processes(s, startUps, false); })
         ->Unit(kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(g_options.runs)->ReportAggregatesOnly();
 

@@ -289,6 +289,10 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
     // The window may be gone without a close event if the event loop was ended
     // from elsewhere; the files go back all the same.
     session.unload();
+    // Every file is back: a copy started now may have the library, although
+    // this one still takes down its sound (SDL waits for two of its buffers to
+    // drain when a device closes).
+    lock.reset();
     if (session.failed()) {
         printError(session.failureMessage());
         return 1;
