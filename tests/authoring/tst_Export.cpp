@@ -182,6 +182,7 @@ private slots:
     void quirksRoundTrip();
     void jet3RoundTrip();
     void shapesTheWordListCannotHold();
+    void withoutPassword();
     void sameNamesStayApart_data();
     void sameNamesStayApart();
     void partialExports_data();
@@ -316,6 +317,33 @@ void TestExport::shapesTheWordListCannotHold()
     QCOMPARE(describe(trip.after.content),
              (QStringList{s("caption \"Fixture Edition\" lastBook 1 lastUnit 1"), s("book \"Full\""),
                           s("  unit \"Unit 1\""), s("    \"cat\" \"猫\"")}));
+}
+
+// A legacy library without a database password and without lexivox.ini,
+// exported through the real tool, which finds no password to use.
+void TestExport::withoutPassword()
+{
+    QTemporaryDir work;
+    const QString library = work.filePath(s("legacy"));
+    LibraryFixture fixture = LibraryFixture::oneUnit({{s("cat"), s("猫")}, {s("dog"), s("狗")}});
+    fixture.password.clear();
+    fixture.writeSettings = false;
+    fixture.addMediaForEveryWord();
+    QVERIFY(!fixture.write(library));
+    QProcess tool;
+    tool.start(QStringLiteral(LEXIVOX_BINARY_DIR "/bin/lexivox-library"),
+               {s("export"), library, work.filePath(s("source"))});
+    QVERIFY(tool.waitForFinished(kWait));
+    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()).section(u':', 1),
+             s(" 1 books, 1 units, 2 words, 2 pictures, 2 recordings\n"));
+    tools::LibraryBuilder builder(work.filePath(s("source")));
+    QVERIFY(!builder.build(work.filePath(s("rebuilt"))));
+    const Seen before = seen(library, QString());
+    const Seen after = seen(work.filePath(s("rebuilt")), kPassword);
+    QCOMPARE(before.errors, QStringList{});
+    QCOMPARE(describe(after.content), describe(before.content));
+    QCOMPARE(after.media, before.media);
 }
 
 // Only the names repeat: the number columns alone keep the books (units) apart.
