@@ -180,6 +180,7 @@ Status speakMissing(const authoring::LibraryContent &content, const QSet<QString
                     const BuildProgress &progress, BuildSummary *summary)
 {
     QStringList texts;
+    QSet<QString> places; // where each spoken text first stands
     QSet<QString> seen = voiced;
     for (const authoring::ContentBook &book : content.books) {
         for (const authoring::ContentUnit &unit : book.units) {
@@ -190,9 +191,17 @@ Status speakMissing(const authoring::LibraryContent &content, const QSet<QString
                     continue;
                 seen.insert(folded);
                 texts.append(word.english);
+                places.insert(word.where);
             }
         }
     }
+    // A spoken word has a recording now: the source check's note on it is dropped.
+    authoring::CheckReport kept;
+    for (const authoring::Finding &finding : summary->report.findings()) {
+        if (finding.kind != QLatin1String("no-recording") || !places.contains(finding.where))
+            kept.add(finding.level, finding.kind, finding.where, finding.message, finding.hint);
+    }
+    summary->report = kept;
     const QString folder = QDir(built).filePath(kVoiceFolder);
     for (qsizetype i = 0; i < texts.size(); ++i) {
         if (progress)

@@ -405,6 +405,8 @@ void TestMediaConvert::buildConvertsAndSpeaks()
                  builder.summary().wordList.contains(QStringLiteral("separated by semicolons")),
              qPrintable(builder.summary().wordList));
     QCOMPARE(builder.summary().converted.size(), 2); // the PNG and the MP3; the JPEG is copied
+    QCOMPARE(builder.summary().report.countKind(QStringLiteral("no-recording")), 0);
+    QCOMPARE(builder.summary().report.countKind(QStringLiteral("no-picture")), 1); // cat
     QCOMPARE(readFile(png), pngBefore);
 
     const auto clear = [](QByteArray bytes) {
