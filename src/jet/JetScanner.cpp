@@ -194,6 +194,8 @@ Result<TableDefinition> readTableDefinition(const PageReader &pages, qint64 page
 {
     const JetFormat &format = pages.format();
     // The definition, continuation pages joined.
+    if (page <= 0)
+        return broken(QStringLiteral("its definition is said to lie on page %1").arg(page));
     QByteArray tdef;
     std::unordered_set<qint64> seen;
     for (qint64 next = page; next != 0;) {
@@ -272,7 +274,13 @@ Status crackRow(QByteArrayView row, const TableDefinition &table, const JetForma
     int trailerStart = length - maskBytes;
     static thread_local std::vector<int> offsets;
     offsets.clear();
-    if (table.varColumns > 0) {
+    // A row written before the table had variable-length columns has no
+    // trailer: none of the columns it holds (those numbered below its column
+    // count) is variable.
+    bool rowHasVariable = false;
+    for (const ColumnDefinition &column : table.columns)
+        rowHasVariable = rowHasVariable || (!column.fixed && column.number < rowColumns);
+    if (table.varColumns > 0 && rowHasVariable) {
         if (countBytes + maskBytes + countBytes > length)
             return damaged();
         rowVar = countBytes == 1 ? static_cast<uchar>(row[length - maskBytes - 1]) : u16(row, length - maskBytes - 2);

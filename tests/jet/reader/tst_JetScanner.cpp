@@ -392,6 +392,7 @@ void TestJetScanner::brokenTableDefinitions_data()
     QTest::newRow("columns past the end")     << columnsPastEnd << u"run past its end"_s;
     QTest::newRow("not a table definition")   << notTdef << u"not a table definition"_s;
     QTest::newRow("continued beyond the file") << tdefPage(one, 4 << 8, 0, 77) << u"page 77, beyond the end"_s;
+    QTest::newRow("on page 0")                << QByteArray() << u"page 0"_s;
     QTest::newRow("continued in a loop")      << tdefPage(one, 4 << 8, 0, 3) << u"loop"_s;
     // clang-format on
 }
@@ -401,8 +402,8 @@ void TestJetScanner::brokenTableDefinitions()
     QFETCH(QByteArray, tdef);
     QFETCH(QString, words);
     const QByteArray empty(4096, '\0');
-    PageReader pages(file({empty, empty, empty, tdef}), JetFormat::jet4(), 0);
-    const auto table = readTableDefinition(pages, 3);
+    PageReader pages(file({empty, empty, empty, tdef.isEmpty() ? empty : tdef}), JetFormat::jet4(), 0);
+    const auto table = readTableDefinition(pages, tdef.isEmpty() ? 0 : 3);
     QVERIFY(!table.ok());
     QVERIFY2(table.error().message.contains(words), qPrintable(table.error().message));
 }
@@ -429,6 +430,11 @@ void TestJetScanner::crackRows_data()
         << false << hex("0400 2A000000 0600 0600 0900 0F") << u"!"_s;
     QTest::newRow("Jet 4: mask longer than the row")
         << false << hex("FF00 2A00") << u"!"_s;
+    // Id alone, from before the table had any variable-length column: no trailer.
+    QTest::newRow("Jet 4: written before any variable column")
+        << false << hex("0100 2A000000 01") << u"2+4 - F -"_s;
+    QTest::newRow("Jet 3: written before any variable column")
+        << true << hex("01 2A000000 01") << u"1+4 - F -"_s;
     QTest::newRow("Jet 3: all present")
         << true << hex("04 2A000000 6869 78 08 07 05 02 0F") << u"1+4 5+2 T 7+1"_s;
     // Past 256 bytes the one-byte offsets need the jump table: entry 1 names

@@ -161,6 +161,7 @@ private slots:
     void jet3Password();
     void jet3IntegerFilters_data();
     void jet3IntegerFilters();
+    void jet3RowsFromBeforeTheVariableColumns();
 
     void holdsNoFileOnceOpen();
     void readsADatabaseInMemory();
@@ -743,6 +744,22 @@ void TestRecordset::jet3IntegerFilters()
         const QVariant name = id == 3 ? QVariant() : QVariant(QString(QChar(char16_t(u'a' + id - 1))));
         QCOMPARE(rs->value(u"Name"_s).value(), name);
     }
+}
+
+void TestRecordset::jet3RowsFromBeforeTheVariableColumns()
+{
+    // Row 1 was stored while the table held only A: it has no trailer of
+    // variable-length columns (mdb-export reads it as 1,,).
+    Jet3Table table{u"T"_s,
+                    {{u"A"_s, Jet3Integer}, {u"B"_s, Jet3Text, 10}, {u"C"_s, Jet3Long}},
+                    {{1}, {2, u"b"_s, QVariant()}, {3, u"c"_s, 4}}};
+    writeFile(m_dir.filePath(u"added.mdb"_s), buildJet3(Jet3File{u"pw"_s, 1252, "windows-1252", {table}}));
+    auto rs = createRecordset();
+    const auto error = rs->open(u"T"_s, cs(u"added.mdb"_s, u"pw"_s));
+    QVERIFY2(!error, qPrintable(errorText(error)));
+    QCOMPARE(columnValues(*rs, u"A"_s), (QVariantList{qint64(1), qint64(2), qint64(3)}));
+    QCOMPARE(columnValues(*rs, u"B"_s), (QVariantList{QVariant(), u"b"_s, u"c"_s}));
+    QCOMPARE(columnValues(*rs, u"C"_s), (QVariantList{QVariant(), QVariant(), qint64(4)}));
 }
 
 void TestRecordset::holdsNoFileOnceOpen()
