@@ -27,6 +27,20 @@ std::optional<QString> passwordIn(const QString &folder)
     return value.toString();
 }
 
+std::optional<int> codePageIn(const QString &folder)
+{
+    const QString path = QDir(folder).filePath(layout::kSettingsFileName);
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    const QSettings settings(path, QSettings::IniFormat);
+    const QVariant value = settings.value(QStringLiteral("library/codePage"));
+    if (!value.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const int codePage = value.toString().trimmed().toInt(&ok);
+    return ok && codePage > 0 ? codePage : 0;
+}
+
 } // namespace
 
 QString readLibraryPassword(const QString &libraryFolder, const QString &programFolder)
@@ -34,6 +48,13 @@ QString readLibraryPassword(const QString &libraryFolder, const QString &program
     if (auto password = passwordIn(libraryFolder))
         return *password;
     return passwordIn(programFolder).value_or(QString());
+}
+
+int readLibraryCodePage(const QString &libraryFolder, const QString &programFolder)
+{
+    if (auto codePage = codePageIn(libraryFolder))
+        return *codePage;
+    return codePageIn(programFolder).value_or(0);
 }
 
 } // namespace lexivox::app

@@ -269,6 +269,7 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
 
     study_window::FormMain::installFontSubstitutions();
     library::WordLibrary wordLibrary(folder, access.mode, readLibraryPassword(libraryFolder, settingsFolder));
+    wordLibrary.setJet3CodePage(readLibraryCodePage(libraryFolder, settingsFolder));
     const auto device =
         audio::createSdlAudioDevice([&wordLibrary](const QString &path) { return wordLibrary.mediaBytes(path); });
     study_window::FormMain formMain(wordLibrary, *device);

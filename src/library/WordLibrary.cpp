@@ -175,8 +175,13 @@ WordLibrary::WordLibrary(std::shared_ptr<const scrambler::LibraryFolder> folder,
     : m_folder(folder ? folder->openedPath() : QString()), m_password(std::move(libraryPassword)),
       m_factory(std::move(recordsetFactory)), m_files(std::move(folder)), m_mode(mode)
 {
-    if (!m_factory && m_mode == scrambler::AccessMode::InPlace)
-        m_factory = &jet::createRecordset;
+    if (!m_factory && m_mode == scrambler::AccessMode::InPlace) {
+        m_factory = [this] {
+            jet::ReadOptions options;
+            options.jet3CodePage = m_jet3CodePage;
+            return jet::createRecordsetWith(options);
+        };
+    }
 }
 
 WordLibrary::~WordLibrary() = default;
@@ -205,6 +210,7 @@ Status WordLibrary::openDatabaseInMemory()
             QStringLiteral("Cannot read the database file %1: %2").arg(QDir::toNativeSeparators(shownPath), cause)};
     jet::ReadOptions options;
     options.fileInMemory = *bytes;
+    options.jet3CodePage = m_jet3CodePage;
     m_factory = [options] { return jet::createRecordsetWith(options); };
     return std::nullopt;
 }

@@ -101,6 +101,10 @@ public:
     bool unitRecordsetsOpen() const { return m_unitRecordsetsOpen; }
     const scrambler::LibraryFiles &files() const { return m_files; }
     scrambler::AccessMode accessMode() const { return m_mode; }
+    // library/codePage: the code page of a Jet 3 database's text, 0 to let
+    // the reader decide from the file. Set before openLibrary(); applies to
+    // the recordsets this library makes itself.
+    void setJet3CodePage(int codePage) { m_jet3CodePage = codePage; }
 
     // The bytes of a media file found by files() (a picture or a recording),
     // read through the folder's handle; in ReadOnly mode made clear in memory
@@ -117,6 +121,7 @@ private:
     RecordsetFactory m_factory;
     scrambler::LibraryFiles m_files;
     scrambler::AccessMode m_mode = scrambler::AccessMode::InPlace;
+    int m_jet3CodePage = 0;
 
     QString m_connectionString;
     std::unique_ptr<jet::Recordset> m_featureRecordset;

@@ -1,8 +1,8 @@
-#include "scrambler/InstanceLock.h"
 #include "app/LibrarySettings.h"
 #include "app/MediaRecovery.h"
 #include "app/TerminationSignals.h"
 #include "core/LibraryLayout.h"
+#include "scrambler/InstanceLock.h"
 #include "support/Checked.h"
 #include "support/LibraryFixture.h"
 
@@ -48,6 +48,8 @@ class TestStartupPieces : public QObject
 private slots:
     void passwordLookup_data();
     void passwordLookup();
+    void codePageLookup_data();
+    void codePageLookup();
     void lockIsPerLibraryAndOutsideIt();
     void lockLeftByADeadCopyIsTakenOver();
     void recoveryScramblesOnlyClearMedia();
@@ -84,6 +86,35 @@ void TestStartupPieces::passwordLookup()
     if (!besideProgram.isEmpty())
         CHECKED(writeSettings(program.path(), besideProgram));
     QCOMPARE(readLibraryPassword(library.path(), program.path()), expected);
+}
+
+void TestStartupPieces::codePageLookup_data()
+{
+    QTest::addColumn<QByteArray>("inLibrary");
+    QTest::addColumn<QByteArray>("besideProgram");
+    QTest::addColumn<int>("expected"); // 0: the reader decides from the file
+
+    QTest::newRow("library folder first")
+        << QByteArray("[library]\ncodePage=936\n") << QByteArray("[library]\ncodePage=1252\n") << 936;
+    QTest::newRow("then beside the program")
+        << QByteArray("[library]\npassword=x\n") << QByteArray("[library]\ncodePage=1252\n") << 1252;
+    QTest::newRow("nowhere") << QByteArray() << QByteArray() << 0;
+    QTest::newRow("no number") << QByteArray("[library]\ncodePage=GBK\n") << QByteArray("[library]\ncodePage=1252\n")
+                               << 0;
+}
+
+void TestStartupPieces::codePageLookup()
+{
+    QFETCH(QByteArray, inLibrary);
+    QFETCH(QByteArray, besideProgram);
+    QFETCH(int, expected);
+    QTemporaryDir library;
+    QTemporaryDir program;
+    if (!inLibrary.isEmpty())
+        CHECKED(writeSettings(library.path(), inLibrary));
+    if (!besideProgram.isEmpty())
+        CHECKED(writeSettings(program.path(), besideProgram));
+    QCOMPARE(readLibraryCodePage(library.path(), program.path()), expected);
 }
 
 void TestStartupPieces::lockIsPerLibraryAndOutsideIt()
