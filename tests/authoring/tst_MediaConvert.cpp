@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -146,6 +147,7 @@ private slots:
     void recordings();
     void spokenRecordingPlays();
     void buildConvertsAndSpeaks();
+    void commandLine();
 
 private:
     QString make(const QString &name) const { return m_dir.filePath(name); }
@@ -421,6 +423,54 @@ void TestMediaConvert::buildConvertsAndSpeaks()
         const QByteArray wave = clear(readFile(files.findWordVoice(QString::fromLatin1(word))));
         QCOMPARE(audio::canLoadRecording(wave), std::optional<bool>(true));
     }
+}
+
+// The options through the real tool: a GBK list from a Chinese spreadsheet,
+// a picture to shrink, and the word sheet of what was built.
+void TestMediaConvert::commandLine()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source"));
+    const QString library = dir.filePath(QStringLiteral("library"));
+    QStringEncoder gbk("GB18030");
+    QVERIFY(writeFile(QDir(source).filePath(QStringLiteral("words.csv")),
+                      gbk.encode(QStringLiteral("book;unit;english;chinese\r\n三年级;第一课;grass;草地\r\n"))));
+    QVERIFY(writeFile(QDir(source).filePath(QStringLiteral("pictures/grass.png")),
+                      readFile(make(QStringLiteral("large.png")))));
+
+    const auto tool = [](const QStringList &arguments, QString *out, QString *err) {
+        QProcess process;
+        process.start(QStringLiteral(LEXIVOX_BINARY_DIR "/bin/lexivox-library"), arguments);
+        process.waitForFinished(120000);
+        *out = QString::fromUtf8(process.readAllStandardOutput());
+        *err = QString::fromUtf8(process.readAllStandardError());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    QString out;
+    QString err;
+    QCOMPARE(tool({QStringLiteral("build"), source, library, QStringLiteral("--encoding"), QStringLiteral("gbk"),
+                   QStringLiteral("--shrink-pictures")},
+                  &out, &err),
+             0);
+    QVERIFY2(
+        out.contains(QStringLiteral("words.csv read as GBK/GB18030 (--encoding says so), separated by semicolons")),
+        qPrintable(out));
+    const QSize sharp = sharpPictureSize();
+    QVERIFY2(out.contains(QStringLiteral("PNG 2400x1200 shrunk to %1x%2").arg(sharp.width()).arg(sharp.width() / 2)),
+             qPrintable(out));
+    QVERIFY2(!err.contains(u'\r'), qPrintable(err)); // no progress line when stderr is not a terminal
+
+    QCOMPARE(tool({QStringLiteral("build"), source, library, QStringLiteral("--encoding=latin1")}, &out, &err), 2);
+    QVERIFY2(err.contains(QStringLiteral("unknown encoding latin1")), qPrintable(err));
+
+    const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+    QCOMPARE(tool({QStringLiteral("sheet"), library, pdf, QStringLiteral("--unit"), QStringLiteral("1")}, &out, &err),
+             2);
+    QVERIFY2(err.contains(QStringLiteral("--unit needs --book")), qPrintable(err));
+    QCOMPARE(tool({QStringLiteral("sheet"), library, pdf, QStringLiteral("--book"), QStringLiteral("1")}, &out, &err),
+             0);
+    QVERIFY2(out.contains(QStringLiteral("1 pages")), qPrintable(out));
+    QVERIFY(QFileInfo(pdf).size() > 1000);
 }
 
 QTEST_MAIN(TestMediaConvert)
