@@ -25,7 +25,7 @@ namespace {
 
 QString tr(const char *text)
 {
-    return QCoreApplication::translate("CheckLibrary", text);
+    return QCoreApplication::translate("lexivox::authoring", text);
 }
 
 const QString kFeatureTable = QStringLiteral("FeatureTable");
@@ -41,6 +41,9 @@ QString rowPlace(const QString &table, int row)
 // within 16 bits, texts are texts (a number is taken as its digits).
 class Row
 {
+    // The context the translation tools give this class's messages.
+    Q_DECLARE_TR_FUNCTIONS(lexivox::authoring::Row)
+
 public:
     Row(const jet::Recordset &recordset, QString place, CheckReport &report)
         : m_recordset(recordset), m_place(std::move(place)), m_report(report)

@@ -24,7 +24,7 @@ namespace {
 
 QString tr(const char *text)
 {
-    return QCoreApplication::translate("CheckMedia", text);
+    return QCoreApplication::translate("lexivox::authoring", text);
 }
 
 // One kind of media: where it lives and how it is named.

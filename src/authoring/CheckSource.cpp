@@ -28,7 +28,7 @@ constexpr int kMaxNumber = std::numeric_limits<qint16>::max();
 
 QString tr(const char *text)
 {
-    return QCoreApplication::translate("CheckSource", text);
+    return QCoreApplication::translate("lexivox::authoring", text);
 }
 
 QString lineOf(const QString &file, int line)

@@ -20,7 +20,7 @@ using study_window::ControlSpec;
 
 QString tr(const char *text)
 {
-    return QCoreApplication::translate("CheckTextFit", text);
+    return QCoreApplication::translate("lexivox::authoring", text);
 }
 
 // A combo box shows its text beside the drop-down button, inside its frame.

@@ -23,7 +23,7 @@ namespace {
 
 QString tr(const char *text)
 {
-    return QCoreApplication::translate("DatabaseTransfer", text);
+    return QCoreApplication::translate("lexivox::authoring", text);
 }
 
 QString shown(const QString &path)

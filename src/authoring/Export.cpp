@@ -24,7 +24,7 @@ namespace {
 
 QString tr(const char *text)
 {
-    return QCoreApplication::translate("Export", text);
+    return QCoreApplication::translate("lexivox::authoring", text);
 }
 
 QString shown(const QString &path)

@@ -28,7 +28,7 @@ namespace {
 
 QString tr(const char *text)
 {
-    return QCoreApplication::translate("MediaConvert", text);
+    return QCoreApplication::translate("lexivox::authoring", text);
 }
 
 constexpr int kJpegQuality = 90;

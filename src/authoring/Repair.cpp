@@ -23,7 +23,7 @@ namespace {
 
 QString tr(const char *text)
 {
-    return QCoreApplication::translate("Repair", text);
+    return QCoreApplication::translate("lexivox::authoring", text);
 }
 
 } // namespace

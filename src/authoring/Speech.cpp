@@ -15,7 +15,7 @@ namespace {
 
 QString tr(const char *text)
 {
-    return QCoreApplication::translate("Speech", text);
+    return QCoreApplication::translate("lexivox::authoring", text);
 }
 
 int collectSamples(short *samples, int count, espeak_EVENT *events)

@@ -24,7 +24,7 @@ namespace {
 
 QString tr(const char *text)
 {
-    return QCoreApplication::translate("WordSheet", text);
+    return QCoreApplication::translate("lexivox::authoring", text);
 }
 
 constexpr int kResolution = 300; // dots per inch of the page's coordinates

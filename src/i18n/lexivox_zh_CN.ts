@@ -5,49 +5,929 @@
     <name>CheckReport</name>
     <message>
         <source>error</source>
-        <translation type="unfinished"></translation>
+        <translation>错误</translation>
     </message>
     <message>
         <source>warning</source>
-        <translation type="unfinished"></translation>
+        <translation>警告</translation>
     </message>
     <message>
         <source>note</source>
-        <translation type="unfinished"></translation>
+        <translation>提示</translation>
     </message>
     <message>
         <source>%1: ... and %2 more like the last %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1：……还有 %2 条与上面 %3 条类似</translation>
     </message>
     <message>
         <source>errors: %1, warnings: %2, notes: %3</source>
-        <translation type="unfinished"></translation>
+        <translation>错误：%1，警告：%2，提示：%3</translation>
     </message>
 </context>
 <context>
     <name>LibraryBuilder</name>
     <message>
         <source>the source folder has %1 errors; nothing was written</source>
-        <translation type="unfinished"></translation>
+        <translation>源文件夹有 %1 个错误；没有写入任何文件</translation>
     </message>
     <message>
         <source>media</source>
-        <translation type="unfinished"></translation>
+        <translation>媒体</translation>
     </message>
     <message>
         <source>speaking</source>
-        <translation type="unfinished"></translation>
+        <translation>朗读</translation>
     </message>
 </context>
 <context>
     <name>LibraryContent</name>
     <message>
         <source>book %1 %2, unit %3 %4, word %5 %6</source>
-        <translation type="unfinished"></translation>
+        <translation>教材 %1 %2，单元 %3 %4，单词 %5 %6</translation>
     </message>
 </context>
 <context>
-    <name>LibraryTool</name>
+    <name>lexivox</name>
+    <message>
+        <source>Lexivox is already running on the word library in %1.</source>
+        <translation>Lexivox 已经在使用 %1 中的单词库。</translation>
+    </message>
+    <message>
+        <source>The folder %1 does not exist.</source>
+        <translation>文件夹 %1 不存在。</translation>
+    </message>
+    <message>
+        <source>%1 is neither a word library folder nor a library&apos;s %2.</source>
+        <translation>%1 既不是单词库文件夹，也不是单词库的 %2。</translation>
+    </message>
+    <message>
+        <source>There is no word library in %1: it holds no %2.</source>
+        <translation>%1 中没有单词库：其中没有 %2。</translation>
+    </message>
+    <message>
+        <source>Choose the folder of a word library, the one that holds %1.</source>
+        <translation>请选择一个单词库文件夹，即含有 %1 的文件夹。</translation>
+    </message>
+    <message>
+        <source>Start Lexivox with the folder of a word library (or its %1) as its argument, or without one to choose a folder.</source>
+        <translation>请以单词库文件夹（或其中的 %1）为参数启动 Lexivox，或不带参数启动以选择文件夹。</translation>
+    </message>
+    <message>
+        <source>Choose a word library folder</source>
+        <translation>选择单词库文件夹</translation>
+    </message>
+    <message>
+        <source>Drills English words: books, units, words with their Chinese meaning, picture and recording.</source>
+        <translation>练习英语单词：按教材和单元，每个单词配有中文意思、图片和录音。</translation>
+    </message>
+    <message>
+        <source>Say on stderr whether the library is used in place or read-only.</source>
+        <translation>在标准错误输出中说明单词库是直接使用还是只读使用。</translation>
+    </message>
+    <message>
+        <source>A word library folder, or its %1.</source>
+        <translation>单词库文件夹，或其中的 %1。</translation>
+    </message>
+    <message>
+        <source>Only one library folder can be given.</source>
+        <translation>只能指定一个单词库文件夹。</translation>
+    </message>
+    <message>
+        <source>No word library was chosen.</source>
+        <translation>没有选择单词库。</translation>
+    </message>
+    <message>
+        <source>using the library in %1 in place</source>
+        <translation>直接使用 %1 中的单词库</translation>
+    </message>
+    <message>
+        <source>using the library in %1 read-only: %2</source>
+        <translation>只读使用 %1 中的单词库：%2</translation>
+    </message>
+    <message>
+        <source>Lexivox cannot write its lock file %1.</source>
+        <translation>Lexivox 无法写入锁文件 %1。</translation>
+    </message>
+    <message>
+        <source>Show this help.</source>
+        <translation>显示此帮助。</translation>
+    </message>
+</context>
+<context>
+    <name>lexivox::app::StudySession</name>
+    <message>
+        <source>The word library can&apos;t be used:
+
+%1</source>
+        <translation>无法使用单词库：
+
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>lexivox::authoring</name>
+    <message>
+        <source>picture</source>
+        <translation>图片</translation>
+    </message>
+    <message>
+        <source>recording</source>
+        <translation>录音</translation>
+    </message>
+    <message>
+        <source>cannot be read</source>
+        <translation>无法读取</translation>
+    </message>
+    <message>
+        <source>the picture of %1 (%2) cannot be decoded: %3</source>
+        <translation>%1（%2）的图片无法解码：%3</translation>
+    </message>
+    <message>
+        <source>the recording of %1 (%2) cannot be played: %3</source>
+        <translation>%1（%2）的录音无法播放：%3</translation>
+    </message>
+    <message>
+        <source>save it again as a JPEG picture</source>
+        <translation>请重新保存为 JPEG 图片</translation>
+    </message>
+    <message>
+        <source>save it again as a WAV recording</source>
+        <translation>请重新保存为 WAV 录音</translation>
+    </message>
+    <message>
+        <source>belongs to no word; the build leaves it out</source>
+        <translation>不属于任何单词；生成时不包括它</translation>
+    </message>
+    <message>
+        <source>belongs to no word</source>
+        <translation>不属于任何单词</translation>
+    </message>
+    <message>
+        <source>belongs to no word; it looks meant for %1 (%2), whose English text differs in the blanks at its ends</source>
+        <translation>不属于任何单词；它似乎是给 %1（%2）的，但该单词的英文首尾空格不同</translation>
+    </message>
+    <message>
+        <source>remove the blanks from the text, or name the file %1</source>
+        <translation>请删去文字首尾的空格，或把文件命名为 %1</translation>
+    </message>
+    <message>
+        <source>rename it to %1</source>
+        <translation>请改名为 %1</translation>
+    </message>
+    <message>
+        <source>convert it to a JPEG picture named %1</source>
+        <translation>请转换为名为 %1 的 JPEG 图片</translation>
+    </message>
+    <message>
+        <source>convert it to a WAV recording named %1</source>
+        <translation>请转换为名为 %1 的 WAV 录音</translation>
+    </message>
+    <message>
+        <source>is meant for %1 (%2), but the program finds only %3 files</source>
+        <translation>是给 %1（%2）的，但程序只找 %3 文件</translation>
+    </message>
+    <message>
+        <source>%1 has no picture (%2 not found)</source>
+        <translation>%1 没有图片（找不到 %2）</translation>
+    </message>
+    <message>
+        <source>%1 has no recording (%2 not found)</source>
+        <translation>%1 没有录音（找不到 %2）</translation>
+    </message>
+    <message>
+        <source>lies in clear form, as a run that did not end left it</source>
+        <translation>处于未加扰状态，是一次未正常结束的运行留下的</translation>
+    </message>
+    <message>
+        <source>run lexivox-library repair</source>
+        <translation>请运行 lexivox-library repair</translation>
+    </message>
+    <message>
+        <source>the file is empty</source>
+        <translation>文件是空的</translation>
+    </message>
+    <message>
+        <source>the audio player cannot read it as a WAV recording</source>
+        <translation>播放器无法把它作为 WAV 录音读取</translation>
+    </message>
+    <message>
+        <source>the word has no English text, so it has no picture or recording</source>
+        <translation>该单词没有英文，因此没有图片和录音</translation>
+    </message>
+    <message>
+        <source>the English text %1 can have no picture or recording (it holds / or \ or a control character, or is . or ..)</source>
+        <translation>英文 %1 不能有图片和录音（其中含有 /、\ 或控制字符，或者是 . 或 ..）</translation>
+    </message>
+    <message>
+        <source>the English text %1 is in this unit twice (also at %2)</source>
+        <translation>英文 %1 在本单元中出现两次（另一次在 %2）</translation>
+    </message>
+    <message>
+        <source>remove one of them</source>
+        <translation>请删除其中一个</translation>
+    </message>
+    <message>
+        <source>%1 line %2</source>
+        <translation>%1 第 %2 行</translation>
+    </message>
+    <message>
+        <source>tabs</source>
+        <translation>制表符</translation>
+    </message>
+    <message>
+        <source>commas</source>
+        <translation>逗号</translation>
+    </message>
+    <message>
+        <source>semicolons</source>
+        <translation>分号</translation>
+    </message>
+    <message>
+        <source>the %1 is %2 characters long; at most %3 fit</source>
+        <translation>%1 有 %2 个字符；最多只能放下 %3 个</translation>
+    </message>
+    <message>
+        <source>shorten it</source>
+        <translation>请缩短</translation>
+    </message>
+    <message>
+        <source>the %1 holds a character beyond U+FFFF, which the database cannot store</source>
+        <translation>%1 含有 U+FFFF 以外的字符，数据库无法保存</translation>
+    </message>
+    <message>
+        <source>expected book, unit, english, chinese separated by %1</source>
+        <translation>应为以%1分隔的 book、unit、english、chinese</translation>
+    </message>
+    <message>
+        <source>the header line is missing</source>
+        <translation>缺少标题行</translation>
+    </message>
+    <message>
+        <source>make the first line book&lt;TAB&gt;unit&lt;TAB&gt;english&lt;TAB&gt;chinese</source>
+        <translation>请把第一行写成 book&lt;TAB&gt;unit&lt;TAB&gt;english&lt;TAB&gt;chinese</translation>
+    </message>
+    <message>
+        <source>line 1 has %1 fields separated by %2; %3</source>
+        <translation>第 1 行有 %1 个以%2分隔的字段；%3</translation>
+    </message>
+    <message>
+        <source>save the list as tab-separated text, or name the file %1</source>
+        <translation>请把单词表保存为以制表符分隔的文本，或把文件命名为 %1</translation>
+    </message>
+    <message>
+        <source>the header line is %1 (%2 fields); %3, optionally followed by bookNumber and unitNumber</source>
+        <translation>标题行是 %1（%2 个字段）；%3，后面可以再跟 bookNumber 和 unitNumber</translation>
+    </message>
+    <message>
+        <source>make the first line book%1unit%1english%1chinese</source>
+        <translation>请把第一行写成 book%1unit%1english%1chinese</translation>
+    </message>
+    <message>
+        <source>the line has %1 fields separated by %2; expected %3 separated by %4</source>
+        <translation>该行有 %1 个以%2分隔的字段；应为 %3 个以%4分隔的字段</translation>
+    </message>
+    <message>
+        <source>write a tab inside a text as \t</source>
+        <translation>文字中的制表符请写成 \t</translation>
+    </message>
+    <message>
+        <source>put a text holding %1 in double quotes</source>
+        <translation>含有%1的文字请放在双引号中</translation>
+    </message>
+    <message>
+        <source>book name</source>
+        <translation>教材名</translation>
+    </message>
+    <message>
+        <source>unit caption</source>
+        <translation>单元标题</translation>
+    </message>
+    <message>
+        <source>English text</source>
+        <translation>英文</translation>
+    </message>
+    <message>
+        <source>Chinese text</source>
+        <translation>中文</translation>
+    </message>
+    <message>
+        <source>%1 is %2; expected a whole number from 1 on</source>
+        <translation>%1 是 %2；应为从 1 开始的整数</translation>
+    </message>
+    <message>
+        <source>more than %1 books</source>
+        <translation>超过 %1 本教材</translation>
+    </message>
+    <message>
+        <source>book number %1 is named %2 here but %3 at %4</source>
+        <translation>教材号 %1 在这里名为 %2，但在 %4 名为 %3</translation>
+    </message>
+    <message>
+        <source>give every line of one book the same name</source>
+        <translation>同一教材的每一行请用相同的名称</translation>
+    </message>
+    <message>
+        <source>more than %1 units</source>
+        <translation>超过 %1 个单元</translation>
+    </message>
+    <message>
+        <source>unit number %1 of book %2 is named %3 here but %4 before</source>
+        <translation>教材 %2 的单元号 %1 在这里名为 %3，但之前名为 %4</translation>
+    </message>
+    <message>
+        <source>give every line of one unit the same caption</source>
+        <translation>同一单元的每一行请用相同的标题</translation>
+    </message>
+    <message>
+        <source>book %1 has more than %2 words</source>
+        <translation>教材 %1 的单词超过 %2 个</translation>
+    </message>
+    <message>
+        <source>no words after the header line</source>
+        <translation>标题行后没有单词</translation>
+    </message>
+    <message>
+        <source>add one line per word: book, unit, english, chinese</source>
+        <translation>请每个单词写一行：book、unit、english、chinese</translation>
+    </message>
+    <message>
+        <source>cannot read: %1</source>
+        <translation>无法读取：%1</translation>
+    </message>
+    <message>
+        <source>the line is not valid UTF-8 text</source>
+        <translation>该行不是有效的 UTF-8 文本</translation>
+    </message>
+    <message>
+        <source>save library.ini as UTF-8</source>
+        <translation>请把 library.ini 保存为 UTF-8</translation>
+    </message>
+    <message>
+        <source>found the section %1; the only section is [library]</source>
+        <translation>发现小节 %1；唯一的小节是 [library]</translation>
+    </message>
+    <message>
+        <source>found %1; expected key=value</source>
+        <translation>发现 %1；应为 key=value</translation>
+    </message>
+    <message>
+        <source>a key before the [library] section</source>
+        <translation>[library] 小节之前有键</translation>
+    </message>
+    <message>
+        <source>start the file with the line [library]</source>
+        <translation>请以 [library] 一行开始文件</translation>
+    </message>
+    <message>
+        <source>caption</source>
+        <translation>标题</translation>
+    </message>
+    <message>
+        <source>found the key %1; the keys are caption, lastBook and lastUnit</source>
+        <translation>发现键 %1；可用的键是 caption、lastBook 和 lastUnit</translation>
+    </message>
+    <message>
+        <source>lastBook=%1 names no book; words.tsv has %2</source>
+        <translation>lastBook=%1 不是任何教材；words.tsv 中有 %2 本</translation>
+    </message>
+    <message>
+        <source>the program starts on that book</source>
+        <translation>程序从该教材开始</translation>
+    </message>
+    <message>
+        <source>lastUnit=%1 names no unit of book %2 %3, which has %4</source>
+        <translation>lastUnit=%1 不是教材 %2 %3 的单元，该教材有 %4 个单元</translation>
+    </message>
+    <message>
+        <source>is not a folder</source>
+        <translation>不是文件夹</translation>
+    </message>
+    <message>
+        <source>%1 row %2</source>
+        <translation>%1 第 %2 行</translation>
+    </message>
+    <message>
+        <source>the table %1 does not exist</source>
+        <translation>表 %1 不存在</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+    <message>
+        <source>has no column %1 (its columns: %2)</source>
+        <translation>没有列 %1（它的列：%2）</translation>
+    </message>
+    <message>
+        <source>is not a Jet database</source>
+        <translation>不是 Jet 数据库</translation>
+    </message>
+    <message>
+        <source>a Jet 3 database; its texts are read in code page %1: %2</source>
+        <translation>Jet 3 数据库；其文字按代码页 %1 读取：%2</translation>
+    </message>
+    <message>
+        <source>library/codePage in lexivox.ini forces another</source>
+        <translation>lexivox.ini 中的 library/codePage 指定了另一个代码页</translation>
+    </message>
+    <message>
+        <source>the library password does not open the database</source>
+        <translation>单词库密码打不开数据库</translation>
+    </message>
+    <message>
+        <source>give the password with --password, or put it into lexivox.ini beside the database (key library/password)</source>
+        <translation>请用 --password 给出密码，或写入数据库旁的 lexivox.ini（键 library/password）</translation>
+    </message>
+    <message>
+        <source>has no rows; the program reads its first</source>
+        <translation>没有行；程序读取其第一行</translation>
+    </message>
+    <message>
+        <source>BookNum is %1; a library needs at least one book</source>
+        <translation>BookNum 是 %1；单词库至少需要一本教材</translation>
+    </message>
+    <message>
+        <source>has %1 rows, fewer than the %2 books of FeatureTable&apos;s BookNum</source>
+        <translation>有 %1 行，少于 FeatureTable 的 BookNum 所说的 %2 本教材</translation>
+    </message>
+    <message>
+        <source>set BookNum to the number of books</source>
+        <translation>请把 BookNum 设为教材数</translation>
+    </message>
+    <message>
+        <source>LastBook is %1, not one of the books 1..%2</source>
+        <translation>LastBook 是 %1，不在教材 1..%2 之中</translation>
+    </message>
+    <message>
+        <source>book %1 %2</source>
+        <translation>教材 %1 %2</translation>
+    </message>
+    <message>
+        <source>%1, unit %2</source>
+        <translation>%1，单元 %2</translation>
+    </message>
+    <message>
+        <source>has more than 32767 units</source>
+        <translation>单元超过 32767 个</translation>
+    </message>
+    <message>
+        <source>has no units; choosing it shows an empty unit list</source>
+        <translation>没有单元；选择它时单元列表为空</translation>
+    </message>
+    <message>
+        <source>%1, unit %2 %3</source>
+        <translation>%1，单元 %2 %3</translation>
+    </message>
+    <message>
+        <source>BookFeature names the word table %1, which does not exist</source>
+        <translation>BookFeature 指定的单词表 %1 不存在</translation>
+    </message>
+    <message>
+        <source>%1, word %2</source>
+        <translation>%1，单词 %2</translation>
+    </message>
+    <message>
+        <source>%1, word %2 %3</source>
+        <translation>%1，单词 %2 %3</translation>
+    </message>
+    <message>
+        <source>has no words; choosing it shows an empty word area</source>
+        <translation>没有单词；选择它时单词区为空</translation>
+    </message>
+    <message>
+        <source>LastUnit is %1, but book %2 %3 has %4 units</source>
+        <translation>LastUnit 是 %1，但教材 %2 %3 只有 %4 个单元</translation>
+    </message>
+    <message>
+        <source>the program opens that book on its unit 1 all the same</source>
+        <translation>程序仍然从该教材的第 1 单元打开</translation>
+    </message>
+    <message>
+        <source>holds no %1</source>
+        <translation>没有 %1</translation>
+    </message>
+    <message>
+        <source>has %1 rows after the first BookNum ones, which the program never shows: %2</source>
+        <translation>在前 BookNum 行之后还有 %1 行，程序从不显示：%2</translation>
+    </message>
+    <message>
+        <source>Lexivox is running on this library: its database and the current word&apos;s media lie clear until it ends</source>
+        <translation>Lexivox 正在使用这个单词库：在它结束之前，数据库和当前单词的媒体处于未加扰状态</translation>
+    </message>
+    <message>
+        <source>%1 (%2) has %3 too; the build takes that one</source>
+        <translation>%1（%2）还有 %3；生成时使用那一个</translation>
+    </message>
+    <message>
+        <source>remove the file that is not meant</source>
+        <translation>请删除不需要的文件</translation>
+    </message>
+    <message>
+        <source>is meant for %1 (%2), but the build does not take .%3 files</source>
+        <translation>是给 %1（%2）的，但生成不接受 .%3 文件</translation>
+    </message>
+    <message>
+        <source>the recording of %1 (%2): %3</source>
+        <translation>%1（%2）的录音：%3</translation>
+    </message>
+    <message>
+        <source>convert it to MP3, Ogg, FLAC or WAV first</source>
+        <translation>请先转换为 MP3、Ogg、FLAC 或 WAV</translation>
+    </message>
+    <message>
+        <source>the build leaves it out; save it again as a JPEG or PNG picture</source>
+        <translation>生成时不包括它；请重新保存为 JPEG 或 PNG 图片</translation>
+    </message>
+    <message>
+        <source>is %1 pixels wide in %2, which shows about %3: its end is cut off</source>
+        <translation>用 %2 显示时宽 %1 像素，而该处大约只能显示 %3：末尾被截掉</translation>
+    </message>
+    <message>
+        <source>wraps to %1 lines in %2, which is %3 pixels high: line %4 is cut off</source>
+        <translation>在 %2 中折成 %1 行，而该处高 %3 像素：第 %4 行被截掉</translation>
+    </message>
+    <message>
+        <source>is %1 pixels wide in %2, which is %3 pixels wide: it is cut off at the sides</source>
+        <translation>用 %2 显示时宽 %1 像素，而该处宽 %3 像素：两侧被截掉</translation>
+    </message>
+    <message>
+        <source>the %1 %2 %3</source>
+        <translation>%1 %2 %3</translation>
+    </message>
+    <message>
+        <source>book %1</source>
+        <translation>教材 %1</translation>
+    </message>
+    <message>
+        <source>book %1, unit %2</source>
+        <translation>教材 %1，单元 %2</translation>
+    </message>
+    <message>
+        <source>%1 holds no %2</source>
+        <translation>%1 中没有 %2</translation>
+    </message>
+    <message>
+        <source>%1 exists already; choose a new file name</source>
+        <translation>%1 已经存在；请换一个新文件名</translation>
+    </message>
+    <message>
+        <source>cannot read %1</source>
+        <translation>无法读取 %1</translation>
+    </message>
+    <message>
+        <source>%1 is not a Jet database</source>
+        <translation>%1 不是 Jet 数据库</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder</source>
+        <translation>%1 不是文件夹</translation>
+    </message>
+    <message>
+        <source>Lexivox is running on the library in %1; close it first</source>
+        <translation>Lexivox 正在使用 %1 中的单词库；请先关闭它</translation>
+    </message>
+    <message>
+        <source>the library in %1 is used read-only (%2); nothing was changed</source>
+        <translation>%1 中的单词库只能只读使用（%2）；没有做任何修改</translation>
+    </message>
+    <message>
+        <source>%1 would not start: %2 errors; the library was not changed</source>
+        <translation>%1 无法启动：%2 个错误；单词库没有被修改</translation>
+    </message>
+    <message>
+        <source>cannot write into %1</source>
+        <translation>无法写入 %1</translation>
+    </message>
+    <message>
+        <source>cannot scramble the new database</source>
+        <translation>无法对新数据库加扰</translation>
+    </message>
+    <message>
+        <source>cannot rename %1 to %2</source>
+        <translation>无法把 %1 改名为 %2</translation>
+    </message>
+    <message>
+        <source>cannot put the new database in place as %1</source>
+        <translation>无法把新数据库放到 %1</translation>
+    </message>
+    <message>
+        <source>there is no book %1; the library has %2 books: %3</source>
+        <translation>没有教材 %1；单词库有 %2 本教材：%3</translation>
+    </message>
+    <message>
+        <source>book %1 %2 has no unit %3; its %4 units are: %5</source>
+        <translation>教材 %1 %2 没有单元 %3；它的 %4 个单元是：%5</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>%1 exists and is not an empty folder; export writes only into a new or empty folder</source>
+        <translation>%1 已存在且不是空文件夹；导出只写入新的或空的文件夹</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read as a library; nothing was exported</source>
+        <translation>%1 无法作为单词库读取；没有导出任何内容</translation>
+    </message>
+    <message>
+        <source>the value %1 is not exported: the build does not write it</source>
+        <translation>值 %1 没有导出：生成不会写入它</translation>
+    </message>
+    <message>
+        <source>%1 rows after the first BookNum ones are not part of the library and are not exported: %2</source>
+        <translation>前 BookNum 行之后的 %1 行不属于单词库，没有导出：%2</translation>
+    </message>
+    <message>
+        <source>cannot create the folder</source>
+        <translation>无法创建文件夹</translation>
+    </message>
+    <message>
+        <source>has no units; words.tsv holds only books with words, so the rebuilt library will not have it</source>
+        <translation>没有单元；words.tsv 只包含有单词的教材，因此重新生成的单词库中不会有它</translation>
+    </message>
+    <message>
+        <source>book %1 %2, unit %3 %4</source>
+        <translation>教材 %1 %2，单元 %3 %4</translation>
+    </message>
+    <message>
+        <source>has no words; words.tsv holds only units with words, so the rebuilt library will not have it</source>
+        <translation>没有单词；words.tsv 只包含有单词的单元，因此重新生成的单词库中不会有它</translation>
+    </message>
+    <message>
+        <source>lastBook=%1, lastUnit=%2 as the library holds them; the build takes numbers from 1 on</source>
+        <translation>lastBook=%1、lastUnit=%2 按单词库中的值导出；生成只接受从 1 开始的数字</translation>
+    </message>
+    <message>
+        <source>cannot be read; not exported</source>
+        <translation>无法读取；没有导出</translation>
+    </message>
+    <message>
+        <source>is no %1 the program can use; exported as it is as %2/%3</source>
+        <translation>不是程序能用的 %1；按原样导出为 %2/%3</translation>
+    </message>
+    <message>
+        <source>is a %1 picture, not a JPEG; exported as %2/%3</source>
+        <translation>是 %1 图片，不是 JPEG；导出为 %2/%3</translation>
+    </message>
+    <message>
+        <source>JPEG %1x%2 copied</source>
+        <translation>已复制 JPEG %1x%2</translation>
+    </message>
+    <message>
+        <source>cannot be written as JPEG: %1</source>
+        <translation>无法写成 JPEG：%1</translation>
+    </message>
+    <message>
+        <source>%1 %2x%3</source>
+        <translation>%1 %2x%3</translation>
+    </message>
+    <message>
+        <source> shrunk to %1x%2</source>
+        <translation>，缩小为 %1x%2</translation>
+    </message>
+    <message>
+        <source> converted to JPEG</source>
+        <translation>，已转换为 JPEG</translation>
+    </message>
+    <message>
+        <source>WAV copied</source>
+        <translation>已复制 WAV</translation>
+    </message>
+    <message>
+        <source>%1 recordings (as phones save them) cannot be read</source>
+        <translation>无法读取 %1 录音（手机保存的格式）</translation>
+    </message>
+    <message>
+        <source>the audio player cannot load it and libsndfile cannot read it: %1</source>
+        <translation>播放器无法加载它，libsndfile 也无法读取：%1</translation>
+    </message>
+    <message>
+        <source>libsndfile cannot read it: %1</source>
+        <translation>libsndfile 无法读取：%1</translation>
+    </message>
+    <message>
+        <source>it holds no sound</source>
+        <translation>其中没有声音</translation>
+    </message>
+    <message>
+        <source>%1 %2 Hz, %3 channel(s), %4 s converted to 16-bit WAV</source>
+        <translation>%1 %2 Hz、%3 声道、%4 秒，已转换为 16 位 WAV</translation>
+    </message>
+    <message>
+        <source>cannot be read: %1</source>
+        <translation>无法读取：%1</translation>
+    </message>
+    <message>
+        <source>could not be scrambled</source>
+        <translation>无法加扰</translation>
+    </message>
+    <message>
+        <source>Lexivox is running on the library in %1; close it first, it puts its files back itself</source>
+        <translation>Lexivox 正在使用 %1 中的单词库；请先关闭它，它会自己把文件恢复原状</translation>
+    </message>
+    <message>
+        <source>espeak-ng could not be started (is its voice data installed?)</source>
+        <translation>无法启动 espeak-ng（是否安装了语音数据？）</translation>
+    </message>
+    <message>
+        <source>espeak-ng has no English voice</source>
+        <translation>espeak-ng 没有英语语音</translation>
+    </message>
+    <message>
+        <source>espeak-ng could not speak %1</source>
+        <translation>espeak-ng 无法朗读 %1</translation>
+    </message>
+    <message>
+        <source>espeak-ng gave no sound for %1</source>
+        <translation>espeak-ng 没有为 %1 发出声音</translation>
+    </message>
+    <message>
+        <source>--unit needs --book</source>
+        <translation>--unit 需要 --book</translation>
+    </message>
+    <message>
+        <source>there is no book %1; the library has %2</source>
+        <translation>没有教材 %1；单词库有 %2 本</translation>
+    </message>
+    <message>
+        <source>book %1 %2 has no unit %3; it has %4</source>
+        <translation>教材 %1 %2 没有单元 %3；它有 %4 个</translation>
+    </message>
+    <message>
+        <source>the library has no units to print</source>
+        <translation>单词库没有可打印的单元</translation>
+    </message>
+    <message>
+        <source>Word sheet</source>
+        <translation>单词表</translation>
+    </message>
+    <message>
+        <source>cannot write %1</source>
+        <translation>无法写入 %1</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read as a library</source>
+        <translation>%1 无法作为单词库读取</translation>
+    </message>
+</context>
+<context>
+    <name>lexivox::authoring::Row</name>
+    <message>
+        <source>%1 holds %2; expected a whole number</source>
+        <translation>%1 的值是 %2；应为整数</translation>
+    </message>
+    <message>
+        <source>%1 holds %2; the program reads numbers from -32768 to 32767</source>
+        <translation>%1 的值是 %2；程序只能读取 -32768 到 32767 的数</translation>
+    </message>
+    <message>
+        <source>%1 holds a %2; expected a text</source>
+        <translation>%1 的值是 %2；应为文字</translation>
+    </message>
+    <message>
+        <source>%1 is empty (NULL); the program needs a value there</source>
+        <translation>%1 是空的（NULL）；程序需要一个值</translation>
+    </message>
+</context>
+<context>
+    <name>lexivox::tools</name>
+    <message>
+        <source>the database password</source>
+        <translation>数据库密码</translation>
+    </message>
+    <message>
+        <source>the word list&apos;s encoding</source>
+        <translation>单词表的编码</translation>
+    </message>
+    <message>
+        <source>scale down pictures larger than the window shows sharp</source>
+        <translation>缩小超过窗口清晰显示尺寸的图片</translation>
+    </message>
+    <message>
+        <source>speak words without a recording with espeak-ng</source>
+        <translation>用 espeak-ng 为没有录音的单词朗读</translation>
+    </message>
+    <message>
+        <source>export only this book</source>
+        <translation>只导出这本教材</translation>
+    </message>
+    <message>
+        <source>export only this unit of the book</source>
+        <translation>只导出该教材的这个单元</translation>
+    </message>
+    <message>
+        <source>export the units of the book from this one on</source>
+        <translation>导出该教材从这个单元开始的各单元</translation>
+    </message>
+    <message>
+        <source>Usage: lexivox-library %1 %2</source>
+        <translation>用法：lexivox-library %1 %2</translation>
+    </message>
+    <message>
+        <source>Run &quot;lexivox-library %1 --help&quot; for help.</source>
+        <translation>运行“lexivox-library %1 --help”查看帮助。</translation>
+    </message>
+    <message>
+        <source>Usage: lexivox-library COMMAND ARGUMENTS [OPTIONS]</source>
+        <translation>用法：lexivox-library 命令 参数 [选项]</translation>
+    </message>
+    <message>
+        <source>Run &quot;lexivox-library --help&quot; for help.</source>
+        <translation>运行“lexivox-library --help”查看帮助。</translation>
+    </message>
+    <message>
+        <source>unknown encoding %1; the encodings are %2</source>
+        <translation>未知编码 %1；可用的编码是 %2</translation>
+    </message>
+    <message>
+        <source>Built %1: %2 books, %3 units, %4 words, %5 pictures, %6 recordings</source>
+        <translation>已生成 %1：%2 本教材、%3 个单元、%4 个单词、%5 张图片、%6 段录音</translation>
+    </message>
+    <message>
+        <source>converted %1</source>
+        <translation>已转换 %1</translation>
+    </message>
+    <message>
+        <source>spoken by espeak-ng (%1): %2</source>
+        <translation>由 espeak-ng 朗读（%1）：%2</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder</source>
+        <translation>%1 不是文件夹</translation>
+    </message>
+    <message>
+        <source>%1 is a library folder</source>
+        <translation>%1 是单词库文件夹</translation>
+    </message>
+    <message>
+        <source>%1 is a source folder</source>
+        <translation>%1 是源文件夹</translation>
+    </message>
+    <message>
+        <source>%1 is neither a library folder (no %2) nor a source folder (no %3)</source>
+        <translation>%1 既不是单词库文件夹（没有 %2），也不是源文件夹（没有 %3）</translation>
+    </message>
+    <message>
+        <source>Nothing to repair: every file of %1 is scrambled</source>
+        <translation>无需修复：%1 中的每个文件都已加扰</translation>
+    </message>
+    <message>
+        <source>scrambled %1</source>
+        <translation>已加扰 %1</translation>
+    </message>
+    <message>
+        <source>--%1 needs a number from 1 on, not %2</source>
+        <translation>--%1 需要从 1 开始的数字，而不是 %2</translation>
+    </message>
+    <message>
+        <source>--unit needs --book</source>
+        <translation>--unit 需要 --book</translation>
+    </message>
+    <message>
+        <source>wrote %1: %2 pages</source>
+        <translation>已写入 %1：%2 页</translation>
+    </message>
+    <message>
+        <source>--unit and --from-unit need --book</source>
+        <translation>--unit 和 --from-unit 需要 --book</translation>
+    </message>
+    <message>
+        <source>--unit and --from-unit exclude each other</source>
+        <translation>--unit 和 --from-unit 不能同时使用</translation>
+    </message>
+    <message>
+        <source>Exported %1 into %2: %3 books, %4 units, %5 words, %6 pictures, %7 recordings</source>
+        <translation>已把 %1 导出到 %2：%3 本教材、%4 个单元、%5 个单词、%6 张图片、%7 段录音</translation>
+    </message>
+    <message>
+        <source>wrote %1</source>
+        <translation>已写入 %1</translation>
+    </message>
+    <message>
+        <source>no command given</source>
+        <translation>没有给出命令</translation>
+    </message>
+    <message>
+        <source>show the help</source>
+        <translation>显示帮助</translation>
+    </message>
+    <message>
+        <source>show the version</source>
+        <translation>显示版本</translation>
+    </message>
+    <message>
+        <source>unknown command %1</source>
+        <translation>未知命令 %1</translation>
+    </message>
+    <message>
+        <source>%1 takes %2 arguments, %3 given</source>
+        <translation>%1 需要 %2 个参数，给出了 %3 个</translation>
+    </message>
     <message>
         <source>Usage: lexivox-library COMMAND ARGUMENTS [OPTIONS]
 
@@ -161,6 +1041,7 @@ Levels:
 Options:
   --password P   the database password; default: library/password of
                  lexivox.ini in the library folder, then beside the program
+  --encoding E   a source folder&apos;s word list is in E: utf-8, utf-16, gbk
   --help         show this text
 
 Exit status: 0 with notes only, 1 with any warning or error, 2 for a wrong
@@ -288,889 +1169,6 @@ Options:
                  either the file is opened with no password
   --help         show this text
 </source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>lexivox</name>
-    <message>
-        <source>Lexivox is already running on the word library in %1.</source>
-        <translation>Lexivox 已经在使用 %1 中的单词库。</translation>
-    </message>
-    <message>
-        <source>The folder %1 does not exist.</source>
-        <translation>文件夹 %1 不存在。</translation>
-    </message>
-    <message>
-        <source>%1 is neither a word library folder nor a library&apos;s %2.</source>
-        <translation>%1 既不是单词库文件夹，也不是单词库的 %2。</translation>
-    </message>
-    <message>
-        <source>There is no word library in %1: it holds no %2.</source>
-        <translation>%1 中没有单词库：其中没有 %2。</translation>
-    </message>
-    <message>
-        <source>Choose the folder of a word library, the one that holds %1.</source>
-        <translation>请选择一个单词库文件夹，即含有 %1 的文件夹。</translation>
-    </message>
-    <message>
-        <source>Start Lexivox with the folder of a word library (or its %1) as its argument, or without one to choose a folder.</source>
-        <translation>请以单词库文件夹（或其中的 %1）为参数启动 Lexivox，或不带参数启动以选择文件夹。</translation>
-    </message>
-    <message>
-        <source>Choose a word library folder</source>
-        <translation>选择单词库文件夹</translation>
-    </message>
-    <message>
-        <source>Drills English words: books, units, words with their Chinese meaning, picture and recording.</source>
-        <translation>练习英语单词：按教材和单元，每个单词配有中文意思、图片和录音。</translation>
-    </message>
-    <message>
-        <source>Say on stderr whether the library is used in place or read-only.</source>
-        <translation>在标准错误输出中说明单词库是直接使用还是只读使用。</translation>
-    </message>
-    <message>
-        <source>A word library folder, or its %1.</source>
-        <translation>单词库文件夹，或其中的 %1。</translation>
-    </message>
-    <message>
-        <source>Only one library folder can be given.</source>
-        <translation>只能指定一个单词库文件夹。</translation>
-    </message>
-    <message>
-        <source>No word library was chosen.</source>
-        <translation>没有选择单词库。</translation>
-    </message>
-    <message>
-        <source>using the library in %1 in place</source>
-        <translation>直接使用 %1 中的单词库</translation>
-    </message>
-    <message>
-        <source>using the library in %1 read-only: %2</source>
-        <translation>只读使用 %1 中的单词库：%2</translation>
-    </message>
-    <message>
-        <source>Lexivox cannot write its lock file %1.</source>
-        <translation>Lexivox 无法写入锁文件 %1。</translation>
-    </message>
-    <message>
-        <source>Show this help.</source>
-        <translation>显示此帮助。</translation>
-    </message>
-</context>
-<context>
-    <name>lexivox::app::StudySession</name>
-    <message>
-        <source>The word library can&apos;t be used:
-
-%1</source>
-        <translation>无法使用单词库：
-
-%1</translation>
-    </message>
-</context>
-<context>
-    <name>lexivox::authoring</name>
-    <message>
-        <source>picture</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>recording</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>cannot be read</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the picture of %1 (%2) cannot be decoded: %3</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the recording of %1 (%2) cannot be played: %3</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>save it again as a JPEG picture</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>save it again as a WAV recording</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>belongs to no word; the build leaves it out</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>belongs to no word</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>belongs to no word; it looks meant for %1 (%2), whose English text differs in the blanks at its ends</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>remove the blanks from the text, or name the file %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>rename it to %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>convert it to a JPEG picture named %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>convert it to a WAV recording named %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>is meant for %1 (%2), but the program finds only %3 files</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 has no picture (%2 not found)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 has no recording (%2 not found)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>lies in clear form, as a run that did not end left it</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>run lexivox-library repair</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the file is empty</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the audio player cannot read it as a WAV recording</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the word has no English text, so it has no picture or recording</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the English text %1 can have no picture or recording (it holds / or \ or a control character, or is . or ..)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the English text %1 is in this unit twice (also at %2)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>remove one of them</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 line %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>tabs</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>commas</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>semicolons</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the %1 is %2 characters long; at most %3 fit</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>shorten it</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the %1 holds a character beyond U+FFFF, which the database cannot store</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>expected book, unit, english, chinese separated by %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the header line is missing</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>make the first line book&lt;TAB&gt;unit&lt;TAB&gt;english&lt;TAB&gt;chinese</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>line 1 has %1 fields separated by %2; %3</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>save the list as tab-separated text, or name the file %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the header line is %1 (%2 fields); %3, optionally followed by bookNumber and unitNumber</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>make the first line book%1unit%1english%1chinese</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the line has %1 fields separated by %2; expected %3 separated by %4</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>write a tab inside a text as \t</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>put a text holding %1 in double quotes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>book name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>unit caption</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>English text</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Chinese text</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 is %2; expected a whole number from 1 on</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>more than %1 books</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>book number %1 is named %2 here but %3 at %4</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>give every line of one book the same name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>more than %1 units</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>unit number %1 of book %2 is named %3 here but %4 before</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>give every line of one unit the same caption</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>book %1 has more than %2 words</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>no words after the header line</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>add one line per word: book, unit, english, chinese</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>cannot read: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the line is not valid UTF-8 text</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>save library.ini as UTF-8</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>found the section %1; the only section is [library]</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>found %1; expected key=value</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>a key before the [library] section</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>start the file with the line [library]</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>caption</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>found the key %1; the keys are caption, lastBook and lastUnit</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>lastBook=%1 names no book; words.tsv has %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the program starts on that book</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>lastUnit=%1 names no unit of book %2 %3, which has %4</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>is not a folder</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 row %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the table %1 does not exist</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>cannot read %1: %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>has no column %1 (its columns: %2)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>is not a Jet database</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>a Jet 3 database; its texts are read in code page %1: %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>library/codePage in lexivox.ini forces another</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the library password does not open the database</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>give the password with --password, or put it into lexivox.ini beside the database (key library/password)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>has no rows; the program reads its first</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>BookNum is %1; a library needs at least one book</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>has %1 rows, fewer than the %2 books of FeatureTable&apos;s BookNum</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>set BookNum to the number of books</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>LastBook is %1, not one of the books 1..%2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>book %1 %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1, unit %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>has more than 32767 units</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>has no units; choosing it shows an empty unit list</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1, unit %2 %3</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>BookFeature names the word table %1, which does not exist</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1, word %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1, word %2 %3</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>has no words; choosing it shows an empty word area</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>LastUnit is %1, but book %2 %3 has %4 units</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the program opens that book on its unit 1 all the same</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>holds no %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>has %1 rows after the first BookNum ones, which the program never shows: %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Lexivox is running on this library: its database and the current word&apos;s media lie clear until it ends</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 (%2) has %3 too; the build takes that one</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>remove the file that is not meant</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>is meant for %1 (%2), but the build does not take .%3 files</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the recording of %1 (%2): %3</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>convert it to MP3, Ogg, FLAC or WAV first</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the build leaves it out; save it again as a JPEG or PNG picture</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>is %1 pixels wide in %2, which shows about %3: its end is cut off</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>wraps to %1 lines in %2, which is %3 pixels high: line %4 is cut off</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>is %1 pixels wide in %2, which is %3 pixels wide: it is cut off at the sides</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the %1 %2 %3</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>book %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>book %1, unit %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 holds no %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 exists already; choose a new file name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>cannot read %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 is not a Jet database</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>cannot write %1: %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 is not a folder</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Lexivox is running on the library in %1; close it first</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the library in %1 is used read-only (%2); nothing was changed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 would not start: %2 errors; the library was not changed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>cannot write into %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>cannot scramble the new database</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>cannot rename %1 to %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>cannot put the new database in place as %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>there is no book %1; the library has %2 books: %3</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>book %1 %2 has no unit %3; its %4 units are: %5</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>none</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 exists and is not an empty folder; export writes only into a new or empty folder</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 cannot be read as a library; nothing was exported</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the value %1 is not exported: the build does not write it</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 rows after the first BookNum ones are not part of the library and are not exported: %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>cannot create the folder</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>has no units; words.tsv holds only books with words, so the rebuilt library will not have it</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>book %1 %2, unit %3 %4</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>has no words; words.tsv holds only units with words, so the rebuilt library will not have it</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>lastBook=%1, lastUnit=%2 as the library holds them; the build takes numbers from 1 on</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>cannot be read; not exported</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>is no %1 the program can use; exported as it is as %2/%3</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>is a %1 picture, not a JPEG; exported as %2/%3</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>JPEG %1x%2 copied</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>cannot be written as JPEG: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 %2x%3</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source> shrunk to %1x%2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source> converted to JPEG</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>WAV copied</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 recordings (as phones save them) cannot be read</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the audio player cannot load it and libsndfile cannot read it: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>libsndfile cannot read it: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>it holds no sound</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 %2 Hz, %3 channel(s), %4 s converted to 16-bit WAV</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>cannot be read: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>could not be scrambled</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Lexivox is running on the library in %1; close it first, it puts its files back itself</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>espeak-ng could not be started (is its voice data installed?)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>espeak-ng has no English voice</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>espeak-ng could not speak %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>espeak-ng gave no sound for %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>--unit needs --book</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>there is no book %1; the library has %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>book %1 %2 has no unit %3; it has %4</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the library has no units to print</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Word sheet</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>cannot write %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 cannot be read as a library</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>lexivox::authoring::Row</name>
-    <message>
-        <source>%1 holds %2; expected a whole number</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 holds %2; the program reads numbers from -32768 to 32767</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 holds a %2; expected a text</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 is empty (NULL); the program needs a value there</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>lexivox::tools</name>
-    <message>
-        <source>the database password</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the word list&apos;s encoding</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>scale down pictures larger than the window shows sharp</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>speak words without a recording with espeak-ng</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>export only this book</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>export only this unit of the book</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>export the units of the book from this one on</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Usage: lexivox-library %1 %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Run &quot;lexivox-library %1 --help&quot; for help.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Usage: lexivox-library COMMAND ARGUMENTS [OPTIONS]</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Run &quot;lexivox-library --help&quot; for help.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>unknown encoding %1; the encodings are %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Built %1: %2 books, %3 units, %4 words, %5 pictures, %6 recordings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>converted %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>spoken by espeak-ng (%1): %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 is not a folder</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 is a library folder</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 is a source folder</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 is neither a library folder (no %2) nor a source folder (no %3)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Nothing to repair: every file of %1 is scrambled</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>scrambled %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>--%1 needs a number from 1 on, not %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>--unit needs --book</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>wrote %1: %2 pages</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>--unit and --from-unit need --book</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>--unit and --from-unit exclude each other</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Exported %1 into %2: %3 books, %4 units, %5 words, %6 pictures, %7 recordings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>wrote %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>no command given</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>show the help</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>show the version</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>unknown command %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 takes %2 arguments, %3 given</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -29,10 +29,10 @@ namespace {
 
 QString tr(const char *text)
 {
-    return QCoreApplication::translate("LibraryTool", text);
+    return QCoreApplication::translate("lexivox::tools", text);
 }
 
-const char *const kGeneralHelp = QT_TRANSLATE_NOOP("LibraryTool", R"(Usage: lexivox-library COMMAND ARGUMENTS [OPTIONS]
+const char *const kGeneralHelp = QT_TRANSLATE_NOOP("lexivox::tools", R"(Usage: lexivox-library COMMAND ARGUMENTS [OPTIONS]
 
 Builds, checks, repairs and exports Lexivox word libraries.
 
@@ -58,7 +58,7 @@ or error), 2 for a wrong command line.
 )");
 
 const char *const kBuildHelp = QT_TRANSLATE_NOOP(
-    "LibraryTool", R"(Usage: lexivox-library build SOURCE_DIR LIBRARY_DIR [--password P] [--encoding E]
+    "lexivox::tools", R"(Usage: lexivox-library build SOURCE_DIR LIBRARY_DIR [--password P] [--encoding E]
                               [--shrink-pictures] [--speak-missing]
 
 Builds a word library from SOURCE_DIR into LIBRARY_DIR.
@@ -123,7 +123,7 @@ Options:
   --help         show this text
 )");
 
-const char *const kCheckHelp = QT_TRANSLATE_NOOP("LibraryTool", R"(Usage: lexivox-library check FOLDER [--password P]
+const char *const kCheckHelp = QT_TRANSLATE_NOOP("lexivox::tools", R"(Usage: lexivox-library check FOLDER [--password P]
 
 Reports every problem of FOLDER in one pass, each with where it is and the
 likely fix, then a summary. FOLDER is a library folder (it holds
@@ -148,7 +148,7 @@ Exit status: 0 with notes only, 1 with any warning or error, 2 for a wrong
 command line.
 )");
 
-const char *const kRepairHelp = QT_TRANSLATE_NOOP("LibraryTool", R"(Usage: lexivox-library repair LIBRARY_DIR
+const char *const kRepairHelp = QT_TRANSLATE_NOOP("lexivox::tools", R"(Usage: lexivox-library repair LIBRARY_DIR
 
 Scrambles the database file and every picture and recording that a run of
 the program which did not end left in clear form, and lists what it changed.
@@ -163,7 +163,7 @@ Options:
 )");
 
 const char *const kSheetHelp = QT_TRANSLATE_NOOP(
-    "LibraryTool", R"(Usage: lexivox-library sheet LIBRARY_DIR OUT.pdf [--book N [--unit M]] [--password P]
+    "lexivox::tools", R"(Usage: lexivox-library sheet LIBRARY_DIR OUT.pdf [--book N [--unit M]] [--password P]
 
 Writes a printable word sheet of the library in LIBRARY_DIR to OUT.pdf: A4
 pages, each unit starting on a page of its own with the book and unit as
@@ -180,7 +180,7 @@ Options:
 )");
 
 const char *const kExportHelp = QT_TRANSLATE_NOOP(
-    "LibraryTool",
+    "lexivox::tools",
     R"(Usage: lexivox-library export LIBRARY_DIR SOURCE_DIR [--book N [--unit M | --from-unit M]] [--password P]
 
 Turns the library in LIBRARY_DIR (ours, or one made in Access, Jet 3 or
@@ -204,7 +204,7 @@ Options:
 )");
 
 const char *const kExportDatabaseHelp =
-    QT_TRANSLATE_NOOP("LibraryTool", R"(Usage: lexivox-library export-database LIBRARY_DIR FILE
+    QT_TRANSLATE_NOOP("lexivox::tools", R"(Usage: lexivox-library export-database LIBRARY_DIR FILE
 
 Writes a clear copy of the library's database to FILE (which must not exist),
 to be opened and edited in Access. The library is only read. The copy keeps
@@ -215,7 +215,7 @@ Options:
 )");
 
 const char *const kImportDatabaseHelp =
-    QT_TRANSLATE_NOOP("LibraryTool", R"(Usage: lexivox-library import-database LIBRARY_DIR FILE [--password P]
+    QT_TRANSLATE_NOOP("lexivox::tools", R"(Usage: lexivox-library import-database LIBRARY_DIR FILE [--password P]
 
 Checks the edited database FILE as the program's start-up would and, when it
 has no errors, keeps the current database as dbEnglishword.mdb.bak
@@ -228,7 +228,7 @@ Options:
   --help         show this text
 )");
 
-const char *const kTablesHelp = QT_TRANSLATE_NOOP("LibraryTool", R"(Usage: lexivox-library tables FILE [--password P]
+const char *const kTablesHelp = QT_TRANSLATE_NOOP("lexivox::tools", R"(Usage: lexivox-library tables FILE [--password P]
 
 Lists the user tables of the database FILE, one a line, in catalog order.
 
@@ -242,7 +242,7 @@ Options:
   --help         show this text
 )");
 
-const char *const kDumpHelp = QT_TRANSLATE_NOOP("LibraryTool", R"(Usage: lexivox-library dump FILE TABLE [--password P]
+const char *const kDumpHelp = QT_TRANSLATE_NOOP("lexivox::tools", R"(Usage: lexivox-library dump FILE TABLE [--password P]
 
 Prints TABLE of the database FILE as tab-separated text: a header line of
 column names, then the rows in the order the file holds them.
