@@ -18,7 +18,11 @@ QString messageLanguage(const QStringList &uiLanguages)
 
 void installTranslations(QCoreApplication &application)
 {
-    const QString language = messageLanguage(QLocale::system().uiLanguages());
+    installTranslations(application, messageLanguage(QLocale::system().uiLanguages()));
+}
+
+void installTranslations(QCoreApplication &application, const QString &language)
+{
     // Ours are built into the executable (see CMakeLists.txt).
     auto *own = new QTranslator(&application);
     if (own->load(QStringLiteral(":/i18n/lexivox_%1.qm").arg(language)))

@@ -17,5 +17,7 @@ QString messageLanguage(const QStringList &uiLanguages);
 // from the Qt translations installed with Qt. Both are optional: without them
 // the messages are English. The translators are children of `application`.
 void installTranslations(QCoreApplication &application);
+// The same in a given language ("zh_CN" or "en"), whatever the locale.
+void installTranslations(QCoreApplication &application, const QString &language);
 
 } // namespace lexivox::i18n

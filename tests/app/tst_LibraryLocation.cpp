@@ -3,6 +3,7 @@
 #include "core/LibraryLayout.h"
 #include "i18n/Translations.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 using namespace lexivox;
 using namespace lexivox::app;
@@ -60,6 +62,7 @@ private slots:
     void sharedFilesBesideOrAboveTheExecutable();
     void messageLanguage_data();
     void messageLanguage();
+    void builtTranslationsReachOurMessagesAndQtsButtons();
     void chooserOffersTheDemoAndRefusesAFolderWithoutALibrary();
     void commandLine_data();
     void commandLine();
@@ -151,6 +154,25 @@ void TestLibraryLocation::messageLanguage()
     QFETCH(QStringList, uiLanguages);
     QFETCH(QString, language);
     QCOMPARE(i18n::messageLanguage(uiLanguages), language);
+}
+
+void TestLibraryLocation::builtTranslationsReachOurMessagesAndQtsButtons()
+{
+    // The program's, the session's and the tool's messages, each in the
+    // context the code asks in, and the OK button from Qt's own translations.
+    i18n::installTranslations(*QCoreApplication::instance(), QStringLiteral("zh_CN"));
+    QCOMPARE(QCoreApplication::translate("lexivox", "No word library was chosen."), s("没有选择单词库。"));
+    QCOMPARE(QCoreApplication::translate("lexivox::tools", "show the version"), s("显示版本"));
+    QCOMPARE(QCoreApplication::translate("lexivox::authoring", "the file is empty"), s("文件是空的"));
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Lexivox"), QStringLiteral("x"), QMessageBox::Ok);
+    QCOMPARE(box.button(QMessageBox::Ok)->text(), s("确定"));
+
+    const auto translators = QCoreApplication::instance()->findChildren<QTranslator *>();
+    for (QTranslator *translator : translators) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+    QCOMPARE(QCoreApplication::translate("lexivox", "No word library was chosen."), s("No word library was chosen."));
 }
 
 void TestLibraryLocation::chooserOffersTheDemoAndRefusesAFolderWithoutALibrary()
