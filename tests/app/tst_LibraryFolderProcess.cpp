@@ -1,5 +1,6 @@
 // The lexivox program run as a separate process on a library folder that is
 // renamed while it runs, and on libraries it may not write.
+#include "support/BindMount.h"
 #include "support/Checked.h"
 #include "support/LibraryFixture.h"
 #include "support/ProgramRuns.h"
@@ -14,7 +15,7 @@
 #include <QTest>
 
 #include <csignal>
-#include <sys/mount.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -218,23 +219,17 @@ void TestLibraryFolderProcess::foundClearOnAReadOnlyFolder()
     QVERIFY(!fixture.write(source));
 
     QString folder = source;
-    const QByteArray mounted = QFile::encodeName(root.filePath(u"mounted"_s));
-    bool bound = false;
+    std::optional<testsupport::BindMount> mount;
     if (::geteuid() == 0) {
-        QVERIFY(QDir().mkpath(root.filePath(u"mounted"_s)));
-        bound = ::mount(QFile::encodeName(source).constData(), mounted.constData(), nullptr, MS_BIND, nullptr) == 0;
-        if (bound && ::mount(nullptr, mounted.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0)
+        mount.emplace(source, root.filePath(u"mounted"_s));
+        if (mount->makeReadOnly())
             folder = root.filePath(u"mounted"_s);
         else
             CHECKED(testsupport::setReadOnlySetting(source, true));
     } else {
         QVERIFY(QProcess::execute(u"chmod"_s, {u"-R"_s, u"a-w"_s, source}) == 0);
     }
-    auto release = qScopeGuard([&] {
-        if (bound)
-            ::umount2(mounted.constData(), MNT_DETACH);
-        QProcess::execute(u"chmod"_s, {u"-R"_s, u"u+w"_s, source});
-    });
+    auto release = qScopeGuard([&] { QProcess::execute(u"chmod"_s, {u"-R"_s, u"u+w"_s, source}); });
     const auto before = fullSnapshot(source);
 
     QProcess lexivox;
@@ -254,14 +249,10 @@ void TestLibraryFolderProcess::readOnlyMount()
     const QString source = root.filePath(u"source"_s);
     const QString mounted = root.filePath(u"mounted"_s);
     QVERIFY(!threeWords().write(source));
-    QVERIFY(QDir().mkpath(mounted));
-    const QByteArray from = QFile::encodeName(source);
-    const QByteArray to = QFile::encodeName(mounted);
-    if (::mount(from.constData(), to.constData(), nullptr, MS_BIND, nullptr) != 0)
+    testsupport::BindMount mount(source, mounted);
+    if (!mount.bound())
         QSKIP("this machine does not allow bind mounts");
-    const bool readOnly = ::mount(nullptr, to.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    auto unmount = qScopeGuard([&] { ::umount2(to.constData(), MNT_DETACH); });
-    if (!readOnly)
+    if (!mount.makeReadOnly())
         QSKIP("this machine does not allow making a bind mount read-only");
     const auto atRest = fullSnapshot(source);
 

@@ -1,5 +1,6 @@
 // A library the program may not write: how the mode is chosen, and a study
 // window stepped through every word of it with nothing on disk changing.
+#include "support/BindMount.h"
 #include "support/Checked.h"
 #include "support/LibraryFixture.h"
 
@@ -17,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace lexivox;
@@ -113,13 +113,11 @@ void TestReadOnlyLibrary::readOnlyMountIsReadOnly()
     const QString source = root.filePath(u"source"_s);
     const QString mounted = root.filePath(u"mounted"_s);
     QVERIFY(!threeWords().write(source));
-    QVERIFY(QDir().mkpath(mounted));
-    const QByteArray to = QFile::encodeName(mounted);
-    if (::mount(QFile::encodeName(source).constData(), to.constData(), nullptr, MS_BIND, nullptr) != 0)
+    testsupport::BindMount mount(source, mounted);
+    if (!mount.bound())
         QSKIP("this machine does not allow bind mounts");
-    auto unmount = qScopeGuard([&] { ::umount2(to.constData(), MNT_DETACH); });
     QCOMPARE(scrambler::decideAccess(mounted).mode, AccessMode::InPlace);
-    if (::mount(nullptr, to.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+    if (!mount.makeReadOnly())
         QSKIP("this machine does not allow making a bind mount read-only");
     const scrambler::AccessDecision decision = scrambler::decideAccess(mounted);
     QCOMPARE(decision.mode, AccessMode::ReadOnly);
