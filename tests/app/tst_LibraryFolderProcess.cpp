@@ -294,18 +294,20 @@ void TestLibraryFolderProcess::folderOfAnotherUser()
     QVERIFY(QProcess::execute(u"chmod"_s, {u"-R"_s, u"go=rX"_s, folder}) == 0);
     const auto atRest = fullSnapshot(folder);
 
+    // The build folder may lie where the other user cannot reach: the program
+    // runs from a copy beside the library.
+    const QString programCopy = root.filePath(u"lexivox"_s);
+    QVERIFY(QFile::copy(QStringLiteral(LEXIVOX_BINARY_DIR "/bin/lexivox"), programCopy));
+    QVERIFY(QFile::setPermissions(programCopy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                   QFile::ReadOther | QFile::ExeOther));
+
     QProcess lexivox;
     QProcessEnvironment environment = programEnvironment();
     environment.remove(u"XDG_RUNTIME_DIR"_s);
     lexivox.setProcessEnvironment(environment);
-    lexivox.start(runuser,
-                  {u"-u"_s, user, u"--"_s, QStringLiteral(LEXIVOX_BINARY_DIR "/bin/lexivox"), u"--verbose"_s, folder});
+    lexivox.start(runuser, {u"-u"_s, user, u"--"_s, programCopy, u"--verbose"_s, folder});
     QVERIFY(lexivox.waitForStarted(kWait));
     QByteArray said;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (said += lexivox.readAllStandardError()).contains("lexivox:") || lexivox.state() != QProcess::Running, kWait);
-    if (said.contains("Permission denied") && !said.contains("read-only"))
-        QSKIP("the other user cannot reach the program in this build folder");
     CHECKED(waitUntilReadOnly(lexivox, said));
     QVERIFY2(said.contains("may not write"), said.constData());
     QVERIFY(fullSnapshot(folder) == atRest);
