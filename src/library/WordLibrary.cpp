@@ -162,6 +162,24 @@ void noteFailure(const FlipResult &result, QStringList &failures)
         failures.push_back(result.message);
 }
 
+// Flips a word's picture and recording to `form` where the run flips files at
+// all (in place) and the word has a text, noting what failed.
+void flipWordMedia(const scrambler::LibraryFiles &files, bool inPlace, const QString &english, Form form,
+                   QStringList &failures)
+{
+    if (!inPlace || english.isEmpty())
+        return;
+    noteFailure(files.flipWordPicture(english, form), failures);
+    noteFailure(files.flipWordVoice(english, form), failures);
+}
+
+Status flipFailures(const QStringList &failures)
+{
+    if (failures.isEmpty())
+        return std::nullopt;
+    return Error{ErrorKind::FlipFailed, failures.join(QLatin1Char('\n'))};
+}
+
 } // namespace
 
 WordLibrary::WordLibrary(QString libraryFolder, QString libraryPassword, RecordsetFactory recordsetFactory)
@@ -403,10 +421,7 @@ Status WordLibrary::selectCurrentWord()
 
     const bool inPlace = m_mode == scrambler::AccessMode::InPlace;
     QStringList failures;
-    if (inPlace && !m_currentEnglish.isEmpty()) {
-        noteFailure(m_files.flipWordPicture(m_currentEnglish, Form::Scrambled), failures);
-        noteFailure(m_files.flipWordVoice(m_currentEnglish, Form::Scrambled), failures);
-    }
+    flipWordMedia(m_files, inPlace, m_currentEnglish, Form::Scrambled, failures);
 
     // A unit without words has no current word: the texts become empty.
     if (m_wordCount > 0) {
@@ -418,24 +433,15 @@ Status WordLibrary::selectCurrentWord()
         m_currentChinese.clear();
     }
 
-    if (inPlace && !m_currentEnglish.isEmpty()) {
-        noteFailure(m_files.flipWordPicture(m_currentEnglish, Form::Clear), failures);
-        noteFailure(m_files.flipWordVoice(m_currentEnglish, Form::Clear), failures);
-    }
-
-    if (!failures.isEmpty())
-        return Error{ErrorKind::FlipFailed, failures.join(QLatin1Char('\n'))};
-    return std::nullopt;
+    flipWordMedia(m_files, inPlace, m_currentEnglish, Form::Clear, failures);
+    return flipFailures(failures);
 }
 
 Status WordLibrary::scrambleAll()
 {
     const bool inPlace = m_mode == scrambler::AccessMode::InPlace;
     QStringList failures;
-    if (inPlace && !m_currentEnglish.isEmpty()) {
-        noteFailure(m_files.flipWordPicture(m_currentEnglish, Form::Scrambled), failures);
-        noteFailure(m_files.flipWordVoice(m_currentEnglish, Form::Scrambled), failures);
-    }
+    flipWordMedia(m_files, inPlace, m_currentEnglish, Form::Scrambled, failures);
     // No word's media are clear any more; a second call must not toggle them.
     m_currentEnglish.clear();
     m_currentChinese.clear();
@@ -457,10 +463,7 @@ Status WordLibrary::scrambleAll()
         if (scrambled.ok())
             m_databaseClear = false;
     }
-
-    if (!failures.isEmpty())
-        return Error{ErrorKind::FlipFailed, failures.join(QLatin1Char('\n'))};
-    return std::nullopt;
+    return flipFailures(failures);
 }
 
 } // namespace lexivox::library
