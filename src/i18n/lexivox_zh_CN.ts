@@ -953,7 +953,30 @@ Options:
 Exit status: 0 on success, 1 when the command fails (for check: any warning
 or error), 2 for a wrong command line.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>用法：lexivox-library 命令 参数 [选项]
+
+生成、检查、修复和导出 Lexivox 单词库。
+
+命令：
+  build SOURCE_DIR LIBRARY_DIR      从源文件夹生成单词库文件夹
+  check FOLDER                      报告单词库或源文件夹的所有问题
+  repair LIBRARY_DIR                重新加扰异常结束的运行留下的未加扰文件
+  export LIBRARY_DIR SOURCE_DIR     把单词库转回源文件夹
+  export-database LIBRARY_DIR FILE  为 Access 写出数据库的未加扰副本
+  import-database LIBRARY_DIR FILE  检查编辑过的数据库并放回原处
+  sheet LIBRARY_DIR OUT.pdf         把单词库的单词打印成 A4 单词表
+  tables FILE                       列出数据库文件的用户表
+  dump FILE TABLE                   以制表符分隔的文本输出一个表
+
+运行“lexivox-library 命令 --help”查看各命令的详细说明。
+
+选项：
+  --help      显示本说明
+  --version   显示版本
+
+退出状态：成功为 0，命令失败为 1（对于 check：有任何警告或错误），
+命令行有误为 2。
+</translation>
     </message>
     <message>
         <source>Usage: lexivox-library build SOURCE_DIR LIBRARY_DIR [--password P] [--encoding E]
@@ -1020,7 +1043,63 @@ Options:
                  (English voice); the summary lists them
   --help         show this text
 </source>
-        <translation type="unfinished"></translation>
+        <translation>用法：lexivox-library build SOURCE_DIR LIBRARY_DIR [--password P] [--encoding E]
+                              [--shrink-pictures] [--speak-missing]
+
+从 SOURCE_DIR 生成单词库到 LIBRARY_DIR。
+
+SOURCE_DIR 中包含：
+  words.tsv    单词表，以制表符分隔；或为 words.csv（以逗号或分号分隔，
+  或 words.csv 即电子表格保存的格式；字段可以放在双引号中，&quot;&quot; 表示一个
+               引号，但字段中不能有换行）。第一行是标题行
+                 book&lt;TAB&gt;unit&lt;TAB&gt;english&lt;TAB&gt;chinese   （或 book,unit,...）
+               之后每行一个单词：教材名、单元标题、英文和中文意思。教材按
+               首次出现的顺序编号，单元按在本教材中首次出现的顺序编号，
+               单词保持文件中的顺序。字段按原样读取（包括空格）；在
+               words.tsv 中 \t \n \r \\ 分别表示制表符、换行、回车和反斜杠。
+               空行被跳过。英文决定单词的图片和录音的文件名。
+               编码：UTF-8（有无字节顺序标记均可）、带字节顺序标记的
+               UTF-16，以及文字显示为 GBK/GB18030（中文 Windows 的
+               “ANSI”）时的 GBK/GB18030；也可用 --encoding 指定。
+               摘要会说明使用了哪种编码和分隔符以及原因。
+               标题行可再加两列 bookNumber 和 unitNumber，按编号而不是
+               按名称区分教材（单元），这样两本同名教材仍是两本。
+  library.ini  可选：
+                 [library]
+                 caption=版本标题           （默认：空）
+                 lastBook=1                 （程序开始时的教材）
+                 lastUnit=1                 （程序开始时该教材的单元）
+               以 ; 或 # 开头的行是注释；放在双引号中的值保留首尾空格，
+               并可使用转义。
+  pictures/    可选：以英文命名的图片，例如 apple.jpg。JPEG 按字节原样
+               复制（无论扩展名是 .jpg、.jpeg 还是 .JPG）；.png .webp
+               .bmp .gif 图片会转换为 JPEG，并按其方向摆正，透明处为白色。
+  recordings/  可选：同样命名的录音，例如 apple.wav。程序能播放的 WAV
+               按字节原样复制；.mp3 .ogg .flac（以及 libsndfile 能读取的
+               其他格式）会转换为 16 位 WAV。
+               无法读取 .m4a/.aac 录音：请先转换。
+  媒体文件名不区分大小写。
+
+源文件夹的所有问题会像 &quot;check&quot; 一样一次报告。
+有错误时停止生成：不写入任何文件。警告和提示不影响生成。
+
+LIBRARY_DIR 中会写入 dbEnglishword.mdb、Pics/、voice/（每个文件都已加扰）
+以及含有单词库密码的 lexivox.ini（键 library/password）。只替换这四项；
+LIBRARY_DIR 中的其他文件保留不动。单词库先在 LIBRARY_DIR 旁的临时文件夹
+中生成，完成后才移到原处：出错时 LIBRARY_DIR 保持原样。
+
+选项：
+  --password P   数据库密码（最多 20 个字符）；
+                 默认：已安装程序的密码
+  --encoding E   按 E 读取单词表：utf-8、utf-16、gbk（也可 gb18030）
+  --shrink-pictures
+                 把超过高分辨率屏幕上窗口能清晰显示尺寸的图片缩小
+                 （不加此项：图片保持原样）
+  --speak-missing
+                 为没有录音的单词用 espeak-ng（英语语音）朗读生成录音；
+                 摘要中会列出这些单词
+  --help         显示本说明
+</translation>
     </message>
     <message>
         <source>Usage: lexivox-library check FOLDER [--password P]
@@ -1047,7 +1126,27 @@ Options:
 Exit status: 0 with notes only, 1 with any warning or error, 2 for a wrong
 command line.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>用法：lexivox-library check FOLDER [--password P]
+
+一次报告 FOLDER 的所有问题，每个问题注明位置和可能的修改办法，最后给出
+摘要。FOLDER 是单词库文件夹（含有 dbEnglishword.mdb）或源文件夹
+（words.tsv、library.ini、pictures/、recordings/）；第一行说明识别为哪一种。
+不做任何修改。
+
+级别：
+  error    会使生成或程序启动失败
+  warning  可能的错误：几乎匹配的媒体文件名、重复的单词、学习窗口中放不下
+           的文字、不能使用的图片或录音、异常结束的运行留下的未加扰文件
+  note     正常但值得知道：没有图片或录音的单词、没有单词使用的媒体
+
+选项：
+  --password P   数据库密码；默认：单词库文件夹中 lexivox.ini 的
+                 library/password，其次是程序自带的设置
+  --encoding E   源文件夹的单词表编码为 E：utf-8、utf-16、gbk
+  --help         显示本说明
+
+退出状态：只有提示时为 0，有任何警告或错误时为 1，命令行有误为 2。
+</translation>
     </message>
     <message>
         <source>Usage: lexivox-library repair LIBRARY_DIR
@@ -1063,7 +1162,17 @@ not be written.
 Options:
   --help   show this text
 </source>
-        <translation type="unfinished"></translation>
+        <translation>用法：lexivox-library repair LIBRARY_DIR
+
+对异常结束的程序运行留下的未加扰的数据库文件以及每张图片和每段录音重新
+加扰，并列出所做的修改。文件的状态根据其开头的字节判断（数据库、JPEG、
+RIFF）；其他内容的文件保留不动。不做其他任何修改。
+
+程序正在使用该单词库时，或单词库不允许写入时，拒绝执行。
+
+选项：
+  --help   显示本说明
+</translation>
     </message>
     <message>
         <source>Usage: lexivox-library sheet LIBRARY_DIR OUT.pdf [--book N [--unit M]] [--password P]
@@ -1081,7 +1190,19 @@ Options:
                  lexivox.ini in LIBRARY_DIR, then beside the program
   --help         show this text
 </source>
-        <translation type="unfinished"></translation>
+        <translation>用法：lexivox-library sheet LIBRARY_DIR OUT.pdf [--book N [--unit M]] [--password P]
+
+把 LIBRARY_DIR 中单词库的可打印单词表写到 OUT.pdf：A4 页面，每个单元从
+新的一页开始，以教材和单元为标题，然后是该单元的每个单词，每页 12 个，
+配有图片、英文和中文意思，使用学习窗口的字体。页面有页码。只读取单词库。
+
+选项：
+  --book N       只打印教材 N（从 1 开始编号，与程序中的列表相同）
+  --unit M       只打印该教材的单元 M
+  --password P   数据库密码；默认：LIBRARY_DIR 中 lexivox.ini 的
+                 library/password，其次是程序自带的设置
+  --help         显示本说明
+</translation>
     </message>
     <message>
         <source>Usage: lexivox-library export LIBRARY_DIR SOURCE_DIR [--book N [--unit M | --from-unit M]] [--password P]
@@ -1105,7 +1226,26 @@ Options:
                   lexivox.ini in the library folder, then beside the program
   --help          show this text
 </source>
-        <translation type="unfinished"></translation>
+        <translation>用法：lexivox-library export LIBRARY_DIR SOURCE_DIR [--book N [--unit M | --from-unit M]] [--password P]
+
+把 LIBRARY_DIR 中的单词库（本程序生成的，或用 Access 制作的 Jet 3 或
+Jet 4 单词库，有无密码均可）转回源文件夹，&quot;build&quot; 可以从它生成同样的
+单词库：words.tsv、library.ini（caption、lastBook、lastUnit）、pictures/
+和 recordings/，全部未加扰。图片和录音按字节原样复制。只读取单词库。
+
+SOURCE_DIR 必须不存在或为空。
+
+words.tsv 无法表示的内容（没有单元的教材、没有单词的单元）以及生成不会
+写入的 FeatureTable 值会作为提示报告。
+
+选项：
+  --book N        只导出教材 N ……
+  --unit M        ……的单元 M（只含该单元的源文件夹）
+  --from-unit M   ……从单元 M 开始的各单元
+  --password P    数据库密码；默认：单词库文件夹中 lexivox.ini 的
+                  library/password，其次是程序自带的设置
+  --help          显示本说明
+</translation>
     </message>
     <message>
         <source>Usage: lexivox-library export-database LIBRARY_DIR FILE
@@ -1117,7 +1257,14 @@ the library&apos;s database password.
 Options:
   --help   show this text
 </source>
-        <translation type="unfinished"></translation>
+        <translation>用法：lexivox-library export-database LIBRARY_DIR FILE
+
+把单词库数据库的未加扰副本写到 FILE（FILE 必须不存在），以便在 Access 中
+打开和编辑。只读取单词库。副本保留单词库的数据库密码。
+
+选项：
+  --help   显示本说明
+</translation>
     </message>
     <message>
         <source>Usage: lexivox-library import-database LIBRARY_DIR FILE [--password P]
@@ -1132,7 +1279,17 @@ Options:
                  lexivox.ini in the library folder, then beside the program
   --help         show this text
 </source>
-        <translation type="unfinished"></translation>
+        <translation>用法：lexivox-library import-database LIBRARY_DIR FILE [--password P]
+
+像程序启动时一样检查编辑过的数据库 FILE；没有错误时，把当前数据库保存为
+dbEnglishword.mdb.bak（已加扰），并把 FILE 的内容加扰后放到原处。FILE 本身
+不做修改。程序正在使用该单词库时拒绝执行。
+
+选项：
+  --password P   数据库密码；默认：单词库文件夹中 lexivox.ini 的
+                 library/password，其次是程序自带的设置
+  --help         显示本说明
+</translation>
     </message>
     <message>
         <source>Usage: lexivox-library tables FILE [--password P]
@@ -1148,7 +1305,19 @@ Options:
                  either the file is opened with no password
   --help         show this text
 </source>
-        <translation type="unfinished"></translation>
+        <translation>用法：lexivox-library tables FILE [--password P]
+
+按目录顺序列出数据库 FILE 的用户表，每行一个。
+
+FILE 按磁盘上的原样读取：加扰的文件通过临时文件夹中的未加扰副本读取；
+FILE 本身从不修改。
+
+选项：
+  --password P   数据库密码；默认：FILE 旁 lexivox.ini 的
+                 library/password，其次是程序自带的设置；都没有时
+                 不用密码打开文件
+  --help         显示本说明
+</translation>
     </message>
     <message>
         <source>Usage: lexivox-library dump FILE TABLE [--password P]
@@ -1169,7 +1338,24 @@ Options:
                  either the file is opened with no password
   --help         show this text
 </source>
-        <translation type="unfinished"></translation>
+        <translation>用法：lexivox-library dump FILE TABLE [--password P]
+
+以制表符分隔的文本输出数据库 FILE 的表 TABLE：先是列名组成的标题行，
+然后按文件中的顺序输出各行。
+
+字段：值中的反斜杠、制表符、换行和回车写成 \\ \t \n \r；NULL 为空字段；
+是/否值为 true 或 false；日期为 ISO 8601（2024-03-01T08:30:00）；
+二进制值为小写十六进制。
+
+FILE 按磁盘上的原样读取：加扰的文件通过临时文件夹中的未加扰副本读取；
+FILE 本身从不修改。
+
+选项：
+  --password P   数据库密码；默认：FILE 旁 lexivox.ini 的
+                 library/password，其次是程序自带的设置；都没有时
+                 不用密码打开文件
+  --help         显示本说明
+</translation>
     </message>
 </context>
 </TS>
