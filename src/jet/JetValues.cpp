@@ -111,8 +111,9 @@ QString jet4Text(QByteArrayView bytes)
     const uchar *p = bytesOf(bytes);
     const qsizetype size = bytes.size();
     if (size >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
-        QString text;
-        text.reserve(size - 2);
+        QString text(size - 2, Qt::Uninitialized);
+        char16_t *out = reinterpret_cast<char16_t *>(text.data());
+        qsizetype length = 0;
         bool oneByte = true;
         qsizetype i = 2;
         while (i < size) {
@@ -120,15 +121,16 @@ QString jet4Text(QByteArrayView bytes)
                 oneByte = !oneByte;
                 ++i;
             } else if (oneByte) {
-                text.append(QChar(static_cast<char16_t>(p[i])));
+                out[length++] = static_cast<char16_t>(p[i]);
                 ++i;
             } else if (i + 1 < size) {
-                text.append(QChar(qFromLittleEndian<char16_t>(p + i)));
+                out[length++] = qFromLittleEndian<char16_t>(p + i);
                 i += 2;
             } else {
                 break;
             }
         }
+        text.truncate(length);
         return nonNull(text);
     }
     QString text(size / 2, Qt::Uninitialized);

@@ -13,6 +13,7 @@
 #include <QStringDecoder>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -405,6 +406,20 @@ QStringList MdbDatabase::userTables() const
 
 Result<TableData> MdbDatabase::read(const ParsedSource &source) const
 {
+    TableData data;
+    const auto keep = [&data](std::vector<QVariant> &row) -> Status {
+        data.rows.push_back(std::move(row));
+        return std::nullopt;
+    };
+    if (auto error = scan(
+            source, data, [](const TableData &) {}, keep))
+        return *error;
+    return data;
+}
+
+Status MdbDatabase::scan(const ParsedSource &source, TableData &data,
+                         const std::function<void(const TableData &)> &columnsKnown, const RowSink &sink) const
+{
     // The exact name first; Jet itself ignores ASCII case in names.
     const QStringList &names = m_handle->names;
     qsizetype index = names.indexOf(source.table);
@@ -421,7 +436,6 @@ Result<TableData> MdbDatabase::read(const ParsedSource &source) const
         return Error{ErrorKind::NoSuchTable, QStringLiteral("There is no table %1 in %2").arg(source.table, m_path)};
     }
 
-    TableData data;
     data.table = names[index];
     const auto definition = readTableDefinition(*m_handle->pages, m_handle->tables[size_t(index)].tablePage);
     if (!definition)
@@ -466,7 +480,9 @@ Result<TableData> MdbDatabase::read(const ParsedSource &source) const
         }
     };
 
+    columnsKnown(data);
     qint64 rowNumber = 0;
+    std::vector<QVariant> values;
     std::vector<FieldPlace> places;
     const size_t columnCount = table.columns.size();
     const Status status =
@@ -493,7 +509,7 @@ Result<TableData> MdbDatabase::read(const ParsedSource &source) const
                                if (!matches(*filterValue, data.columns[f].kind, table.columns[f].scale))
                                    return std::nullopt;
                            }
-                           std::vector<QVariant> values;
+                           values.clear();
                            values.reserve(columnCount);
                            for (size_t i = 0; i < columnCount; ++i) {
                                if (static_cast<int>(i) == filterIndex) {
@@ -505,15 +521,14 @@ Result<TableData> MdbDatabase::read(const ParsedSource &source) const
                                    return cellDamaged(i);
                                values.push_back(std::move(*value));
                            }
-                           data.rows.push_back(std::move(values));
-                           return std::nullopt;
+                           return sink(values);
                        })
             : Status{};
     if (status) {
         qCDebug(lcJet) << "table" << data.table << "of" << m_path << "is damaged:" << status->message;
         return damaged(m_path, QStringLiteral("table %1: %2").arg(data.table, status->message));
     }
-    return data;
+    return std::nullopt;
 }
 
 } // namespace lexivox::jet

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,12 @@ public:
 
     // Reads the rows of `source` in file order, keeping only those that pass its filter.
     Result<TableData> read(const ParsedSource &source) const;
+    // The same without keeping the rows: `data` gets the table's name and
+    // columns (and `columnsKnown` is called) before the first row; `sink` gets
+    // each row, which it may take. An error of the sink ends the scan.
+    using RowSink = std::function<Status(std::vector<QVariant> &row)>;
+    Status scan(const ParsedSource &source, TableData &data, const std::function<void(const TableData &)> &columnsKnown,
+                const RowSink &sink) const;
 
 private:
     struct Handle;

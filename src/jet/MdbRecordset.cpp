@@ -92,6 +92,19 @@ Result<QVariant> MdbRecordset::value(const QString &column) const
                  QStringLiteral("Table %1 of %2 has no column %3").arg(m_data.table, m_fileName, column)};
 }
 
+Result<QVariant> MdbRecordset::valueAt(size_t column) const
+{
+    if (!m_open)
+        return Error{ErrorKind::NotOpen, QStringLiteral("Column %1 was read from a closed recordset").arg(column + 1)};
+    if (column >= m_data.columns.size())
+        return Error{ErrorKind::NoSuchColumn,
+                     QStringLiteral("Table %1 of %2 has no column %3").arg(m_data.table, m_fileName).arg(column + 1)};
+    if (m_position >= m_data.rows.size())
+        return Error{ErrorKind::NotOpen, QStringLiteral("Column %1 of table %2 in %3 was read past the last row")
+                                             .arg(m_data.columns[column].name, m_data.table, m_fileName)};
+    return m_data.rows[m_position][column];
+}
+
 std::unique_ptr<Recordset> createRecordset()
 {
     return std::make_unique<MdbRecordset>();
@@ -100,6 +113,19 @@ std::unique_ptr<Recordset> createRecordset()
 std::unique_ptr<Recordset> createRecordsetWith(ReadOptions options)
 {
     return std::make_unique<MdbRecordset>(std::move(options));
+}
+
+Status forEachRow(const QString &source, const QString &connectionString, const ReadOptions &options,
+                  const std::function<void(const std::vector<ColumnInfo> &columns)> &columns,
+                  const std::function<Status(const std::vector<QVariant> &row)> &row)
+{
+    const auto database = openConnection(connectionString, options);
+    if (!database)
+        return database.error();
+    TableData data;
+    return database.value()->scan(
+        parseSource(source), data, [&columns](const TableData &known) { columns(known.columns); },
+        [&row](std::vector<QVariant> &values) { return row(values); });
 }
 
 Result<QStringList> listTables(const QString &connectionString, const ReadOptions &options)

@@ -25,6 +25,7 @@ public:
 
     std::vector<ColumnInfo> columns() const override;
     Result<QVariant> value(const QString &column) const override;
+    Result<QVariant> valueAt(size_t column) const override;
 
 private:
     ReadOptions m_options;

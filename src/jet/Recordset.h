@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -70,6 +71,14 @@ public:
     virtual std::vector<ColumnInfo> columns() const = 0;
     // The value of a column of the current row, by name (ASCII case ignored).
     virtual Result<QVariant> value(const QString &column) const = 0;
+    // The same by the column's place in columns(), for readers of every column.
+    virtual Result<QVariant> valueAt(size_t column) const
+    {
+        const std::vector<ColumnInfo> all = columns();
+        if (column >= all.size())
+            return Error{ErrorKind::NoSuchColumn, QStringLiteral("There is no column %1").arg(column + 1)};
+        return value(all[column].name);
+    }
 };
 
 // How a recordset or a table list reaches its database.
@@ -90,6 +99,15 @@ std::unique_ptr<Recordset> createRecordset();
 // The recordset that reads its database as `options` say (from memory, in a
 // forced code page).
 std::unique_ptr<Recordset> createRecordsetWith(ReadOptions options);
+
+// Reads `source` (a table name or the select form above) row by row without
+// keeping the rows, for readers of a whole table: `columns` is called once,
+// before the first row, then `row` for each row with its values in column
+// order (valid during the call only). An error of `row` ends the read and is
+// returned.
+Status forEachRow(const QString &source, const QString &connectionString, const ReadOptions &options,
+                  const std::function<void(const std::vector<ColumnInfo> &columns)> &columns,
+                  const std::function<Status(const std::vector<QVariant> &row)> &row);
 
 // The user tables of a file, in the file's catalog order.
 Result<QStringList> listTables(const QString &connectionString, const ReadOptions &options = {});

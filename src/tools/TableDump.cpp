@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 namespace lexivox::tools {
@@ -76,6 +77,9 @@ jet::Error aboutUserFile(jet::Error error, const ReadableFile &readable, const Q
 
 QString escapeField(const QString &text)
 {
+    const auto plain = [](QChar c) { return c != u'\\' && c != u'\t' && c != u'\n' && c != u'\r'; };
+    if (std::all_of(text.cbegin(), text.cend(), plain))
+        return text;
     QString out;
     out.reserve(text.size());
     for (QChar c : text) {
@@ -106,6 +110,8 @@ QString formatValue(const QVariant &value, jet::ColumnKind kind)
     if (kind == jet::ColumnKind::Boolean)
         return value.toLongLong() != 0 ? QStringLiteral("true") : QStringLiteral("false");
     switch (value.typeId()) {
+    case QMetaType::LongLong:
+        return QString::number(value.toLongLong());
     case QMetaType::QDateTime:
         return value.toDateTime().toString(Qt::ISODate);
     case QMetaType::QByteArray:
@@ -134,26 +140,31 @@ Status dumpTable(const QString &file, const QString &table, const QString &passw
     ReadableFile readable;
     if (auto error = readable.open(file))
         return error;
-    const auto recordset = jet::createRecordset();
-    if (auto error = recordset->open(table, jet::buildConnectionString(password, readable.path())))
-        return aboutUserFile(*error, readable, file);
-
-    const std::vector<jet::ColumnInfo> columns = recordset->columns();
-    QStringList fields;
-    for (const jet::ColumnInfo &column : columns)
-        fields.append(escapeField(column.name));
-    out << fields.join(u'\t') << '\n';
-    for (recordset->moveFirst(); !recordset->atEnd(); recordset->moveNext()) {
-        fields.clear();
+    // The rows are formatted as they are read and never kept as values; the
+    // text goes out only once the whole table was read, so that a damaged
+    // table gives its error and no part of the table.
+    QString text;
+    std::vector<jet::ColumnKind> kinds;
+    const auto header = [&](const std::vector<jet::ColumnInfo> &columns) {
+        QStringList fields;
         for (const jet::ColumnInfo &column : columns) {
-            const jet::Result<QVariant> value = recordset->value(column.name);
-            if (!value)
-                return aboutUserFile(value.error(), readable, file);
-            fields.append(formatValue(value.value(), column.kind));
+            fields.append(escapeField(column.name));
+            kinds.push_back(column.kind);
         }
-        out << fields.join(u'\t') << '\n';
-    }
-    recordset->close();
+        text += fields.join(u'\t') + u'\n';
+    };
+    const auto row = [&](const std::vector<QVariant> &values) -> Status {
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (i > 0)
+                text += u'\t';
+            text += formatValue(values[i], kinds[i]);
+        }
+        text += u'\n';
+        return std::nullopt;
+    };
+    if (auto error = jet::forEachRow(table, jet::buildConnectionString(password, readable.path()), {}, header, row))
+        return aboutUserFile(*error, readable, file);
+    out << text;
     return std::nullopt;
 }
 
