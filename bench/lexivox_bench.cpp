@@ -7,17 +7,20 @@
 //
 // BIG is the folder lexivox-bench-library wrote, DEMO a folder holding the demo
 // library. Every file of both is back in its scrambled form afterwards.
-#include "core/LibraryLayout.h"
 #include "BigLibrary.h"
-#include "study_window/FormMain.h"
-#include "app/LibrarySettings.h"
 #include "PlainScan.h"
 #include "ShownProbe.h"
+#include "app/LibrarySettings.h"
 #include "app/StudySession.h"
 #include "audio/WaveAudioDevice.h"
+#include "core/LibraryLayout.h"
+#include "jet/ConnectionString.h"
+#include "jet/Recordset.h"
 #include "library/WordLibrary.h"
 #include "scrambler/LibraryAccess.h"
+#include "scrambler/LibraryFiles.h"
 #include "scrambler/LibraryFolder.h"
+#include "study_window/FormMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +33,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -42,6 +46,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -101,8 +106,7 @@ struct StudyFixture
     // database and the media made clear in memory, nothing written.
     explicit StudyFixture(const QString &folder, scrambler::AccessMode mode = scrambler::AccessMode::InPlace)
         : device(audio::createSdlAudioDevice([this](const QString &path) { return library.mediaBytes(path); })),
-          library(openFolder(folder), mode, app::readLibraryPassword(folder, folder)),
-          window(library, *device),
+          library(openFolder(folder), mode, app::readLibraryPassword(folder, folder)), window(library, *device),
           session(window)
     {
         if (const auto failure = session.load()) {
@@ -388,9 +392,10 @@ ProcessRun runProbe(const QString &program, const QStringList &arguments)
             peakKilobytes = line.mid(8).toLongLong();
     }
     if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || shown == 0 || peakKilobytes == 0) {
-        run.error = QStringLiteral("%1 %2 %3").arg(program, arguments.join(u' '),
-                                                  timedOut ? QStringLiteral("did not end within two minutes")
-                                                           : QStringLiteral("did not show its window and end cleanly"));
+        run.error = QStringLiteral("%1 %2 %3")
+                        .arg(program, arguments.join(u' '),
+                             timedOut ? QStringLiteral("did not end within two minutes")
+                                      : QStringLiteral("did not show its window and end cleanly"));
         return run;
     }
     run.ok = true;
@@ -405,7 +410,6 @@ QString benchProgram(const char *name)
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1StringView(name));
 }
-
 
 struct Started
 {
@@ -438,6 +442,77 @@ void processes(benchmark::State &state, const std::vector<Started> &started, boo
     }
 }
 
+// lexivox-library dump of the big library's largest table beside mdb-export
+// of the same table, both reading one clear copy of its database.
+struct DumpSetup
+{
+    QString database; // the clear copy
+    QString table;
+    QString password;
+    QString error;
+};
+
+DumpSetup prepareDump(const QString &library)
+{
+    static QTemporaryDir folder;
+    DumpSetup setup;
+    setup.database = folder.filePath(layout::kDatabaseFileName);
+    setup.password = app::readLibraryPassword(library, library);
+    QFile::remove(setup.database);
+    if (!folder.isValid() || !QFile::copy(QDir(library).filePath(layout::kDatabaseFileName), setup.database) ||
+        !scrambler::flipPath(setup.database, scrambler::Form::Clear).ok()) {
+        setup.error = QStringLiteral("cannot make a clear copy of the big library's database");
+        return setup;
+    }
+    const QString connection = jet::buildConnectionString(setup.password, setup.database);
+    const auto tables = jet::listTables(connection);
+    int most = -1;
+    for (const QString &table : tables ? tables.value() : QStringList()) {
+        const auto recordset = jet::createRecordset();
+        if (!recordset->open(table, connection) && recordset->recordCount() > most) {
+            most = recordset->recordCount();
+            setup.table = table;
+        }
+    }
+    if (setup.table.isEmpty())
+        setup.error = QStringLiteral("the big library's tables cannot be read");
+    return setup;
+}
+
+// Seconds from start to end of a process whose output is thrown away; negative when it fails.
+double timedRun(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    const auto start = std::chrono::steady_clock::now();
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return -1.0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void dumpTable(benchmark::State &state, const DumpSetup &setup)
+{
+    if (!setup.error.isEmpty()) {
+        state.SkipWithError(setup.error.toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        const double dump =
+            timedRun(benchProgram("lexivox-library"), {QStringLiteral("dump"), setup.database, setup.table,
+                                                       QStringLiteral("--password"), setup.password});
+        const double exported = timedRun(QStringLiteral("mdb-export"), {setup.database, setup.table});
+        if (dump < 0 || exported < 0) {
+            state.SkipWithError("lexivox-library dump or mdb-export failed");
+            return;
+        }
+        state.counters["dump_ms"] = dump * 1e3;
+        state.counters["mdbExport_ms"] = exported * 1e3;
+        state.SetIterationTime(dump);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Results.
 
@@ -452,10 +527,7 @@ struct Figure
 class CollectingReporter : public benchmark::ConsoleReporter
 {
 public:
-    CollectingReporter()
-        : ConsoleReporter(isatty(STDOUT_FILENO) ? OutputOptions(OO_Tabular | OO_Color) : OO_Tabular)
-    {
-    }
+    CollectingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OutputOptions(OO_Tabular | OO_Color) : OO_Tabular) {}
 
     bool ReportContext(const Context &context) override
     {
@@ -506,6 +578,7 @@ const Comparison kComparisons[] = {
     {"read-only step (99th percentile)", "WordStep", "p99", "readOnlyStep_ms", "", "ms", 0, 0},
     {"word step with paint (99th pct.)", "WordStep", "p99", "painted_ms", "", "ms", 0, 0},
     {"unit load (median)", "UnitLoad", "median", "loadUnit_ms", "plainScan_ms", "ms", 1.5, 0},
+    {"dump of the largest table vs mdb-export", "Dump", "median", "dump_ms", "mdbExport_ms", "ms", 1.2, 0},
     {"start-up, demo library", "StartUp", "median", "demo_ms", "bareWindow_ms", "ms", 1.2, 0},
     {"start-up, big library", "StartUp", "median", "big_ms", "bareWindow_ms", "ms", 1.5, 0},
     {"start-up, demo, vs window w/ text", "StartUp", "median", "demo_ms", "bareWindowWithText_ms", "ms", 0, 0},
@@ -650,7 +723,6 @@ bool takeOptions(int &argc, char **argv)
     return !g_options.library.isEmpty() && !g_options.demo.isEmpty() && g_options.steps > 0 && g_options.runs > 0;
 }
 
-
 void registerBenchmarks()
 {
     using benchmark::kMillisecond;
@@ -662,10 +734,18 @@ void registerBenchmarks()
     // One step per repetition: the median and the 99th percentile are those of
     // single steps.
     benchmark::RegisterBenchmark("WordStep", wordStep)
-        ->Unit(kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(g_options.steps)
-        ->ComputeStatistics("p99", p99)->ReportAggregatesOnly();
+        ->Unit(kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(g_options.steps)
+        ->ComputeStatistics("p99", p99)
+        ->ReportAggregatesOnly();
     benchmark::RegisterBenchmark("UnitLoad", unitLoad)
-        ->Unit(kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(g_options.loads)->ReportAggregatesOnly();
+        ->Unit(kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(g_options.loads)
+        ->ReportAggregatesOnly();
 
     const QString text = QStringLiteral("--text");
     const QString speak = QStringLiteral("--speak");
@@ -675,14 +755,29 @@ void registerBenchmarks()
                                         {"big_ms", "lexivox-bench-probe", {big}, "bigClose_ms"},
                                         {"demoSpoken_ms", "lexivox-bench-probe", {speak, demo}, "demoSpokenClose_ms"}};
     benchmark::RegisterBenchmark("StartUp", [startUps](benchmark::State &s) { processes(s, startUps, false); })
-        ->Unit(kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(g_options.runs)->ReportAggregatesOnly();
+        ->Unit(kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(g_options.runs)
+        ->ReportAggregatesOnly();
+
+    const DumpSetup dump = prepareDump(big);
+    benchmark::RegisterBenchmark("Dump", [dump](benchmark::State &s) { dumpTable(s, dump); })
+        ->Unit(kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(g_options.runs)
+        ->ReportAggregatesOnly();
 
     const QString stepsOption = QStringLiteral("--steps");
     const std::vector<Started> memories{{"bareWindow_MB", "lexivox-bench-bare-window", {}},
                                         {"bareWindowWithText_MB", "lexivox-bench-bare-window", {text}},
                                         {"big_MB", "lexivox-bench-probe", {stepsOption, steps, big}}};
     benchmark::RegisterBenchmark("Memory", [memories](benchmark::State &s) { processes(s, memories, true); })
-        ->Unit(kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(std::min(g_options.runs, 3))
+        ->Unit(kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(std::min(g_options.runs, 3))
         ->ReportAggregatesOnly();
 }
 
