@@ -13,10 +13,13 @@
 # LEXIVOX_MUTATE_TIMEOUT seconds (default 30) is killed and counted as a hang; a
 # run that ends by a signal, or with a sanitizer's report, is a crash. The
 # program prints the message of its box on stderr ("lexivox: ..."): a run that
-# ends with exit status 1 and that line counts as one message box.
+# ends with exit status 1 and one such line counts as one message box; any other
+# ending (no line, several, another status) is counted apart and listed.
 #
-# LEXIVOX_BUILD_DIR: the build to run (default build/, made by scripts/build.sh);
-# LEXIVOX_MUTATE_SEED: the first seed (default 1), so that any run can be repeated.
+# LEXIVOX_BUILD_DIR: the build to run (default build/, made by scripts/build.sh;
+# a build with -DLEXIVOX_SANITIZE=ON runs with the repository's suppressions and
+# any sanitizer report counts as a crash); LEXIVOX_MUTATE_SEED: the first seed
+# (default 1), so that any run can be repeated.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 count=${1:-100}
@@ -29,6 +32,10 @@ tool=$build/bin/lexivox-library
 for binary in "$program" "$tool"; do
     [[ -x $binary ]] || { echo "no $binary: build first (bash scripts/build.sh)" >&2; exit 1; }
 done
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:fast_unwind_on_malloc=0}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/cmake/sanitizers/lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$root/cmake/sanitizers/ubsan.supp}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/lexivox-mutate.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -129,8 +136,9 @@ runOne() {
     done
     if wait "$pid"; then status=0; else status=$?; fi
 
-    local outcome message files
+    local outcome message files lines
     message=$(grep -m1 '^lexivox: ' "$err" | cut -c10- | tr '\t\n' '  ' || true)
+    lines=$(grep -c '^lexivox: ' "$err" || true)
     if (( hung )); then
         outcome=hang
     elif (( status > 128 )) || grep -q 'Sanitizer' "$err"; then
@@ -138,7 +146,7 @@ runOne() {
         message=$(grep -m1 -E 'ERROR|runtime error' "$err" | tr '\t' ' ' || true)
     elif (( status == 0 )) && [[ -z $message ]]; then
         outcome=open
-    elif (( status == 1 )) && [[ -n $message ]]; then
+    elif (( status == 1 && lines == 1 )); then
         outcome=box
     else
         outcome=other
