@@ -81,14 +81,15 @@ void reverseHead(char *data, qsizetype length)
 // back in one positioned write.
 FlipResult flipIn(const LibraryFolder &folder, const QString &name, Form target)
 {
-    const QString shown = join(folder.currentPath(), name);
+    // Where the file is now, asked of the system only for a message.
+    const auto shown = [&] { return join(folder.currentPath(), name); };
     const EntryInfo info = folder.look(name);
     if (info.type != EntryType::File)
         return {FlipStatus::NoFile, {}};
     // A file marked read-only stays as it is, also for a user whom the system
     // would let write it anyway.
     if (!info.anyWriteBit)
-        return {FlipStatus::Failed, failure(shown, QStringLiteral("the file is read-only"))};
+        return {FlipStatus::Failed, failure(shown(), QStringLiteral("the file is read-only"))};
 
     std::unique_ptr<OpenFile> file;
     QString error;
@@ -96,7 +97,7 @@ FlipResult flipIn(const LibraryFolder &folder, const QString &name, Form target)
     case LibraryFolder::Opened::NoFile:
         return {FlipStatus::NoFile, {}};
     case LibraryFolder::Opened::Failed:
-        return {FlipStatus::Failed, failure(shown, error)};
+        return {FlipStatus::Failed, failure(shown(), error)};
     case LibraryFolder::Opened::Yes:
         break;
     }
@@ -104,7 +105,7 @@ FlipResult flipIn(const LibraryFolder &folder, const QString &name, Form target)
     Head head = {};
     const qint64 length = file->readAt(0, reinterpret_cast<char *>(head.data()), kScrambledHeadLength, &error);
     if (length < 0)
-        return {FlipStatus::Failed, failure(shown, error)};
+        return {FlipStatus::Failed, failure(shown(), error)};
 
     const DetectedForm form = formOfHead(head, static_cast<int>(length));
     if ((form == DetectedForm::Clear && target == Form::Clear) ||
@@ -113,9 +114,9 @@ FlipResult flipIn(const LibraryFolder &folder, const QString &name, Form target)
 
     reverseHead(reinterpret_cast<char *>(head.data()), length);
     if (length > 0 && !file->writeAt(0, reinterpret_cast<const char *>(head.data()), length, &error))
-        return {FlipStatus::Failed, failure(shown, error)};
+        return {FlipStatus::Failed, failure(shown(), error)};
     if (!file->close(&error))
-        return {FlipStatus::Failed, failure(shown, error)};
+        return {FlipStatus::Failed, failure(shown(), error)};
     return {FlipStatus::Flipped, {}};
 }
 
