@@ -29,9 +29,9 @@
 
 namespace lexivox::app {
 
+// The program's own messages are translated in the context "lexivox".
 namespace {
 
-// The program's own messages are translated in the context "lexivox".
 void printError(const QString &message)
 {
     std::fprintf(stderr, "lexivox: %s\n", message.toLocal8Bit().constData());
