@@ -3,7 +3,8 @@
 # checked by lintian (no error), desktop-file-validate and appstreamcli, then
 # unpacked into a temporary folder, where the unpacked program is started the
 # way the menu starts it (the desktop entry's Exec line, its %f naming the
-# unpacked demo library's database) and must show its window on the demo.
+# unpacked demo library's database) and must show its window on the demo
+# without writing to it; then, without an argument, on the user's own library.
 #   package-test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -78,4 +79,25 @@ echo "window: $(cat "$work/windows")"
 [[ ! -s "$work/stderr" ]] || { cat "$work/stderr"; fail "the program said something on stderr"; }
 after=$(cd "$demo" && find . -type f -print0 | sort -z | xargs -0 sha256sum)
 [[ "$before" == "$after" ]] || fail "the installed demo was written to"
+
+# Without an argument, and nothing beside the executable, the user's own
+# library in $XDG_DATA_HOME/lexivox/library is used: a writable copy of the
+# demo, used in place, so its lock appears while it runs.
+mine="$work/data/lexivox/library"
+mkdir -p "$mine"
+cp -r "$demo"/. "$mine"
+sed -i '/^readOnly=/d' "$mine/lexivox.ini"
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    lexivox 2>"$work/stderr" & pid=$!
+    for _ in $(seq 150); do
+        if xwininfo -root -tree | grep -qF "\"Lexivox --- $caption\"" && ls "$work"/runtime/lexivox-*.lock >/dev/null 2>&1; then
+            shown=1; break
+        fi
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -TERM $pid 2>/dev/null; wait $pid; echo $? >"$work/exit"
+    [[ -n "${shown:-}" ]]' || { cat "$work/stderr"; fail "no window on the library in $mine"; }
+[[ "$(cat "$work/exit")" == 0 ]] || { cat "$work/stderr"; fail "the program ended with $(cat "$work/exit")"; }
+! ls "$work"/runtime/lexivox-*.lock >/dev/null 2>&1 || fail "a lock file is left after the end"
 echo "PASS"
