@@ -175,7 +175,7 @@ std::vector<Seed> seedCorpus()
                            "GBK",
                            {Jet3Table{u"T"_s,
                                       {{u"A"_s, Jet3Integer}, {u"B"_s, Jet3Text, 10}, {u"C"_s, Jet3Long}},
-                                      {{1, u"a"_s}, {2, QVariant()}, {3, u"c"_s, 4}}}}}));
+                                      {{1}, {2, u"b"_s}, {3, u"c"_s, 4}}}}}));
     add(u"jet3-three-tables"_s, buildJet3(Jet3File{u"pw"_s,
                                                    1252,
                                                    "GBK",

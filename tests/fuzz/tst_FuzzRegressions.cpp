@@ -44,24 +44,28 @@ void TestFuzzRegressions::foundInputsGiveTheirError_data()
     // libmdb used to follow them and crash.
     auto row = [](const char *file, const QString &detail) {
         QTest::newRow(file) << QString::fromLatin1(file) + u".mdb"_s << ErrorKind::NotJetFile
-                            << u"The database file %1 is damaged: its catalog cannot be read: "_s + detail;
+                            << u"The database file %1 is damaged: "_s + detail;
     };
     // clang-format off
-    row("jet3-catalog-map-row-248", u"its page list cannot be found: a row pointer points at row 248 of page 3, which has 14 rows"_s);
-    row("jet3-catalog-map-row-64", u"its page list cannot be found: a row pointer points at row 64 of page 3, which has 4 rows"_s);
-    row("jet4-catalog-map-row-16", u"its page list cannot be found: a row pointer points at row 16 of page 3, which has 4 rows"_s);
-    row("jet4-catalog-map-row-44", u"its page list cannot be found: a row pointer points at row 44 of page 3, which has 4 rows"_s);
-    row("jet4-catalog-map-row-64", u"its page list cannot be found: a row pointer points at row 64 of page 3, which has 4 rows"_s);
-    row("jet4-catalog-map-row-127", u"its page list cannot be found: a row pointer points at row 127 of page 3, which has 4 rows"_s);
-    row("jet4-catalog-map-row-128", u"its page list cannot be found: a row pointer points at row 128 of page 3, which has 4 rows"_s);
-    row("jet4-catalog-map-row-255", u"its page list cannot be found: a row pointer points at row 255 of page 3, which has 4 rows"_s);
-    row("library-catalog-map-page-8", u"its page list cannot be found: a row pointer points at page 8, which is not a data page"_s);
-    row("library-catalog-map-row-122", u"its page list cannot be found: a row pointer points at row 122 of page 3, which has 12 rows"_s);
-    row("library-catalog-map-row-184", u"its page list cannot be found: a row pointer points at row 184 of page 3, which has 14 rows"_s);
-    row("library-catalog-map-row-39", u"its page list cannot be found: a row pointer points at row 39 of page 3, which has 10 rows"_s);
-    row("library-catalog-map-row-81", u"its page list cannot be found: a row pointer points at row 81 of page 3, which has 14 rows"_s);
-    row("library-catalog-row-cells", u"a row's parts do not fit in it"_s);
+    row("jet3-catalog-map-row-248", u"its catalog cannot be read: its page list cannot be found: a row pointer points at row 248 of page 3, which has 14 rows"_s);
+    row("jet3-catalog-map-row-64", u"its catalog cannot be read: its page list cannot be found: a row pointer points at row 64 of page 3, which has 4 rows"_s);
+    row("jet4-catalog-map-row-16", u"its catalog cannot be read: its page list cannot be found: a row pointer points at row 16 of page 3, which has 4 rows"_s);
+    row("jet4-catalog-map-row-44", u"its catalog cannot be read: its page list cannot be found: a row pointer points at row 44 of page 3, which has 4 rows"_s);
+    row("jet4-catalog-map-row-64", u"its catalog cannot be read: its page list cannot be found: a row pointer points at row 64 of page 3, which has 4 rows"_s);
+    row("jet4-catalog-map-row-127", u"its catalog cannot be read: its page list cannot be found: a row pointer points at row 127 of page 3, which has 4 rows"_s);
+    row("jet4-catalog-map-row-128", u"its catalog cannot be read: its page list cannot be found: a row pointer points at row 128 of page 3, which has 4 rows"_s);
+    row("jet4-catalog-map-row-255", u"its catalog cannot be read: its page list cannot be found: a row pointer points at row 255 of page 3, which has 4 rows"_s);
+    row("library-catalog-map-page-8", u"its catalog cannot be read: its page list cannot be found: a row pointer points at page 8, which is not a data page"_s);
+    row("library-catalog-map-row-122", u"its catalog cannot be read: its page list cannot be found: a row pointer points at row 122 of page 3, which has 12 rows"_s);
+    row("library-catalog-map-row-184", u"its catalog cannot be read: its page list cannot be found: a row pointer points at row 184 of page 3, which has 14 rows"_s);
+    row("library-catalog-map-row-39", u"its catalog cannot be read: its page list cannot be found: a row pointer points at row 39 of page 3, which has 10 rows"_s);
+    row("library-catalog-map-row-81", u"its catalog cannot be read: its page list cannot be found: a row pointer points at row 81 of page 3, which has 14 rows"_s);
+    row("library-catalog-row-cells", u"its catalog cannot be read: a row's parts do not fit in it"_s);
     // clang-format on
+    // Found by the fuzzer in our own reader: a catalog entry naming page 0 as
+    // its table's definition.
+    row("jet3-table-on-page-0",
+        u"the definition of table Types cannot be read: its definition is said to lie on page 0"_s);
 }
 
 void TestFuzzRegressions::foundInputsGiveTheirError()
