@@ -1,5 +1,7 @@
 #include "audio/WaveAudioDevice.h"
 
+#include <QVariant>
+
 namespace lexivox::audio {
 
 void initAudioDevice(WaveAudioDevice &device)

@@ -2,13 +2,13 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QVariant>
 
 #include <QByteArray>
 
 #include <functional>
 #include <memory>
-#include <optional>
+
+class QVariant;
 #include <optional>
 
 namespace lexivox::audio {

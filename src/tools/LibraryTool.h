@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QStringList>
-#include <QTextStream>
+
+class QTextStream;
 
 namespace lexivox::tools {
 

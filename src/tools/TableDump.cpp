@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTextStream>
+#include <QVariant>
 
 #include <algorithm>
 #include <memory>

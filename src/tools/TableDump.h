@@ -4,10 +4,11 @@
 
 #include <QString>
 #include <QStringList>
-#include <QTextStream>
-#include <QVariant>
 
 #include <optional>
+
+class QTextStream;
+class QVariant;
 
 namespace lexivox::tools {
 

@@ -2,6 +2,7 @@
 #include "tools/LibraryTool.h"
 
 #include <QGuiApplication>
+#include <QTextStream>
 
 namespace {
 

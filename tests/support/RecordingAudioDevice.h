@@ -3,6 +3,7 @@
 #include "audio/WaveAudioDevice.h"
 
 #include <QStringList>
+#include <QVariant>
 
 namespace lexivox::audio {
 
