@@ -206,7 +206,12 @@ WordLibrary::~WordLibrary() = default;
 
 std::optional<QByteArray> WordLibrary::mediaBytes(const QString &path) const
 {
-    return m_files.readFile(path, m_mode == scrambler::AccessMode::ReadOnly);
+    // A missing or unreadable picture or recording shows nothing and plays
+    // nothing; why is of no use to the learner.
+    Result<QByteArray> bytes = m_files.readFile(path, m_mode == scrambler::AccessMode::ReadOnly);
+    if (!bytes)
+        return std::nullopt;
+    return std::move(bytes).value();
 }
 
 Status WordLibrary::openDatabaseInMemory()
@@ -220,14 +225,12 @@ Status WordLibrary::openDatabaseInMemory()
         return std::nullopt;
     if (databasePath.isEmpty())
         return missingDatabase(shownPath);
-    QString cause;
-    const auto bytes = m_files.readFile(databasePath, true, &cause);
+    Result<QByteArray> bytes = m_files.readFile(databasePath, true);
     if (!bytes)
-        return Error{
-            ErrorKind::Unreadable,
-            QStringLiteral("Cannot read the database file %1: %2").arg(QDir::toNativeSeparators(shownPath), cause)};
+        return Error{ErrorKind::Unreadable, QStringLiteral("Cannot read the database file %1: %2")
+                                                .arg(QDir::toNativeSeparators(shownPath), bytes.error().message)};
     jet::ReadOptions options;
-    options.fileInMemory = *bytes;
+    options.fileInMemory = std::move(bytes).value();
     options.jet3CodePage = m_jet3CodePage;
     m_factory = [options] { return jet::createRecordsetWith(options); };
     return std::nullopt;

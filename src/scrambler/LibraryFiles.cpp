@@ -303,26 +303,28 @@ DetectedForm LibraryFiles::detectFileForm(const QString &fileName) const
     return handle && !name.isEmpty() ? detectIn(*handle, name) : DetectedForm::Unknown;
 }
 
-std::optional<QByteArray> LibraryFiles::readFile(const QString &path, bool makeClear, QString *error) const
+Result<QByteArray> LibraryFiles::readFile(const QString &path, bool makeClear) const
 {
     QString cause;
     const LibraryFolder *handle = folder();
     const QString name = relativeName(path);
     std::unique_ptr<OpenFile> file;
-    if (!handle || name.isEmpty() || handle->openFile(name, false, &file, &cause) != LibraryFolder::Opened::Yes) {
-        if (error)
-            *error = cause.isEmpty() ? QStringLiteral("no such file") : cause;
-        return std::nullopt;
+    if (!handle || name.isEmpty())
+        return Error{ErrorKind::MissingFile, QStringLiteral("no such file")};
+    switch (handle->openFile(name, false, &file, &cause)) {
+    case LibraryFolder::Opened::Yes:
+        break;
+    case LibraryFolder::Opened::NoFile:
+        return Error{ErrorKind::MissingFile, cause.isEmpty() ? QStringLiteral("no such file") : cause};
+    case LibraryFolder::Opened::Failed:
+        return Error{ErrorKind::Unreadable, cause.isEmpty() ? QStringLiteral("no such file") : cause};
     }
     auto bytes = file->readAll(&cause);
-    if (!bytes) {
-        if (error)
-            *error = cause;
-        return std::nullopt;
-    }
+    if (!bytes)
+        return Error{ErrorKind::Unreadable, cause};
     if (makeClear)
         makeClearInMemory(*bytes);
-    return bytes;
+    return std::move(*bytes);
 }
 
 QStringList LibraryFiles::mediaFiles() const

@@ -112,8 +112,9 @@ public:
 
     // The bytes of a file found under libraryFolder() (a path from the find
     // functions), read through the handle; made clear in memory when asked.
-    // Nothing for a path outside the folder, a missing file or an unreadable one.
-    std::optional<QByteArray> readFile(const QString &path, bool makeClear, QString *error = nullptr) const;
+    // A path outside the folder or a missing file is MissingFile, one that
+    // cannot be read Unreadable.
+    Result<QByteArray> readFile(const QString &path, bool makeClear) const;
 
     // The regular files of both media folders, relative to the library folder,
     // in every spelling of the folders' names.
