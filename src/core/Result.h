@@ -62,6 +62,8 @@ public:
     T &value() & { return std::get<T>(m_value); }
     T &&value() && { return std::get<T>(std::move(m_value)); }
     const Error &error() const { return std::get<Error>(m_value); }
+    // The value, or `fallback` on an error (which is then dropped).
+    T value_or(T fallback) const & { return ok() ? value() : std::move(fallback); }
 
 private:
     std::variant<T, Error> m_value;
