@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <memory>
 #include <sys/types.h>
 
 using namespace lexivox;
@@ -48,9 +49,13 @@ LibraryFixture twoBooks(int lastBook = 1)
     return fixture;
 }
 
+// Each test function's runs keep their lock files in a runtime folder of their
+// own: a killed run's lock is left there, not in the folder every run shares.
+std::unique_ptr<QTemporaryDir> g_runtime;
+
 void startLexivox(QProcess &process, const QString &libraryFolder)
 {
-    process.setProcessEnvironment(testsupport::programEnvironment());
+    process.setProcessEnvironment(testsupport::programEnvironment(g_runtime->path()));
     process.start(QStringLiteral(LEXIVOX_BINARY_DIR "/bin/lexivox"), {libraryFolder});
     QVERIFY2(process.waitForStarted(kWait), qPrintable(process.errorString()));
 }
@@ -69,6 +74,8 @@ class TestLexivoxProcess : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { g_runtime = std::make_unique<QTemporaryDir>(); }
+    void cleanup() { g_runtime.reset(); }
     void endsCleanlyOnARequestToEnd_data();
     void endsCleanlyOnARequestToEnd();
     void nextStartRecoversAfterACrash_data();

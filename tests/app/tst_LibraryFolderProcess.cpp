@@ -46,18 +46,16 @@ LibraryFixture threeWords()
 std::unique_ptr<QTemporaryDir> g_runtime;
 
 // The session says when it shows its first word (lexivox.app at debug level).
-QProcessEnvironment programEnvironment()
+QProcessEnvironment programEnvironment(const QString &runtimeFolder = {})
 {
-    QProcessEnvironment environment = testsupport::programEnvironment();
+    QProcessEnvironment environment = testsupport::programEnvironment(runtimeFolder);
     environment.insert(u"QT_LOGGING_RULES"_s, u"lexivox.app.debug=true"_s);
     return environment;
 }
 
 void startLexivox(QProcess &process, const QString &libraryFolder, const QStringList &extra = {})
 {
-    QProcessEnvironment environment = programEnvironment();
-    environment.insert(u"XDG_RUNTIME_DIR"_s, g_runtime->path());
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(programEnvironment(g_runtime->path()));
     process.start(QStringLiteral(LEXIVOX_BINARY_DIR "/bin/lexivox"), extra + QStringList{libraryFolder});
     QVERIFY2(process.waitForStarted(kWait), qPrintable(process.errorString()));
 }

@@ -65,12 +65,17 @@ inline QStringList clearWhileStudying(const QString &english)
             QStringLiteral("voice/%1.wav").arg(english)};
 }
 
-// The program on the offscreen platform, its audio silent.
-inline QProcessEnvironment programEnvironment()
+// The program on the offscreen platform, its audio silent. With a
+// `runtimeFolder` (a test's own temporary folder) its lock files go there, so
+// that no lock a killed run leaves behind is met by another test's run on a
+// folder that got the same inode.
+inline QProcessEnvironment programEnvironment(const QString &runtimeFolder = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+    if (!runtimeFolder.isEmpty())
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
     return environment;
 }
 
