@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,11 +29,11 @@ QString tool()
     return QStringLiteral(LEXIVOX_BINARY_DIR "/bin/lexivox-library");
 }
 
-// Runs the tool; gives its exit code and what it wrote on stderr.
-std::pair<int, QString> runTool(const QStringList &arguments)
+// Runs the tool (or `program`); gives its exit code and what it wrote on stderr.
+std::pair<int, QString> runTool(const QStringList &arguments, const QString &program = tool())
 {
     QProcess process;
-    process.start(tool(), arguments);
+    process.start(program, arguments);
     if (!process.waitForFinished(kWait)) {
         process.kill();
         process.waitForFinished();
@@ -66,18 +67,33 @@ void TestFileMessages::fullDeviceGivesTheSystemsReason()
 
 void TestFileMessages::buildOnAFullDisk()
 {
-    if (::geteuid() != 0)
-        QSKIP("mounting a small file system needs root");
     QTemporaryDir root;
-    const QByteArray small = QFile::encodeName(root.filePath(u"small"_s));
-    QVERIFY(QDir().mkpath(root.filePath(u"small"_s)));
-    if (::mount("tmpfs", small.constData(), "tmpfs", 0, "size=300k") != 0)
-        QSKIP("this machine does not allow mounting a tmpfs");
-    auto unmount = qScopeGuard([&] { ::umount2(small.constData(), MNT_DETACH); });
-
+    const QString small = root.filePath(u"small"_s);
+    QVERIFY(QDir().mkpath(small));
     // The demo's pictures and recordings are more than the 300 KB that fit.
-    const auto [exitCode, said] =
-        runTool({u"build"_s, QStringLiteral(LEXIVOX_SOURCE_DIR "/demo"), root.filePath(u"small/library"_s)});
+    const QStringList build{u"build"_s, QStringLiteral(LEXIVOX_SOURCE_DIR "/demo"), small + u"/library"_s};
+    std::pair<int, QString> result;
+    const QByteArray target = QFile::encodeName(small);
+    if (::geteuid() == 0 && ::mount("tmpfs", target.constData(), "tmpfs", 0, "size=300k") == 0) {
+        auto unmount = qScopeGuard([&] { ::umount2(target.constData(), MNT_DETACH); });
+        result = runTool(build);
+    } else {
+        // Where this process may not mount: the small file system is mounted
+        // in a user namespace of the tool's own.
+        const QString unshare = QStandardPaths::findExecutable(u"unshare"_s);
+        if (unshare.isEmpty())
+            QSKIP("mounting a small file system needs root's mounts or unshare");
+        constexpr int kNoMount = 97;
+        result =
+            runTool(QStringList{u"-Urm"_s, u"sh"_s, u"-c"_s,
+                                u"mount -t tmpfs -o size=300k tmpfs \"$0\" || exit %1; exec \"$@\""_s.arg(kNoMount),
+                                small, tool()} +
+                        build,
+                    unshare);
+        if (result.first == kNoMount || result.second.startsWith(u"unshare:"_s))
+            QSKIP("this machine allows neither a tmpfs mount here nor user namespaces");
+    }
+    const auto &[exitCode, said] = result;
     QCOMPARE(exitCode, 1);
     QVERIFY2(said.contains(u"No space left on device"_s), qPrintable(said));
     QVERIFY2(!said.contains(u"Unknown error"_s), qPrintable(said));
