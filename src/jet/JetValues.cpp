@@ -110,7 +110,9 @@ QString jet4Text(QByteArrayView bytes)
 {
     const uchar *p = bytesOf(bytes);
     const qsizetype size = bytes.size();
-    if (size >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
+    if (size < 2)
+        return QStringLiteral(""); // not even one character (and no bytes to copy)
+    if (p[0] == 0xFF && p[1] == 0xFE) {
         QString text(size - 2, Qt::Uninitialized);
         char16_t *out = reinterpret_cast<char16_t *>(text.data());
         qsizetype length = 0;

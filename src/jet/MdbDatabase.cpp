@@ -374,6 +374,16 @@ Result<std::unique_ptr<MdbDatabase>> MdbDatabase::finishOpen(QString path, std::
     }
     for (const CatalogEntry &entry : handle->tables)
         handle->names.append(handle->text(entry.rawName));
+    // Every table's definition and page list, checked once: a file cut short
+    // or broken there is damaged whichever table is read later.
+    for (size_t i = 0; i < handle->tables.size(); ++i) {
+        const auto table = readTableDefinition(*handle->pages, handle->tables[i].tablePage);
+        auto map = table ? rowAt(*handle->pages, table.value().usageMap) : Result<QByteArray>(table.error());
+        const auto listed = map ? usageMapPages(map.value(), *handle->pages) : Result<std::vector<qint64>>(map.error());
+        if (!listed)
+            return damaged(path,
+                           QStringLiteral("table %1: %2").arg(handle->names[qsizetype(i)], listed.error().message));
+    }
     qCDebug(lcJet) << "opened" << path << (jet3 ? "(Jet 3)" : "(Jet 4)") << handle->pages->pageCount() << "pages"
                    << (handle->pages->encrypted() ? "encrypted" : "") << handle->names.size() << "user tables";
     return std::unique_ptr<MdbDatabase>(new MdbDatabase(std::move(path), std::move(handle)));

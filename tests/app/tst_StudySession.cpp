@@ -781,6 +781,9 @@ void TestStudySession::brokenLibraryGivesOneMessageAndLeavesFilesScrambled_data(
     QTest::newRow("BookNum beyond BookTable") << QStringLiteral("book num") << QStringLiteral("BookTable");
     QTest::newRow("LastBook naming no book") << QStringLiteral("last book") << QStringLiteral("LastBook");
     QTest::newRow("NULL met by the first Activate") << QStringLiteral("null in unit 1") << QStringLiteral("English");
+    // The byte that gives the row of the catalog's page list (page 2, offset 55).
+    QTest::newRow("catalog's page list broken") << QStringLiteral("catalog map") << QStringLiteral("damaged");
+    QTest::newRow("database cut short") << QStringLiteral("cut short") << QStringLiteral("cut short");
 }
 
 void TestStudySession::brokenLibraryGivesOneMessageAndLeavesFilesScrambled()
@@ -818,6 +821,15 @@ void TestStudySession::brokenLibraryGivesOneMessageAndLeavesFilesScrambled()
     QVERIFY2(!written, qPrintable(written.value_or(QString())));
     if (breakage == QLatin1String("not jet"))
         QVERIFY(testsupport::writeBytes(testsupport::databasePath(dir.path()), QByteArray(4096, 'x')));
+    if (breakage == QLatin1String("catalog map") || breakage == QLatin1String("cut short")) {
+        // Beyond the scrambled head: the file's own bytes.
+        QByteArray bytes = testsupport::readBytes(testsupport::databasePath(dir.path()));
+        if (breakage == QLatin1String("catalog map"))
+            bytes[0x2037] = char(0x80);
+        else
+            bytes.truncate(bytes.size() - 4096);
+        QVERIFY(testsupport::writeBytes(testsupport::databasePath(dir.path()), bytes));
+    }
     const auto before = testsupport::snapshot(dir.path());
 
     BoxCloser closer;

@@ -121,6 +121,8 @@ private slots:
     void commandLine_data();
     void commandLine();
     void dumpsWithoutChangingTheFile();
+    void refusesBrokenDatabases_data();
+    void refusesBrokenDatabases();
 };
 
 void TestLibraryTool::buildsReadableScrambledLibrary()
@@ -446,6 +448,64 @@ void TestLibraryTool::dumpsWithoutChangingTheFile()
     QCOMPARE(listed.value(),
              (QStringList{QStringLiteral("FeatureTable"), QStringLiteral("BookTable"), QStringLiteral("UnitTable"),
                           QStringLiteral("Book1"), QStringLiteral("Book2")}));
+}
+
+void TestLibraryTool::refusesBrokenDatabases_data()
+{
+    QTest::addColumn<qsizetype>("offset"); // the byte changed; -1: the file cut to `value` bytes instead
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("stderrHas");
+
+    // Page 2, offset 55: the row of the catalog's page list, once followed by
+    // libmdb into a null map (exit 139).
+    for (const int row : {0x40, 0x7F, 0x80, 0xFF})
+        QTest::addRow("catalog map row %02X", row) << qsizetype(0x2037) << row << QStringLiteral("is damaged");
+    QTest::newRow("cut after page 3") << qsizetype(-1) << 4 * 4096 << QStringLiteral("cut short");
+    QTest::newRow("cut inside a page") << qsizetype(-1) << 4 * 4096 + 100 << QStringLiteral("cut short");
+    QTest::newRow("cut inside the header") << qsizetype(-1) << 100 << QStringLiteral("not a Jet database");
+}
+
+void TestLibraryTool::refusesBrokenDatabases()
+{
+    QFETCH(qsizetype, offset);
+    QFETCH(int, value);
+    QFETCH(QString, stderrHas);
+
+    QTemporaryDir root;
+    const QString source = root.filePath(QStringLiteral("source"));
+    const QString library = root.filePath(QStringLiteral("library"));
+    CHECKED(writeFiles(source, sampleSource()));
+    LibraryBuilder builder(source);
+    builder.setPassword(QStringLiteral("s3cret"));
+    QVERIFY(!builder.build(library));
+    const QString database = QDir(library).filePath(QStringLiteral("dbEnglishword.mdb"));
+    QFile file(database);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll(); // scrambled at rest: only its head differs from the clear file
+    file.close();
+    if (offset >= 0)
+        bytes[offset] = char(value);
+    else
+        bytes.truncate(value);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+
+    for (const QStringList &command : {QStringList{QStringLiteral("tables"), database},
+                                       QStringList{QStringLiteral("dump"), database, QStringLiteral("Book1")}}) {
+        QProcess tool;
+        tool.start(toolPath(), command + QStringList{QStringLiteral("--password"), QStringLiteral("s3cret")});
+        QVERIFY2(tool.waitForFinished(60000), qPrintable(tool.errorString()));
+        const QString err = QString::fromUtf8(tool.readAllStandardError());
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 1);
+        QVERIFY2(err.contains(stderrHas), qPrintable(err));
+        QCOMPARE(err.count(u'\n'), 1); // one message, nothing of a library's own
+        QCOMPARE(tool.readAllStandardOutput(), QByteArray());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes); // the file as it was
+        file.close();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLibraryTool)
