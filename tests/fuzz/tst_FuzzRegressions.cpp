@@ -65,7 +65,7 @@ void TestFuzzRegressions::foundInputsGiveTheirError_data()
     // Found by the fuzzer in our own reader: a catalog entry naming page 0 as
     // its table's definition.
     row("jet3-table-on-page-0",
-        u"the definition of table Types cannot be read: its definition is said to lie on page 0"_s);
+        u"table Types: its definition is said to lie on page 0"_s);
 }
 
 void TestFuzzRegressions::foundInputsGiveTheirError()
