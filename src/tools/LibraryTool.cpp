@@ -33,7 +33,8 @@ QString tr(const char *text)
     return QCoreApplication::translate("lexivox::tools", text);
 }
 
-const char *const kGeneralHelp = QT_TRANSLATE_NOOP("lexivox::tools", R"(Usage: lexivox-library COMMAND ARGUMENTS [OPTIONS]
+const char *const kGeneralHelp =
+    QT_TRANSLATE_NOOP("lexivox::tools", R"(Usage: lexivox-library COMMAND ARGUMENTS [OPTIONS]
 
 Builds, checks, repairs and exports Lexivox word libraries.
 
@@ -229,7 +230,8 @@ Options:
   --help         show this text
 )");
 
-const char *const kTablesHelp = QT_TRANSLATE_NOOP("lexivox::tools", R"(Usage: lexivox-library tables FILE [--password P]
+const char *const kTablesHelp =
+    QT_TRANSLATE_NOOP("lexivox::tools", R"(Usage: lexivox-library tables FILE [--password P] [--code-page N] [--verbose]
 
 Lists the user tables of the database FILE, one a line, in catalog order.
 
@@ -240,10 +242,15 @@ Options:
   --password P   the database password; default: library/password of
                  lexivox.ini beside FILE, then beside the program; without
                  either the file is opened with no password
+  --code-page N  read a Jet 3 file's text in code page N (936, 1252, ...);
+                 default: library/codePage of lexivox.ini, else decided from
+                 the file's own text
+  --verbose      say on stderr which code page the text is read in and why
   --help         show this text
 )");
 
-const char *const kDumpHelp = QT_TRANSLATE_NOOP("lexivox::tools", R"(Usage: lexivox-library dump FILE TABLE [--password P]
+const char *const kDumpHelp = QT_TRANSLATE_NOOP(
+    "lexivox::tools", R"(Usage: lexivox-library dump FILE TABLE [--password P] [--code-page N] [--verbose]
 
 Prints TABLE of the database FILE as tab-separated text: a header line of
 column names, then the rows in the order the file holds them.
@@ -259,12 +266,18 @@ Options:
   --password P   the database password; default: library/password of
                  lexivox.ini beside FILE, then beside the program; without
                  either the file is opened with no password
+  --code-page N  read a Jet 3 file's text in code page N (936, 1252, ...);
+                 default: library/codePage of lexivox.ini, else decided from
+                 the file's own text
+  --verbose      say on stderr which code page the text is read in and why
   --help         show this text
 )");
 
 enum class Option
 {
     Password,
+    CodePage,
+    Verbose,
     Encoding,
     ShrinkPictures,
     SpeakMissing,
@@ -303,8 +316,11 @@ const QList<Command> &commands()
          {QStringLiteral("LIBRARY_DIR"), QStringLiteral("OUT.pdf")},
          kSheetHelp,
          {Option::Password, Option::Book, Option::Unit}},
-        {"tables", {QStringLiteral("FILE")}, kTablesHelp, {Option::Password}},
-        {"dump", {QStringLiteral("FILE"), QStringLiteral("TABLE")}, kDumpHelp, {Option::Password}},
+        {"tables", {QStringLiteral("FILE")}, kTablesHelp, {Option::Password, Option::CodePage, Option::Verbose}},
+        {"dump",
+         {QStringLiteral("FILE"), QStringLiteral("TABLE")},
+         kDumpHelp,
+         {Option::Password, Option::CodePage, Option::Verbose}},
     };
     return list;
 }
@@ -314,6 +330,10 @@ QCommandLineOption optionFor(Option option)
     switch (option) {
     case Option::Password:
         return {QStringLiteral("password"), tr("the database password"), QStringLiteral("P")};
+    case Option::CodePage:
+        return {QStringLiteral("code-page"), tr("the code page of a Jet 3 file's text"), QStringLiteral("N")};
+    case Option::Verbose:
+        return {QStringLiteral("verbose"), tr("say which code page the text is read in and why")};
     case Option::Encoding:
         return {QStringLiteral("encoding"), tr("the word list's encoding"), QStringLiteral("E")};
     case Option::ShrinkPictures:
@@ -636,17 +656,34 @@ int runLibraryTool(const QStringList &arguments, QTextStream &out, QTextStream &
     if (name == QLatin1String("import-database"))
         return runImportDatabase(parser, positional, out, err);
 
-    const Access access = accessFor(parser, QFileInfo(positional[0]).absolutePath());
+    Access access = accessFor(parser, QFileInfo(positional[0]).absolutePath());
+    if (parser.isSet(QStringLiteral("code-page"))) {
+        bool ok = false;
+        access.jet3CodePage = parser.value(QStringLiteral("code-page")).toInt(&ok);
+        if (!ok || access.jet3CodePage <= 0)
+            return usageError(
+                err, tr("--code-page needs a code page number, not %1").arg(parser.value(QStringLiteral("code-page"))),
+                command);
+    }
+    const bool verbose = parser.isSet(QStringLiteral("verbose"));
+    QString reason;
+    auto sayCodePage = [&] {
+        if (verbose)
+            err << "lexivox-library: " << QDir::toNativeSeparators(positional[0]) << ": " << reason << '\n';
+    };
     if (name == QLatin1String("tables")) {
-        const auto tables = listUserTables(positional[0], access.password);
+        const auto tables = listUserTables(positional[0], access.password, access.jet3CodePage, &reason);
         if (!tables)
             return failed(err, tables.error().message);
+        sayCodePage();
         for (const QString &table : tables.value())
             out << table << '\n';
         return kExitOk;
     }
-    if (auto error = dumpTable(positional[0], positional[1], access.password, out))
+    if (auto error = dumpTable(positional[0], positional[1], access.password, out, access.jet3CodePage,
+                               verbose ? &reason : nullptr))
         return failed(err, error->message);
+    sayCodePage();
     return kExitOk;
 }
 

@@ -126,22 +126,36 @@ QString formatValue(const QVariant &value, jet::ColumnKind kind)
     }
 }
 
-jet::Result<QStringList> listUserTables(const QString &file, const QString &password)
+jet::Result<QStringList> listUserTables(const QString &file, const QString &password, int jet3CodePage,
+                                        QString *codePageReason)
 {
     ReadableFile readable;
     if (auto error = readable.open(file))
         return *error;
-    auto tables = jet::listTables(jet::buildConnectionString(password, readable.path()));
-    if (!tables)
-        return aboutUserFile(tables.error(), readable, file);
-    return tables;
+    jet::ReadOptions options;
+    options.jet3CodePage = jet3CodePage;
+    const auto described = jet::describeDatabase(jet::buildConnectionString(password, readable.path()), options);
+    if (!described)
+        return aboutUserFile(described.error(), readable, file);
+    if (codePageReason)
+        *codePageReason = described.value().codePageReason;
+    return described.value().tables;
 }
 
-Status dumpTable(const QString &file, const QString &table, const QString &password, QTextStream &out)
+Status dumpTable(const QString &file, const QString &table, const QString &password, QTextStream &out, int jet3CodePage,
+                 QString *codePageReason)
 {
     ReadableFile readable;
     if (auto error = readable.open(file))
         return error;
+    jet::ReadOptions options;
+    options.jet3CodePage = jet3CodePage;
+    if (codePageReason) {
+        const auto described = jet::describeDatabase(jet::buildConnectionString(password, readable.path()), options);
+        if (!described)
+            return aboutUserFile(described.error(), readable, file);
+        *codePageReason = described.value().codePageReason;
+    }
     // The rows are formatted as they are read and never kept as values; the
     // text goes out only once the whole table was read, so that a damaged
     // table gives its error and no part of the table.
@@ -164,7 +178,8 @@ Status dumpTable(const QString &file, const QString &table, const QString &passw
         text += u'\n';
         return std::nullopt;
     };
-    if (auto error = jet::forEachRow(table, jet::buildConnectionString(password, readable.path()), {}, header, row))
+    if (auto error =
+            jet::forEachRow(table, jet::buildConnectionString(password, readable.path()), options, header, row))
         return aboutUserFile(*error, readable, file);
     out << text;
     return std::nullopt;

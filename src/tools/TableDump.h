@@ -20,11 +20,15 @@ QString formatValue(const QVariant &value, jet::ColumnKind kind);
 
 // The user tables of a database file, in catalog order. The file is read as
 // it lies on disk: a scrambled file is read through a clear copy in a
-// temporary folder, and the file itself is never changed.
-jet::Result<QStringList> listUserTables(const QString &file, const QString &password);
+// temporary folder, and the file itself is never changed. A Jet 3 file's text
+// is read in `jet3CodePage` when not 0; `codePageReason`, when given, gets
+// which code page was used and why.
+jet::Result<QStringList> listUserTables(const QString &file, const QString &password, int jet3CodePage = 0,
+                                        QString *codePageReason = nullptr);
 
 // Writes `table` of the file to `out` as TSV: a header line of column names,
 // then the rows in file order. Scrambled files are read as listUserTables does.
-Status dumpTable(const QString &file, const QString &table, const QString &password, QTextStream &out);
+Status dumpTable(const QString &file, const QString &table, const QString &password, QTextStream &out,
+                 int jet3CodePage = 0, QString *codePageReason = nullptr);
 
 } // namespace lexivox::tools

@@ -1,3 +1,4 @@
+#include "../jet/reader/Jet3Builder.h"
 #include "jet/ConnectionString.h"
 #include "jet/Recordset.h"
 #include "scrambler/LibraryFiles.h"
@@ -123,6 +124,8 @@ private slots:
     void dumpsWithoutChangingTheFile();
     void refusesBrokenDatabases_data();
     void refusesBrokenDatabases();
+    void jet3CodePage_data();
+    void jet3CodePage();
 };
 
 void TestLibraryTool::buildsReadableScrambledLibrary()
@@ -505,6 +508,83 @@ void TestLibraryTool::refusesBrokenDatabases()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes); // the file as it was
         file.close();
+    }
+}
+
+void TestLibraryTool::jet3CodePage_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("settings"); // lexivox.ini beside the file
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("stdoutHas");
+    QTest::addColumn<QString>("stderrHas");
+
+    // One Chinese word in a file whose header says 1252 is too little to
+    // outvote the header: the setting or --code-page decides.
+    const QByteArray noSettings;
+    const QByteArray gbk("[library]\ncodePage=936\n");
+    // clang-format off
+    QTest::newRow("decided from the file") << QStringList{} << noSettings << 0 << QStringLiteral("x") << QString();
+    QTest::newRow("--code-page") << QStringList{QStringLiteral("--code-page"), QStringLiteral("936")} << noSettings
+                                 << 0 << QStringLiteral("表") << QString();
+    QTest::newRow("library/codePage") << QStringList{} << gbk << 0 << QStringLiteral("表") << QString();
+    QTest::newRow("--code-page over the setting")
+        << QStringList{QStringLiteral("--code-page"), QStringLiteral("1252")} << gbk << 0 << QStringLiteral("x")
+        << QString();
+    QTest::newRow("--verbose") << QStringList{QStringLiteral("--verbose")} << noSettings << 0 << QStringLiteral("x")
+                               << QStringLiteral("code page 1252 (the header says 1252; 1 of 1 high-byte");
+    QTest::newRow("--verbose, forced") << QStringList{QStringLiteral("--verbose"), QStringLiteral("--code-page"),
+                                                      QStringLiteral("936")}
+                                       << noSettings << 0 << QStringLiteral("表")
+                                       << QStringLiteral("code page 936, as the setting says");
+    QTest::newRow("no number") << QStringList{QStringLiteral("--code-page"), QStringLiteral("GBK")} << noSettings
+                               << 2 << QString() << QStringLiteral("--code-page needs a code page number, not GBK");
+    // clang-format on
+}
+
+void TestLibraryTool::jet3CodePage()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, settings);
+    QFETCH(int, status);
+    QFETCH(QString, stdoutHas);
+    QFETCH(QString, stderrHas);
+
+    using namespace lexivox::jet::test;
+    QTemporaryDir root;
+    const QString database = root.filePath(QStringLiteral("old.mdb"));
+    Jet3Table table{QStringLiteral("表"), {{QStringLiteral("A"), Jet3Long}}, {{7}}};
+    QFile file(database);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(buildJet3(Jet3File{QString(), 1252, "GBK", {table}}));
+    file.close();
+    if (!settings.isEmpty()) {
+        QFile ini(root.filePath(QStringLiteral("lexivox.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(settings);
+    }
+    for (const QString &command : {QStringLiteral("tables"), QStringLiteral("dump")}) {
+        QStringList arguments{command, database};
+        if (command == QLatin1String("dump"))
+            arguments.append(stdoutHas == QLatin1String("x") ? QStringLiteral("\xb1\xed") : QStringLiteral("表"));
+        QProcess tool;
+        tool.start(toolPath(), arguments + options);
+        QVERIFY2(tool.waitForFinished(60000), qPrintable(tool.errorString()));
+        const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+        const QString err = QString::fromUtf8(tool.readAllStandardError());
+        QCOMPARE(tool.exitCode(), status);
+        QVERIFY2(err.contains(stderrHas), qPrintable(err));
+        if (status != 0)
+            continue;
+        // Read in 1252 the name's two bytes B1 ED are two Latin letters, not 表;
+        // dump finds the table by the name as read.
+        if (command == QLatin1String("dump"))
+            QCOMPARE(out, QStringLiteral("A\n7\n"));
+        else if (stdoutHas == QLatin1String("x"))
+            QCOMPARE(out, QStringLiteral("\u00b1\u00ed\n"));
+        else
+            QCOMPARE(out, stdoutHas + u'\n');
+        QCOMPARE(err.isEmpty(), stderrHas.isEmpty());
     }
 }
 
