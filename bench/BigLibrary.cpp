@@ -1,7 +1,7 @@
 #include "BigLibrary.h"
 
-#include "scrambler/LibraryFiles.h"
 #include "jet/Jet4Writer.h"
+#include "scrambler/LibraryFiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -24,9 +24,9 @@ using jet::ColumnSpec;
 using jet::TableSpec;
 using jet::WriteType;
 
-const char *const kSyllables[] = {"ba", "ce", "di", "fo", "gu", "ha", "je", "ki", "lo", "mu", "na", "pe",
-                                  "qi", "ro", "su", "ta", "ve", "wi", "xo", "yu", "za", "bre", "cla", "dro",
-                                  "fla", "gri", "plo", "scu", "tre", "vin", "mon", "sel"};
+const char *const kSyllables[] = {"ba",  "ce",  "di",  "fo",  "gu",  "ha",  "je",  "ki",  "lo",  "mu", "na",
+                                  "pe",  "qi",  "ro",  "su",  "ta",  "ve",  "wi",  "xo",  "yu",  "za", "bre",
+                                  "cla", "dro", "fla", "gri", "plo", "scu", "tre", "vin", "mon", "sel"};
 constexpr int kSyllableCount = static_cast<int>(std::size(kSyllables));
 
 // A pronounceable word for every number: its digits in base 32, one syllable
@@ -163,7 +163,7 @@ QString bigBookEnglish(int unit, int word)
     return pseudoWord((unit - 1) * kWordsPerUnit + (word - 1));
 }
 
-std::optional<QString> writeBigLibrary(const QString &folder, const QString &password)
+std::optional<QString> writeBigLibrary(const QString &folder, const QString &password, bool everyWord)
 {
     const QDir dir(folder);
     if (dir.exists())
@@ -231,6 +231,36 @@ std::optional<QString> writeBigLibrary(const QString &folder, const QString &pas
             if (auto error = writeScrambled(dir.filePath(QStringLiteral("voice/") + english + QStringLiteral(".wav")),
                                             recordingWav(seed)))
                 return error;
+        }
+    }
+
+    if (everyWord) {
+        // One small picture and one short recording, the same bytes for every word.
+        QImage tiny(32, 24, QImage::Format_RGB32);
+        tiny.fill(QColor(120, 160, 200));
+        QByteArray picture;
+        QBuffer buffer(&picture);
+        buffer.open(QIODevice::WriteOnly);
+        if (!QImageWriter(&buffer, "jpeg").write(tiny))
+            return QStringLiteral("cannot encode the small picture");
+        QByteArray recording = recordingWav(1);
+        // 0.05 s: the header's sizes say so too.
+        const int samples = 22050 / 20;
+        recording.truncate(44 + 2 * samples);
+        qToLittleEndian(static_cast<quint32>(36 + 2 * samples), recording.data() + 4);
+        qToLittleEndian(static_cast<quint32>(2 * samples), recording.data() + 40);
+        for (int unit = 1; unit <= kBigUnits; ++unit) {
+            if (unit == kStartUnit || unit == kLateUnit)
+                continue;
+            for (int w = 1; w <= kWordsPerUnit; ++w) {
+                const QString english = bigBookEnglish(unit, w);
+                if (auto error = writeScrambled(
+                        dir.filePath(QStringLiteral("Pics/") + english + QStringLiteral(".jpg")), picture))
+                    return error;
+                if (auto error = writeScrambled(
+                        dir.filePath(QStringLiteral("voice/") + english + QStringLiteral(".wav")), recording))
+                    return error;
+            }
         }
     }
 

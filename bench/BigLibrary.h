@@ -33,6 +33,9 @@ QString bigBookEnglish(int unit, int word);
 
 // Writes the library (database, lexivox.ini, Pics/, voice/, all scrambled) into
 // `folder`, which must not exist yet. Returns an error message, or nothing.
-std::optional<QString> writeBigLibrary(const QString &folder, const QString &password);
+// With `everyWord`, every other word of the big book gets a small picture
+// (a 32 x 24 JPEG) and a short recording too, so that each of the two media
+// folders holds 100,000 entries.
+std::optional<QString> writeBigLibrary(const QString &folder, const QString &password, bool everyWord = false);
 
 } // namespace lexivox::bench

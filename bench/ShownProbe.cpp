@@ -52,6 +52,24 @@ qint64 ShownProbe::peakResidentKilobytes()
     return 0;
 }
 
+ShownProbe::Rollup ShownProbe::memoryRollup()
+{
+    Rollup rollup;
+    QFile smaps(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return rollup;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const auto kilobytes = [&line](qsizetype from) {
+            return line.mid(from).trimmed().split(' ').value(0).toLongLong();
+        };
+        if (line.startsWith("Pss:"))
+            rollup.pssKilobytes = kilobytes(4);
+        else if (line.startsWith("Private_Dirty:"))
+            rollup.privateDirtyKilobytes = kilobytes(14);
+    }
+    return rollup;
+}
+
 void ShownProbe::report(QWidget *window)
 {
     std::printf("shown %lld\n", static_cast<long long>(monotonicNanoseconds()));
@@ -60,6 +78,9 @@ void ShownProbe::report(QWidget *window)
         m_afterShown(window);
     std::printf("done %lld\n", static_cast<long long>(monotonicNanoseconds()));
     std::printf("peak_kb %lld\n", peakResidentKilobytes());
+    const Rollup rollup = memoryRollup();
+    std::printf("pss_kb %lld\n", static_cast<long long>(rollup.pssKilobytes));
+    std::printf("private_dirty_kb %lld\n", static_cast<long long>(rollup.privateDirtyKilobytes));
     std::fflush(stdout);
     window->close();
 }

@@ -12,7 +12,8 @@ namespace lexivox::bench {
 // started by the start-up benchmark: the first paint of a top-level window that
 // `accepts` has been done. Prints "shown <ns>" on stdout (CLOCK_MONOTONIC, the
 // clock the benchmark started the process by), runs `afterShown`, prints
-// "done <ns>" and "peak_kb <peak resident size>", and closes the window the way its close box would.
+// "done <ns>", "peak_kb <peak resident size>", "pss_kb <n>" and
+// "private_dirty_kb <n>", and closes the window the way its close box would.
 class ShownProbe : public QObject
 {
 public:
@@ -22,6 +23,15 @@ public:
 
     static qint64 monotonicNanoseconds();
     static qint64 peakResidentKilobytes();
+    // Memory as the machine pays it, from /proc/self/smaps_rollup: the
+    // proportional set size (shared pages split among their users) and the
+    // private dirty pages (what only this process holds and could not drop).
+    struct Rollup
+    {
+        qint64 pssKilobytes = 0;
+        qint64 privateDirtyKilobytes = 0;
+    };
+    static Rollup memoryRollup();
 
 private:
     void report(QWidget *window);

@@ -2,12 +2,18 @@
 // each measured in the same run beside the least work it must do, printed as
 // ratios and written to one JSON file.
 //
-//   lexivox-bench --library BIG --demo DEMO --json FILE [--steps N] [--runs N]
-//                 [Google Benchmark options]
+//   lexivox-bench --library BIG --demo DEMO --json FILE [--full BIG-FULL]
+//                 [--display :N] [--steps N] [--runs N] [Google Benchmark options]
 //
-// BIG is the folder lexivox-bench-library wrote, DEMO a folder holding the demo
-// library. Every file of both is back in its scrambled form afterwards.
+// BIG is the folder lexivox-bench-library wrote, BIG-FULL the same library with
+// a picture and a recording for every word, DEMO a folder holding the demo
+// library. Every file of them is back in its scrambled form afterwards. With
+// --display (an X server such as Xvfb) the start-up and memory figures are
+// measured there too, and the real lexivox binary's first paint is watched
+// from outside through the X server.
 #include "BigLibrary.h"
+#include "OutsideWatch.h"
+#include "PlainPages.h"
 #include "PlainScan.h"
 #include "ShownProbe.h"
 #include "app/LibrarySettings.h"
@@ -61,10 +67,14 @@ namespace lexivox::bench {
 
 namespace {
 
+using namespace Qt::StringLiterals;
+
 struct Options
 {
     QString library;
     QString demo;
+    QString full;
+    QString display;
     QString json;
     int steps = 1000;
     int runs = 11;
@@ -142,6 +152,7 @@ struct StudyFixture
 
 std::unique_ptr<StudyFixture> g_study;
 std::unique_ptr<StudyFixture> g_readOnlyStudy;
+std::unique_ptr<StudyFixture> g_fullStudy; // the library with media for every word
 
 StudyFixture *study(benchmark::State &state)
 {
@@ -159,6 +170,7 @@ void releaseStudy()
 {
     g_study.reset();
     g_readOnlyStudy.reset();
+    g_fullStudy.reset();
 }
 
 struct StepFloor
@@ -252,6 +264,13 @@ void wordStep(benchmark::State &state)
         state.SkipWithError(g_readOnlyStudy->error.toStdString().c_str());
         return;
     }
+    // And the library whose media folders hold 100,000 entries each.
+    if (!g_options.full.isEmpty() && !g_fullStudy)
+        g_fullStudy = std::make_unique<StudyFixture>(g_options.full);
+    if (g_fullStudy && !g_fullStudy->error.isEmpty()) {
+        state.SkipWithError(g_fullStudy->error.toStdString().c_str());
+        return;
+    }
     QPushButton *next = f->window.cmdNext();
     QPushButton *readOnlyNext = g_readOnlyStudy->window.cmdNext();
     for (auto _ : state) {
@@ -276,6 +295,15 @@ void wordStep(benchmark::State &state)
         state.SetIterationTime(secondsBetween(start, handled));
         state.counters["step_ms"] = secondsBetween(start, handled) * 1e3;
         state.counters["painted_ms"] = secondsBetween(start, painted) * 1e3;
+        if (g_fullStudy) {
+            const qint64 fullStart = ShownProbe::monotonicNanoseconds();
+            g_fullStudy->window.cmdNext()->click();
+            const qint64 fullHandled = ShownProbe::monotonicNanoseconds();
+            QCoreApplication::processEvents();
+            const qint64 fullPainted = ShownProbe::monotonicNanoseconds();
+            state.counters["fullFoldersStep_ms"] = secondsBetween(fullStart, fullHandled) * 1e3;
+            state.counters["fullFoldersPainted_ms"] = secondsBetween(fullStart, fullPainted) * 1e3;
+        }
     }
     if (f->window.Image1()->pictureSize() != kPictureSize ||
         g_readOnlyStudy->window.Image1()->pictureSize() != kPictureSize)
@@ -291,6 +319,12 @@ void unitLoad(benchmark::State &state)
         return;
     // The database lies clear while the study window has it open.
     const QString database = QDir(g_options.library).filePath(layout::kDatabaseFileName);
+    QString pagesError;
+    const auto table = largestTablePages(database, &pagesError);
+    if (!table || table->table != kBigWordTable) {
+        state.SkipWithError(table ? "the largest table is not the big book's" : pagesError.toStdString().c_str());
+        return;
+    }
     for (auto _ : state) {
         const qint64 start = ShownProbe::monotonicNanoseconds();
         const auto error = f->library.loadUnit(1, kLateUnit);
@@ -307,9 +341,17 @@ void unitLoad(benchmark::State &state)
             return;
         }
         benchmark::DoNotOptimize(scan->textBytes);
+        const qint64 read = readPlainPages(database, *table);
+        const qint64 pagesRead = ShownProbe::monotonicNanoseconds();
+        if (read <= 0) {
+            state.SkipWithError("the plain read of the table's pages failed");
+            return;
+        }
         state.SetIterationTime(secondsBetween(start, loaded));
         state.counters["loadUnit_ms"] = secondsBetween(start, loaded) * 1e3;
         state.counters["plainScan_ms"] = secondsBetween(loaded, scanned) * 1e3;
+        state.counters["plainPages_ms"] = secondsBetween(scanned, pagesRead) * 1e3;
+        state.counters["tablePages"] = static_cast<double>(table->pages.size());
     }
     if (f->library.wordCount() != kWordsPerUnit || f->library.word(1).English != bigBookEnglish(kLateUnit, 1))
         state.SkipWithError("loadUnit loaded other words than those of the unit");
@@ -326,19 +368,64 @@ struct ProcessRun
     double exitSeconds = 0.0;  // to the end of the process
     double closeSeconds = 0.0; // from the window's close to the end of the process
     double peakResidentMegabytes = 0.0;
+    double pssMegabytes = 0.0;          // at the probe's "done"
+    double privateDirtyMegabytes = 0.0; // at the probe's "done"
 };
 
-ProcessRun runProbe(const QString &program, const QStringList &arguments)
+// Where a started process shows its window: Qt's offscreen platform, or an X
+// display (xcb).
+struct Platform
 {
-    ProcessRun run;
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        run.error = QStringLiteral("cannot make a pipe");
-        return run;
+    const char *suffix; // of the counters: "" offscreen, "X" on the X display
+    QByteArray qpa;
+    QByteArray display;
+};
+
+Platform offscreen()
+{
+    return {"", "offscreen", {}};
+}
+Platform xDisplay()
+{
+    return {"X", "xcb", g_options.display.toLocal8Bit()};
+}
+
+// This process's environment with the platform's QT_QPA_PLATFORM and DISPLAY.
+std::vector<QByteArray> environmentFor(const Platform &platform)
+{
+    std::vector<QByteArray> variables;
+    for (char **v = environ; *v; ++v) {
+        if (std::strncmp(*v, "QT_QPA_PLATFORM=", 16) != 0 && std::strncmp(*v, "DISPLAY=", 8) != 0)
+            variables.emplace_back(*v);
+    }
+    variables.push_back("QT_QPA_PLATFORM=" + platform.qpa);
+    if (!platform.display.isEmpty())
+        variables.push_back("DISPLAY=" + platform.display);
+    return variables;
+}
+
+struct Spawned
+{
+    pid_t pid = 0;
+    int output = -1; // the read end of its stdout, or -1
+    QString error;
+};
+
+// Starts `program` with its stdout on a pipe (when `captureOutput`) or thrown away.
+Spawned spawn(const QString &program, const QStringList &arguments, const Platform &platform, bool captureOutput)
+{
+    Spawned spawned;
+    int pipeFds[2] = {-1, -1};
+    if (captureOutput && ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        spawned.error = QStringLiteral("cannot make a pipe");
+        return spawned;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    if (captureOutput)
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
 
     std::vector<QByteArray> storage{QFile::encodeName(program)};
     for (const QString &argument : arguments)
@@ -347,17 +434,38 @@ ProcessRun runProbe(const QString &program, const QStringList &arguments)
     for (QByteArray &s : storage)
         argv.push_back(s.data());
     argv.push_back(nullptr);
+    std::vector<QByteArray> environment = environmentFor(platform);
+    std::vector<char *> envp;
+    for (QByteArray &v : environment)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
 
-    pid_t pid = 0;
-    const qint64 start = ShownProbe::monotonicNanoseconds();
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int failed = posix_spawn(&spawned.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    if (spawned != 0) {
-        ::close(pipeFds[0]);
-        run.error = QStringLiteral("cannot start %1: %2").arg(program, QString::fromLocal8Bit(std::strerror(spawned)));
+    if (captureOutput)
+        ::close(pipeFds[1]);
+    if (failed != 0) {
+        if (captureOutput)
+            ::close(pipeFds[0]);
+        spawned.error =
+            QStringLiteral("cannot start %1: %2").arg(program, QString::fromLocal8Bit(std::strerror(failed)));
+        return spawned;
+    }
+    spawned.output = captureOutput ? pipeFds[0] : -1;
+    return spawned;
+}
+
+ProcessRun runProbe(const QString &program, const QStringList &arguments, const Platform &platform)
+{
+    ProcessRun run;
+    const qint64 start = ShownProbe::monotonicNanoseconds();
+    const Spawned spawned = spawn(program, arguments, platform, true);
+    if (!spawned.error.isEmpty()) {
+        run.error = spawned.error;
         return run;
     }
+    const pid_t pid = spawned.pid;
+    int pipeFds[1] = {spawned.output};
 
     QByteArray output;
     bool timedOut = false;
@@ -383,7 +491,13 @@ ProcessRun runProbe(const QString &program, const QStringList &arguments)
     qint64 shown = 0;
     qint64 done = 0;
     qint64 peakKilobytes = 0;
+    qint64 pssKilobytes = 0;
+    qint64 dirtyKilobytes = 0;
     for (const QByteArray &line : output.split('\n')) {
+        if (line.startsWith("pss_kb "))
+            pssKilobytes = line.mid(7).toLongLong();
+        else if (line.startsWith("private_dirty_kb "))
+            dirtyKilobytes = line.mid(17).toLongLong();
         if (line.startsWith("shown "))
             shown = line.mid(6).toLongLong();
         else if (line.startsWith("done "))
@@ -403,6 +517,8 @@ ProcessRun runProbe(const QString &program, const QStringList &arguments)
     run.exitSeconds = secondsBetween(start, end);
     run.closeSeconds = done == 0 ? 0.0 : secondsBetween(done, end);
     run.peakResidentMegabytes = static_cast<double>(peakKilobytes) / 1024.0;
+    run.pssMegabytes = static_cast<double>(pssKilobytes) / 1024.0;
+    run.privateDirtyMegabytes = static_cast<double>(dirtyKilobytes) / 1024.0;
     return run;
 }
 
@@ -413,33 +529,124 @@ QString benchProgram(const char *name)
 
 struct Started
 {
-    const char *counter;
+    std::string name; // of the counters: name + "_ms", name + "Close_ms"; name + "_MB", "Pss_MB", "Dirty_MB"
     const char *program;
     QStringList arguments;
-    const char *closeCounter = nullptr; // the time from the window's close to the process's end
+    bool closeCounter = false; // the time from the window's close to the process's end
 };
 
 // Each repetition starts every process once, in turn.
-void processes(benchmark::State &state, const std::vector<Started> &started, bool memory)
+void processes(benchmark::State &state, const std::vector<Started> &started, bool memory, const Platform &platform)
 {
     releaseStudy();
     for (auto _ : state) {
         double first = 0.0;
         for (const Started &s : started) {
-            const ProcessRun run = runProbe(benchProgram(s.program), s.arguments);
+            const ProcessRun run = runProbe(benchProgram(s.program), s.arguments, platform);
             if (!run.ok) {
                 state.SkipWithError(run.error.toStdString().c_str());
                 return;
             }
-            const double figure = memory ? run.peakResidentMegabytes : run.shownSeconds * 1e3;
-            state.counters[s.counter] = figure;
+            const std::string name = s.name + platform.suffix;
+            if (memory) {
+                state.counters[name + "_MB"] = run.peakResidentMegabytes;
+                state.counters[name + "Pss_MB"] = run.pssMegabytes;
+                state.counters[name + "Dirty_MB"] = run.privateDirtyMegabytes;
+            } else {
+                state.counters[name + "_ms"] = run.shownSeconds * 1e3;
+            }
             if (s.closeCounter)
-                state.counters[s.closeCounter] = run.closeSeconds * 1e3;
+                state.counters[name + "Close_ms"] = run.closeSeconds * 1e3;
             if (&s == &started.front())
                 first = run.shownSeconds;
         }
         state.SetIterationTime(first);
     }
+}
+
+// The real lexivox binary (and the same-content floor, told to stay) started
+// on the X display, its first paint watched from outside; then ended as a
+// request to end would end it.
+struct Watched
+{
+    std::string name;
+    const char *program;
+    QStringList arguments;
+};
+
+void watchedFromOutside(benchmark::State &state, const std::vector<Watched> &watched)
+{
+    releaseStudy();
+    const Platform platform = xDisplay();
+    for (auto _ : state) {
+        double first = 0.0;
+        for (const Watched &w : watched) {
+            const qint64 start = ShownProbe::monotonicNanoseconds();
+            const Spawned spawned = spawn(benchProgram(w.program), w.arguments, platform, false);
+            if (!spawned.error.isEmpty()) {
+                state.SkipWithError(spawned.error.toStdString().c_str());
+                return;
+            }
+            const OutsideWatch seen = watchFirstPaint(g_options.display, spawned.pid, 700, 60000);
+            ::kill(spawned.pid, SIGTERM);
+            int status = 0;
+            ::waitpid(spawned.pid, &status, 0);
+            if (!seen.ok || seen.paintedNs == 0) {
+                state.SkipWithError(
+                    (seen.error.isEmpty() ? QStringLiteral("no paint seen") : seen.error).toStdString().c_str());
+                return;
+            }
+            state.counters[w.name + "_ms"] = secondsBetween(start, seen.paintedNs) * 1e3;
+            state.counters[w.name + "Mapped_ms"] = secondsBetween(start, seen.mappedNs) * 1e3;
+            state.counters[w.name + "Poll_ms"] = seen.meanPollMs;
+            if (&w == &watched.front())
+                first = secondsBetween(start, seen.paintedNs);
+        }
+        state.SetIterationTime(first);
+    }
+}
+
+// What the same-content floor shows for a library: its book names, the units of
+// the book it opens on, that unit's first word and its picture (as a clear
+// 640 x 480 JPEG), read once here, read-only, into CONTENT.json in `folder`.
+// Returns the file's path, or an error message after "error: ".
+QString writeSameContent(const QString &library, const QString &folder, const QString &name)
+{
+    library::WordLibrary words(openFolder(library), scrambler::AccessMode::ReadOnly,
+                               app::readLibraryPassword(library, library));
+    if (auto error = words.openLibrary())
+        return u"error: "_s + error->message;
+    const qint16 book = std::max<qint16>(words.currentBook(), 1);
+    if (auto error = words.loadUnit(book, 1))
+        return u"error: "_s + error->message;
+    if (words.wordCount() < 1)
+        return u"error: the first unit of %1 has no words"_s.arg(library);
+    QJsonArray books;
+    for (const library::BookEntry &entry : words.books())
+        books.append(entry.BookName);
+    QJsonArray units;
+    for (const library::UnitEntry &entry : words.units())
+        units.append(entry.UnitCaption);
+    const library::WordEntry &first = words.word(1);
+    const auto bytes = words.mediaBytes(words.files().findWordPicture(first.English));
+    QImage picture = bytes ? QImage::fromData(*bytes) : QImage();
+    if (picture.isNull())
+        return u"error: the first word of %1 has no picture"_s.arg(library);
+    if (picture.size() != kPictureSize)
+        picture = picture.scaled(kPictureSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QString picturePath = QDir(folder).filePath(name + u".jpg"_s);
+    if (!picture.save(picturePath, "JPEG", 85))
+        return u"error: cannot write %1"_s.arg(picturePath);
+    const QJsonObject content{{u"english"_s, first.English},
+                              {u"chinese"_s, first.Chinese},
+                              {u"books"_s, books},
+                              {u"units"_s, units},
+                              {u"picture"_s, picturePath}};
+    const QString path = QDir(folder).filePath(name + u".json"_s);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(content).toJson()) < 0)
+        return u"error: cannot write %1"_s.arg(path);
+    return path;
 }
 
 // lexivox-library dump of the big library's largest table beside mdb-export
@@ -573,21 +780,48 @@ struct Comparison
 const Comparison kComparisons[] = {
     {"word step (median)", "WordStep", "median", "step_ms", "floor_ms", "ms", 1.5, 0},
     {"word step (99th percentile)", "WordStep", "p99", "step_ms", "", "ms", 16.0, 0},
-    {"word step with paint (median)", "WordStep", "median", "painted_ms", "floor_ms", "ms", 0, 0},
+    {"word step with paint (median)", "WordStep", "median", "painted_ms", "floor_ms", "ms", 1.2, 0},
+    {"step w/ paint, 100,000-entry folders", "WordStep", "median", "fullFoldersPainted_ms", "floor_ms", "ms", 1.2, 0},
+    {"step w/ paint, big vs small folders", "WordStep", "median", "fullFoldersPainted_ms", "painted_ms", "ms", 0, 0},
     {"read-only step vs in place (median)", "WordStep", "median", "readOnlyStep_ms", "step_ms", "ms", 0, 0},
     {"read-only step (99th percentile)", "WordStep", "p99", "readOnlyStep_ms", "", "ms", 0, 0},
     {"word step with paint (99th pct.)", "WordStep", "p99", "painted_ms", "", "ms", 0, 0},
-    {"unit load (median)", "UnitLoad", "median", "loadUnit_ms", "plainScan_ms", "ms", 1.5, 0},
+    {"unit load vs plain page read", "UnitLoad", "median", "loadUnit_ms", "plainPages_ms", "ms", 2.0, 0},
+    {"unit load vs libmdb scan", "UnitLoad", "median", "loadUnit_ms", "plainScan_ms", "ms", 0, 0},
     {"dump of the largest table vs mdb-export", "Dump", "median", "dump_ms", "mdbExport_ms", "ms", 1.2, 0},
-    {"start-up, demo library", "StartUp", "median", "demo_ms", "bareWindow_ms", "ms", 1.2, 0},
-    {"start-up, big library", "StartUp", "median", "big_ms", "bareWindow_ms", "ms", 1.5, 0},
-    {"start-up, demo, vs window w/ text", "StartUp", "median", "demo_ms", "bareWindowWithText_ms", "ms", 0, 0},
-    {"start-up, big, vs window w/ text", "StartUp", "median", "big_ms", "bareWindowWithText_ms", "ms", 0, 0},
+    // Start-up to the first word's paint, against the same-content floor; the
+    // targets hold on the X display.
+    {"start-up, demo, Xvfb", "StartUpX", "median", "demoX_ms", "sameDemoX_ms", "ms", 1.1, 0},
+    {"start-up, big, Xvfb", "StartUpX", "median", "bigX_ms", "sameBigX_ms", "ms", 1.1, 0},
+    {"start-up, big, full folders, Xvfb", "StartUpX", "median", "bigFullFoldersX_ms", "sameBigX_ms", "ms", 1.1, 0},
+    {"start-up, demo, Xvfb, from outside", "StartUpOutside", "median", "demoOutside_ms", "sameDemoOutside_ms", "ms",
+     1.1, 0},
+    {"start-up, big, Xvfb, from outside", "StartUpOutside", "median", "bigOutside_ms", "sameBigOutside_ms", "ms", 1.1,
+     0},
+    {"start-up, demo, offscreen", "StartUp", "median", "demo_ms", "sameDemo_ms", "ms", 0, 0},
+    {"start-up, big, offscreen", "StartUp", "median", "big_ms", "sameBig_ms", "ms", 0, 0},
+    {"start-up, big, full folders, offscreen", "StartUp", "median", "bigFullFolders_ms", "sameBig_ms", "ms", 0, 0},
+    {"start-up, demo, vs bare window", "StartUp", "median", "demo_ms", "bareWindow_ms", "ms", 0, 0},
+    {"start-up, big, vs bare window", "StartUp", "median", "big_ms", "bareWindow_ms", "ms", 0, 0},
+    {"start-up, demo, Xvfb, vs bare window", "StartUpX", "median", "demoX_ms", "bareWindowX_ms", "ms", 0, 0},
+    {"same-content floor vs bare, Xvfb", "StartUpX", "median", "sameDemoX_ms", "bareWindowX_ms", "ms", 0, 0},
     {"end after the close, demo library", "StartUp", "median", "demoClose_ms", "bareWindowClose_ms", "ms", 0, 0},
     {"end after the close, big library", "StartUp", "median", "bigClose_ms", "bareWindowClose_ms", "ms", 0, 0},
     {"end after the close, demo, spoken", "StartUp", "median", "demoSpokenClose_ms", "bareWindowClose_ms", "ms", 0, 0},
-    {"memory, big library, 1000 steps", "Memory", "median", "big_MB", "bareWindow_MB", "MB", 0, 15},
-    {"memory, big, vs window w/ text", "Memory", "median", "big_MB", "bareWindowWithText_MB", "MB", 0, 0},
+    // Memory after 1,000 steps: private dirty pages against the same-content
+    // floor + 2 MB; PSS and the peak resident size beside them.
+    {"private dirty, big, 1000 steps, Xvfb", "MemoryX", "median", "bigXDirty_MB", "sameBigXDirty_MB", "MB", 0, 2},
+    {"PSS, big, 1000 steps, Xvfb", "MemoryX", "median", "bigXPss_MB", "sameBigXPss_MB", "MB", 0, 0},
+    {"peak RSS, big, 1000 steps, Xvfb", "MemoryX", "median", "bigX_MB", "sameBigX_MB", "MB", 0, 0},
+    {"private dirty, big, 1000 steps", "Memory", "median", "bigDirty_MB", "sameBigDirty_MB", "MB", 0, 2},
+    {"PSS, big, 1000 steps", "Memory", "median", "bigPss_MB", "sameBigPss_MB", "MB", 0, 0},
+    {"peak RSS, big, 1000 steps", "Memory", "median", "big_MB", "sameBig_MB", "MB", 0, 0},
+    {"peak RSS, big, vs bare window", "Memory", "median", "big_MB", "bareWindow_MB", "MB", 0, 15},
+    {"private dirty, bare window", "Memory", "median", "bareWindowDirty_MB", "", "MB", 0, 0},
+    // No growth from 1,000 to 10,000 steps (half a megabyte of noise allowed).
+    {"private dirty, 10000 vs 1000 steps", "MemoryGrowth", "median", "big10000StepsXDirty_MB", "big1000StepsXDirty_MB",
+     "MB", 0, 0.5},
+    {"PSS, 10000 vs 1000 steps", "MemoryGrowth", "median", "big10000StepsXPss_MB", "big1000StepsXPss_MB", "MB", 0, 0},
 };
 
 bool value(const CollectingReporter &reporter, const char *benchmark, const char *statistic, const char *counter,
@@ -633,7 +867,7 @@ int report(const CollectingReporter &reporter)
         bool met = true;
         if (c.allowance > 0) {
             met = measured <= floor + c.allowance;
-            std::snprintf(target, sizeof target, "<= floor + %.0f %s", c.allowance, c.unit);
+            std::snprintf(target, sizeof target, "<= floor + %g %s", c.allowance, c.unit);
             entry.insert(QStringLiteral("target_allowance"), c.allowance);
         } else if (c.target > 0 && relative) {
             met = measured / floor <= c.target;
@@ -709,6 +943,10 @@ bool takeOptions(int &argc, char **argv)
             g_options.library = QDir(text()).absolutePath();
         else if (std::strcmp(arg, "--demo") == 0 && hasValue)
             g_options.demo = QDir(text()).absolutePath();
+        else if (std::strcmp(arg, "--full") == 0 && hasValue)
+            g_options.full = QDir(text()).absolutePath();
+        else if (std::strcmp(arg, "--display") == 0 && hasValue)
+            g_options.display = text();
         else if (std::strcmp(arg, "--json") == 0 && hasValue)
             g_options.json = text();
         else if (std::strcmp(arg, "--steps") == 0 && hasValue)
@@ -747,19 +985,56 @@ void registerBenchmarks()
         ->Repetitions(g_options.loads)
         ->ReportAggregatesOnly();
 
+    // The same-content floors: what the window shows for each library, read
+    // once before anything is measured.
+    static QTemporaryDir contentFolder;
+    const QString demoContent = writeSameContent(demo, contentFolder.path(), u"demo"_s);
+    const QString bigContent = writeSameContent(big, contentFolder.path(), u"big"_s);
+    for (const QString &content : {demoContent, bigContent}) {
+        if (content.startsWith(u"error: "_s)) {
+            std::fprintf(stderr, "lexivox-bench: %s\n", qPrintable(content.mid(7)));
+            std::exit(1);
+        }
+    }
+
     const QString text = QStringLiteral("--text");
     const QString speak = QStringLiteral("--speak");
-    const std::vector<Started> startUps{{"bareWindow_ms", "lexivox-bench-bare-window", {}, "bareWindowClose_ms"},
-                                        {"bareWindowWithText_ms", "lexivox-bench-bare-window", {text}},
-                                        {"demo_ms", "lexivox-bench-probe", {demo}, "demoClose_ms"},
-                                        {"big_ms", "lexivox-bench-probe", {big}, "bigClose_ms"},
-                                        {"demoSpoken_ms", "lexivox-bench-probe", {speak, demo}, "demoSpokenClose_ms"}};
-    benchmark::RegisterBenchmark("StartUp", [startUps](benchmark::State &s) { processes(s, startUps, false); })
-        ->Unit(kMillisecond)
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Repetitions(g_options.runs)
-        ->ReportAggregatesOnly();
+    const QString stay = QStringLiteral("--stay");
+    const char *const bare = "lexivox-bench-bare-window";
+    const char *const same = "lexivox-bench-same-content";
+    const char *const probe = "lexivox-bench-probe";
+    std::vector<Started> startUps{{"bareWindow", bare, {}, true},          {"bareWindowWithText", bare, {text}},
+                                  {"sameDemo", same, {demoContent}, true}, {"sameBig", same, {bigContent}},
+                                  {"demo", probe, {demo}, true},           {"big", probe, {big}, true}};
+    if (!g_options.full.isEmpty())
+        startUps.push_back({"bigFullFolders", probe, {g_options.full}});
+    std::vector<Started> spoken = startUps;
+    spoken.push_back({"demoSpoken", probe, {speak, demo}, true});
+    const auto registerProcesses = [](const char *name, std::vector<Started> started, bool memory, Platform platform,
+                                      int runs) {
+        benchmark::RegisterBenchmark(
+            name, [started, memory, platform](benchmark::State &s) { processes(s, started, memory, platform); })
+            ->Unit(kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(runs)
+            ->ReportAggregatesOnly();
+    };
+    registerProcesses("StartUp", spoken, false, offscreen(), g_options.runs);
+    if (!g_options.display.isEmpty()) {
+        registerProcesses("StartUpX", startUps, false, xDisplay(), g_options.runs);
+        const std::vector<Watched> watched{{"demoOutside", "lexivox", {demo}},
+                                           {"sameDemoOutside", same, {stay, demoContent}},
+                                           {"bigOutside", "lexivox", {big}},
+                                           {"sameBigOutside", same, {stay, bigContent}}};
+        benchmark::RegisterBenchmark("StartUpOutside",
+                                     [watched](benchmark::State &s) { watchedFromOutside(s, watched); })
+            ->Unit(kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(g_options.runs)
+            ->ReportAggregatesOnly();
+    }
 
     const DumpSetup dump = prepareDump(big);
     benchmark::RegisterBenchmark("Dump", [dump](benchmark::State &s) { dumpTable(s, dump); })
@@ -770,15 +1045,18 @@ void registerBenchmarks()
         ->ReportAggregatesOnly();
 
     const QString stepsOption = QStringLiteral("--steps");
-    const std::vector<Started> memories{{"bareWindow_MB", "lexivox-bench-bare-window", {}},
-                                        {"bareWindowWithText_MB", "lexivox-bench-bare-window", {text}},
-                                        {"big_MB", "lexivox-bench-probe", {stepsOption, steps, big}}};
-    benchmark::RegisterBenchmark("Memory", [memories](benchmark::State &s) { processes(s, memories, true); })
-        ->Unit(kMillisecond)
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Repetitions(std::min(g_options.runs, 3))
-        ->ReportAggregatesOnly();
+    const std::vector<Started> memories{{"bareWindow", bare, {}},
+                                        {"bareWindowWithText", bare, {text}},
+                                        {"sameBig", same, {bigContent}},
+                                        {"big", probe, {stepsOption, steps, big}}};
+    registerProcesses("Memory", memories, true, offscreen(), std::min(g_options.runs, 3));
+    const Platform real = g_options.display.isEmpty() ? offscreen() : xDisplay();
+    if (!g_options.display.isEmpty())
+        registerProcesses("MemoryX", memories, true, real, std::min(g_options.runs, 3));
+    // No growth from 1,000 to 10,000 steps, on the real display when there is one.
+    const std::vector<Started> growth{{"big1000Steps", probe, {stepsOption, u"1000"_s, big}},
+                                      {"big10000Steps", probe, {stepsOption, u"10000"_s, big}}};
+    registerProcesses("MemoryGrowth", growth, true, real, 1);
 }
 
 } // namespace
@@ -789,12 +1067,15 @@ int main(int argc, char *argv[])
 {
     using namespace lexivox::bench;
     if (!takeOptions(argc, argv)) {
-        std::fprintf(stderr, "usage: lexivox-bench --library BIG --demo DEMO [--json FILE] [--steps N] [--runs N] "
-                             "[benchmark options]\n");
+        std::fprintf(stderr,
+                     "usage: lexivox-bench --library BIG --demo DEMO [--json FILE] [--full BIG-FULL] [--display :N] "
+                     "[--steps N] [--runs N] "
+                     "[benchmark options]\n");
         return 2;
     }
-    // The window is measured offscreen and the recordings are never heard;
-    // the started processes inherit both.
+    // The in-process window is measured offscreen and the recordings are never
+    // heard; the started processes get their platform each (offscreen or the
+    // X display) and inherit the silence.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("SDL_AUDIODRIVER", "dummy");
 

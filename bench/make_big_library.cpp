@@ -1,4 +1,4 @@
-// lexivox-bench-library FOLDER: writes the benchmarks' big word library into
+// lexivox-bench-library [--media-for-every-word] FOLDER: writes the benchmarks' big word library into
 // FOLDER (built beside it first, so an interrupted run leaves no half library).
 #include "BigLibrary.h"
 #include "tools/LibraryBuilder.h"
@@ -16,11 +16,12 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() != 2) {
-        std::fprintf(stderr, "usage: lexivox-bench-library FOLDER\n");
+    const bool everyWord = arguments.size() == 3 && arguments.at(1) == QStringLiteral("--media-for-every-word");
+    if (arguments.size() != 2 && !everyWord) {
+        std::fprintf(stderr, "usage: lexivox-bench-library [--media-for-every-word] FOLDER\n");
         return 2;
     }
-    const QString folder = QDir(arguments.at(1)).absolutePath();
+    const QString folder = QDir(arguments.last()).absolutePath();
     if (QDir(folder).exists()) {
         std::fprintf(stderr, "lexivox-bench-library: %s exists already\n", qPrintable(folder));
         return 1;
@@ -30,7 +31,8 @@ int main(int argc, char *argv[])
 
     QElapsedTimer timer;
     timer.start();
-    if (const auto error = lexivox::bench::writeBigLibrary(partial, lexivox::tools::kDefaultLibraryPassword)) {
+    if (const auto error =
+            lexivox::bench::writeBigLibrary(partial, lexivox::tools::kDefaultLibraryPassword, everyWord)) {
         std::fprintf(stderr, "lexivox-bench-library: %s\n", qPrintable(*error));
         QDir(partial).removeRecursively();
         return 1;

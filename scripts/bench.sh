@@ -11,14 +11,29 @@ build=${LEXIVOX_BUILD_DIR:-$root/build}
 "$root/scripts/build.sh"
 
 big="$build/bench/big-library"
+full="$build/bench/big-library-full"
 mkdir -p "$build/bench"
 if [[ ! -f "$big/dbEnglishword.mdb" ]]; then
     "$build/bin/lexivox-bench-library" "$big"
 fi
+# The same library with a picture and a recording for every word (200,000 files).
+if [[ ! -f "$full/dbEnglishword.mdb" ]]; then
+    "$build/bin/lexivox-bench-library" --media-for-every-word "$full"
+fi
 # Building a library with 1,000 PNG pictures and 1,000 MP3 recordings beside
 # decoding and encoding those media alone (the source is made once).
 "$build/bin/lexivox-bench-build" --source "$build/bench/build-source" --benchmark_color=false
-# The window is measured offscreen and no recording is heard.
+
+# A real display for the start-up and memory figures: Xvfb on a display it
+# picks itself (-displayfd), ended with the script.
+exec {displayfd}<> <(:)
+Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+read -r -t 30 -u "$displayfd" number || { echo "bench.sh: Xvfb did not start" >&2; exit 1; }
+exec {displayfd}>&-
+
+# The in-process figures are measured offscreen; no recording is heard.
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
-exec "$build/bin/lexivox-bench" --library "$big" --demo "$build/bin" \
+"$build/bin/lexivox-bench" --library "$big" --full "$full" --demo "$build/bin" --display ":$number" \
     --json "$build/bench/results.json" --benchmark_color=false "$@"

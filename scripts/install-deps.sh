@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build pkg-config g++
-    qt6-base-dev libsdl2-dev mdbtools-dev libbenchmark-dev
+    qt6-base-dev libsdl2-dev mdbtools-dev libbenchmark-dev libxcb1-dev
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-image-formats-plugins
     libsndfile1-dev libespeak-ng-dev
     fonts-arphic-gkai00mp fonts-baekmuk fonts-liberation fonts-wqy-zenhei fonts-dejavu-core

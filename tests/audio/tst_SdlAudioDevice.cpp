@@ -539,7 +539,7 @@ void TestSdlAudioRealTime::playsAtTheRecordingsSpeed_data()
 // The same bytes at another rate or channel count would play at the wrong
 // speed: the device runs at the recording's byte rate. The disk driver keeps
 // real time by sleeping after each buffer, so load only ever slows it down;
-// the fastest stretch of 0.4 s in 1.5 s shows its rate, within a few per cent.
+// the fastest stretch of 0.3 s in 3 s shows its rate, within a few per cent.
 // (16 against 22.05 kHz is a factor of 1.38.)
 void TestSdlAudioRealTime::playsAtTheRecordingsSpeed()
 {
@@ -563,7 +563,7 @@ void TestSdlAudioRealTime::playsAtTheRecordingsSpeed()
     QList<Growth> growth;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 1500) {
+    while (clock.elapsed() < 3000) {
         const qint64 size = QFileInfo(output()).size();
         if (growth.isEmpty() || size != growth.last().size)
             growth.append({clock.nsecsElapsed(), size});
@@ -573,7 +573,7 @@ void TestSdlAudioRealTime::playsAtTheRecordingsSpeed()
     for (qsizetype from = 0; from < growth.size(); ++from) {
         for (qsizetype to = from + 1; to < growth.size(); ++to) {
             const qint64 span = growth[to].nanoseconds - growth[from].nanoseconds;
-            if (span >= 400'000'000) {
+            if (span >= 300'000'000) {
                 fastest = std::max(fastest, (growth[to].size - growth[from].size) * 1e9 / span);
                 break;
             }

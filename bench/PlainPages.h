@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace lexivox::bench {
+
+// The data pages of the largest user table (by its definition's row count) of
+// the clear Jet 4 file at `path`, in the order its usage map lists them. The
+// error names the file.
+struct TablePages
+{
+    QString table;
+    std::vector<qint64> pages;
+    int pageSize = 4096;
+};
+std::optional<TablePages> largestTablePages(const QString &path, QString *error);
+
+// The least work that loads a table: each of its data pages read once from the
+// file, nothing decoded. Returns the bytes read, -1 if the file cannot be read.
+qint64 readPlainPages(const QString &path, const TablePages &table);
+
+} // namespace lexivox::bench
