@@ -23,8 +23,11 @@ namespace {
 constexpr int kJet3 = 0;
 constexpr int kJet4 = 1;
 constexpr int kMaxLongValueRows = 100000;
-// How much of a Jet 3 file's text is looked at to choose its code page.
-constexpr qint64 kCodePageSampleBytes = 1 << 20;
+// How much of a Jet 3 file's text is looked at to choose its code page (it is
+// chosen at every open): at most this many bytes, and no more once this many
+// high-byte sequences were seen.
+constexpr qint64 kCodePageSampleBytes = 1 << 18;
+constexpr qint64 kCodePageEnoughSequences = 512;
 
 Error damaged(const QString &path, const QString &what)
 {
@@ -209,6 +212,8 @@ struct MdbDatabase::Handle
         auto add = [&count, &budget](QByteArrayView bytes) {
             count.add(bytes);
             budget -= bytes.size();
+            if (count.gbPairs + count.otherHighBytes >= kCodePageEnoughSequences)
+                budget = 0;
         };
         for (const CatalogEntry &entry : catalog)
             add(entry.rawName);
