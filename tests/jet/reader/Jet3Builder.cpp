@@ -28,6 +28,14 @@ void put32(QByteArray &b, int at, quint32 v)
     qToLittleEndian<quint32>(v, b.data() + at);
 }
 
+// The bytes of a number as the file stores it (little-endian on every machine).
+template <typename T> QByteArray littleEndian(T value)
+{
+    QByteArray b(sizeof(T), '\0');
+    qToLittleEndian<T>(value, b.data());
+    return b;
+}
+
 QByteArray le32(quint32 v)
 {
     QByteArray b(4, '\0');
@@ -80,13 +88,16 @@ struct Pages
         return p;
     }
 
-    static int rowCount(const QByteArray &p) { return quint8(p[8]) | (quint8(p[9]) << 8); }
+    static int rowCount(const QByteArray &p) { return qFromLittleEndian<quint16>(p.constData() + 8); }
+    static int slotAt(const QByteArray &p, int n)
+    {
+        return qFromLittleEndian<quint16>(p.constData() + kDataHeader + 2 * n);
+    }
 
     static int freeSpace(const QByteArray &p)
     {
         const int n = rowCount(p);
-        const int lowest =
-            n ? (quint8(p[kDataHeader + 2 * (n - 1)]) | (quint8(p[kDataHeader + 2 * (n - 1) + 1]) << 8)) : kPage;
+        const int lowest = n ? slotAt(p, n - 1) : kPage;
         return lowest - (kDataHeader + 2 * (n + 1));
     }
 
@@ -94,8 +105,7 @@ struct Pages
     static int append(QByteArray &p, const QByteArray &row)
     {
         const int n = rowCount(p);
-        const int end =
-            n ? (quint8(p[kDataHeader + 2 * (n - 1)]) | (quint8(p[kDataHeader + 2 * (n - 1) + 1]) << 8)) : kPage;
+        const int end = n ? slotAt(p, n - 1) : kPage;
         const int start = end - int(row.size());
         std::memcpy(p.data() + start, row.constData(), size_t(row.size()));
         put16(p, kDataHeader + 2 * n, start);
@@ -198,28 +208,28 @@ QByteArray rowOf(const Jet3Table &t, const std::vector<QVariant> &values, Pages 
             break;
         case Jet3Integer: {
             const qint16 x = qint16(v.toInt());
-            bytes = QByteArray(reinterpret_cast<const char *>(&x), 2);
+            bytes = littleEndian(x);
             break;
         }
         case Jet3Long: {
             const qint32 x = qint32(v.toLongLong());
-            bytes = QByteArray(reinterpret_cast<const char *>(&x), 4);
+            bytes = littleEndian(x);
             break;
         }
         case Jet3Currency: {
             const qint64 x = v.toLongLong();
-            bytes = QByteArray(reinterpret_cast<const char *>(&x), 8);
+            bytes = littleEndian(x);
             break;
         }
         case Jet3Single: {
             const float x = v.toFloat();
-            bytes = QByteArray(reinterpret_cast<const char *>(&x), 4);
+            bytes = littleEndian(x);
             break;
         }
         case Jet3Double:
         case Jet3DateTime: {
             const double x = v.toDouble();
-            bytes = QByteArray(reinterpret_cast<const char *>(&x), 8);
+            bytes = littleEndian(x);
             break;
         }
         case Jet3Guid:
