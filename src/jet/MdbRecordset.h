@@ -5,7 +5,7 @@
 
 namespace lexivox::jet {
 
-// The recordset over libmdb. The whole result is read at open (one scan of the
+// The recordset over our own Jet reader (MdbDatabase). The whole result is read at open (one scan of the
 // table, filtered while scanning) and the file is let go at once: an open
 // recordset holds no file, so the database file may be rewritten while it is
 // open, and every open reads the file as it is then.

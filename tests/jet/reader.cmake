@@ -1,5 +1,6 @@
-# The reader over libmdb: connection strings, and recordsets on files made by
-# Jet4Writer and, for Jet 3, by a small builder of the tests' own.
+# The reader: connection strings, the value decoders and the page scanner on
+# raw bytes, and recordsets on files made by Jet4Writer and, for Jet 3, by a
+# small builder of the tests' own.
 lexivox_add_test(tst_jet_connectionstring
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader/tst_ConnectionString.cpp
     LIBS lexivox_jet
