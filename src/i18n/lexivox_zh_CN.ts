@@ -1292,7 +1292,7 @@ dbEnglishword.mdb.bak（已加扰），并把 FILE 的内容加扰后放到原�
 </translation>
     </message>
     <message>
-        <source>Usage: lexivox-library tables FILE [--password P]
+        <source>Usage: lexivox-library tables FILE [--password P] [--code-page N] [--verbose]
 
 Lists the user tables of the database FILE, one a line, in catalog order.
 
@@ -1303,9 +1303,13 @@ Options:
   --password P   the database password; default: library/password of
                  lexivox.ini beside FILE, then beside the program; without
                  either the file is opened with no password
+  --code-page N  read a Jet 3 file&apos;s text in code page N (936, 1252, ...);
+                 default: library/codePage of lexivox.ini, else decided from
+                 the file&apos;s own text
+  --verbose      say on stderr which code page the text is read in and why
   --help         show this text
 </source>
-        <translation>用法：lexivox-library tables FILE [--password P]
+        <translation>用法：lexivox-library tables FILE [--password P] [--code-page N] [--verbose]
 
 按目录顺序列出数据库 FILE 的用户表，每行一个。
 
@@ -1316,11 +1320,15 @@ FILE 本身从不修改。
   --password P   数据库密码；默认：FILE 旁 lexivox.ini 的
                  library/password，其次是程序自带的设置；都没有时
                  不用密码打开文件
+  --code-page N  按代码页 N（936、1252……）读取 Jet 3 文件的文字；
+                 默认：lexivox.ini 的 library/codePage，否则根据文件本身
+                 的文字判断
+  --verbose      在标准错误输出中说明按哪个代码页读取文字以及原因
   --help         显示本说明
 </translation>
     </message>
     <message>
-        <source>Usage: lexivox-library dump FILE TABLE [--password P]
+        <source>Usage: lexivox-library dump FILE TABLE [--password P] [--code-page N] [--verbose]
 
 Prints TABLE of the database FILE as tab-separated text: a header line of
 column names, then the rows in the order the file holds them.
@@ -1336,9 +1344,13 @@ Options:
   --password P   the database password; default: library/password of
                  lexivox.ini beside FILE, then beside the program; without
                  either the file is opened with no password
+  --code-page N  read a Jet 3 file&apos;s text in code page N (936, 1252, ...);
+                 default: library/codePage of lexivox.ini, else decided from
+                 the file&apos;s own text
+  --verbose      say on stderr which code page the text is read in and why
   --help         show this text
 </source>
-        <translation>用法：lexivox-library dump FILE TABLE [--password P]
+        <translation>用法：lexivox-library dump FILE TABLE [--password P] [--code-page N] [--verbose]
 
 以制表符分隔的文本输出数据库 FILE 的表 TABLE：先是列名组成的标题行，
 然后按文件中的顺序输出各行。
@@ -1354,8 +1366,24 @@ FILE 本身从不修改。
   --password P   数据库密码；默认：FILE 旁 lexivox.ini 的
                  library/password，其次是程序自带的设置；都没有时
                  不用密码打开文件
+  --code-page N  按代码页 N（936、1252……）读取 Jet 3 文件的文字；
+                 默认：lexivox.ini 的 library/codePage，否则根据文件本身
+                 的文字判断
+  --verbose      在标准错误输出中说明按哪个代码页读取文字以及原因
   --help         显示本说明
 </translation>
+    </message>
+    <message>
+        <source>the code page of a Jet 3 file&apos;s text</source>
+        <translation>Jet 3 文件文字的代码页</translation>
+    </message>
+    <message>
+        <source>say which code page the text is read in and why</source>
+        <translation>说明按哪个代码页读取文字以及原因</translation>
+    </message>
+    <message>
+        <source>--code-page needs a code page number, not %1</source>
+        <translation>--code-page 需要代码页编号，而不是 %1</translation>
     </message>
 </context>
 </TS>
