@@ -39,7 +39,10 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppres
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/lexivox-mutate.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-"$tool" build "$root/demo" "$work/pristine" >/dev/null
+if ! "$tool" build "$root/demo" "$work/pristine" >"$work/build.log" 2>&1; then
+    cat "$work/build.log" >&2
+    exit 1
+fi
 # The program reads its password from the library's settings file.
 [[ -f $work/pristine/lexivox.ini ]] || cp "$build/bin/lexivox.ini" "$work/pristine/"
 mkdir -p "$work/results"
