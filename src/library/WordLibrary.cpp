@@ -348,6 +348,14 @@ Status WordLibrary::loadUnit(qint16 book, qint16 unit)
     if (book < 1 || book > m_bookCount)
         return badData(QStringLiteral("There is no book %1: the library has %2 books").arg(book).arg(m_bookCount));
 
+    // The unit already loaded, with nothing changed on disk since: its lists
+    // and recordsets are what a new load would give.
+    const std::optional<DatabaseStamp> stamp = databaseStamp();
+    if (m_unitRecordsetsOpen && book == m_loadedBook && unit == m_loadedUnit && stamp && stamp == m_loadedStamp) {
+        m_currentWord = 1;
+        return std::nullopt;
+    }
+
     if (m_unitRecordsetsOpen) {
         m_unitRecordset->close();
         m_wordRecordset->close();
@@ -413,7 +421,25 @@ Status WordLibrary::loadUnit(qint16 book, qint16 unit)
     m_wordCount = wordCount;
     m_words = std::move(words);
     m_currentWord = 1;
+    m_loadedBook = book;
+    m_loadedUnit = unit;
+    m_loadedStamp = stamp;
     return std::nullopt;
+}
+
+std::optional<WordLibrary::DatabaseStamp> WordLibrary::databaseStamp() const
+{
+    // Read from memory: nothing on disk can change it.
+    if (m_mode == scrambler::AccessMode::ReadOnly)
+        return DatabaseStamp{};
+    const scrambler::LibraryFolder *folder = m_files.folder();
+    const QString path = m_files.findFile(kDatabaseFileName);
+    if (!folder || path.isEmpty())
+        return std::nullopt;
+    const scrambler::EntryInfo info = folder->look(QFileInfo(path).fileName());
+    if (info.type != scrambler::EntryType::File)
+        return std::nullopt;
+    return DatabaseStamp{info.device, info.inode, info.modifiedMs};
 }
 
 Status WordLibrary::selectCurrentWord()

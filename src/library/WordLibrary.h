@@ -66,6 +66,8 @@ public:
     Status openLibrary();
     // Loads the units of `book` and the words of its unit `unit`; currentWord
     // becomes 1. A unit without words is not an error: wordCount() is then 0.
+    // The unit loaded last, asked for again while the database file has not
+    // changed on disk, keeps its lists and open recordsets as they are.
     Status loadUnit(qint16 book, qint16 unit);
     // Makes the word at currentWord current: scrambles the previous word's
     // media, takes the new texts, makes the new word's media clear. With no
@@ -115,6 +117,17 @@ private:
     Status openDatabaseInMemory();
     Status missingDatabase(const QString &shownPath) const;
     Status openSource(jet::Recordset &recordset, const QString &source, const QString &what) const;
+    // What tells whether the database file changed on disk since a load: its
+    // device, inode and modification time (all 0 for a database in memory;
+    // nothing when the file can't be looked at, which never counts as unchanged).
+    struct DatabaseStamp
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 modifiedMs = 0;
+        bool operator==(const DatabaseStamp &) const = default;
+    };
+    std::optional<DatabaseStamp> databaseStamp() const;
 
     QString m_folder;
     QString m_password;
@@ -130,6 +143,10 @@ private:
     std::unique_ptr<jet::Recordset> m_wordRecordset;
     bool m_unitRecordsetsOpen = false;
     bool m_databaseClear = false;
+    // The unit the open recordsets hold, and the database file as it was then.
+    qint16 m_loadedBook = 0;
+    qint16 m_loadedUnit = 0;
+    std::optional<DatabaseStamp> m_loadedStamp;
 
     QString m_featureCaption;
     qint16 m_bookCount = 0;

@@ -2,6 +2,8 @@
 #include "library/WordLibrary.h"
 #include "support/LibraryFixture.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -202,6 +204,7 @@ private slots:
     void queryTexts_data();
     void queryTexts();
     void unitAndWordRecordsetsReopenedByEachLoadUnit();
+    void sameUnitAgainKeepsItsWordsUntilTheFileChanges();
     void wordsPairWithUnitsByUnitId();
     void filesAtEachMomentOfARun();
     void sameEnglishTwiceStaysClear_data();
@@ -350,6 +353,45 @@ void TestWordLibrary::unitAndWordRecordsetsReopenedByEachLoadUnit()
         QStringLiteral("4 open select * from Book2Words where UnitID = 1"),
     };
     QCOMPARE(log, expected);
+}
+
+// The unit loaded last, asked for again, is not read again (the start-up asks
+// for unit 1 twice); a load of another unit, or of the same one once the
+// database file changed on disk, reads it again.
+void TestWordLibrary::sameUnitAgainKeepsItsWordsUntilTheFileChanges()
+{
+    const QString folder = writeLibrary(twoBooks());
+    QStringList log;
+    WordLibrary library(folder, kFixturePassword, recordingFactory(log));
+    QCOMPARE(message(library.openLibrary()), QString());
+    QCOMPARE(message(library.loadUnit(1, 2)), QString());
+    const QStringList words = englishOf(library);
+    const qsizetype opensOfOneLoad = log.size();
+    library.setCurrentWord(2);
+
+    QCOMPARE(message(library.loadUnit(1, 2)), QString());
+    QCOMPARE(log.size(), opensOfOneLoad);
+    QCOMPARE(englishOf(library), words);
+    QCOMPARE(library.currentWord(), qint16(1));
+    QVERIFY(library.unitRecordsetsOpen());
+
+    // The database file rewritten meanwhile (a later modification time).
+    QFile database(QDir(folder).filePath(QStringLiteral("dbEnglishword.mdb")));
+    QVERIFY(database.open(QIODevice::ReadWrite));
+    QVERIFY(database.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    database.close();
+    QCOMPARE(message(library.loadUnit(1, 2)), QString());
+    QCOMPARE(log.mid(opensOfOneLoad), (QStringList{QStringLiteral("3 close"), QStringLiteral("4 close"),
+                                                  QStringLiteral("3 open select * from UnitTable where BookID = 1"),
+                                                  QStringLiteral("4 open select * from Book1Words where UnitID = 2")}));
+
+    const qsizetype beforeOther = log.size();
+    QCOMPARE(message(library.loadUnit(1, 1)), QString());
+    QVERIFY(log.size() > beforeOther);
+    const qsizetype beforeBack = log.size();
+    QCOMPARE(message(library.loadUnit(1, 2)), QString());
+    QVERIFY(log.size() > beforeBack);
+    QCOMPARE(englishOf(library), words);
 }
 
 void TestWordLibrary::wordsPairWithUnitsByUnitId()
