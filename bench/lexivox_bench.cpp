@@ -1056,7 +1056,8 @@ void registerBenchmarks()
     // No growth from 1,000 to 10,000 steps, on the real display when there is one.
     const std::vector<Started> growth{{"big1000Steps", probe, {stepsOption, u"1000"_s, big}},
                                       {"big10000Steps", probe, {stepsOption, u"10000"_s, big}}};
-    registerProcesses("MemoryGrowth", growth, true, real, 1);
+    // Two runs: one run gives no median.
+    registerProcesses("MemoryGrowth", growth, true, real, 2);
 }
 
 } // namespace

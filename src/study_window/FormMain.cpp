@@ -294,31 +294,50 @@ void FormMain::LoadWordPic()
     QString picturePath;
     if (m_library.wordCount() > 0 && scrambler::isSafeMediaName(english))
         picturePath = m_library.files().findWordPicture(english);
+    const float shownWidth = m_Image1->twipsWidth();
+    const float shownHeight = m_Image1->twipsHeight();
     m_Image1->setTwipsHeight(static_cast<float>(m_imageheight));
     m_Image1->setTwipsWidth(static_cast<float>(m_imagewidth));
 
     // A file that can't be decoded counts as no picture.
     QImage picture;
+    QSize pictureSize;
+    bool keepShown = false;
     if (!picturePath.isEmpty()) {
         // Read through the library, which reaches the file through its folder
         // and, for a library it may not write, makes it clear in memory.
         QByteArray bytes = m_library.mediaBytes(picturePath).value_or(QByteArray());
-        QBuffer buffer(&bytes);
-        QImageReader reader(&buffer);
-        reader.setAutoTransform(true);
-        picture = reader.read();
+        if (!bytes.isEmpty() && bytes == m_shownPictureBytes && m_Image1->hasPicture() &&
+            m_Image1->pixmap().devicePixelRatio() == m_Image1->devicePixelRatioF()) {
+            const double ratio = static_cast<double>(m_shownPictureSize.height()) / m_shownPictureSize.width();
+            const PictureSize fitted = fitPicture(m_Image1->twipsWidth(), m_Image1->twipsHeight(), ratio);
+            keepShown = fitted.width == shownWidth && fitted.height == shownHeight;
+        }
+        if (keepShown) {
+            pictureSize = m_shownPictureSize;
+        } else {
+            QBuffer buffer(&bytes);
+            QImageReader reader(&buffer);
+            reader.setAutoTransform(true);
+            picture = reader.read();
+            pictureSize = picture.isNull() ? QSize() : picture.size();
+            m_shownPictureBytes = picture.isNull() ? QByteArray() : bytes;
+            m_shownPictureSize = pictureSize;
+        }
     }
-    if (!picture.isNull() && picture.width() > 0) {
+    if (pictureSize.width() > 0 && pictureSize.height() > 0) {
         const int border = m_Picture1->frameWidth();
-        m_Picture1->resize(picture.width() + 2 * border, picture.height() + 2 * border);
+        m_Picture1->resize(pictureSize.width() + 2 * border, pictureSize.height() + 2 * border);
         // The proportions come from the picture itself, not from the box's
         // outer size, whose border thickness depends on the style.
-        const double ratio = static_cast<double>(picture.height()) / picture.width();
+        const double ratio = static_cast<double>(pictureSize.height()) / pictureSize.width();
         const PictureSize fitted = fitPicture(m_Image1->twipsWidth(), m_Image1->twipsHeight(), ratio);
         m_Image1->setTwipsHeight(fitted.height);
         m_Image1->setTwipsWidth(fitted.width);
-        m_Image1->setPicture(picture);
+        if (!keepShown)
+            m_Image1->setPicture(picture);
     } else {
+        m_shownPictureBytes.clear();
         m_Image1->clearPicture();
     }
     m_Image1->show();

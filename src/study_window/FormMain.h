@@ -157,6 +157,11 @@ private:
     ClickableLabel *m_LabelAnimation = nullptr;
     PictureImage *m_Image1 = nullptr;
     QLabel *m_Picture1 = nullptr;
+    // The encoded bytes of the picture Image1 shows and its decoded size: the
+    // same bytes shown again at the same size (the start-up shows the first
+    // word three times) keep the picture instead of decoding it again.
+    QByteArray m_shownPictureBytes;
+    QSize m_shownPictureSize;
     QComboBox *m_ComboBook = nullptr;
     QComboBox *m_ComboUnit = nullptr;
     QPushButton *m_CommandPrevUnit = nullptr;

@@ -381,9 +381,10 @@ void TestWordLibrary::sameUnitAgainKeepsItsWordsUntilTheFileChanges()
     QVERIFY(database.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
     database.close();
     QCOMPARE(message(library.loadUnit(1, 2)), QString());
-    QCOMPARE(log.mid(opensOfOneLoad), (QStringList{QStringLiteral("3 close"), QStringLiteral("4 close"),
-                                                  QStringLiteral("3 open select * from UnitTable where BookID = 1"),
-                                                  QStringLiteral("4 open select * from Book1Words where UnitID = 2")}));
+    QCOMPARE(log.mid(opensOfOneLoad),
+             (QStringList{QStringLiteral("3 close"), QStringLiteral("4 close"),
+                          QStringLiteral("3 open select * from UnitTable where BookID = 1"),
+                          QStringLiteral("4 open select * from Book1Words where UnitID = 2")}));
 
     const qsizetype beforeOther = log.size();
     QCOMPARE(message(library.loadUnit(1, 1)), QString());
