@@ -6,6 +6,7 @@
 #include "support/RecordingAudioDevice.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -194,6 +195,7 @@ private slots:
     void chineseOfACaptionFromOneFace();
     void focusedControlMarked();
     void pictureKeptAtDeviceSize();
+    void samePictureAgainIsKeptUntilItsFileChanges();
     void titleBarOnTheScreen();
 };
 
@@ -1150,6 +1152,37 @@ void FormMainTest::pictureKeptAtDeviceSize()
     QCOMPARE(pixmap.devicePixelRatio(), ratio);
     QCOMPARE(pixmap.size(), QSize(qRound(form.Image1()->width() * ratio), qRound(form.Image1()->height() * ratio)));
     QCOMPARE(pixmap.deviceIndependentSize().toSize(), form.Image1()->size());
+}
+
+// The word shown again with the same picture bytes keeps the pixmap it has (no
+// second decode); new bytes in the file are decoded and shown.
+void FormMainTest::samePictureAgainIsKeptUntilItsFileChanges()
+{
+    LibraryFixture fixture = LibraryFixture::oneUnit(words({QStringLiteral("cat")}));
+    fixture.addPicture(QStringLiteral("cat"), QSize(400, 300));
+    auto session = openSession(fixture);
+    QVERIFY(session);
+    FormMain &form = *session->form;
+    QCOMPARE(form.Image1()->pictureSize(), QSize(400, 300));
+    const qint64 shown = form.Image1()->pixmap().cacheKey();
+
+    form.LoadWordPic();
+    QCOMPARE(form.Image1()->pixmap().cacheKey(), shown);
+    QCOMPARE(form.Image1()->geometry(), QRect(704, 56, 273, 205));
+    QVERIFY(!form.Image1()->isHidden());
+
+    // The current word's picture lies clear while it is shown.
+    QImage square(120, 120, QImage::Format_RGB32);
+    square.fill(Qt::darkGreen);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(square.save(&buffer, "JPEG"));
+    QVERIFY(testsupport::writeBytes(testsupport::picturePath(session->folder(), QStringLiteral("cat")), jpeg));
+    form.LoadWordPic();
+    QCOMPARE(form.Image1()->pictureSize(), QSize(120, 120));
+    QVERIFY(form.Image1()->pixmap().cacheKey() != shown);
+    QCOMPARE(form.Image1()->geometry(), QRect(704, 56, 273, 273));
 }
 
 // Run at scale 1 and 2 (CTest runs this suite's picture and placement tests
