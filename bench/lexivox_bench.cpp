@@ -310,8 +310,8 @@ void wordStep(benchmark::State &state)
         state.SkipWithError("the step showed no picture");
 }
 
-// loadUnit of a unit near the end of the big book, and a plain libmdb scan of
-// the same word table, in turn.
+// loadUnit of units near the end of the big book, beside a plain read of the
+// word table's data pages (the least work that loads it) and a libmdb scan.
 void unitLoad(benchmark::State &state)
 {
     StudyFixture *f = study(state);
@@ -325,9 +325,12 @@ void unitLoad(benchmark::State &state)
         state.SkipWithError(table ? "the largest table is not the big book's" : pagesError.toStdString().c_str());
         return;
     }
+    int unit = kLateUnit - 1;
     for (auto _ : state) {
         const qint64 start = ShownProbe::monotonicNanoseconds();
-        const auto error = f->library.loadUnit(1, kLateUnit);
+        // Two late units in turn: the unit already loaded would not be read again.
+        unit = unit == kLateUnit ? kLateUnit - 1 : kLateUnit;
+        const auto error = f->library.loadUnit(1, static_cast<qint16>(unit));
         const qint64 loaded = ShownProbe::monotonicNanoseconds();
         QString scanError;
         const auto scan = plainScan(database, kBigWordTable, &scanError);
@@ -353,7 +356,7 @@ void unitLoad(benchmark::State &state)
         state.counters["plainPages_ms"] = secondsBetween(scanned, pagesRead) * 1e3;
         state.counters["tablePages"] = static_cast<double>(table->pages.size());
     }
-    if (f->library.wordCount() != kWordsPerUnit || f->library.word(1).English != bigBookEnglish(kLateUnit, 1))
+    if (f->library.wordCount() != kWordsPerUnit || f->library.word(1).English != bigBookEnglish(unit, 1))
         state.SkipWithError("loadUnit loaded other words than those of the unit");
 }
 
