@@ -325,7 +325,8 @@ void unitLoad(benchmark::State &state)
         state.SkipWithError(table ? "the largest table is not the big book's" : pagesError.toStdString().c_str());
         return;
     }
-    int unit = kLateUnit - 1;
+    // One repetition per call: the unit last loaded is remembered across them.
+    static int unit = kLateUnit - 1;
     for (auto _ : state) {
         const qint64 start = ShownProbe::monotonicNanoseconds();
         // Two late units in turn: the unit already loaded would not be read again.
