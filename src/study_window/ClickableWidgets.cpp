@@ -34,7 +34,12 @@ QSize PictureImage::devicePixelSize() const
 
 void PictureImage::setPicture(const QImage &picture)
 {
-    m_pictureSize = picture.size();
+    setPicture(picture, picture.size());
+}
+
+void PictureImage::setPicture(const QImage &picture, QSize decodedSize)
+{
+    m_pictureSize = decodedSize;
     const QSize target = devicePixelSize();
     if (picture.isNull() || target.isEmpty()) {
         m_pixmap = QPixmap();

@@ -41,6 +41,11 @@ public:
 
     // Takes the picture at the area's current size; set the size first.
     void setPicture(const QImage &picture);
+    // The same for a picture decoded at a smaller size than its file holds;
+    // pictureSize() says `decodedSize`, the file's own.
+    void setPicture(const QImage &picture, QSize decodedSize);
+    // The area's size in device pixels: what the pixmap is made at.
+    QSize devicePixelSize() const;
     void clearPicture();
     bool hasPicture() const { return !m_pixmap.isNull(); }
     QSize pictureSize() const { return m_pictureSize; } // as decoded
@@ -62,7 +67,6 @@ protected:
 
 private:
     void placeInPixels();
-    QSize devicePixelSize() const;
 
     QPixmap m_pixmap;
     QSize m_pictureSize;

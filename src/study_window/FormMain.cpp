@@ -319,8 +319,27 @@ void FormMain::LoadWordPic()
             QBuffer buffer(&bytes);
             QImageReader reader(&buffer);
             reader.setAutoTransform(true);
+            // Decoded right at the size the area will show it in (a JPEG
+            // decoder skips most of the work then), when the file says its
+            // size and is not to be turned.
+            const QSize stored = reader.size();
+            bool scaled = false;
+            if (stored.width() > 0 && stored.height() > 0 &&
+                reader.transformation() == QImageIOHandler::TransformationNone &&
+                reader.supportsOption(QImageIOHandler::ScaledSize)) {
+                const double ratio = static_cast<double>(stored.height()) / stored.width();
+                const PictureSize fitted = fitPicture(m_Image1->twipsWidth(), m_Image1->twipsHeight(), ratio);
+                const qreal dpr = m_Image1->devicePixelRatioF();
+                const QSize target(qRound(twipsToPixels(fitted.width) * dpr),
+                                   qRound(twipsToPixels(fitted.height) * dpr));
+                if (target.width() > 0 && target.height() > 0 && target.width() < stored.width() &&
+                    target.height() < stored.height()) {
+                    reader.setScaledSize(target);
+                    scaled = true;
+                }
+            }
             picture = reader.read();
-            pictureSize = picture.isNull() ? QSize() : picture.size();
+            pictureSize = picture.isNull() ? QSize() : scaled ? stored : picture.size();
             m_shownPictureBytes = picture.isNull() ? QByteArray() : bytes;
             m_shownPictureSize = pictureSize;
         }
@@ -335,7 +354,7 @@ void FormMain::LoadWordPic()
         m_Image1->setTwipsHeight(fitted.height);
         m_Image1->setTwipsWidth(fitted.width);
         if (!keepShown)
-            m_Image1->setPicture(picture);
+            m_Image1->setPicture(picture, pictureSize);
     } else {
         m_shownPictureBytes.clear();
         m_Image1->clearPicture();
