@@ -820,7 +820,9 @@ const Comparison kComparisons[] = {
     {"private dirty, big, 1000 steps", "Memory", "median", "bigDirty_MB", "sameBigDirty_MB", "MB", 0, 2},
     {"PSS, big, 1000 steps", "Memory", "median", "bigPss_MB", "sameBigPss_MB", "MB", 0, 0},
     {"peak RSS, big, 1000 steps", "Memory", "median", "big_MB", "sameBig_MB", "MB", 0, 0},
-    {"peak RSS, big, vs bare window", "Memory", "median", "big_MB", "bareWindow_MB", "MB", 0, 15},
+    // The bare window's old allowance (+15 MB) is kept as information only: a
+    // bare window does none of the window's visible work.
+    {"peak RSS, big, vs bare window", "Memory", "median", "big_MB", "bareWindow_MB", "MB", 0, 0},
     {"private dirty, bare window", "Memory", "median", "bareWindowDirty_MB", "", "MB", 0, 0},
     // No growth from 1,000 to 10,000 steps (half a megabyte of noise allowed).
     {"private dirty, 10000 vs 1000 steps", "MemoryGrowth", "median", "big10000StepsXDirty_MB", "big1000StepsXDirty_MB",
