@@ -128,7 +128,8 @@ void checkType(const LibraryContent &content, const QString &folder, FolderKind 
     // <english>.<suffix>.
     const QStringList suffixes = type.picture ? pictureSourceSuffixes() : recordingSourceSuffixes();
     QSet<QString> used;
-    QStringList missing; // folded texts without a file
+    QHash<QString, QString> takenFor; // folded text -> the file taken for it
+    QStringList missing;              // folded texts without a file
     for (const auto &[folded, place] : ordered) {
         const QString fileName = place.english + type.extension;
         QString chosen;
@@ -157,6 +158,7 @@ void checkType(const LibraryContent &content, const QString &folder, FolderKind 
             continue;
         }
         used.insert(chosen);
+        takenFor.insert(folded, chosen);
         for (const QString &other : others) {
             used.insert(other);
             report.add(Level::Warning, QStringLiteral("two-formats"), shownFolder + u'/' + other,
@@ -211,9 +213,12 @@ void checkType(const LibraryContent &content, const QString &folder, FolderKind 
         const bool otherFormat = type.otherSuffixes.contains(suffix);
         const TextPlace *likely = nullptr;
         bool blanks = false;
+        QString caseTwin; // the file taken for the word whose name differs from this one only in letter case
         if (sameSuffix || otherFormat) {
             const auto exact = places.find(base.toCaseFolded());
-            if (exact != places.end() && !sameSuffix) {
+            if (exact != places.end() && sameSuffix)
+                caseTwin = takenFor.value(exact->first);
+            if (exact != places.end() && (!sameSuffix || !caseTwin.isEmpty())) {
                 likely = &exact->second;
             } else {
                 for (const auto &[folded, place] : ordered) {
@@ -233,7 +238,16 @@ void checkType(const LibraryContent &content, const QString &folder, FolderKind 
         }
         nearMissed.insert(likely->english.toCaseFolded());
         const QString expected = likely->english + type.extension;
-        if (blanks) {
+        if (!caseTwin.isEmpty()) {
+            report.add(Level::Warning, QStringLiteral("near-miss"), shown,
+                       (kind == FolderKind::Source
+                            ? tr("belongs to no word: %1 (%2) has %3, whose name differs from it only in letter "
+                                 "case; the build takes that one")
+                            : tr("belongs to no word: %1 (%2) has %3, whose name differs from it only in letter "
+                                 "case; the program takes that one"))
+                           .arg(quotedText(likely->english), likely->where, shownFolder + u'/' + caseTwin),
+                       tr("remove the file that is not meant"));
+        } else if (blanks) {
             report.add(Level::Warning, QStringLiteral("near-miss"), shown,
                        tr("belongs to no word; it looks meant for %1 (%2), whose English text differs in the "
                           "blanks at its ends")

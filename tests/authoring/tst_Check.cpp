@@ -133,6 +133,13 @@ void TestCheck::sourceFolder_data()
                  {s("pictures/APPLE.JPG"), jpeg("apple")}, {s("pictures/zebra.jpg"), jpeg("zebra")},
                  {s("recordings/apple.wav"), wav("apple")}}
         << QStringList{s("note: pictures/zebra.jpg: belongs to no word; the build leaves it out")};
+    QTest::newRow("a picture twice, by letter case")
+        << Files{{s("words.tsv"), words("B\tU\tapple\t苹果\n")},
+                 {s("pictures/apple.jpg"), jpeg("apple")}, {s("pictures/Apple.jpg"), jpeg("Apple")},
+                 {s("recordings/apple.wav"), wav("apple")}}
+        << QStringList{s("warning: pictures/Apple.jpg: belongs to no word: \"apple\" (words.tsv line 2) has "
+                         "pictures/apple.jpg, whose name differs from it only in letter case; the build takes that one "
+                         "(remove the file that is not meant)")};
     QTest::newRow("a second line the label cuts off")
         << Files{{s("words.tsv"), words("B\tU\tgood morning\t早上好\n")},
                  {s("pictures/good morning.jpg"), jpeg("gm")}, {s("recordings/good morning.wav"), wav("gm")}}
@@ -218,6 +225,12 @@ void TestCheck::library_data()
                  "but the program finds only .jpg files (convert it to a JPEG picture named \"apple.jpg\")"),
                s("note: book 2 \"Second\", unit 1 \"Unit 1\", word 1 \"pear\": \"pear\" has no picture (Pics/pear.jpg not "
                  "found)")};
+    QTest::newRow("a picture twice, by letter case")
+        << Alter([](LibraryFixture &f) { f.addPicture(s("APPLE")); })
+        << QStringList{
+               s("warning: Pics/apple.jpg: belongs to no word: \"apple\" (book 1 \"First\", unit 1 \"Unit 1\", word 1 "
+                 "\"apple\") has Pics/APPLE.jpg, whose name differs from it only in letter case; the program takes "
+                 "that one (remove the file that is not meant)")};
     QTest::newRow("empty units and books beyond BookNum")
         << Alter([](LibraryFixture &f) {
                f.table(s("UnitTable"))->rows.push_back({9, 2, s("Empty")});
