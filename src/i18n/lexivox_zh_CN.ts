@@ -167,6 +167,14 @@
         <translation>不属于任何单词；它似乎是给 %1（%2）的，但该单词的英文首尾空格不同</translation>
     </message>
     <message>
+        <source>belongs to no word: %1 (%2) has %3, whose name differs from it only in letter case; the build takes that one</source>
+        <translation>不属于任何单词：%1（%2）已有 %3，两者的名字只是大小写不同；生成时使用那一个</translation>
+    </message>
+    <message>
+        <source>belongs to no word: %1 (%2) has %3, whose name differs from it only in letter case; the program takes that one</source>
+        <translation>不属于任何单词：%1（%2）已有 %3，两者的名字只是大小写不同；程序使用那一个</translation>
+    </message>
+    <message>
         <source>remove the blanks from the text, or name the file %1</source>
         <translation>请删去文字首尾的空格，或把文件命名为 %1</translation>
     </message>
