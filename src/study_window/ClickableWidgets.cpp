@@ -37,9 +37,9 @@ void PictureImage::setPicture(const QImage &picture)
     setPicture(picture, picture.size());
 }
 
-void PictureImage::setPicture(const QImage &picture, QSize decodedSize)
+void PictureImage::setPicture(const QImage &picture, QSize fileSize)
 {
-    m_pictureSize = decodedSize;
+    m_pictureSize = fileSize;
     const QSize target = devicePixelSize();
     if (picture.isNull() || target.isEmpty()) {
         m_pixmap = QPixmap();

@@ -42,13 +42,13 @@ public:
     // Takes the picture at the area's current size; set the size first.
     void setPicture(const QImage &picture);
     // The same for a picture decoded at a smaller size than its file holds;
-    // pictureSize() says `decodedSize`, the file's own.
-    void setPicture(const QImage &picture, QSize decodedSize);
+    // pictureSize() says `fileSize`, the size the file holds.
+    void setPicture(const QImage &picture, QSize fileSize);
     // The area's size in device pixels: what the pixmap is made at.
     QSize devicePixelSize() const;
     void clearPicture();
     bool hasPicture() const { return !m_pixmap.isNull(); }
-    QSize pictureSize() const { return m_pictureSize; } // as decoded
+    QSize pictureSize() const { return m_pictureSize; } // as the file holds it
     const QPixmap &pixmap() const { return m_pixmap; }
 
     // The size in twips; the widget takes the nearest whole pixels.
