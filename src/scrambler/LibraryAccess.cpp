@@ -2,7 +2,6 @@
 
 #include "core/LibraryLayout.h"
 #include "scrambler/FolderIndex.h"
-#include "scrambler/LibraryFiles.h"
 #include "scrambler/LibraryFolder.h"
 
 #include <QDir>
@@ -60,16 +59,28 @@ AccessDecision decideAccess(const LibraryFolder &folder)
     if (!folder.mayWrite({}))
         return readOnly(QStringLiteral("this user may not write the folder %1").arg(shown(folder, {})));
 
-    const LibraryFiles files(std::shared_ptr<const LibraryFolder>(std::shared_ptr<const LibraryFolder>{}, &folder));
-    QStringList names = files.mediaFiles();
+    const auto unwritable = [&](const UnwritableFile &file) {
+        return readOnly(file.markedReadOnly
+                            ? QStringLiteral("%1 is marked read-only").arg(shown(folder, file.name))
+                            : QStringLiteral("this user may not write %1").arg(shown(folder, file.name)));
+    };
     const QString database = findEntry(folder, {}, layout::kDatabaseFileName, EntryKind::File, Spelling::ExactFirst);
-    if (!database.isEmpty())
-        names.prepend(database);
-    for (const QString &name : names) {
-        if (!folder.look(name).anyWriteBit)
-            return readOnly(QStringLiteral("%1 is marked read-only").arg(shown(folder, name)));
-        if (!folder.mayWrite(name))
-            return readOnly(QStringLiteral("this user may not write %1").arg(shown(folder, name)));
+    if (!database.isEmpty()) {
+        if (!folder.look(database).anyWriteBit)
+            return unwritable({database, true});
+        if (!folder.mayWrite(database))
+            return unwritable({database, false});
+    }
+    // The files LibraryFiles::mediaFiles() lists (those a run flips), one
+    // pass per media folder.
+    const QString pictures = layout::kPictureFolder.toCaseFolded();
+    const QString voices = layout::kVoiceFolder.toCaseFolded();
+    for (const QString &entry : folder.entries({}).value_or(QStringList())) {
+        const QString folded = entry.toCaseFolded();
+        if ((folded != pictures && folded != voices) || folder.look(entry).type != EntryType::Folder)
+            continue;
+        if (auto file = folder.firstUnwritableFile(entry))
+            return unwritable(*file);
     }
     return {};
 }

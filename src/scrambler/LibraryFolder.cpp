@@ -234,6 +234,35 @@ public:
         return ::faccessat(m_fd, QFile::encodeName(name).constData(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
     }
 
+    std::optional<UnwritableFile> firstUnwritableFile(const QString &name) const override
+    {
+        const int fd = openFolderStep(name);
+        if (fd < 0)
+            return std::nullopt;
+        DIR *dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        // The raw names straight from the listing, each looked at once; only
+        // the one found unwritable becomes a QString.
+        std::optional<UnwritableFile> found;
+        while (const dirent *entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            struct stat st = {};
+            if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            const bool marked = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+            if (marked || ::faccessat(fd, entry->d_name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
+                found = UnwritableFile{name + u'/' + QFile::decodeName(entry->d_name), marked};
+                break;
+            }
+        }
+        ::closedir(dir);
+        return found;
+    }
+
     bool onReadOnlyMount() const override
     {
         struct statvfs vfs = {};
@@ -369,6 +398,18 @@ public:
         return Opened::Yes;
     }
     bool mayWrite(const QString &name) const override { return QFileInfo(readerPath(name)).isWritable(); }
+    std::optional<UnwritableFile> firstUnwritableFile(const QString &name) const override
+    {
+        for (const QString &entry : entries(name).value_or(QStringList())) {
+            const QString file = name + u'/' + entry;
+            const EntryInfo info = look(file);
+            if (info.type != EntryType::File)
+                continue;
+            if (!info.anyWriteBit || !mayWrite(file))
+                return UnwritableFile{file, !info.anyWriteBit};
+        }
+        return std::nullopt;
+    }
     bool onReadOnlyMount() const override { return false; }
 
 private:

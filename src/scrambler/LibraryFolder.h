@@ -32,6 +32,13 @@ struct EntryInfo
     bool anyWriteBit = false; // some write permission bit is set
 };
 
+// A file found not writable: `name` relative to the library folder.
+struct UnwritableFile
+{
+    QString name;
+    bool markedReadOnly = false; // no write permission bit at all (else: this user may not write it)
+};
+
 // A file opened through a LibraryFolder. Positioned reads and writes, so the
 // head of a file is read and rewritten each in one call.
 class OpenFile
@@ -94,6 +101,12 @@ public:
     // Whether this user may write the entry: permission (as the system checks
     // it, so root passes) and a file system mounted for writing.
     virtual bool mayWrite(const QString &name) const = 0;
+    // The first regular file directly in the folder `name` (in listing order;
+    // links and other kinds are passed over) that has no write permission bit
+    // or that this user may not write, as look() and mayWrite() judge them;
+    // nothing when every one may be written or the folder cannot be listed.
+    // One pass over the folder, for folders of many thousands of files.
+    virtual std::optional<UnwritableFile> firstUnwritableFile(const QString &name) const = 0;
     // Whether the folder lies on a file system mounted read-only.
     virtual bool onReadOnlyMount() const = 0;
 };
