@@ -14,6 +14,7 @@
 #include "support/RecordingAudioDevice.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,6 +75,8 @@ void TestReadOnlyLibrary::modeIsDecidedWithoutWriting_data()
     QTest::newRow("database marked read-only") << u"database"_s << true << u"dbEnglishword.mdb is marked read-only"_s;
     QTest::newRow("one recording marked read-only")
         << u"recording"_s << true << u"voice/pear.wav is marked read-only"_s;
+    // Write bits, but the system refuses the write (even to root).
+    QTest::newRow("one recording immutable") << u"immutable"_s << true << u"may not write"_s;
     // Root may write a folder whatever its permission bits say.
     const bool root = ::geteuid() == 0;
     QTest::newRow("folder not writable") << u"folder"_s << !root << (root ? u""_s : u"may not write the folder"_s);
@@ -95,8 +98,14 @@ void TestReadOnlyLibrary::modeIsDecidedWithoutWriting()
         removeWriteBits(testsupport::recordingPath(folder, u"pear"_s));
     else if (change == u"folder")
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-    auto restore =
-        qScopeGuard([&] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+    const QString pear = testsupport::recordingPath(folder, u"pear"_s);
+    if (change == u"immutable" && QProcess::execute(u"chattr"_s, {u"+i"_s, pear}) != 0)
+        QSKIP("chattr +i needs root and a file system with the flag");
+    auto restore = qScopeGuard([&] {
+        if (change == u"immutable")
+            QProcess::execute(u"chattr"_s, {u"-i"_s, pear});
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
     const auto before = fullSnapshot(folder);
 
     const scrambler::AccessDecision decision = scrambler::decideAccess(folder);
