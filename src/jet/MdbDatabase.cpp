@@ -495,6 +495,24 @@ Status MdbDatabase::scan(const ParsedSource &source, TableData &data,
         }
     };
 
+    // The bytes of a whole-number filter column (0: compared as decoded).
+    int filterWidth = 0;
+    if (filterIndex >= 0) {
+        switch (table.columns[static_cast<size_t>(filterIndex)].type) {
+        case kTypeByte:
+            filterWidth = 1;
+            break;
+        case kTypeInteger:
+            filterWidth = 2;
+            break;
+        case kTypeLongInteger:
+            filterWidth = 4;
+            break;
+        default:
+            break;
+        }
+    }
+
     columnsKnown(data);
     qint64 rowNumber = 0;
     std::vector<QVariant> values;
@@ -518,6 +536,21 @@ Status MdbDatabase::scan(const ParsedSource &source, TableData &data,
                            std::optional<QVariant> filterValue;
                            if (filterIndex >= 0) {
                                const auto f = static_cast<size_t>(filterIndex);
+                               // A whole-number column is compared on the row's
+                               // bytes: rows of other units are never decoded.
+                               if (filterWidth > 0) {
+                                   const FieldPlace &place = places[f];
+                                   if (!place.present)
+                                       return std::nullopt; // NULL equals nothing
+                                   if (place.length < filterWidth)
+                                       return cellDamaged(f);
+                                   const QByteArrayView bytes = row.sliced(place.start, filterWidth);
+                                   const qint64 stored = filterWidth == 1   ? qint64(static_cast<uchar>(bytes[0]))
+                                                         : filterWidth == 2 ? qint64(little<qint16>(bytes))
+                                                                            : qint64(little<qint32>(bytes));
+                                   if (stored != source.filter->value)
+                                       return std::nullopt;
+                               }
                                filterValue = cell(f);
                                if (!filterValue)
                                    return cellDamaged(f);
