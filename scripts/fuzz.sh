@@ -18,6 +18,7 @@ jobs=${LEXIVOX_FUZZ_JOBS:-$(nproc)}
 build=${LEXIVOX_FUZZ_BUILD_DIR:-$root/build-fuzz}
 work=$build/fuzz
 buildJobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+"$root/scripts/install-deps.sh" --fuzz
 
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -2,6 +2,7 @@
 # Installs the Debian packages Lexivox needs that this machine lacks.
 #   scripts/install-deps.sh          what building and running the program needs
 #   scripts/install-deps.sh --test   that, plus what the test suite needs
+#   scripts/install-deps.sh --fuzz   that, plus clang and libFuzzer for scripts/fuzz.sh
 # Fast and silent when everything is there already.
 set -euo pipefail
 
@@ -16,6 +17,9 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(mdbtools xvfb xauth imagemagick espeak-ng sox fonts-noto-color-emoji
         poppler-utils lame flac vorbis-tools
         desktop-file-utils appstream lintian dpkg-dev fakeroot x11-utils)
+fi
+if [[ "${1:-}" == "--fuzz" ]]; then
+    packages+=(clang libfuzzer-14-dev libclang-rt-14-dev)
 fi
 
 missing=()
