@@ -1,9 +1,16 @@
 #include "authoring/FieldEscapes.h"
 
+#include <algorithm>
+
 namespace lexivox::authoring {
 
 QString escapeField(const QString &text)
 {
+    // Most texts hold none of the four: give them back without a copy (the
+    // dump of a large table formats every text through here).
+    const auto plain = [](QChar c) { return c != u'\\' && c != u'\t' && c != u'\n' && c != u'\r'; };
+    if (std::all_of(text.cbegin(), text.cend(), plain))
+        return text;
     QString out;
     out.reserve(text.size());
     for (QChar c : text) {

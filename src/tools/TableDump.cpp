@@ -1,5 +1,6 @@
 #include "tools/TableDump.h"
 
+#include "authoring/FieldEscapes.h"
 #include "core/FileKind.h"
 #include "core/WriteBytes.h"
 #include "jet/ConnectionString.h"
@@ -77,34 +78,6 @@ jet::Error aboutUserFile(jet::Error error, const ReadableFile &readable, const Q
 
 } // namespace
 
-QString escapeField(const QString &text)
-{
-    const auto plain = [](QChar c) { return c != u'\\' && c != u'\t' && c != u'\n' && c != u'\r'; };
-    if (std::all_of(text.cbegin(), text.cend(), plain))
-        return text;
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case u'\\':
-            out += QLatin1String("\\\\");
-            break;
-        case u'\t':
-            out += QLatin1String("\\t");
-            break;
-        case u'\n':
-            out += QLatin1String("\\n");
-            break;
-        case u'\r':
-            out += QLatin1String("\\r");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 QString formatValue(const QVariant &value, jet::ColumnKind kind)
 {
     if (value.isNull())
@@ -122,7 +95,7 @@ QString formatValue(const QVariant &value, jet::ColumnKind kind)
     case QMetaType::Float:
         return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
     default:
-        return escapeField(value.toString());
+        return authoring::escapeField(value.toString());
     }
 }
 
@@ -164,7 +137,7 @@ Status dumpTable(const QString &file, const QString &table, const QString &passw
     const auto header = [&](const std::vector<jet::ColumnInfo> &columns) {
         QStringList fields;
         for (const jet::ColumnInfo &column : columns) {
-            fields.append(escapeField(column.name));
+            fields.append(authoring::escapeField(column.name));
             kinds.push_back(column.kind);
         }
         text += fields.join(u'\t') + u'\n';

@@ -12,10 +12,10 @@ class QVariant;
 
 namespace lexivox::tools {
 
-// A value as one field of a TSV line: backslash, tab, line feed and carriage
-// return become \\ \t \n \r; NULL an empty field; Yes/No columns true/false;
-// dates ISO 8601 (2024-03-01T08:30:00); binary data lower-case hex.
-QString escapeField(const QString &text);
+// A value as one field of a TSV line: text escaped as the word list's fields
+// are (backslash, tab, line feed and carriage return become \\ \t \n \r); NULL
+// an empty field; Yes/No columns true/false; dates ISO 8601
+// (2024-03-01T08:30:00); binary data lower-case hex.
 QString formatValue(const QVariant &value, jet::ColumnKind kind);
 
 // The user tables of a database file, in catalog order. The file is read as
