@@ -150,7 +150,10 @@ CommandLine readCommandLine(const QStringList &arguments)
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QCoreApplication::translate("lexivox", "Show this help."));
     parser.addOption(help);
-    parser.addVersionOption();
+    // Our own version option too, so that it reads like the others.
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QCoreApplication::translate("lexivox", "Show the version."));
+    parser.addOption(version);
     const QCommandLineOption verbose(
         QStringLiteral("verbose"),
         QCoreApplication::translate("lexivox", "Say on stderr whether the library is used in place or read-only."));
@@ -172,7 +175,7 @@ CommandLine readCommandLine(const QStringList &arguments)
         std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
         return {false, 0, std::nullopt, false};
     }
-    if (parser.isSet(QStringLiteral("version"))) {
+    if (parser.isSet(version)) {
         std::printf("lexivox %s\n", LEXIVOX_VERSION);
         return {false, 0, std::nullopt, false};
     }

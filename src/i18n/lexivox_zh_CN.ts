@@ -112,6 +112,10 @@
         <source>Show this help.</source>
         <translation>显示此帮助。</translation>
     </message>
+    <message>
+        <source>Show the version.</source>
+        <translation>显示版本。</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::app::StudySession</name>

@@ -93,7 +93,9 @@ void TestProgramProcess::commandLine_data()
     // clang-format off
     QTest::newRow("help")             << QStringList{QStringLiteral("--help")} << en << 0 << QStringLiteral("Usage: ") << QString();
     QTest::newRow("help in Chinese")  << QStringList{QStringLiteral("--help")} << zh << 0 << QStringLiteral("显示此帮助") << QString();
+    QTest::newRow("help, version")    << QStringList{QStringLiteral("--help")} << en << 0 << QStringLiteral("-v, --version  Show the version.") << QString();
     QTest::newRow("version")          << QStringList{QStringLiteral("--version")} << en << 0 << QStringLiteral("lexivox " LEXIVOX_VERSION) << QString();
+    QTest::newRow("-v")               << QStringList{QStringLiteral("-v")} << en << 0 << QStringLiteral("lexivox " LEXIVOX_VERSION) << QString();
     QTest::newRow("two folders")      << QStringList{QStringLiteral("a"), QStringLiteral("b")} << en << 2 << QString() << QStringLiteral("Only one library folder");
     QTest::newRow("two, in Chinese")  << QStringList{QStringLiteral("a"), QStringLiteral("b")} << zh << 2 << QString() << QStringLiteral("只能指定一个单词库文件夹");
     QTest::newRow("unknown option")   << QStringList{QStringLiteral("--fullscreen")} << en << 2 << QString() << QStringLiteral("Usage: ");
