@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
@@ -217,7 +218,8 @@ int runProgram(QApplication &application)
     return runStudy(libraryFolder, programDataFolder(programFolder), line.verbose);
 }
 
-int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool verbose)
+int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool verbose,
+             const scrambler::AccessOptions &accessOptions)
 {
     TerminationSignals termination;
     QWidget *window = nullptr;
@@ -234,49 +236,96 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
         return 1;
     }
     const std::shared_ptr<const scrambler::LibraryFolder> folder = std::move(opened).value();
-    const scrambler::AccessDecision access = scrambler::decideAccess(*folder);
-    const bool inPlace = access.mode == scrambler::AccessMode::InPlace;
-    if (verbose)
-        printNote(inPlace ? QCoreApplication::translate("lexivox", "using the library in %1 in place")
-                                .arg(QDir::toNativeSeparators(libraryFolder))
-                          : QCoreApplication::translate("lexivox", "using the library in %1 read-only: %2")
-                                .arg(QDir::toNativeSeparators(libraryFolder), access.reason));
+    // What costs little is decided here; the files of media folders of many
+    // thousands are looked at while the window comes up.
+    auto check = std::make_unique<scrambler::AccessCheck>(*folder, accessOptions);
+    std::optional<scrambler::AccessDecision> access = check->decision();
+    const auto sayMode = [&](const scrambler::AccessDecision &decided) {
+        if (!verbose)
+            return;
+        printNote(decided.mode == scrambler::AccessMode::InPlace
+                      ? QCoreApplication::translate("lexivox", "using the library in %1 in place")
+                            .arg(QDir::toNativeSeparators(libraryFolder))
+                      : QCoreApplication::translate("lexivox", "using the library in %1 read-only: %2")
+                            .arg(QDir::toNativeSeparators(libraryFolder), decided.reason));
+    };
 
     // A library used read-only is never written: nothing to protect, so no
     // lock and no recovery; any number of copies may read it.
     std::optional<InstanceLock> lock;
-    if (inPlace) {
+    std::optional<InstanceLock::Result> locked;
+    const scrambler::LibraryFiles files(folder);
+    const auto needsRecovery = [&] {
+        return locked == InstanceLock::Result::AcquiredAfterCrash ||
+               files.detectFileForm(layout::kDatabaseFileName) == scrambler::DetectedForm::Clear;
+    };
+    if (!access) {
+        // In place as far as is known yet: the lock is taken now, and given
+        // back if the library turns out read-only. A run that meets another
+        // copy or the traces of a crash waits for the decision instead, and
+        // goes on as a run that knew it from the start.
         lock.emplace(*folder);
-        const InstanceLock::Result locked = lock->acquire();
-        if (locked == InstanceLock::Result::HeldElsewhere) {
-            showAlreadyRunning(libraryFolder);
-            return 1;
-        }
-        if (locked == InstanceLock::Result::Failed) {
-            showFailure(QMessageBox::Critical,
-                        QCoreApplication::translate("lexivox", "Lexivox cannot write its lock file %1.")
-                            .arg(QDir::toNativeSeparators(lock->lockFilePath())));
-            return 1;
-        }
-
-        // A run that died left its current word's media clear (and maybe the
-        // database, which the library's own flip copes with): put them back first.
-        const scrambler::LibraryFiles files(folder);
-        if (locked == InstanceLock::Result::AcquiredAfterCrash ||
-            files.detectFileForm(layout::kDatabaseFileName) == scrambler::DetectedForm::Clear) {
-            const MediaRecovery recovery = scrambleClearMedia(files);
-            for (const QString &failure : recovery.failures)
-                printError(failure);
+        if (!lock->fileExists() && !needsRecovery())
+            locked = lock->acquire();
+        if (locked != InstanceLock::Result::Acquired)
+            access = check->wait();
+    }
+    if (access) {
+        sayMode(*access);
+        if (access->mode == scrambler::AccessMode::InPlace) {
+            if (!lock)
+                lock.emplace(*folder);
+            if (!locked)
+                locked = lock->acquire();
+            if (locked == InstanceLock::Result::HeldElsewhere) {
+                showAlreadyRunning(libraryFolder);
+                return 1;
+            }
+            if (locked == InstanceLock::Result::Failed) {
+                showFailure(QMessageBox::Critical,
+                            QCoreApplication::translate("lexivox", "Lexivox cannot write its lock file %1.")
+                                .arg(QDir::toNativeSeparators(lock->lockFilePath())));
+                return 1;
+            }
+            // A run that died left its current word's media clear (and maybe
+            // the database, which the library's own flip copes with): put
+            // them back first.
+            if (needsRecovery()) {
+                const MediaRecovery recovery = scrambleClearMedia(files);
+                for (const QString &failure : recovery.failures)
+                    printError(failure);
+            }
+        } else {
+            lock.reset();
         }
     }
+    const scrambler::AccessMode mode = access ? access->mode : scrambler::AccessMode::Pending;
 
     study_window::FormMain::installFontSubstitutions();
-    library::WordLibrary wordLibrary(folder, access.mode, readLibraryPassword(libraryFolder, settingsFolder));
+    library::WordLibrary wordLibrary(folder, mode, readLibraryPassword(libraryFolder, settingsFolder));
     wordLibrary.setJet3CodePage(readLibraryCodePage(libraryFolder, settingsFolder));
     const auto device =
         audio::createSdlAudioDevice([&wordLibrary](const QString &path) { return wordLibrary.mediaBytes(path); });
     study_window::FormMain formMain(wordLibrary, *device);
     StudySession session(formMain);
+    // No decision reaches the session once it is gone.
+    const auto stopCheck = qScopeGuard([&check] { check.reset(); });
+    if (mode == scrambler::AccessMode::Pending) {
+        // Taken in between two events, like a learner's click.
+        check->whenDecided([&](const scrambler::AccessDecision &decided) {
+            QMetaObject::invokeMethod(
+                &session,
+                [&, decided] {
+                    if (session.stopped())
+                        return;
+                    sayMode(decided);
+                    if (decided.mode != scrambler::AccessMode::InPlace)
+                        lock.reset();
+                    session.settleAccess(decided.mode);
+                },
+                Qt::QueuedConnection);
+        });
+    }
 
     if (const auto error = session.load()) {
         showLibraryFailure(error->message);
@@ -290,6 +339,7 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
     formMain.show();
     const int exitCode = QApplication::exec();
     window = nullptr;
+    check.reset();
     // The window may be gone without a close event if the event loop was ended
     // from elsewhere; the files go back all the same.
     session.unload();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scrambler/LibraryAccess.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -41,7 +43,10 @@ int runProgram(QApplication &application);
 // library in place and read-only (said on stderr when `verbose`); in place the
 // one-copy lock and recovery after a run that did not end cleanly; the study
 // window from its load to its unload. The settings file is looked for in the
-// library folder, then in `settingsFolder`.
-int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool verbose = false);
+// library folder, then in `settingsFolder`. Where the choice waits for the
+// files of large media folders, the run starts as a read-only one and becomes
+// the one chosen when the choice comes (`accessOptions` say what is large).
+int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool verbose = false,
+             const scrambler::AccessOptions &accessOptions = {});
 
 } // namespace lexivox::app

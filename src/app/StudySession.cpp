@@ -187,6 +187,21 @@ void StudySession::unload()
         m_failure = error->message;
 }
 
+void StudySession::settleAccess(scrambler::AccessMode mode)
+{
+    if (stopped() || m_library.accessMode() != scrambler::AccessMode::Pending)
+        return;
+    const QString &english = m_library.currentEnglish();
+    const bool shownOtherFile =
+        m_library.wordCount() > 0 && m_library.files().wordReachesOtherThanExactSpelling(english);
+    if (auto error = m_library.settleAccess(mode)) {
+        fail(error->message);
+        return;
+    }
+    if (shownOtherFile)
+        showCurrentWord();
+}
+
 void StudySession::showNotice(QWidget *parent, const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, kProgramName, text, QMessageBox::Ok, parent);

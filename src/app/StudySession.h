@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/WordLibrary.h"
+#include "scrambler/LibraryAccess.h"
 
 #include <QObject>
 #include <QString>
@@ -42,10 +43,17 @@ public:
     // Runs once, when the window closes: closes the device and scrambles the
     // current word's media and the database file.
     void unload();
+    // The library's mode, decided while it was used as Pending: settles it
+    // (see WordLibrary::settleAccess) without changing what the window shows,
+    // unless the word shown was reached by a spelling the finished index does
+    // not give: then the word is shown again. Nothing once stopped.
+    void settleAccess(scrambler::AccessMode mode);
 
     // A library failure after the load ended the run, or the unload could not
     // put a file back; the message says what and where.
     bool failed() const { return !m_failure.isEmpty(); }
+    // Unloaded, or failed: the library is touched no more.
+    bool stopped() const { return m_unloaded || failed(); }
     const QString &failureMessage() const { return m_failure; }
 
     // The message box of the two unit buttons: the text alone, OK, no icon.
@@ -59,7 +67,6 @@ private:
     bool loadCurrentUnit();
     void showCurrentWord();
     void fail(const QString &message);
-    bool stopped() const { return m_unloaded || failed(); }
 
     study_window::FormMain &m_window;
     library::WordLibrary &m_library;

@@ -191,15 +191,19 @@ WordLibrary::WordLibrary(QString libraryFolder, QString libraryPassword, Records
 WordLibrary::WordLibrary(std::shared_ptr<const scrambler::LibraryFolder> folder, scrambler::AccessMode mode,
                          QString libraryPassword, RecordsetFactory recordsetFactory)
     : m_folder(folder ? folder->openedPath() : QString()), m_password(std::move(libraryPassword)),
-      m_factory(std::move(recordsetFactory)), m_files(std::move(folder)), m_mode(mode)
+      m_factory(std::move(recordsetFactory)), m_factoryGiven(bool(m_factory)), m_files(std::move(folder)), m_mode(mode)
 {
-    if (!m_factory && m_mode == scrambler::AccessMode::InPlace) {
-        m_factory = [this] {
-            jet::ReadOptions options;
-            options.jet3CodePage = m_jet3CodePage;
-            return jet::createRecordsetWith(options);
-        };
-    }
+    if (!m_factory && m_mode == scrambler::AccessMode::InPlace)
+        readDatabaseFromDisk();
+}
+
+void WordLibrary::readDatabaseFromDisk()
+{
+    m_factory = [this] {
+        jet::ReadOptions options;
+        options.jet3CodePage = m_jet3CodePage;
+        return jet::createRecordsetWith(options);
+    };
 }
 
 WordLibrary::~WordLibrary() = default;
@@ -208,7 +212,7 @@ std::optional<QByteArray> WordLibrary::mediaBytes(const QString &path) const
 {
     // A missing or unreadable picture or recording shows nothing and plays
     // nothing; why is of no use to the learner.
-    Result<QByteArray> bytes = m_files.readFile(path, m_mode == scrambler::AccessMode::ReadOnly);
+    Result<QByteArray> bytes = m_files.readFile(path, m_mode != scrambler::AccessMode::InPlace);
     if (!bytes)
         return std::nullopt;
     return std::move(bytes).value();
@@ -251,7 +255,7 @@ Status WordLibrary::missingDatabase(const QString &shownPath) const
 
 Status WordLibrary::openLibrary()
 {
-    if (m_mode == scrambler::AccessMode::ReadOnly) {
+    if (m_mode != scrambler::AccessMode::InPlace) {
         if (auto error = openDatabaseInMemory())
             return error;
     } else {
@@ -430,7 +434,7 @@ Status WordLibrary::loadUnit(qint16 book, qint16 unit)
 std::optional<WordLibrary::DatabaseStamp> WordLibrary::databaseStamp() const
 {
     // Read from memory: nothing on disk can change it.
-    if (m_mode == scrambler::AccessMode::ReadOnly)
+    if (m_mode != scrambler::AccessMode::InPlace)
         return DatabaseStamp{};
     const scrambler::LibraryFolder *folder = m_files.folder();
     const QString path = m_files.findFile(kDatabaseFileName);
@@ -492,6 +496,41 @@ Status WordLibrary::scrambleAll()
         if (scrambled.ok())
             m_databaseClear = false;
     }
+    return flipFailures(failures);
+}
+
+Status WordLibrary::settleAccess(scrambler::AccessMode mode)
+{
+    if (m_mode != scrambler::AccessMode::Pending || mode == scrambler::AccessMode::Pending)
+        return std::nullopt;
+    if (mode == scrambler::AccessMode::ReadOnly) {
+        m_mode = mode;
+        return std::nullopt;
+    }
+    // What openLibrary() in place does first.
+    const FlipResult unscrambled = m_files.flipFile(kDatabaseFileName, Form::Clear);
+    if (!unscrambled.ok())
+        return Error{ErrorKind::FlipFailed, unscrambled.message};
+    if (unscrambled.status == scrambler::FlipStatus::Flipped ||
+        unscrambled.status == scrambler::FlipStatus::AlreadyInForm)
+        m_databaseClear = true;
+    m_mode = mode;
+
+    // The copy in memory goes; the file, clear now, is read as in place. The
+    // lists loaded stay (the file holds what the copy held); the next load
+    // opens the recordsets anew.
+    if (!m_factoryGiven && !m_files.findFile(kDatabaseFileName).isEmpty()) {
+        readDatabaseFromDisk();
+        m_connectionString = jet::buildConnectionString(m_password, m_files.readerPath(kDatabaseFileName));
+        for (auto *recordset : {&m_featureRecordset, &m_bookRecordset, &m_unitRecordset, &m_wordRecordset}) {
+            if (*recordset)
+                *recordset = m_factory();
+        }
+        m_unitRecordsetsOpen = false;
+    }
+
+    QStringList failures;
+    flipWordMedia(m_files, true, m_currentEnglish, Form::Clear, failures);
     return flipFailures(failures);
 }
 

@@ -55,6 +55,7 @@ public:
     // is ever written: the database is read from a clear copy in memory (the
     // recordsets of `recordsetFactory`, if given, are used as they are), no
     // file is flipped, and the media are made clear as mediaBytes() reads them.
+    // Pending is ReadOnly until settleAccess() says which it is.
     WordLibrary(std::shared_ptr<const scrambler::LibraryFolder> folder, scrambler::AccessMode mode,
                 QString libraryPassword, RecordsetFactory recordsetFactory = {});
     ~WordLibrary();
@@ -78,6 +79,13 @@ public:
     // Afterwards no word is current (both texts empty) and the four recordsets
     // are closed, so nothing still reads the file whose head was rewritten.
     Status scrambleAll();
+    // Ends the Pending mode. ReadOnly: nothing changes. InPlace: the files
+    // become what the in-place protocol would have left by now: the database
+    // clear on disk (and read from there from now on, by recordsets of its
+    // own unless the library was given a factory) and the current word's
+    // media clear; every later step flips on disk. Does nothing in the other
+    // modes.
+    Status settleAccess(scrambler::AccessMode mode);
 
     const QString &connectionString() const { return m_connectionString; }
     const QString &featureCaption() const { return m_featureCaption; }
@@ -115,6 +123,7 @@ public:
 
 private:
     Status openDatabaseInMemory();
+    void readDatabaseFromDisk();
     Status missingDatabase(const QString &shownPath) const;
     Status openSource(jet::Recordset &recordset, const QString &source, const QString &what) const;
     // What tells whether the database file changed on disk since a load: its
@@ -132,6 +141,7 @@ private:
     QString m_folder;
     QString m_password;
     RecordsetFactory m_factory;
+    bool m_factoryGiven = false;
     scrambler::LibraryFiles m_files;
     scrambler::AccessMode m_mode = scrambler::AccessMode::InPlace;
     int m_jet3CodePage = 0;

@@ -1,13 +1,15 @@
 #include "scrambler/FolderIndex.h"
 
-#include "scrambler/LibraryFolder.h"
-
 #include <QDateTime>
+#include <QFile>
 #include <QHash>
-#include <QMutex>
 #include <QStringList>
 
 #include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <vector>
 
 namespace lexivox::scrambler {
 
@@ -18,19 +20,90 @@ namespace {
 // index is rebuilt at the next lookup instead of being trusted.
 constexpr qint64 kRacyMilliseconds = 3000;
 
+// One name of the index: the hash of its case-folded form, and where its raw
+// bytes start in the names' buffer. Eight bytes a name, the names themselves
+// in one buffer: a folder of 100,000 files costs about 2 MB.
+struct Slot
+{
+    quint32 hash;
+    quint32 offset;
+};
+
 struct Index
 {
     qint64 stamp = 0;
+    bool built = false;
     bool racy = true;
-    QHash<QString, QStringList> namesByFolded; // each list in code-point order
+    int building = 0;         // IndexBuilds running for the folder
+    QByteArray names;         // raw, each followed by a NUL
+    std::vector<Slot> byHash; // sorted by hash, then offset
 };
 
-// Indexes are kept per folder, known by its device and inode rather than its
-// path, which may change while the program runs.
-using FolderKey = QPair<quint64, quint64>;
+quint32 foldedHash(QStringView folded)
+{
+    return static_cast<quint32>(qHash(folded, 0));
+}
 
-QMutex g_mutex;
-QHash<FolderKey, Index> g_indexes;
+// The hash of a raw name's case-folded form. Plain ASCII, nearly every
+// name, folds by its letters A-Z alone and needs no QString.
+quint32 rawFoldedHash(const char *name)
+{
+    constexpr std::size_t kShort = 256;
+    char16_t folded[kShort];
+    std::size_t length = 0;
+    for (; name[length] != '\0'; ++length) {
+        const auto c = static_cast<unsigned char>(name[length]);
+        if (c >= 0x80 || length == kShort)
+            return foldedHash(QFile::decodeName(name).toCaseFolded());
+        folded[length] = c >= 'A' && c <= 'Z' ? char16_t(c + ('a' - 'A')) : char16_t(c);
+    }
+    return foldedHash(QStringView(folded, static_cast<qsizetype>(length)));
+}
+
+std::vector<Slot> slotsOf(const FolderListing &listing)
+{
+    std::vector<Slot> byHash;
+    byHash.reserve(static_cast<std::size_t>(listing.size()));
+    for (qsizetype i = 0; i < listing.size(); ++i)
+        byHash.push_back({rawFoldedHash(listing.rawName(i)), listing.offset(i)});
+    std::sort(byHash.begin(), byHash.end(),
+              [](const Slot &a, const Slot &b) { return a.hash != b.hash ? a.hash < b.hash : a.offset < b.offset; });
+    return byHash;
+}
+
+// Indexes are kept per folder, known by its device and inode rather than its
+// path, which may change while the program runs. A map, so that an index
+// stays where it is while the lock is let go.
+using FolderKey = std::pair<quint64, quint64>;
+
+std::mutex g_mutex;
+std::condition_variable g_changed; // an IndexBuild ended
+std::map<FolderKey, Index> g_indexes;
+
+void fill(Index &index, const FolderListing &listing, std::vector<Slot> byHash, qint64 stamp)
+{
+    index.names = listing.buffer();
+    index.byHash = std::move(byHash);
+    index.stamp = stamp;
+    index.built = true;
+    index.racy = QDateTime::currentMSecsSinceEpoch() - stamp < kRacyMilliseconds;
+}
+
+// The names of the index that fold to `folded`, in code-point order.
+QStringList spellingsIn(const Index &index, const QString &folded)
+{
+    const quint32 hash = foldedHash(folded);
+    const auto first = std::lower_bound(index.byHash.begin(), index.byHash.end(), hash,
+                                        [](const Slot &slot, quint32 h) { return slot.hash < h; });
+    QStringList spellings;
+    for (auto it = first; it != index.byHash.end() && it->hash == hash; ++it) {
+        const QString name = QFile::decodeName(index.names.constData() + it->offset);
+        if (name.toCaseFolded() == folded)
+            spellings.append(name);
+    }
+    std::sort(spellings.begin(), spellings.end(), codePointLess);
+    return spellings;
+}
 
 QString join(const QString &folder, const QString &name)
 {
@@ -43,26 +116,33 @@ bool isEntry(const LibraryFolder &library, const QString &name, EntryKind kind)
     return kind == EntryKind::File ? type == EntryType::File : type == EntryType::Folder;
 }
 
-// The names of `folder` that fold to `folded`, from an index that is current.
-QStringList spellingsOf(const LibraryFolder &library, const QString &folder, const QString &folded)
+// The names of `folder` that fold to `folded`, from an index that is current,
+// or the exact spelling `exact` while another thread builds the index and that
+// spelling exists (when `exact` is not empty).
+QStringList spellingsOf(const LibraryFolder &library, const QString &folder, const QString &folded,
+                        const QString &exact, EntryKind kind)
 {
     const EntryInfo info = library.look(folder);
     if (info.type != EntryType::Folder)
         return {};
     const FolderKey key{info.device, info.inode};
-    QMutexLocker lock(&g_mutex);
+    std::unique_lock lock(g_mutex);
     Index &index = g_indexes[key];
-    if (index.racy || index.stamp != info.modifiedMs) {
-        index.namesByFolded.clear();
-        const QStringList names = library.entries(folder).value_or(QStringList());
-        for (const QString &name : names)
-            index.namesByFolded[name.toCaseFolded()].append(name);
-        for (QStringList &spellings : index.namesByFolded)
-            std::sort(spellings.begin(), spellings.end(), codePointLess);
-        index.stamp = info.modifiedMs;
-        index.racy = QDateTime::currentMSecsSinceEpoch() - info.modifiedMs < kRacyMilliseconds;
+    if (index.building > 0) {
+        lock.unlock();
+        if (!exact.isEmpty() && isEntry(library, exact, kind))
+            return {exact.mid(folder.isEmpty() ? 0 : folder.size() + 1)};
+        lock.lock();
+        g_changed.wait(lock, [&] { return index.building == 0; });
     }
-    return index.namesByFolded.value(folded);
+    if (!index.built || index.racy || index.stamp != info.modifiedMs) {
+        const std::unique_ptr<OpenFolder> opened = library.openFolder(folder.isEmpty() ? QStringLiteral(".") : folder);
+        std::optional<FolderListing> listing = opened ? opened->list() : std::nullopt;
+        if (!listing)
+            listing.emplace();
+        fill(index, *listing, slotsOf(*listing), info.modifiedMs);
+    }
+    return spellingsIn(index, folded);
 }
 
 } // namespace
@@ -79,10 +159,12 @@ QString findEntry(const LibraryFolder &library, const QString &folder, const QSt
 {
     if (name.isEmpty())
         return {};
-    if (spelling == Spelling::ExactFirst && isEntry(library, join(folder, name), kind))
-        return join(folder, name);
+    const QString exact = join(folder, name);
+    if (spelling == Spelling::ExactFirst && isEntry(library, exact, kind))
+        return exact;
 
-    const QStringList spellings = spellingsOf(library, folder, name.toCaseFolded());
+    const QStringList spellings = spellingsOf(library, folder, name.toCaseFolded(),
+                                              spelling == Spelling::FirstInCodePointOrder ? exact : QString(), kind);
     for (const QString &candidate : spellings) {
         if (spelling == Spelling::ExactFirst && candidate == name)
             continue;
@@ -90,6 +172,42 @@ QString findEntry(const LibraryFolder &library, const QString &folder, const QSt
             return join(folder, candidate);
     }
     return {};
+}
+
+IndexBuild::IndexBuild(const EntryInfo &folder)
+    : m_device(folder.device), m_inode(folder.inode), m_stamp(folder.modifiedMs)
+{
+    const std::lock_guard lock(g_mutex);
+    ++g_indexes[{m_device, m_inode}].building;
+}
+
+IndexBuild::~IndexBuild()
+{
+    end();
+}
+
+void IndexBuild::publish(const FolderListing &listing)
+{
+    if (m_ended)
+        return;
+    std::vector<Slot> byHash = slotsOf(listing);
+    {
+        const std::lock_guard lock(g_mutex);
+        fill(g_indexes[{m_device, m_inode}], listing, std::move(byHash), m_stamp);
+    }
+    end();
+}
+
+void IndexBuild::end()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    {
+        const std::lock_guard lock(g_mutex);
+        --g_indexes[{m_device, m_inode}].building;
+    }
+    g_changed.notify_all();
 }
 
 } // namespace lexivox::scrambler

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "scrambler/LibraryFolder.h"
+
 #include <QString>
 
 namespace lexivox::scrambler {
-
-class LibraryFolder;
 
 enum class EntryKind
 {
@@ -29,12 +29,38 @@ enum class Spelling
 //
 // Spellings come from an index of the folder's case-folded names, rebuilt only
 // when the folder's modification time moves, so a lookup in a folder of
-// 100,000 pictures stays cheap.
+// 100,000 pictures stays cheap. While an IndexBuild of the folder runs, a
+// lookup takes the exact spelling where it exists (the index may yet name
+// another) and waits for the index only when it does not.
 QString findEntry(const LibraryFolder &library, const QString &folder, const QString &name, EntryKind kind,
                   Spelling spelling);
 
 // Orders two names by their Unicode code points (not by UTF-16 units, which
 // put characters beyond U+FFFF before U+E000..U+FFFF).
 bool codePointLess(const QString &a, const QString &b);
+
+// The index of one folder made away from the lookups (on another thread, from
+// a listing made there). From construction to publish() (or destruction
+// without it) lookups in that folder behave as findEntry() says.
+class IndexBuild
+{
+public:
+    // `folder` as it was when it was opened for the listing.
+    explicit IndexBuild(const EntryInfo &folder);
+    ~IndexBuild();
+    IndexBuild(const IndexBuild &) = delete;
+    IndexBuild &operator=(const IndexBuild &) = delete;
+
+    // Makes the index from a listing of the folder and hands it to the lookups.
+    void publish(const FolderListing &listing);
+
+private:
+    void end();
+
+    quint64 m_device;
+    quint64 m_inode;
+    qint64 m_stamp;
+    bool m_ended = false;
+};
 
 } // namespace lexivox::scrambler

@@ -64,6 +64,11 @@ void InstanceLock::init(const scrambler::LibraryFolder *folder, const QString &l
 
 InstanceLock::~InstanceLock() = default;
 
+bool InstanceLock::fileExists() const
+{
+    return QFileInfo::exists(m_path);
+}
+
 InstanceLock::Result InstanceLock::acquire()
 {
     if (m_lock->isLocked())

@@ -33,6 +33,9 @@ public:
     InstanceLock &operator=(const InstanceLock &) = delete;
 
     Result acquire();
+    // Whether the lock file is there: another copy holds it, or one that
+    // ended without removing it left it behind.
+    bool fileExists() const;
     const QString &lockFilePath() const { return m_path; }
 
 private:

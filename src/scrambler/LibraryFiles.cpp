@@ -235,6 +235,23 @@ QString LibraryFiles::findWordVoice(const QString &english) const
     return name.isEmpty() ? QString() : join(m_folder, name);
 }
 
+bool LibraryFiles::wordReachesOtherThanExactSpelling(const QString &english) const
+{
+    const LibraryFolder *handle = folder();
+    if (!handle || !isSafeMediaName(english))
+        return false;
+    for (const auto &[folderName, extension] :
+         {std::pair{kPictureFolder, kPictureExtension}, std::pair{kVoiceFolder, kVoiceExtension}}) {
+        const QString mediaFolder = findEntry(*handle, {}, folderName, EntryKind::Folder, Spelling::ExactFirst);
+        if (mediaFolder.isEmpty())
+            continue;
+        const QString exact = mediaFolder + u'/' + english + extension;
+        if (handle->look(exact).type == EntryType::File && media(folderName, english, extension) != exact)
+            return true;
+    }
+    return false;
+}
+
 QString LibraryFiles::readerPath(const QString &fileName) const
 {
     const LibraryFolder *handle = folder();

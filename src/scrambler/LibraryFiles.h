@@ -99,6 +99,12 @@ public:
     QString findWordPicture(const QString &english) const;
     QString findWordVoice(const QString &english) const;
 
+    // Whether the picture or the recording of `english` exists in the exact
+    // spelling of its name but the word reaches another file (one whose name
+    // folds alike and comes first): the exact spelling is what a lookup takes
+    // while the folder's index is being built (see findEntry()).
+    bool wordReachesOtherThanExactSpelling(const QString &english) const;
+
     // A path of the file `fileName` that a reader taking only paths can open
     // and that reaches it through the handle where the system allows.
     QString readerPath(const QString &fileName) const;

@@ -22,6 +22,13 @@ QString systemErrorText(int errorNumber)
     return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
 
+void FolderListing::append(const char *name, std::size_t length)
+{
+    m_offsets.push_back(static_cast<quint32>(m_names.size()));
+    m_names.append(name, static_cast<qsizetype>(length));
+    m_names.append('\0');
+}
+
 #ifdef Q_OS_UNIX
 
 namespace {
@@ -49,6 +56,73 @@ EntryType typeOfMode(mode_t mode)
         return EntryType::Socket;
     return EntryType::Device;
 }
+
+EntryInfo infoOf(const struct stat &st)
+{
+    EntryInfo info;
+    info.type = typeOfMode(st.st_mode);
+    info.device = static_cast<quint64>(st.st_dev);
+    info.inode = static_cast<quint64>(st.st_ino);
+    info.modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    info.size = static_cast<qint64>(st.st_size);
+    info.anyWriteBit = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    return info;
+}
+
+// A media folder on a directory descriptor of its own; each listing reads
+// through a descriptor of its own too ("." anew rather than a dup), so that no
+// two listings share a position.
+class PosixOpenFolder final : public OpenFolder
+{
+public:
+    PosixOpenFolder(int fd, const EntryInfo &info) : m_fd(fd), m_info(info) {}
+    ~PosixOpenFolder() override { ::close(m_fd); }
+
+    const EntryInfo &info() const override { return m_info; }
+
+    std::optional<FolderListing> list(const std::atomic<bool> *cancelled) const override
+    {
+        const int fd = retryOnSignal([&] { return ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+        if (fd < 0)
+            return std::nullopt;
+        DIR *dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        FolderListing listing;
+        bool stopped = false;
+        while (const dirent *entry = ::readdir(dir)) {
+            if (cancelled && cancelled->load(std::memory_order_relaxed)) {
+                stopped = true;
+                break;
+            }
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            listing.append(entry->d_name, std::strlen(entry->d_name));
+        }
+        ::closedir(dir);
+        if (stopped)
+            return std::nullopt;
+        return listing;
+    }
+
+    FileWriting writing(const char *rawName) const override
+    {
+        struct stat st = {};
+        if (::fstatat(m_fd, rawName, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            return FileWriting::NotAFile;
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+            return FileWriting::MarkedReadOnly;
+        if (::faccessat(m_fd, rawName, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+            return FileWriting::Refused;
+        return FileWriting::Writable;
+    }
+
+private:
+    int m_fd;
+    EntryInfo m_info;
+};
 
 class PosixFile final : public OpenFile
 {
@@ -155,15 +229,7 @@ public:
         struct stat st = {};
         const int rc = name.isEmpty() ? ::fstat(m_fd, &st)
                                       : ::fstatat(m_fd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW);
-        if (rc != 0)
-            return {};
-        EntryInfo info;
-        info.type = typeOfMode(st.st_mode);
-        info.device = static_cast<quint64>(st.st_dev);
-        info.inode = static_cast<quint64>(st.st_ino);
-        info.modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-        info.anyWriteBit = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-        return info;
+        return rc == 0 ? infoOf(st) : EntryInfo{};
     }
 
     std::optional<QStringList> entries(const QString &name) const override
@@ -234,33 +300,17 @@ public:
         return ::faccessat(m_fd, QFile::encodeName(name).constData(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
     }
 
-    std::optional<UnwritableFile> firstUnwritableFile(const QString &name) const override
+    std::unique_ptr<OpenFolder> openFolder(const QString &name) const override
     {
         const int fd = openFolderStep(name);
         if (fd < 0)
-            return std::nullopt;
-        DIR *dir = ::fdopendir(fd);
-        if (!dir) {
+            return nullptr;
+        struct stat st = {};
+        if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
             ::close(fd);
-            return std::nullopt;
+            return nullptr;
         }
-        // The raw names straight from the listing, each looked at once; only
-        // the one found unwritable becomes a QString.
-        std::optional<UnwritableFile> found;
-        while (const dirent *entry = ::readdir(dir)) {
-            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-                continue;
-            struct stat st = {};
-            if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-                continue;
-            const bool marked = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-            if (marked || ::faccessat(fd, entry->d_name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
-                found = UnwritableFile{name + u'/' + QFile::decodeName(entry->d_name), marked};
-                break;
-            }
-        }
-        ::closedir(dir);
-        return found;
+        return std::make_unique<PosixOpenFolder>(fd, infoOf(st));
     }
 
     bool onReadOnlyMount() const override
@@ -353,6 +403,40 @@ private:
     QFile m_file;
 };
 
+// A media folder reached by its path.
+class PathOpenFolder final : public OpenFolder
+{
+public:
+    PathOpenFolder(QString path, const EntryInfo &info) : m_path(std::move(path)), m_info(info) {}
+    const EntryInfo &info() const override { return m_info; }
+    std::optional<FolderListing> list(const std::atomic<bool> *cancelled) const override
+    {
+        const QDir dir(m_path);
+        if (!dir.exists())
+            return std::nullopt;
+        FolderListing listing;
+        for (const QString &name :
+             dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+            if (cancelled && cancelled->load(std::memory_order_relaxed))
+                return std::nullopt;
+            const QByteArray raw = QFile::encodeName(name);
+            listing.append(raw.constData(), static_cast<std::size_t>(raw.size()));
+        }
+        return listing;
+    }
+    FileWriting writing(const char *rawName) const override
+    {
+        const QFileInfo file(m_path + u'/' + QFile::decodeName(rawName));
+        if (file.isSymLink() || !file.isFile())
+            return FileWriting::NotAFile;
+        return file.isWritable() ? FileWriting::Writable : FileWriting::MarkedReadOnly;
+    }
+
+private:
+    QString m_path;
+    EntryInfo m_info;
+};
+
 class PathFolder final : public LibraryFolder
 {
 public:
@@ -373,6 +457,7 @@ public:
         else if (info.exists())
             result.type = EntryType::Device;
         result.modifiedMs = info.lastModified().toMSecsSinceEpoch();
+        result.size = info.size();
         result.inode = qHash(info.absoluteFilePath());
         result.anyWriteBit = info.isWritable();
         return result;
@@ -398,17 +483,11 @@ public:
         return Opened::Yes;
     }
     bool mayWrite(const QString &name) const override { return QFileInfo(readerPath(name)).isWritable(); }
-    std::optional<UnwritableFile> firstUnwritableFile(const QString &name) const override
+    std::unique_ptr<OpenFolder> openFolder(const QString &name) const override
     {
-        for (const QString &entry : entries(name).value_or(QStringList())) {
-            const QString file = name + u'/' + entry;
-            const EntryInfo info = look(file);
-            if (info.type != EntryType::File)
-                continue;
-            if (!info.anyWriteBit || !mayWrite(file))
-                return UnwritableFile{file, !info.anyWriteBit};
-        }
-        return std::nullopt;
+        if (look(name).type != EntryType::Folder)
+            return nullptr;
+        return std::make_unique<PathOpenFolder>(readerPath(name), look(name));
     }
     bool onReadOnlyMount() const override { return false; }
 

@@ -6,8 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace lexivox::scrambler {
 
@@ -29,14 +31,51 @@ struct EntryInfo
     quint64 device = 0;
     quint64 inode = 0;
     qint64 modifiedMs = 0;
+    qint64 size = 0;          // in bytes; for a folder, what its entries take on disk
     bool anyWriteBit = false; // some write permission bit is set
 };
 
-// A file found not writable: `name` relative to the library folder.
-struct UnwritableFile
+// The names of a folder as one pass over it gave them, in listing order: the
+// raw bytes the system spells them with (QFile::decodeName makes a QString),
+// all in one buffer, so that a folder of 100,000 files costs two allocations.
+class FolderListing
 {
-    QString name;
-    bool markedReadOnly = false; // no write permission bit at all (else: this user may not write it)
+public:
+    void append(const char *name, std::size_t length);
+    qsizetype size() const { return static_cast<qsizetype>(m_offsets.size()); }
+    // NUL-terminated.
+    const char *rawName(qsizetype i) const { return m_names.constData() + m_offsets[static_cast<std::size_t>(i)]; }
+    quint32 offset(qsizetype i) const { return m_offsets[static_cast<std::size_t>(i)]; }
+    // Every name, each followed by a NUL; rawName(i) is at offset(i).
+    const QByteArray &buffer() const { return m_names; }
+
+private:
+    QByteArray m_names;
+    std::vector<quint32> m_offsets;
+};
+
+// What this user may do to the file of a folder with a given raw name.
+enum class FileWriting
+{
+    NotAFile,       // nothing there, or not a regular file (links are not followed)
+    Writable,       // some write permission bit is set and the system allows writing
+    MarkedReadOnly, // no write permission bit at all
+    Refused,        // write bits, but the system refuses this user (permissions, an immutable file, the mount)
+};
+
+// A folder directly inside the library folder, held open by a handle of its
+// own, whose files are looked at by their raw names. Its functions may be
+// called from several threads at once.
+class OpenFolder
+{
+public:
+    virtual ~OpenFolder() = default;
+    // The folder itself, as it was when it was opened.
+    virtual const EntryInfo &info() const = 0;
+    // One pass over its entries ("." and ".." left out); nothing when it cannot
+    // be listed, or when *cancelled became true meanwhile.
+    virtual std::optional<FolderListing> list(const std::atomic<bool> *cancelled = nullptr) const = 0;
+    virtual FileWriting writing(const char *rawName) const = 0;
 };
 
 // A file opened through a LibraryFolder. Positioned reads and writes, so the
@@ -101,12 +140,9 @@ public:
     // Whether this user may write the entry: permission (as the system checks
     // it, so root passes) and a file system mounted for writing.
     virtual bool mayWrite(const QString &name) const = 0;
-    // The first regular file directly in the folder `name` (in listing order;
-    // links and other kinds are passed over) that has no write permission bit
-    // or that this user may not write, as look() and mayWrite() judge them;
-    // nothing when every one may be written or the folder cannot be listed.
-    // One pass over the folder, for folders of many thousands of files.
-    virtual std::optional<UnwritableFile> firstUnwritableFile(const QString &name) const = 0;
+    // The folder `name` of the library folder, opened without following a
+    // link; null when it is not a folder or cannot be opened.
+    virtual std::unique_ptr<OpenFolder> openFolder(const QString &name) const = 0;
     // Whether the folder lies on a file system mounted read-only.
     virtual bool onReadOnlyMount() const = 0;
 };

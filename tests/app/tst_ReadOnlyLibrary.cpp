@@ -4,6 +4,7 @@
 #include "support/Checked.h"
 #include "support/LibraryFixture.h"
 
+#include "app/Program.h"
 #include "app/StudySession.h"
 #include "library/WordLibrary.h"
 #include "scrambler/LibraryAccess.h"
@@ -13,11 +14,17 @@
 #include "support/ProgramRuns.h"
 #include "support/RecordingAudioDevice.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <unistd.h>
 
@@ -46,6 +53,60 @@ void removeWriteBits(const QString &path)
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
 }
 
+// The two ways the files of the media folders are looked at: at once, as for
+// folders of a few files, or on the check's own threads, as for folders of
+// many thousands (forced here by calling every folder large).
+scrambler::AccessOptions filesAtOnce()
+{
+    return {};
+}
+scrambler::AccessOptions filesOnThreads()
+{
+    scrambler::AccessOptions options;
+    options.largeFolderBytes = 0;
+    return options;
+}
+
+// Holds an access check before it lists anything, until opened or cancelled.
+struct Gate
+{
+    std::atomic<bool> opened{false};
+
+    scrambler::AccessOptions options()
+    {
+        scrambler::AccessOptions held = filesOnThreads();
+        held.beforeListing = [this](const std::atomic<bool> &cancelled) {
+            while (!opened && !cancelled)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        return held;
+    }
+};
+
+// The bytes of a snapshot, without the times.
+testsupport::FolderSnapshot bytesOf(const testsupport::TimedSnapshot &files)
+{
+    testsupport::FolderSnapshot bytes;
+    for (const auto &[name, file] : files)
+        bytes[name] = file.first;
+    return bytes;
+}
+
+study_window::FormMain *shownStudyWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *form = qobject_cast<study_window::FormMain *>(window); form && form->isVisible())
+            return form;
+    }
+    return nullptr;
+}
+
+// Every lock file in `folder`.
+QStringList lockFiles(const QString &folder)
+{
+    return QDir(folder).entryList({u"lexivox-*.lock"_s}, QDir::Files);
+}
+
 } // namespace
 
 class TestReadOnlyLibrary : public QObject
@@ -58,6 +119,12 @@ private slots:
     void readOnlyMountIsReadOnly();
     void everyWordIsShownWithoutWriting_data();
     void everyWordIsShownWithoutWriting();
+    void checkStoppedBeforeItListsDecidesNothing();
+    void pendingLibraryWritesNothingUntilSettled_data();
+    void pendingLibraryWritesNothingUntilSettled();
+    void wordShownAgainWhenTheIndexReachesAnotherFile();
+    void runOnLargeFoldersStartsPending_data();
+    void runOnLargeFoldersStartsPending();
 };
 
 void TestReadOnlyLibrary::modeIsDecidedWithoutWriting_data()
@@ -108,10 +175,12 @@ void TestReadOnlyLibrary::modeIsDecidedWithoutWriting()
     });
     const auto before = fullSnapshot(folder);
 
-    const scrambler::AccessDecision decision = scrambler::decideAccess(folder);
-    QCOMPARE(decision.mode == AccessMode::ReadOnly, readOnly);
-    QVERIFY2(decision.reason.contains(reason), qPrintable(decision.reason));
-    QVERIFY(fullSnapshot(folder) == before);
+    for (const scrambler::AccessOptions &options : {filesAtOnce(), filesOnThreads()}) {
+        const scrambler::AccessDecision decision = scrambler::decideAccess(folder, options);
+        QCOMPARE(decision.mode == AccessMode::ReadOnly, readOnly);
+        QVERIFY2(decision.reason.contains(reason), qPrintable(decision.reason));
+        QVERIFY(fullSnapshot(folder) == before);
+    }
 }
 
 void TestReadOnlyLibrary::readOnlyMountIsReadOnly()
@@ -179,6 +248,204 @@ void TestReadOnlyLibrary::everyWordIsShownWithoutWriting()
     session.unload();
     QVERIFY(!session.failed());
     QVERIFY(fullSnapshot(folder) == atRest);
+}
+
+void TestReadOnlyLibrary::checkStoppedBeforeItListsDecidesNothing()
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath(u"library"_s);
+    QVERIFY(!threeWords().write(folder));
+    const auto atRest = fullSnapshot(folder);
+    auto opened = scrambler::LibraryFolder::open(folder);
+    QVERIFY(opened);
+    const scrambler::LibraryFiles files(opened.value());
+
+    Gate gate;
+    scrambler::AccessCheck check(*opened.value(), gate.options());
+    bool told = false;
+    check.whenDecided([&told](const scrambler::AccessDecision &) { told = true; });
+    QVERIFY(!check.decision());
+    // The exact spelling meanwhile.
+    QCOMPARE(files.findWordPicture(u"pear"_s), testsupport::picturePath(folder, u"pear"_s));
+    check.cancel();
+    QVERIFY(!check.decision());
+    QVERIFY(!told);
+    // The lookups make their own index once the check is gone.
+    QCOMPARE(files.findWordVoice(u"PEAR"_s), testsupport::recordingPath(folder, u"pear"_s));
+    QVERIFY(fullSnapshot(folder) == atRest);
+}
+
+void TestReadOnlyLibrary::pendingLibraryWritesNothingUntilSettled_data()
+{
+    QTest::addColumn<QString>("end"); // how the pending run ends
+    QTest::newRow("settled in place") << u"in place"_s;
+    QTest::newRow("settled read-only") << u"read-only"_s;
+    QTest::newRow("closed before the decision") << u"closed"_s;
+}
+
+void TestReadOnlyLibrary::pendingLibraryWritesNothingUntilSettled()
+{
+    QFETCH(QString, end);
+    QTemporaryDir root;
+    const QString folder = root.filePath(u"library"_s);
+    QVERIFY(!threeWords().write(folder));
+    const auto atRest = fullSnapshot(folder);
+
+    auto opened = scrambler::LibraryFolder::open(folder);
+    QVERIFY(opened);
+    library::WordLibrary wordLibrary(opened.value(), AccessMode::Pending, testsupport::kFixturePassword);
+    audio::RecordingAudioDevice device;
+    study_window::FormMain window(wordLibrary, device);
+    app::StudySession session(window);
+    const auto loaded = session.load();
+    QVERIFY2(!loaded, qPrintable(loaded ? loaded->message : QString()));
+    window.show();
+    QCOMPARE(wordLibrary.currentEnglish(), u"apple"_s);
+    QVERIFY(window.Image1()->hasPicture());
+    window.onCmdNextClick();
+    QCOMPARE(wordLibrary.currentEnglish(), u"pear"_s);
+    QVERIFY(window.Image1()->hasPicture());
+    QVERIFY(fullSnapshot(folder) == atRest);
+
+    if (end == u"closed") {
+        window.close();
+        session.unload();
+        session.settleAccess(AccessMode::InPlace);
+        QCOMPARE(wordLibrary.accessMode(), AccessMode::Pending);
+        QVERIFY(fullSnapshot(folder) == atRest);
+        return;
+    }
+    const bool inPlace = end == u"in place";
+    session.settleAccess(inPlace ? AccessMode::InPlace : AccessMode::ReadOnly);
+    QCOMPARE(wordLibrary.accessMode(), inPlace ? AccessMode::InPlace : AccessMode::ReadOnly);
+    QCOMPARE(wordLibrary.currentEnglish(), u"pear"_s);
+    if (inPlace)
+        QCOMPARE(testsupport::filesNotScrambled(folder), testsupport::clearWhileStudying(u"pear"_s));
+    else
+        QVERIFY(fullSnapshot(folder) == atRest);
+    // Every later step is the mode's own; the database is read as the mode reads it.
+    window.onCmdNextClick();
+    QCOMPARE(wordLibrary.currentEnglish(), u"plum"_s);
+    QVERIFY(window.Image1()->hasPicture());
+    QVERIFY(!wordLibrary.loadUnit(1, 1));
+    QCOMPARE(wordLibrary.wordCount(), qint16(kWords.size()));
+    if (inPlace)
+        QCOMPARE(testsupport::filesNotScrambled(folder), testsupport::clearWhileStudying(u"plum"_s));
+    else
+        QVERIFY(fullSnapshot(folder) == atRest);
+
+    window.close();
+    session.unload();
+    QVERIFY(!session.failed());
+    QCOMPARE(testsupport::filesNotScrambled(folder), QStringList());
+    QVERIFY(testsupport::snapshot(folder) == bytesOf(atRest));
+    if (!inPlace)
+        QVERIFY(fullSnapshot(folder) == atRest);
+}
+
+void TestReadOnlyLibrary::wordShownAgainWhenTheIndexReachesAnotherFile()
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath(u"library"_s);
+    QVERIFY(!threeWords().write(folder));
+    // A second picture of "apple", spelled so that it comes first: the one
+    // every spelling reaches once the folder's index is there.
+    const QString first = QDir(folder).filePath(u"Pics/Apple.jpg"_s);
+    QVERIFY(testsupport::writeBytes(first, testsupport::makeJpeg(QSize(32, 40), u"Apple"_s)));
+    QCOMPARE(scrambler::flipPath(first, scrambler::Form::Scrambled).status, scrambler::FlipStatus::Flipped);
+    const auto atRest = fullSnapshot(folder);
+
+    auto opened = scrambler::LibraryFolder::open(folder);
+    QVERIFY(opened);
+    Gate gate;
+    scrambler::AccessCheck check(*opened.value(), gate.options());
+    library::WordLibrary wordLibrary(opened.value(), AccessMode::Pending, testsupport::kFixturePassword);
+    audio::RecordingAudioDevice device;
+    study_window::FormMain window(wordLibrary, device);
+    app::StudySession session(window);
+    const auto loaded = session.load();
+    QVERIFY2(!loaded, qPrintable(loaded ? loaded->message : QString()));
+    window.show();
+    // While the index is being built, the exact spelling.
+    QCOMPARE(window.Image1()->pictureSize(), QSize(64, 48));
+    QVERIFY(fullSnapshot(folder) == atRest);
+
+    gate.opened = true;
+    const scrambler::AccessDecision decision = check.wait();
+    QCOMPARE(decision.mode, AccessMode::InPlace);
+    session.settleAccess(decision.mode);
+    QCOMPARE(window.Image1()->pictureSize(), QSize(32, 40));
+    QCOMPARE(testsupport::filesNotScrambled(folder),
+             (QStringList{u"Pics/Apple.jpg"_s, u"dbEnglishword.mdb"_s, u"voice/apple.wav"_s}));
+    window.close();
+    session.unload();
+    QVERIFY(!session.failed());
+    QCOMPARE(testsupport::filesNotScrambled(folder), QStringList());
+}
+
+void TestReadOnlyLibrary::runOnLargeFoldersStartsPending_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QString>("end");
+    QTest::newRow("writable: in place") << u"writable"_s << u"in place"_s;
+    // Found only by the check of the files, after the window shows the word.
+    QTest::newRow("a picture marked read-only: read-only") << u"picture marked"_s << u"read-only"_s;
+    QTest::newRow("closed before the decision") << u"writable"_s << u"closed"_s;
+}
+
+void TestReadOnlyLibrary::runOnLargeFoldersStartsPending()
+{
+    QFETCH(QString, library);
+    QFETCH(QString, end);
+    QTemporaryDir root;
+    const QString folder = root.filePath(u"library"_s);
+    QVERIFY(!threeWords().write(folder));
+    if (library == u"picture marked")
+        CHECKED(removeWriteBits(testsupport::picturePath(folder, u"plum"_s)));
+    const auto atRest = fullSnapshot(folder);
+    QTemporaryDir runtime;
+    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", runtimeBefore); });
+
+    Gate gate;
+    QTimer::singleShot(0, [&] {
+        // Whatever happens here, the window closes and the run ends.
+        auto closeWindows = qScopeGuard([] {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                window->close();
+        });
+        QTRY_VERIFY(shownStudyWindow());
+        study_window::FormMain *window = shownStudyWindow();
+        QTRY_COMPARE(window->LabelEnglish()->text(), u"apple"_s);
+        QVERIFY(window->Image1()->hasPicture());
+        QVERIFY(fullSnapshot(folder) == atRest);
+        // Taken for a library that may turn out writable.
+        QCOMPARE(lockFiles(runtime.path()).size(), qsizetype(1));
+        if (end == u"closed")
+            return;
+        gate.opened = true;
+        if (end == u"in place") {
+            QTRY_COMPARE(testsupport::filesNotScrambled(folder), testsupport::clearWhileStudying(u"apple"_s));
+        } else {
+            // Given back once the library is known to be read-only.
+            QTRY_COMPARE(lockFiles(runtime.path()), QStringList());
+            QVERIFY(fullSnapshot(folder) == atRest);
+        }
+        window->onCmdNextClick();
+        QCOMPARE(window->LabelEnglish()->text(), u"pear"_s);
+        if (end == u"in place")
+            QCOMPARE(testsupport::filesNotScrambled(folder), testsupport::clearWhileStudying(u"pear"_s));
+        else
+            QVERIFY(fullSnapshot(folder) == atRest);
+    });
+    const int exitCode = app::runStudy(folder, folder, false, gate.options());
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(lockFiles(runtime.path()), QStringList());
+    QCOMPARE(testsupport::filesNotScrambled(folder), QStringList());
+    QVERIFY(testsupport::snapshot(folder) == bytesOf(atRest));
+    // In place the files were written (and put back); otherwise not touched.
+    QCOMPARE(fullSnapshot(folder) == atRest, end != u"in place");
 }
 
 QTEST_MAIN(TestReadOnlyLibrary)

@@ -1,3 +1,4 @@
+#include "scrambler/FolderIndex.h"
 #include "scrambler/LibraryFiles.h"
 #include "scrambler/LibraryFolder.h"
 #include "support/Checked.h"
@@ -7,6 +8,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
+#include <thread>
 
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -87,6 +91,7 @@ private slots:
     void unsafeNamesHaveNoMedia();
     void linksAreNotFollowed();
     void nameAddedAfterIndexingIsFound();
+    void lookupsWhileTheIndexIsBuilt();
     void handleFollowsTheFolder();
     void entriesAsTheyAre();
 
@@ -417,6 +422,40 @@ void TestLibraryFiles::nameAddedAfterIndexingIsFound()
     QVERIFY(QFile::rename(pics + QStringLiteral("/Apple.jpg"), pics + QStringLiteral("/APPLE.JPG")));
     QCOMPARE(scrambler.findWordPicture(QStringLiteral("pear")), pics + QStringLiteral("/PEAR.jpg"));
     QCOMPARE(scrambler.findWordPicture(QStringLiteral("apple")), pics + QStringLiteral("/APPLE.JPG"));
+}
+
+void TestLibraryFiles::lookupsWhileTheIndexIsBuilt()
+{
+    QTemporaryDir library;
+    const QString pics = library.filePath(QStringLiteral("Pics"));
+    for (const char *name : {"apple.jpg", "Apple.jpg", "pear.JPG", "äpfel.jpg"})
+        CHECKED(writeFile(pics + u'/' + QString::fromUtf8(name), "x"));
+    auto opened = LibraryFolder::open(library.path());
+    QVERIFY(opened);
+    const LibraryFiles files(opened.value());
+    const std::unique_ptr<OpenFolder> folder = opened.value()->openFolder(QStringLiteral("Pics"));
+    QVERIFY(folder);
+
+    {
+        std::optional<IndexBuild> build;
+        build.emplace(folder->info());
+        // Until the index is there: the exact spelling, where it exists.
+        QCOMPARE(files.findWordPicture(QStringLiteral("apple")), pics + QStringLiteral("/apple.jpg"));
+        // Where it does not, the lookup waits for the index.
+        std::thread builder([&] { build->publish(folder->list().value()); });
+        QCOMPARE(files.findWordPicture(QStringLiteral("PEAR")), pics + QStringLiteral("/pear.JPG"));
+        builder.join();
+        QCOMPARE(files.findWordPicture(QStringLiteral("apple")), pics + QStringLiteral("/Apple.jpg"));
+        QCOMPARE(files.findWordPicture(QStringLiteral("ÄPFEL")), pics + QStringLiteral("/äpfel.jpg"));
+        QVERIFY(files.wordReachesOtherThanExactSpelling(QStringLiteral("apple")));
+        QVERIFY(!files.wordReachesOtherThanExactSpelling(QStringLiteral("Apple")));
+        QVERIFY(!files.wordReachesOtherThanExactSpelling(QStringLiteral("pear")));
+    }
+    {
+        // A build that ends without an index: the lookups make their own.
+        const IndexBuild withdrawn(folder->info());
+    }
+    QCOMPARE(files.findWordPicture(QStringLiteral("APPLE")), pics + QStringLiteral("/Apple.jpg"));
 }
 
 void TestLibraryFiles::handleFollowsTheFolder()
