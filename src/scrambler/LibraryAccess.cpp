@@ -199,6 +199,11 @@ void AccessCheck::Work::run()
     if (cancelled.load())
         return;
     checkFiles();
+    // The indexes keep the names; the rest of the listings goes.
+    for (LargeFolder &folder : large) {
+        folder.listing.reset();
+        folder.folder.reset();
+    }
 }
 
 void AccessCheck::Work::checkFiles()

@@ -29,6 +29,12 @@ void FolderListing::append(const char *name, std::size_t length)
     m_names.append('\0');
 }
 
+void FolderListing::squeeze()
+{
+    m_names.squeeze();
+    m_offsets.shrink_to_fit();
+}
+
 #ifdef Q_OS_UNIX
 
 namespace {
@@ -104,6 +110,7 @@ public:
         ::closedir(dir);
         if (stopped)
             return std::nullopt;
+        listing.squeeze();
         return listing;
     }
 

@@ -42,6 +42,8 @@ class FolderListing
 {
 public:
     void append(const char *name, std::size_t length);
+    // Gives back what the buffers hold beyond the names.
+    void squeeze();
     qsizetype size() const { return static_cast<qsizetype>(m_offsets.size()); }
     // NUL-terminated.
     const char *rawName(qsizetype i) const { return m_names.constData() + m_offsets[static_cast<std::size_t>(i)]; }
