@@ -857,10 +857,6 @@
         <translation>未知编码 %1；可用的编码是 %2</translation>
     </message>
     <message>
-        <source>Built %1: %2 books, %3 units, %4 words, %5 pictures, %6 recordings</source>
-        <translation>已生成 %1：%2 本教材、%3 个单元、%4 个单词、%5 张图片、%6 段录音</translation>
-    </message>
-    <message>
         <source>converted %1</source>
         <translation>已转换 %1</translation>
     </message>
@@ -911,10 +907,6 @@
     <message>
         <source>--unit and --from-unit exclude each other</source>
         <translation>--unit 和 --from-unit 不能同时使用</translation>
-    </message>
-    <message>
-        <source>Exported %1 into %2: %3 books, %4 units, %5 words, %6 pictures, %7 recordings</source>
-        <translation>已把 %1 导出到 %2：%3 本教材、%4 个单元、%5 个单词、%6 张图片、%7 段录音</translation>
     </message>
     <message>
         <source>wrote %1</source>
@@ -1396,6 +1388,44 @@ FILE 本身从不修改。
     <message>
         <source>--code-page needs a code page number, not %1</source>
         <translation>--code-page 需要代码页编号，而不是 %1</translation>
+    </message>
+    <message>
+        <source>Built %1: %2, %3, %4, %5, %6</source>
+        <translation>已生成 %1：%2、%3、%4、%5、%6</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n book(s)</source>
+        <translation>
+            <numerusform>%n 本教材</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n unit(s)</source>
+        <translation>
+            <numerusform>%n 个单元</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n word(s)</source>
+        <translation>
+            <numerusform>%n 个单词</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n picture(s)</source>
+        <translation>
+            <numerusform>%n 张图片</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n recording(s)</source>
+        <translation>
+            <numerusform>%n 段录音</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Exported %1 into %2: %3, %4, %5, %6, %7</source>
+        <translation>已把 %1 导出到 %2：%3、%4、%5、%6、%7</translation>
     </message>
 </context>
 </TS>

@@ -33,6 +33,12 @@ QString tr(const char *text)
     return QCoreApplication::translate("lexivox::tools", text);
 }
 
+// A count with its noun in the number it takes ("1 book", "2 books").
+QString tr(const char *text, const char *disambiguation, int n)
+{
+    return QCoreApplication::translate("lexivox::tools", text, disambiguation, n);
+}
+
 const char *const kGeneralHelp =
     QT_TRANSLATE_NOOP("lexivox::tools", R"(Usage: lexivox-library COMMAND ARGUMENTS [OPTIONS]
 
@@ -426,13 +432,11 @@ int runBuild(const QCommandLineParser &parser, const QStringList &arguments, con
         err << finding << '\n';
     if (error)
         return failed(err, error->message);
-    out << tr("Built %1: %2 books, %3 units, %4 words, %5 pictures, %6 recordings")
+    out << tr("Built %1: %2, %3, %4, %5, %6")
                .arg(QDir::toNativeSeparators(library))
-               .arg(summary.books)
-               .arg(summary.units)
-               .arg(summary.words)
-               .arg(summary.pictures)
-               .arg(summary.recordings)
+               .arg(tr("%n book(s)", nullptr, summary.books), tr("%n unit(s)", nullptr, summary.units),
+                    tr("%n word(s)", nullptr, summary.words), tr("%n picture(s)", nullptr, summary.pictures),
+                    tr("%n recording(s)", nullptr, summary.recordings))
         << '\n'
         << summary.wordList << '\n';
     for (const QString &converted : summary.converted)
@@ -554,13 +558,11 @@ int runExport(const QCommandLineParser &parser, const QStringList &arguments, co
         return usageError(err, error->message, &command);
     if (error)
         return failed(err, error->message);
-    out << tr("Exported %1 into %2: %3 books, %4 units, %5 words, %6 pictures, %7 recordings")
+    out << tr("Exported %1 into %2: %3, %4, %5, %6, %7")
                .arg(QDir::toNativeSeparators(arguments[0]), QDir::toNativeSeparators(arguments[1]))
-               .arg(summary.books)
-               .arg(summary.units)
-               .arg(summary.words)
-               .arg(summary.pictures)
-               .arg(summary.recordings)
+               .arg(tr("%n book(s)", nullptr, summary.books), tr("%n unit(s)", nullptr, summary.units),
+                    tr("%n word(s)", nullptr, summary.words), tr("%n picture(s)", nullptr, summary.pictures),
+                    tr("%n recording(s)", nullptr, summary.recordings))
         << '\n';
     return kExitOk;
 }

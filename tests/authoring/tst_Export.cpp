@@ -336,7 +336,7 @@ void TestExport::withoutPassword()
     QVERIFY(tool.waitForFinished(kWait));
     QCOMPARE(tool.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()).section(u':', 1),
-             s(" 1 books, 1 units, 2 words, 2 pictures, 2 recordings\n"));
+             s(" 1 book, 1 unit, 2 words, 2 pictures, 2 recordings\n"));
     tools::LibraryBuilder builder(work.filePath(s("source")));
     QVERIFY(!builder.build(work.filePath(s("rebuilt"))));
     const Seen before = seen(library, QString());
