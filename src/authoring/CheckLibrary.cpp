@@ -14,7 +14,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 
 #include <limits>
 #include <memory>
@@ -157,31 +156,6 @@ bool openChecked(jet::Recordset &recordset, const QString &source, const QString
 }
 
 } // namespace
-
-LibrarySettingsFile readLibrarySettings(const QString &libraryFolder, const QString &programFolder)
-{
-    LibrarySettingsFile settings;
-    bool codePageSeen = false;
-    for (const QString &folder : {libraryFolder, programFolder}) {
-        const QString path = QDir(folder).filePath(layout::kSettingsFileName);
-        if (folder.isEmpty() || !QFileInfo(path).isFile())
-            continue;
-        const QSettings ini(path, QSettings::IniFormat);
-        const QVariant password = ini.value(QStringLiteral("library/password"));
-        if (!settings.password && password.isValid()) {
-            // QSettings splits an unquoted value at commas; a password may hold one.
-            settings.password = password.typeId() == QMetaType::QStringList
-                                    ? password.toStringList().join(QLatin1Char(','))
-                                    : password.toString();
-        }
-        const QVariant codePage = ini.value(QStringLiteral("library/codePage"));
-        if (!codePageSeen && codePage.isValid()) {
-            settings.jet3CodePage = codePage.toInt();
-            codePageSeen = true;
-        }
-    }
-    return settings;
-}
 
 LibraryReading readDatabase(const QByteArray &clearBytes, const QString &shownName, const QString &password,
                             int jet3CodePage, CheckReport &report)

@@ -2,6 +2,7 @@
 
 #include "authoring/CheckReport.h"
 #include "authoring/LibraryContent.h"
+#include "scrambler/SettingsFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,14 +15,10 @@
 // the first only. The library is never changed.
 namespace lexivox::authoring {
 
-// The settings of lexivox.ini that the tool reads like the program: the
+// The settings of lexivox.ini, read by the same code as the program's: the
 // library folder's file first, then the one beside the executable.
-struct LibrarySettingsFile
-{
-    std::optional<QString> password;
-    int jet3CodePage = 0; // library/codePage; 0: decided from the file
-};
-LibrarySettingsFile readLibrarySettings(const QString &libraryFolder, const QString &programFolder);
+using scrambler::LibrarySettingsFile;
+using scrambler::readLibrarySettings;
 
 struct LibraryReading
 {

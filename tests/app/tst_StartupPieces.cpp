@@ -101,6 +101,8 @@ void TestStartupPieces::codePageLookup_data()
     QTest::newRow("nowhere") << QByteArray() << QByteArray() << 0;
     QTest::newRow("no number") << QByteArray("[library]\ncodePage=GBK\n") << QByteArray("[library]\ncodePage=1252\n")
                                << 0;
+    QTest::newRow("not positive") << QByteArray("[library]\ncodePage=-5\n") << QByteArray() << 0;
+    QTest::newRow("blanks around the number") << QByteArray("[library]\ncodePage=\" 936 \"\n") << QByteArray() << 936;
 }
 
 void TestStartupPieces::codePageLookup()
