@@ -1,7 +1,6 @@
 #include "authoring/Repair.h"
 
 #include "authoring/CheckLibrary.h"
-#include "authoring/CheckMedia.h"
 
 #include "core/LibraryLayout.h"
 #include "scrambler/InstanceLock.h"
@@ -66,31 +65,25 @@ Status repairLibrary(const QString &libraryFolder, QStringList *changed)
         return Error{ErrorKind::Refused, tr("the library in %1 is used read-only (%2); nothing was changed")
                                              .arg(QDir::toNativeSeparators(libraryFolder), *why)};
 
-    QStringList paths;
-    const QString database = scrambler::LibraryFiles(libraryFolder).findFile(layout::kDatabaseFileName);
-    if (!database.isEmpty())
-        paths.append(database);
-    for (const QString &name : {layout::kPictureFolder, layout::kVoiceFolder}) {
-        const QString folder = libraryMediaFolder(libraryFolder, name);
-        if (folder.isEmpty())
-            continue;
-        const QDir dir(folder);
-        for (const QString &file : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
-            if (!QFileInfo(dir.filePath(file)).isSymLink())
-                paths.append(dir.filePath(file));
-        }
-    }
+    // Everything is reached through one handle on the folder, as the program
+    // reaches it: links are never followed out of the library, and only files
+    // whose form is known and clear are touched; unknown content is never guessed at.
+    const scrambler::LibraryFiles files(libraryFolder);
     QStringList failures;
-    const QDir library(QFileInfo(libraryFolder).absoluteFilePath());
-    for (const QString &path : paths) {
-        // Only files whose form is known and clear; unknown content is never guessed at.
-        if (scrambler::detectForm(path) != scrambler::DetectedForm::Clear)
-            continue;
-        const scrambler::FlipResult result = scrambler::flipPath(path, scrambler::Form::Scrambled);
+    const auto scramble = [&](const scrambler::FlipResult &result, const QString &name) {
         if (result.status == scrambler::FlipStatus::Flipped)
-            changed->append(QDir::toNativeSeparators(library.relativeFilePath(QFileInfo(path).absoluteFilePath())));
+            changed->append(QDir::toNativeSeparators(name));
         else if (result.status == scrambler::FlipStatus::Failed)
             failures.append(result.message);
+    };
+    const QString database = files.findFile(layout::kDatabaseFileName);
+    if (!database.isEmpty() && files.detectFileForm(layout::kDatabaseFileName) == scrambler::DetectedForm::Clear)
+        scramble(files.flipFile(layout::kDatabaseFileName, scrambler::Form::Scrambled), QFileInfo(database).fileName());
+    QStringList media = files.mediaFiles();
+    media.sort();
+    for (const QString &name : std::as_const(media)) {
+        if (files.detectNameForm(name) == scrambler::DetectedForm::Clear)
+            scramble(files.flipName(name, scrambler::Form::Scrambled), name);
     }
     if (!failures.isEmpty())
         return Error{ErrorKind::FlipFailed, failures.join(u'\n')};

@@ -569,6 +569,12 @@ void TestExport::repairAfterAKilledRun()
     QVERIFY(lexivox.waitForFinished(kWait));
     QCOMPARE(testsupport::filesNotScrambled(library), clear);
 
+    // A link in a media folder to a clear picture outside the library is never followed.
+    const QString outside = work.filePath(s("outside.jpg"));
+    QVERIFY(QFile::copy(QDir(library).filePath(s("Pics/apple.jpg")), outside));
+    QVERIFY(QFile::link(outside, QDir(library).filePath(s("Pics/linked.jpg"))));
+    const QByteArray outsideBytes = testsupport::readBytes(outside);
+
     QProcess tool;
     tool.setWorkingDirectory(work.path()); // the library named by a relative path, as a teacher types it
     tool.start(QStringLiteral(LEXIVOX_BINARY_DIR "/bin/lexivox-library"), {s("repair"), s("library")});
@@ -576,6 +582,8 @@ void TestExport::repairAfterAKilledRun()
     QCOMPARE(tool.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()),
              s("scrambled dbEnglishword.mdb\nscrambled Pics/apple.jpg\nscrambled voice/apple.wav\n"));
+    QCOMPARE(testsupport::readBytes(outside), outsideBytes);
+    QVERIFY(QFile::remove(QDir(library).filePath(s("Pics/linked.jpg"))));
     QCOMPARE(testsupport::filesNotScrambled(library), QStringList{});
     CheckReport after;
     checkLibraryFolder(library, kPassword, 0, after);
