@@ -57,21 +57,7 @@ TableSpec numbered(const QString &name, int rows)
 
 Jet3Table jet3Types()
 {
-    Jet3Table types{u"Types"_s,
-                    {{u"Flag"_s, Jet3Bool},
-                     {u"Small"_s, Jet3Byte},
-                     {u"Int"_s, Jet3Integer},
-                     {u"Long"_s, Jet3Long},
-                     {u"Money"_s, Jet3Currency},
-                     {u"Single"_s, Jet3Single},
-                     {u"Double"_s, Jet3Double},
-                     {u"When"_s, Jet3DateTime},
-                     {u"Bytes"_s, Jet3Binary, 20},
-                     {u"Text"_s, Jet3Text, 40},
-                     {u"Ole"_s, Jet3Ole},
-                     {u"Memo"_s, Jet3Memo},
-                     {u"Guid"_s, Jet3Guid}},
-                    {}};
+    Jet3Table types{u"Types"_s, jet3EveryColumnType(), {}};
     types.rows.push_back({true, 200, -32768, qint64(-2147483648LL), qint64(-123456789), 1.5, -0.1, 45292.75,
                           QByteArray("\x00\x01\xff", 3), u"中文 text"_s, QByteArray("ole"), u"短备注"_s,
                           QByteArray::fromHex("33221100554477668899AABBCCDDEEFF")});

@@ -380,4 +380,15 @@ QByteArray buildJet3(const Jet3File &file)
     return bytes;
 }
 
+std::vector<Jet3Column> jet3EveryColumnType()
+{
+    const auto c = [](const char *name, Jet3Type type, int length = 0) {
+        return Jet3Column{QString::fromLatin1(name), type, length};
+    };
+    return {c("Flag", Jet3Bool),        c("Small", Jet3Byte),    c("Int", Jet3Integer),   c("Long", Jet3Long),
+            c("Money", Jet3Currency),   c("Single", Jet3Single), c("Double", Jet3Double), c("When", Jet3DateTime),
+            c("Bytes", Jet3Binary, 20), c("Text", Jet3Text, 40), c("Ole", Jet3Ole),       c("Memo", Jet3Memo),
+            c("Guid", Jet3Guid)};
+}
+
 } // namespace lexivox::jet::test

@@ -53,4 +53,9 @@ struct Jet3File
 
 QByteArray buildJet3(const Jet3File &file);
 
+// One column of every type a Jet 3 file holds, in type order: Flag, Small,
+// Int, Long, Money, Single, Double, When, Bytes (binary, 20), Text (40), Ole,
+// Memo, Guid.
+std::vector<Jet3Column> jet3EveryColumnType();
+
 } // namespace lexivox::jet::test
