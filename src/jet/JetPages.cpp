@@ -3,7 +3,10 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <utility>
 
 namespace lexivox::jet {
@@ -81,6 +84,24 @@ PageReader::PageReader(QByteArray memory, const JetFormat &format, quint32 datab
 
 PageReader::~PageReader() = default;
 
+bool PageReader::readAt(qint64 offset, char *into, qint64 size) const
+{
+    // One positioned read (more only if the system hands back less): the
+    // file's position is neither needed nor moved.
+    const int fd = m_file->handle();
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, into, static_cast<size_t>(size), static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        into += got;
+        offset += got;
+        size -= got;
+    }
+    return true;
+}
+
 QByteArray PageReader::page(qint64 page) const
 {
     if (page < 0 || page >= m_pageCount)
@@ -90,7 +111,7 @@ QByteArray PageReader::page(qint64 page) const
     QByteArray bytes;
     if (m_file) {
         bytes.resize(size);
-        if ((m_file->pos() != offset && !m_file->seek(offset)) || m_file->read(bytes.data(), size) != size)
+        if (!readAt(offset, bytes.data(), size))
             return {};
     } else if (m_key == 0 || page == 0) {
         // A view of the shared bytes: nothing is copied.
@@ -104,6 +125,34 @@ QByteArray PageReader::page(qint64 page) const
         rc4(key, 4, reinterpret_cast<uchar *>(bytes.data()), bytes.size());
     }
     return bytes;
+}
+
+const char *PageReader::run(qint64 first, qint64 count, std::vector<char> &buffer) const
+{
+    if (first <= 0 || count <= 0 || count > kMaxRunPages || first + count > m_pageCount)
+        return nullptr;
+    const qint64 size = m_format->pageSize;
+    const qint64 bytes = count * size;
+    char *into = nullptr;
+    if (m_file) {
+        buffer.resize(static_cast<size_t>(bytes));
+        into = buffer.data();
+        if (!readAt(first * size, into, bytes))
+            return nullptr;
+    } else if (m_key == 0) {
+        return m_memory.constData() + first * size;
+    } else {
+        buffer.assign(m_memory.constData() + first * size, m_memory.constData() + first * size + bytes);
+        into = buffer.data();
+    }
+    if (m_key != 0) {
+        for (qint64 i = 0; i < count; ++i) {
+            uchar key[4];
+            pageKey(m_key, static_cast<quint32>(first + i), key);
+            rc4(key, 4, reinterpret_cast<uchar *>(into + i * size), size);
+        }
+    }
+    return into;
 }
 
 } // namespace lexivox::jet

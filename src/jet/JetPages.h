@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QFile;
 
@@ -74,7 +75,17 @@ public:
     // stored (its header is decoded by decodeJetHeader).
     QByteArray page(qint64 page) const;
 
+    // The most pages run() reads at once: its buffer stays this size at most.
+    static constexpr qint64 kMaxRunPages = 64;
+    // Pages first .. first + count - 1 (count at most kMaxRunPages, page 0
+    // not among them), in their clear form one after another: read from the
+    // file with one read into `buffer`, or seen in the memory they are in.
+    // nullptr when one of them lies beyond the end or they cannot be read.
+    const char *run(qint64 first, qint64 count, std::vector<char> &buffer) const;
+
 private:
+    bool readAt(qint64 offset, char *into, qint64 size) const;
+
     const JetFormat *m_format;
     std::unique_ptr<QFile> m_file;
     QByteArray m_memory;

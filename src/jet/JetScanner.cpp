@@ -5,6 +5,8 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 #include <unordered_set>
 
 namespace lexivox::jet {
@@ -158,9 +160,9 @@ Result<std::vector<qint64>> usageMapPages(QByteArrayView map, const PageReader &
         if (map.size() < 5)
             return broken(QStringLiteral("a page list is cut short"));
         const qint64 first = u32(map, 1);
-        for (qsizetype bit = 0; bit < (map.size() - 5) * 8; ++bit) {
-            if (p[5 + bit / 8] & (1u << (bit % 8))) {
-                if (auto error = add(first + bit))
+        for (qsizetype byte = 0; byte < map.size() - 5; ++byte) {
+            for (uint bits = p[5 + byte]; bits != 0; bits &= bits - 1) {
+                if (auto error = add(first + byte * 8 + std::countr_zero(bits)))
                     return *error;
             }
         }
@@ -179,10 +181,10 @@ Result<std::vector<qint64>> usageMapPages(QByteArrayView map, const PageReader &
                 QStringLiteral("a page list names bitmap page %1, beyond the end of the file").arg(bitmapPage));
         if (static_cast<uchar>(bitmap[0]) != kPageUsageBitmap)
             return broken(QStringLiteral("page %1 of a page list is not a bitmap page").arg(bitmapPage));
-        const uchar *bits = bytesOf(bitmap) + 4;
-        for (qint64 bit = 0; bit < bitsPerPage; ++bit) {
-            if (bits[bit / 8] & (1u << (bit % 8))) {
-                if (auto error = add(index * bitsPerPage + bit))
+        const uchar *bitmapBytes = bytesOf(bitmap) + 4;
+        for (qint64 byte = 0; byte < bitsPerPage / 8; ++byte) {
+            for (uint bits = bitmapBytes[byte]; bits != 0; bits &= bits - 1) {
+                if (auto error = add(index * bitsPerPage + byte * 8 + std::countr_zero(bits)))
                     return *error;
             }
         }
@@ -320,68 +322,204 @@ Status crackRow(QByteArrayView row, const TableDefinition &table, const JetForma
     return std::nullopt;
 }
 
-Status scanRows(const PageReader &pages, const TableDefinition &table,
+RowCracker::RowCracker(const TableDefinition &table, const JetFormat &format)
+    : m_table(&table), m_format(&format), m_jet4(format.rowCountBytes == 2),
+      m_firstVariableNumber(std::numeric_limits<int>::max())
+{
+    m_fixedEnds.push_back(std::numeric_limits<int>::min());
+    int fixedRank = 0;
+    for (const ColumnDefinition &column : table.columns) {
+        Column c;
+        c.number = column.number;
+        c.fixed = column.fixed;
+        c.varIndex = column.varIndex;
+        if (column.fixed) {
+            c.fixedRank = fixedRank++;
+            c.start = format.rowCountBytes + column.fixedOffset;
+            c.length = column.length;
+            m_fixedEnds.push_back(std::max(m_fixedEnds.back(), c.start + c.length));
+        } else {
+            m_firstVariableNumber = std::min(m_firstVariableNumber, column.number);
+            m_variableIndexes.push_back(column.varIndex);
+        }
+        m_columns.push_back(c);
+    }
+    std::sort(m_variableIndexes.begin(), m_variableIndexes.end());
+    m_variableIndexes.erase(std::unique(m_variableIndexes.begin(), m_variableIndexes.end()), m_variableIndexes.end());
+}
+
+bool RowCracker::check(QByteArrayView row, size_t column, FieldPlace &place) const
+{
+    if (!m_jet4) {
+        // Jet 3's one-byte offsets need the jump table: the whole crack.
+        static thread_local std::vector<FieldPlace> places;
+        if (crackRow(row, *m_table, *m_format, places))
+            return false;
+        place = places[column];
+        return true;
+    }
+    // crackRow's checks, each once: the fixed columns the row holds against
+    // the furthest end among them, the variable ones through their offsets.
+    const int length = static_cast<int>(row.size());
+    if (length < 3)
+        return false;
+    const uchar *p = bytesOf(row);
+    const int rowColumns = qFromLittleEndian<quint16>(p);
+    const int maskBytes = (rowColumns + 7) / 8;
+    if (2 + maskBytes > length)
+        return false;
+    int rowVar = 0;
+    int trailerStart = length - maskBytes;
+    const uchar *firstOffset = p + length - maskBytes - 4; // offset i lies 2 i bytes before it
+    if (m_table->varColumns > 0 && m_firstVariableNumber < rowColumns) {
+        if (2 + maskBytes + 2 > length)
+            return false;
+        rowVar = qFromLittleEndian<quint16>(p + length - maskBytes - 2);
+        trailerStart = length - maskBytes - 2 - 2 * (rowVar + 1);
+        if (trailerStart < 2 || rowVar > rowColumns)
+            return false;
+        for (const int index : m_variableIndexes) {
+            if (index >= rowVar)
+                break;
+            const int start = qFromLittleEndian<quint16>(firstOffset - 2 * index);
+            const int end = qFromLittleEndian<quint16>(firstOffset - 2 * (index + 1));
+            if (start < 2 || end < start || end > trailerStart)
+                return false;
+        }
+    }
+    const int rowFixed = rowColumns - rowVar;
+    if (m_fixedEnds[std::min<size_t>(static_cast<size_t>(rowFixed), m_fixedEnds.size() - 1)] > trailerStart)
+        return false;
+
+    const Column &c = m_columns[column];
+    place = FieldPlace{};
+    const bool bit = c.number < rowColumns && (p[length - maskBytes + c.number / 8] & (1u << (c.number % 8)));
+    if (c.fixed) {
+        if (c.fixedRank < rowFixed)
+            place = FieldPlace{bit, c.start, c.length};
+    } else if (c.varIndex < rowVar) {
+        const int start = qFromLittleEndian<quint16>(firstOffset - 2 * c.varIndex);
+        const int end = qFromLittleEndian<quint16>(firstOffset - 2 * (c.varIndex + 1));
+        place = FieldPlace{bit, start, end - start};
+    }
+    return true;
+}
+
+namespace {
+
+// The rows of one data page of `table`, in slot order.
+Status scanPage(const PageReader &pages, const TableDefinition &table, qint64 pageNumber, QByteArrayView page,
                 const std::function<Status(QByteArrayView row)> &row)
 {
     const JetFormat &format = pages.format();
+    if (static_cast<uchar>(page[0]) != kPageData || u32(page, 4) != table.page)
+        return broken(QStringLiteral("page %1 of its page list is not one of its data pages").arg(pageNumber));
+    const auto count = rowSlotCount(page, format);
+    if (!count)
+        return count.error();
+    // rowSlot's checks, with each slot read once: a row runs to the start of
+    // the row of the slot before (whatever that slot's flags), the first to
+    // the end of the page.
+    const int pageSize = static_cast<int>(page.size());
+    const int slotsAt = format.rowCountOffset + 2;
+    const int slotsEnd = slotsAt + 2 * count.value();
+    int end = pageSize;
+    for (int slot = 0; slot < count.value(); ++slot) {
+        const quint16 value = u16(page, slotsAt + 2 * slot);
+        const int rowEnd = end;
+        end = value & kSlotOffsetMask;
+        if (value & kSlotDeleted)
+            continue;
+        const int start = value & kSlotOffsetMask;
+        if (start < slotsEnd || rowEnd > pageSize || start >= rowEnd)
+            return broken(QStringLiteral("page %1: row slot %2 of a data page points outside its page")
+                              .arg(pageNumber)
+                              .arg(slot));
+        if (!(value & kSlotOverflow)) {
+            if (auto error = row(page.sliced(start, rowEnd - start)))
+                return error;
+            continue;
+        }
+        // An overflow row: the row byte and the 3-byte page of where the row is.
+        QByteArray pointer = page.sliced(start, rowEnd - start).toByteArray();
+        for (int hop = 0;; ++hop) {
+            if (pointer.size() < 4 || hop > kMaxOverflowHops)
+                return broken(QStringLiteral("page %1: an overflow row leads nowhere").arg(pageNumber));
+            const quint32 pageRow = (u32(pointer, 0) >> 8) << 8 | static_cast<uchar>(pointer[0]);
+            const qint64 target = pageRow >> 8;
+            const QByteArray targetPage = pages.page(target);
+            if (targetPage.isNull())
+                return broken(QStringLiteral("page %1: an overflow row points at page %2, beyond the end of "
+                                             "the file: the file is cut short")
+                                  .arg(pageNumber)
+                                  .arg(target));
+            if (static_cast<uchar>(targetPage[0]) != kPageData || u32(targetPage, 4) != table.page)
+                return broken(QStringLiteral("page %1: an overflow row points at page %2, which is not one of "
+                                             "its data pages")
+                                  .arg(pageNumber)
+                                  .arg(target));
+            auto moved = rowAt(pages, pageRow);
+            if (!moved)
+                return broken(QStringLiteral("page %1: %2").arg(pageNumber).arg(moved.error().message));
+            const int at = format.rowCountOffset + 2 + 2 * static_cast<int>(pageRow & 0xFF);
+            const quint16 flags = u16(targetPage, at);
+            if ((flags & kSlotOverflow) && !(flags & kSlotDeleted)) {
+                pointer = moved.value(); // moved on again
+                continue;
+            }
+            if (auto error = row(moved.value()))
+                return error;
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Result<std::vector<qint64>> tablePages(const PageReader &pages, const TableDefinition &table)
+{
     const auto mapRow = rowAt(pages, table.usageMap);
     if (!mapRow)
         return broken(QStringLiteral("its page list cannot be found: %1").arg(mapRow.error().message));
-    const auto listed = usageMapPages(mapRow.value(), pages);
+    return usageMapPages(mapRow.value(), pages);
+}
+
+Status scanRows(const PageReader &pages, const TableDefinition &table,
+                const std::function<Status(QByteArrayView row)> &row)
+{
+    const auto listed = tablePages(pages, table);
     if (!listed)
         return listed.error();
-    for (const qint64 pageNumber : listed.value()) {
-        const QByteArray page = pages.page(pageNumber);
-        if (page.isNull())
-            return broken(QStringLiteral("page %1 cannot be read").arg(pageNumber));
-        if (static_cast<uchar>(page[0]) != kPageData || u32(page, 4) != table.page)
-            return broken(QStringLiteral("page %1 of its page list is not one of its data pages").arg(pageNumber));
-        const auto count = rowSlotCount(page, format);
-        if (!count)
-            return count.error();
-        for (int slot = 0; slot < count.value(); ++slot) {
-            auto found = rowSlot(page, format, slot);
-            if (!found)
-                return broken(QStringLiteral("page %1: %2").arg(pageNumber).arg(found.error().message));
-            if (found.value().state == RowSlot::State::Deleted)
-                continue;
-            if (found.value().state == RowSlot::State::Row) {
-                if (auto error = row(QByteArrayView(page).sliced(found.value().start, found.value().length)))
-                    return error;
-                continue;
+    return scanRows(pages, table, listed.value(), row);
+}
+
+Status scanRows(const PageReader &pages, const TableDefinition &table, const std::vector<qint64> &listed,
+                const std::function<Status(QByteArrayView row)> &row)
+{
+    const qsizetype pageSize = pages.format().pageSize;
+    std::vector<char> buffer; // one run of pages at most
+    for (size_t i = 0; i < listed.size();) {
+        size_t count = 1;
+        while (i + count < listed.size() && count < static_cast<size_t>(PageReader::kMaxRunPages) &&
+               listed[i + count] == listed[i] + static_cast<qint64>(count))
+            ++count;
+        const char *run = pages.run(listed[i], static_cast<qint64>(count), buffer);
+        for (size_t k = 0; k < count; ++k) {
+            const qint64 pageNumber = listed[i + k];
+            // A run that cannot be read is read page by page, to name the page.
+            QByteArray single;
+            if (!run) {
+                single = pages.page(pageNumber);
+                if (single.isNull())
+                    return broken(QStringLiteral("page %1 cannot be read").arg(pageNumber));
             }
-            // An overflow row: the row byte and the 3-byte page of where the row is.
-            QByteArray pointer = page.mid(found.value().start, found.value().length);
-            for (int hop = 0;; ++hop) {
-                if (pointer.size() < 4 || hop > kMaxOverflowHops)
-                    return broken(QStringLiteral("page %1: an overflow row leads nowhere").arg(pageNumber));
-                const quint32 pageRow = (u32(pointer, 0) >> 8) << 8 | static_cast<uchar>(pointer[0]);
-                const qint64 target = pageRow >> 8;
-                const QByteArray targetPage = pages.page(target);
-                if (targetPage.isNull())
-                    return broken(QStringLiteral("page %1: an overflow row points at page %2, beyond the end of "
-                                                 "the file: the file is cut short")
-                                      .arg(pageNumber)
-                                      .arg(target));
-                if (static_cast<uchar>(targetPage[0]) != kPageData || u32(targetPage, 4) != table.page)
-                    return broken(QStringLiteral("page %1: an overflow row points at page %2, which is not one of "
-                                                 "its data pages")
-                                      .arg(pageNumber)
-                                      .arg(target));
-                auto moved = rowAt(pages, pageRow);
-                if (!moved)
-                    return broken(QStringLiteral("page %1: %2").arg(pageNumber).arg(moved.error().message));
-                const int at = format.rowCountOffset + 2 + 2 * static_cast<int>(pageRow & 0xFF);
-                const quint16 flags = u16(targetPage, at);
-                if ((flags & kSlotOverflow) && !(flags & kSlotDeleted)) {
-                    pointer = moved.value(); // moved on again
-                    continue;
-                }
-                if (auto error = row(moved.value()))
-                    return error;
-                break;
-            }
+            const QByteArrayView page =
+                run ? QByteArrayView(run + static_cast<qsizetype>(k) * pageSize, pageSize) : QByteArrayView(single);
+            if (auto error = scanPage(pages, table, pageNumber, page, row))
+                return error;
         }
+        i += count;
     }
     return std::nullopt;
 }

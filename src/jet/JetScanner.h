@@ -111,10 +111,51 @@ struct FieldPlace
 Status crackRow(QByteArrayView row, const TableDefinition &table, const JetFormat &format,
                 std::vector<FieldPlace> &places);
 
+// What crackRow works out for every row of a table, worked out once: the
+// cracker tells whether crackRow takes a row, and where one column lies in it,
+// without the places of the others.
+class RowCracker
+{
+public:
+    RowCracker(const TableDefinition &table, const JetFormat &format);
+
+    // False exactly when crackRow refuses the row; otherwise `place` is what
+    // crackRow gives column `column` (an index into the definition's columns).
+    bool check(QByteArrayView row, size_t column, FieldPlace &place) const;
+
+private:
+    const TableDefinition *m_table;
+    const JetFormat *m_format;
+    bool m_jet4 = true;
+    int m_firstVariableNumber = 0;     // no row below it in columns has a trailer
+    std::vector<int> m_fixedEnds;      // [k]: the end of the first k fixed columns, the furthest
+    std::vector<int> m_variableIndexes; // of the variable columns, ascending, each once
+    struct Column
+    {
+        int number = 0;
+        bool fixed = false;
+        int fixedRank = 0; // among the fixed columns
+        int start = 0;     // fixed: where it lies
+        int length = 0;
+        int varIndex = 0;
+    };
+    std::vector<Column> m_columns;
+};
+
 // Every live row of a table in file order: the pages of its usage map (each
 // a data page of this table), their slots in order, deleted slots skipped and
-// overflow slots followed. `row` gets each row's bytes.
+// overflow slots followed. `row` gets each row's bytes (valid during the call).
 Status scanRows(const PageReader &pages, const TableDefinition &table,
+                const std::function<Status(QByteArrayView row)> &row);
+
+// The pages a table's usage map lists, checked as scanRows checks them before
+// its first row (its map row found, every listed page in the file).
+Result<std::vector<qint64>> tablePages(const PageReader &pages, const TableDefinition &table);
+
+// The same scan over the pages tablePages() gave for this table. Pages that
+// follow one another in the file are read together, PageReader::kMaxRunPages
+// at most at a time.
+Status scanRows(const PageReader &pages, const TableDefinition &table, const std::vector<qint64> &listed,
                 const std::function<Status(QByteArrayView row)> &row);
 
 // One object of the catalog.

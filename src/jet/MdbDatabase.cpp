@@ -102,6 +102,9 @@ struct MdbDatabase::Handle
     mutable QStringDecoder decoder;
     std::vector<CatalogEntry> tables; // user tables, in catalog order
     QStringList names;
+    // Each user table's definition and page list, as checked at the open.
+    std::vector<TableDefinition> definitions;
+    std::vector<std::vector<qint64>> tablePages;
 
     QString text(QByteArrayView bytes) const
     {
@@ -384,10 +387,12 @@ Result<std::unique_ptr<MdbDatabase>> MdbDatabase::finishOpen(QString path, std::
     for (size_t i = 0; i < handle->tables.size(); ++i) {
         const auto table = readTableDefinition(*handle->pages, handle->tables[i].tablePage);
         auto map = table ? rowAt(*handle->pages, table.value().usageMap) : Result<QByteArray>(table.error());
-        const auto listed = map ? usageMapPages(map.value(), *handle->pages) : Result<std::vector<qint64>>(map.error());
+        auto listed = map ? usageMapPages(map.value(), *handle->pages) : Result<std::vector<qint64>>(map.error());
         if (!listed)
             return damaged(path,
                            QStringLiteral("table %1: %2").arg(handle->names[qsizetype(i)], listed.error().message));
+        handle->definitions.push_back(table.value());
+        handle->tablePages.push_back(std::move(listed).value());
     }
     qCDebug(lcJet) << "opened" << path << (jet3 ? "(Jet 3)" : "(Jet 4)") << handle->pages->pageCount() << "pages"
                    << (handle->pages->encrypted() ? "encrypted" : "") << handle->names.size() << "user tables";
@@ -452,11 +457,9 @@ Status MdbDatabase::scan(const ParsedSource &source, TableData &data,
     }
 
     data.table = names[index];
-    const auto definition = readTableDefinition(*m_handle->pages, m_handle->tables[size_t(index)].tablePage);
-    if (!definition)
-        return damaged(m_path, QStringLiteral("the definition of table %1 cannot be read: %2")
-                                   .arg(data.table, definition.error().message));
-    const TableDefinition &table = definition.value();
+    // Read and checked when the file was opened.
+    const TableDefinition &table = m_handle->definitions[size_t(index)];
+    const std::vector<qint64> &tablePages = m_handle->tablePages[size_t(index)];
 
     int filterIndex = -1;
     for (size_t i = 0; i < table.columns.size(); ++i) {
@@ -514,64 +517,67 @@ Status MdbDatabase::scan(const ParsedSource &source, TableData &data,
     }
 
     columnsKnown(data);
+    const JetFormat &format = m_handle->pages->format();
+    const RowCracker cracker(table, format);
     qint64 rowNumber = 0;
     std::vector<QVariant> values;
     std::vector<FieldPlace> places;
     const size_t columnCount = table.columns.size();
-    const Status status =
-        m_handle->pages
-            ? scanRows(*m_handle->pages, table,
-                       [&](QByteArrayView row) -> Status {
-                           ++rowNumber;
-                           if (auto error = crackRow(row, table, m_handle->pages->format(), places))
-                               return Error{
-                                   ErrorKind::NotJetFile,
-                                   QStringLiteral("row %1 cannot be read (%2)").arg(rowNumber).arg(error->message)};
-                           auto cell = [&](size_t i) { return m_handle->value(table.columns[i], places[i], row); };
-                           auto cellDamaged = [&](size_t i) {
-                               return Error{ErrorKind::NotJetFile, QStringLiteral("column %1 of row %2 cannot be read")
-                                                                       .arg(data.columns[i].name)
-                                                                       .arg(rowNumber)};
-                           };
-                           std::optional<QVariant> filterValue;
-                           if (filterIndex >= 0) {
-                               const auto f = static_cast<size_t>(filterIndex);
-                               // A whole-number column is compared on the row's
-                               // bytes: rows of other units are never decoded.
-                               if (filterWidth > 0) {
-                                   const FieldPlace &place = places[f];
-                                   if (!place.present)
-                                       return std::nullopt; // NULL equals nothing
-                                   if (place.length < filterWidth)
-                                       return cellDamaged(f);
-                                   const QByteArrayView bytes = row.sliced(place.start, filterWidth);
-                                   const qint64 stored = filterWidth == 1   ? qint64(static_cast<uchar>(bytes[0]))
-                                                         : filterWidth == 2 ? qint64(little<qint16>(bytes))
-                                                                            : qint64(little<qint32>(bytes));
-                                   if (stored != source.filter->value)
-                                       return std::nullopt;
-                               }
-                               filterValue = cell(f);
-                               if (!filterValue)
-                                   return cellDamaged(f);
-                               if (!matches(*filterValue, data.columns[f].kind, table.columns[f].scale))
-                                   return std::nullopt;
-                           }
-                           values.clear();
-                           values.reserve(columnCount);
-                           for (size_t i = 0; i < columnCount; ++i) {
-                               if (static_cast<int>(i) == filterIndex) {
-                                   values.push_back(std::move(*filterValue));
-                                   continue;
-                               }
-                               auto value = cell(i);
-                               if (!value)
-                                   return cellDamaged(i);
-                               values.push_back(std::move(*value));
-                           }
-                           return sink(values);
-                       })
-            : Status{};
+    const Status status = scanRows(*m_handle->pages, table, tablePages, [&](QByteArrayView row) -> Status {
+        ++rowNumber;
+        auto rowDamaged = [&] {
+            const Status why = crackRow(row, table, format, places);
+            return Error{ErrorKind::NotJetFile, QStringLiteral("row %1 cannot be read (%2)")
+                                                    .arg(rowNumber)
+                                                    .arg(why ? why->message : QString())};
+        };
+        auto cellDamaged = [&](size_t i) {
+            return Error{ErrorKind::NotJetFile,
+                         QStringLiteral("column %1 of row %2 cannot be read").arg(data.columns[i].name).arg(rowNumber)};
+        };
+        std::optional<QVariant> filterValue;
+        if (filterIndex >= 0) {
+            // The row is checked whole, but only the filter column is found
+            // and decoded: a row of another unit goes no further.
+            const auto f = static_cast<size_t>(filterIndex);
+            FieldPlace place;
+            if (!cracker.check(row, f, place))
+                return rowDamaged();
+            // A whole-number column is compared on the row's bytes.
+            if (filterWidth > 0) {
+                if (!place.present)
+                    return std::nullopt; // NULL equals nothing
+                if (place.length < filterWidth)
+                    return cellDamaged(f);
+                const QByteArrayView bytes = row.sliced(place.start, filterWidth);
+                const qint64 stored = filterWidth == 1   ? qint64(static_cast<uchar>(bytes[0]))
+                                      : filterWidth == 2 ? qint64(little<qint16>(bytes))
+                                                         : qint64(little<qint32>(bytes));
+                if (stored != source.filter->value)
+                    return std::nullopt;
+            }
+            filterValue = m_handle->value(table.columns[f], place, row);
+            if (!filterValue)
+                return cellDamaged(f);
+            if (!matches(*filterValue, data.columns[f].kind, table.columns[f].scale))
+                return std::nullopt;
+        }
+        if (crackRow(row, table, format, places))
+            return rowDamaged();
+        values.clear();
+        values.reserve(columnCount);
+        for (size_t i = 0; i < columnCount; ++i) {
+            if (static_cast<int>(i) == filterIndex) {
+                values.push_back(std::move(*filterValue));
+                continue;
+            }
+            auto value = m_handle->value(table.columns[i], places[i], row);
+            if (!value)
+                return cellDamaged(i);
+            values.push_back(std::move(*value));
+        }
+        return sink(values);
+    });
     if (status) {
         qCDebug(lcJet) << "table" << data.table << "of" << m_path << "is damaged:" << status->message;
         return damaged(m_path, QStringLiteral("table %1: %2").arg(data.table, status->message));

@@ -3,6 +3,8 @@
 #include "jet/ConnectionString.h"
 #include "jet/SourceParser.h"
 
+#include <iterator>
+
 namespace lexivox::jet {
 
 namespace {
@@ -27,10 +29,19 @@ Status MdbRecordset::open(const QString &source, const QString &connectionString
     auto database = openConnection(connectionString, m_options);
     if (!database)
         return database.error();
-    auto data = database.value()->read(parseSource(source));
-    if (!data)
-        return data.error();
-    m_data = std::move(data).value();
+    TableData data;
+    const auto keep = [this](std::vector<QVariant> &row) -> Status {
+        std::move(row.begin(), row.end(), std::back_inserter(m_values));
+        ++m_rowCount;
+        return std::nullopt;
+    };
+    if (auto error = database.value()->scan(
+            parseSource(source), data, [](const TableData &) {}, keep)) {
+        close();
+        return error;
+    }
+    m_table = std::move(data.table);
+    m_columns = std::move(data.columns);
     m_fileName = database.value()->path();
     m_position = 0;
     m_open = true;
@@ -45,14 +56,18 @@ bool MdbRecordset::isOpen() const
 void MdbRecordset::close()
 {
     m_open = false;
-    m_data = TableData{};
+    m_table.clear();
+    m_columns.clear();
+    m_values.clear();
+    m_values.shrink_to_fit();
+    m_rowCount = 0;
     m_fileName.clear();
     m_position = 0;
 }
 
 int MdbRecordset::recordCount() const
 {
-    return m_open ? static_cast<int>(m_data.rows.size()) : 0;
+    return m_open ? static_cast<int>(m_rowCount) : 0;
 }
 
 void MdbRecordset::moveFirst()
@@ -62,47 +77,47 @@ void MdbRecordset::moveFirst()
 
 void MdbRecordset::moveNext()
 {
-    if (m_position < m_data.rows.size())
+    if (m_position < m_rowCount)
         ++m_position;
 }
 
 bool MdbRecordset::atEnd() const
 {
-    return !m_open || m_position >= m_data.rows.size();
+    return !m_open || m_position >= m_rowCount;
 }
 
 std::vector<ColumnInfo> MdbRecordset::columns() const
 {
-    return m_open ? m_data.columns : std::vector<ColumnInfo>{};
+    return m_open ? m_columns : std::vector<ColumnInfo>{};
 }
 
 Result<QVariant> MdbRecordset::value(const QString &column) const
 {
     if (!m_open)
         return Error{ErrorKind::NotOpen, QStringLiteral("Column %1 was read from a closed recordset").arg(column)};
-    for (size_t i = 0; i < m_data.columns.size(); ++i) {
-        if (!sameNameIgnoringAsciiCase(m_data.columns[i].name, column))
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        if (!sameNameIgnoringAsciiCase(m_columns[i].name, column))
             continue;
-        if (m_position >= m_data.rows.size())
+        if (m_position >= m_rowCount)
             return Error{ErrorKind::NotOpen, QStringLiteral("Column %1 of table %2 in %3 was read past the last row")
-                                                 .arg(column, m_data.table, m_fileName)};
-        return m_data.rows[m_position][i];
+                                                 .arg(column, m_table, m_fileName)};
+        return m_values[m_position * m_columns.size() + i];
     }
     return Error{ErrorKind::NoSuchColumn,
-                 QStringLiteral("Table %1 of %2 has no column %3").arg(m_data.table, m_fileName, column)};
+                 QStringLiteral("Table %1 of %2 has no column %3").arg(m_table, m_fileName, column)};
 }
 
 Result<QVariant> MdbRecordset::valueAt(size_t column) const
 {
     if (!m_open)
         return Error{ErrorKind::NotOpen, QStringLiteral("Column %1 was read from a closed recordset").arg(column + 1)};
-    if (column >= m_data.columns.size())
+    if (column >= m_columns.size())
         return Error{ErrorKind::NoSuchColumn,
-                     QStringLiteral("Table %1 of %2 has no column %3").arg(m_data.table, m_fileName).arg(column + 1)};
-    if (m_position >= m_data.rows.size())
+                     QStringLiteral("Table %1 of %2 has no column %3").arg(m_table, m_fileName).arg(column + 1)};
+    if (m_position >= m_rowCount)
         return Error{ErrorKind::NotOpen, QStringLiteral("Column %1 of table %2 in %3 was read past the last row")
-                                             .arg(m_data.columns[column].name, m_data.table, m_fileName)};
-    return m_data.rows[m_position][column];
+                                             .arg(m_columns[column].name, m_table, m_fileName)};
+    return m_values[m_position * m_columns.size() + column];
 }
 
 std::unique_ptr<Recordset> createRecordset()

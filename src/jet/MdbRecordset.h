@@ -31,7 +31,10 @@ private:
     ReadOptions m_options;
     bool m_open = false;
     QString m_fileName;
-    TableData m_data;
+    QString m_table;
+    std::vector<ColumnInfo> m_columns;
+    std::vector<QVariant> m_values; // row after row, one value per column
+    size_t m_rowCount = 0;
     size_t m_position = 0;
 };
 
