@@ -408,8 +408,9 @@ bool RowCracker::check(QByteArrayView row, size_t column, FieldPlace &place) con
 namespace {
 
 // The rows of one data page of `table`, in slot order.
+template <typename Row>
 Status scanPage(const PageReader &pages, const TableDefinition &table, qint64 pageNumber, QByteArrayView page,
-                const std::function<Status(QByteArrayView row)> &row)
+                Row &row)
 {
     const JetFormat &format = pages.format();
     if (static_cast<uchar>(page[0]) != kPageData || u32(page, 4) != table.page)
@@ -494,8 +495,12 @@ Status scanRows(const PageReader &pages, const TableDefinition &table,
     return scanRows(pages, table, listed.value(), row);
 }
 
-Status scanRows(const PageReader &pages, const TableDefinition &table, const std::vector<qint64> &listed,
-                const std::function<Status(QByteArrayView row)> &row)
+namespace {
+
+// Every listed page in turn, those that follow one another in the file read
+// together.
+template <typename Row>
+Status scanListed(const PageReader &pages, const TableDefinition &table, const std::vector<qint64> &listed, Row &row)
 {
     const qsizetype pageSize = pages.format().pageSize;
     std::vector<char> buffer; // one run of pages at most
@@ -522,6 +527,161 @@ Status scanRows(const PageReader &pages, const TableDefinition &table, const std
         i += count;
     }
     return std::nullopt;
+}
+
+// Which Jet 4 rows a RawEquals passes over. What depends on a row's column
+// count and its number of variable columns is worked out again only when a
+// row has others than the row before (in a table that was never altered,
+// never after the first row).
+class RawSkipper
+{
+public:
+    RawSkipper(const TableDefinition &table, const RawEquals &filter) : m_filter(filter)
+    {
+        const ColumnDefinition &column = table.columns[filter.column];
+        m_number = column.number;
+        m_fixed = column.fixed;
+        m_varIndex = column.varIndex;
+        m_hasVariable = table.varColumns > 0;
+        m_firstVariableNumber = std::numeric_limits<int>::max();
+        int fixedRank = 0;
+        m_fixedEnds.push_back(std::numeric_limits<int>::min());
+        for (const ColumnDefinition &c : table.columns) {
+            if (c.fixed) {
+                if (&c == &column) {
+                    m_fixedRank = fixedRank;
+                    m_start = 2 + c.fixedOffset;
+                    m_length = c.length;
+                }
+                ++fixedRank;
+                m_fixedEnds.push_back(std::max(m_fixedEnds.back(), 2 + c.fixedOffset + c.length));
+            } else {
+                m_firstVariableNumber = std::min(m_firstVariableNumber, c.number);
+                m_variableIndexes.push_back(c.varIndex);
+            }
+        }
+        std::sort(m_variableIndexes.begin(), m_variableIndexes.end());
+        m_variableIndexes.erase(std::unique(m_variableIndexes.begin(), m_variableIndexes.end()),
+                                m_variableIndexes.end());
+    }
+
+    // True only for a row crackRow takes whose column is NULL or holds another value.
+    bool skips(QByteArrayView row)
+    {
+        const int length = static_cast<int>(row.size());
+        if (length < 3)
+            return false;
+        const uchar *p = bytesOf(row);
+        const int rowColumns = qFromLittleEndian<quint16>(p);
+        if (rowColumns != m_rowColumns)
+            shapeFor(rowColumns);
+        if (2 + m_maskBytes > length)
+            return false;
+        const int maskAt = length - m_maskBytes;
+        int rowVar = 0;
+        int trailerStart = maskAt;
+        const uchar *firstOffset = p + maskAt - 4; // offset i lies 2 i bytes before it
+        if (m_trailer) {
+            if (maskAt < 4)
+                return false;
+            rowVar = qFromLittleEndian<quint16>(p + maskAt - 2);
+            trailerStart = maskAt - 4 - 2 * rowVar;
+            if (trailerStart < 2 || rowVar > rowColumns)
+                return false;
+            for (const int index : m_variableIndexes) {
+                if (index >= rowVar)
+                    break;
+                const int start = qFromLittleEndian<quint16>(firstOffset - 2 * index);
+                const int end = qFromLittleEndian<quint16>(firstOffset - 2 * (index + 1));
+                if (start < 2 || end < start || end > trailerStart)
+                    return false;
+            }
+        }
+        if (rowVar != m_rowVar)
+            varShapeFor(rowColumns, rowVar);
+        if (m_fixedEnd > trailerStart)
+            return false;
+        // Sound: NULL, or another value, is passed over.
+        if (!m_held || !(p[maskAt + m_number / 8] & (1u << (m_number % 8))))
+            return true;
+        const uchar *value = p + m_start;
+        if (!m_fixed) {
+            const int start = qFromLittleEndian<quint16>(firstOffset - 2 * m_varIndex);
+            const int end = qFromLittleEndian<quint16>(firstOffset - 2 * (m_varIndex + 1));
+            if (end - start < m_filter.width)
+                return false;
+            value = p + start;
+        } else if (m_length < m_filter.width) {
+            return false;
+        }
+        const qint64 stored = m_filter.width == 1   ? qint64(*value)
+                              : m_filter.width == 2 ? qint64(qFromLittleEndian<qint16>(value))
+                                                    : qint64(qFromLittleEndian<qint32>(value));
+        return stored != m_filter.value;
+    }
+
+private:
+    void shapeFor(int rowColumns)
+    {
+        m_rowColumns = rowColumns;
+        m_maskBytes = (rowColumns + 7) / 8;
+        m_trailer = m_hasVariable && m_firstVariableNumber < rowColumns;
+        m_rowVar = -1; // worked out again with the row's variable count
+    }
+
+    void varShapeFor(int rowColumns, int rowVar)
+    {
+        m_rowVar = rowVar;
+        const int rowFixed = rowColumns - rowVar;
+        m_fixedEnd = m_fixedEnds[std::min<size_t>(static_cast<size_t>(rowFixed), m_fixedEnds.size() - 1)];
+        m_held = m_number < rowColumns && (m_fixed ? m_fixedRank < rowFixed : m_varIndex < rowVar);
+    }
+
+    RawEquals m_filter;
+    int m_number = 0;
+    bool m_fixed = false;
+    int m_fixedRank = 0;
+    int m_start = 0;
+    int m_length = 0;
+    int m_varIndex = 0;
+    bool m_hasVariable = false;
+    int m_firstVariableNumber = 0;
+    std::vector<int> m_fixedEnds;
+    std::vector<int> m_variableIndexes;
+    // The shape of the rows seen last.
+    int m_rowColumns = -1;
+    int m_maskBytes = 0;
+    bool m_trailer = false;
+    int m_rowVar = -1;
+    int m_fixedEnd = 0;
+    bool m_held = false; // the row holds the column (as NULL or not)
+};
+
+} // namespace
+
+Status scanRows(const PageReader &pages, const TableDefinition &table, const std::vector<qint64> &listed,
+                const std::function<Status(QByteArrayView row)> &row)
+{
+    return scanListed(pages, table, listed, row);
+}
+
+Status scanRows(const PageReader &pages, const TableDefinition &table, const std::vector<qint64> &listed,
+                const RawEquals &filter, const std::function<Status(QByteArrayView row, qint64 number)> &row)
+{
+    qint64 number = 0;
+    // Jet 3 rows are all handed on: their offsets need the jump table.
+    if (pages.format().jet3) {
+        auto each = [&](QByteArrayView r) { return row(r, ++number); };
+        return scanListed(pages, table, listed, each);
+    }
+    RawSkipper skipper(table, filter);
+    auto each = [&](QByteArrayView r) -> Status {
+        ++number;
+        if (skipper.skips(r))
+            return std::nullopt;
+        return row(r, number);
+    };
+    return scanListed(pages, table, listed, each);
 }
 
 Result<std::vector<CatalogEntry>> readCatalog(const PageReader &pages)

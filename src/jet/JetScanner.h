@@ -158,6 +158,23 @@ Result<std::vector<qint64>> tablePages(const PageReader &pages, const TableDefin
 Status scanRows(const PageReader &pages, const TableDefinition &table, const std::vector<qint64> &listed,
                 const std::function<Status(QByteArrayView row)> &row);
 
+// A whole-number column (an index into the definition's columns) compared on
+// a row's bytes: `width` little-endian bytes (1: a Byte, unsigned; 2 or 4:
+// signed) that must hold `value`.
+struct RawEquals
+{
+    size_t column = 0;
+    int width = 0;
+    qint64 value = 0;
+};
+
+// The same scan, handing on only the rows that may hold the value: a row that
+// crackRow takes, whose column is NULL or holds another value in its first
+// `width` bytes, is passed over; every other row (a damaged one too) is
+// handed on with its number among all the live rows, from 1.
+Status scanRows(const PageReader &pages, const TableDefinition &table, const std::vector<qint64> &listed,
+                const RawEquals &filter, const std::function<Status(QByteArrayView row, qint64 number)> &row);
+
 // One object of the catalog.
 struct CatalogEntry
 {

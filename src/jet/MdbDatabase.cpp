@@ -523,8 +523,7 @@ Status MdbDatabase::scan(const ParsedSource &source, TableData &data,
     std::vector<QVariant> values;
     std::vector<FieldPlace> places;
     const size_t columnCount = table.columns.size();
-    const Status status = scanRows(*m_handle->pages, table, tablePages, [&](QByteArrayView row) -> Status {
-        ++rowNumber;
+    const auto take = [&](QByteArrayView row) -> Status {
         auto rowDamaged = [&] {
             const Status why = crackRow(row, table, format, places);
             return Error{ErrorKind::NotJetFile, QStringLiteral("row %1 cannot be read (%2)")
@@ -577,7 +576,21 @@ Status MdbDatabase::scan(const ParsedSource &source, TableData &data,
             values.push_back(std::move(*value));
         }
         return sink(values);
-    });
+    };
+    // With a whole-number filter the scanner passes over the sound rows of
+    // other values itself; only the others come here.
+    const Status status =
+        filterWidth > 0
+            ? scanRows(*m_handle->pages, table, tablePages,
+                       RawEquals{static_cast<size_t>(filterIndex), filterWidth, source.filter->value},
+                       [&](QByteArrayView row, qint64 number) {
+                           rowNumber = number;
+                           return take(row);
+                       })
+            : scanRows(*m_handle->pages, table, tablePages, [&](QByteArrayView row) {
+                  ++rowNumber;
+                  return take(row);
+              });
     if (status) {
         qCDebug(lcJet) << "table" << data.table << "of" << m_path << "is damaged:" << status->message;
         return damaged(m_path, QStringLiteral("table %1: %2").arg(data.table, status->message));
