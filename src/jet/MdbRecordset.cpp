@@ -58,8 +58,8 @@ void MdbRecordset::close()
     m_open = false;
     m_table.clear();
     m_columns.clear();
+    // The room stays for the next open (the unit's results come in turn).
     m_values.clear();
-    m_values.shrink_to_fit();
     m_rowCount = 0;
     m_fileName.clear();
     m_position = 0;

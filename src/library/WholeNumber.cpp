@@ -78,6 +78,12 @@ WholeNumber fromDecimalText(const QString &text)
 
 WholeNumber toWholeNumber(const QVariant &value, jet::ColumnKind kind)
 {
+    // The common case, a whole-number column in range, needs no text.
+    if (kind == jet::ColumnKind::Byte || kind == jet::ColumnKind::Integer || kind == jet::ColumnKind::LongInteger) {
+        const qint64 n = value.toLongLong();
+        if (n >= kMin && n <= kMax)
+            return {WholeNumber::Outcome::Ok, static_cast<qint16>(n), {}};
+    }
     const QString shown = value.toString();
     switch (kind) {
     case jet::ColumnKind::Boolean:

@@ -21,7 +21,7 @@ struct WholeNumber
     };
     Outcome outcome = Outcome::NotANumber;
     qint16 value = 0;
-    QString shown; // the value as read, for a message
+    QString shown; // the value as read, for a message (may be empty when Ok)
 };
 
 // `kind` is the column's declared type; for ColumnKind::Other the value's own

@@ -35,12 +35,15 @@ QString place(const QString &source, int row, const QString &column)
 }
 
 // Reads the values of one row of one result, turning every surprise into an
-// error that names the table, the row and the column.
+// error that names the table, the row and the column (and the library's
+// folder where it is now, not the handle the file was read through).
+// `columns` are the result's, asked for once per result.
 class RowReader
 {
 public:
-    RowReader(const jet::Recordset &recordset, QString table, int row)
-        : m_recordset(recordset), m_table(std::move(table)), m_row(row)
+    RowReader(const jet::Recordset &recordset, const std::vector<jet::ColumnInfo> &columns,
+              const scrambler::LibraryFiles &files, const QString &table, int row)
+        : m_recordset(recordset), m_columns(columns), m_files(files), m_table(table), m_row(row)
     {
     }
 
@@ -85,7 +88,7 @@ private:
     // arrive as whole numbers.
     jet::ColumnKind kindOf(const QString &column) const
     {
-        for (const jet::ColumnInfo &info : m_recordset.columns()) {
+        for (const jet::ColumnInfo &info : m_columns) {
             if (info.name.compare(column, Qt::CaseInsensitive) == 0)
                 return info.kind;
         }
@@ -101,9 +104,9 @@ private:
     {
         auto value = m_recordset.value(column);
         if (!value)
-            return Error{value.error().kind,
-                         QStringLiteral("%1: %2: %3")
-                             .arg(kDatabaseFileName, place(m_table, m_row, column), value.error().message)};
+            return Error{value.error().kind, QStringLiteral("%1: %2: %3")
+                                                 .arg(kDatabaseFileName, place(m_table, m_row, column),
+                                                      m_files.shownMessage(value.error().message))};
         if (value.value().isNull())
             return badData(QStringLiteral("%1 is NULL").arg(where(column)));
         out = std::move(value).value();
@@ -111,7 +114,9 @@ private:
     }
 
     const jet::Recordset &m_recordset;
-    QString m_table;
+    const std::vector<jet::ColumnInfo> &m_columns;
+    const scrambler::LibraryFiles &m_files;
+    const QString &m_table;
     int m_row;
 };
 
@@ -294,7 +299,8 @@ Status WordLibrary::openLibrary()
     qint16 bookCount = 0;
     qint16 lastBook = 0;
     qint16 lastUnit = 0;
-    const RowReader feature(*m_featureRecordset, kFeatureTable, 1);
+    const std::vector<jet::ColumnInfo> featureColumns = m_featureRecordset->columns();
+    const RowReader feature(*m_featureRecordset, featureColumns, m_files, kFeatureTable, 1);
     if (auto error = feature.text(QStringLiteral("FeatureCaption"), caption))
         return error;
     if (auto error = feature.number(QStringLiteral("BookNum"), bookCount))
@@ -324,8 +330,9 @@ Status WordLibrary::openLibrary()
     // are not books of this library.
     std::vector<BookEntry> books(static_cast<std::size_t>(bookCount));
     m_bookRecordset->moveFirst();
+    const std::vector<jet::ColumnInfo> bookColumns = m_bookRecordset->columns();
     for (int i = 1; i <= bookCount; ++i) {
-        const RowReader row(*m_bookRecordset, kBookTable, i);
+        const RowReader row(*m_bookRecordset, bookColumns, m_files, kBookTable, i);
         BookEntry &book = books[static_cast<std::size_t>(i - 1)];
         if (auto error = row.number(QStringLiteral("BookID"), book.BookID))
             return error;
@@ -385,8 +392,9 @@ Status WordLibrary::loadUnit(qint16 book, qint16 unit)
     std::vector<UnitEntry> units(static_cast<std::size_t>(unitCount));
     m_unitRecordset->moveFirst();
     const QString unitRows = QStringLiteral("%1 (book %2)").arg(kUnitTable).arg(book);
+    const std::vector<jet::ColumnInfo> unitColumns = m_unitRecordset->columns();
     for (int i = 1; i <= unitCount; ++i) {
-        const RowReader row(*m_unitRecordset, unitRows, i);
+        const RowReader row(*m_unitRecordset, unitColumns, m_files, unitRows, i);
         UnitEntry &entry = units[static_cast<std::size_t>(i - 1)];
         if (auto error = row.number(QStringLiteral("UnitID"), entry.UnitID))
             return fail(*error);
@@ -408,8 +416,9 @@ Status WordLibrary::loadUnit(qint16 book, qint16 unit)
     std::vector<WordEntry> words(static_cast<std::size_t>(wordCount));
     m_wordRecordset->moveFirst();
     const QString wordRows = QStringLiteral("%1 (unit %2)").arg(wordTable).arg(unit);
+    const std::vector<jet::ColumnInfo> wordColumns = m_wordRecordset->columns();
     for (int i = 1; i <= wordCount; ++i) {
-        const RowReader row(*m_wordRecordset, wordRows, i);
+        const RowReader row(*m_wordRecordset, wordColumns, m_files, wordRows, i);
         WordEntry &entry = words[static_cast<std::size_t>(i - 1)];
         if (auto error = row.number(QStringLiteral("WordID"), entry.WordID))
             return fail(*error);

@@ -22,6 +22,8 @@ class TestMovedLibrary : public QObject
 
 private slots:
     void everyFileFollowsTheFolder();
+    void messagesNameTheFolder_data();
+    void messagesNameTheFolder();
     void fifoIsNeverOpened();
 };
 
@@ -75,6 +77,53 @@ void TestMovedLibrary::everyFileFollowsTheFolder()
     QVERIFY(QFile::setPermissions(testsupport::picturePath(after, u"apple"_s), QFile::ReadOwner | QFile::WriteOwner));
     QVERIFY(!library.scrambleAll());
     QVERIFY(testsupport::snapshot(after) == atRest);
+}
+
+void TestMovedLibrary::messagesNameTheFolder_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<bool>("atOpen");
+
+    QTest::newRow("FeatureTable without LastUnit") << u"FeatureTable"_s << u"LastUnit"_s << true;
+    QTest::newRow("UnitTable without UnitCaption") << u"UnitTable"_s << u"UnitCaption"_s << false;
+    QTest::newRow("word table without Chinese") << u"Book1Words"_s << u"Chinese"_s << false;
+}
+
+void TestMovedLibrary::messagesNameTheFolder()
+{
+    // A library read through its folder's handle names the database where the
+    // folder is now, never the handle's path.
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(bool, atOpen);
+
+    std::vector<FixtureBook> books(1);
+    books[0].name = u"Book"_s;
+    books[0].units.push_back(FixtureUnit{u"One"_s, {{u"apple"_s, u"苹果"_s}}});
+    auto fixture = testsupport::LibraryFixture::fromBooks(books);
+    jet::TableSpec *spec = fixture.table(table);
+    QVERIFY(spec);
+    testsupport::dropColumn(*spec, column);
+    QTemporaryDir root;
+    const QString before = root.filePath(u"library"_s);
+    const QString after = root.filePath(u"moved"_s);
+    QVERIFY(!fixture.write(before));
+
+    auto folder = scrambler::LibraryFolder::open(before);
+    QVERIFY(folder);
+    QVERIFY(QDir().rename(before, after));
+    library::WordLibrary library(folder.value(), scrambler::AccessMode::InPlace, testsupport::kFixturePassword);
+    Status error = library.openLibrary();
+    if (!atOpen) {
+        QVERIFY2(!error, qPrintable(error ? error->message : QString()));
+        error = library.loadUnit(1, 1);
+    }
+    QVERIFY(error);
+    QCOMPARE(error->kind, ErrorKind::NoSuchColumn);
+    QVERIFY2(error->message.contains(QDir(after).filePath(u"dbEnglishword.mdb"_s)), qPrintable(error->message));
+    QVERIFY2(!error->message.contains(u"/proc/"_s), qPrintable(error->message));
+    QVERIFY(!library.scrambleAll());
 }
 
 void TestMovedLibrary::fifoIsNeverOpened()
