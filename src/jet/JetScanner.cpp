@@ -568,6 +568,49 @@ public:
     // True only for a row crackRow takes whose column is NULL or holds another value.
     bool skips(QByteArrayView row)
     {
+        // A row of the shape of the row before, long enough for every check
+        // on lengths to hold: only the offsets and the value are left to look at.
+        const int length = static_cast<int>(row.size());
+        const uchar *p = bytesOf(row);
+        if (length < m_fastLength || qFromLittleEndian<quint16>(p) != m_rowColumns)
+            return skipsAnyRow(row);
+        const int maskAt = length - m_maskBytes;
+        const uchar *firstOffset = p + maskAt - 4;
+        if (m_trailer) {
+            if (qFromLittleEndian<quint16>(p + maskAt - 2) != m_rowVar)
+                return skipsAnyRow(row);
+            const int trailerStart = maskAt - 4 - 2 * m_rowVar;
+            if (m_contiguous && m_checkedIndexes > 0) {
+                // Offsets 0 .. k in order, within the row: the same checks
+                // as those of each column's pair.
+                int previous = qFromLittleEndian<quint16>(firstOffset);
+                if (previous < 2)
+                    return false;
+                for (int i = 1; i <= m_checkedIndexes; ++i) {
+                    const int next = qFromLittleEndian<quint16>(firstOffset - 2 * i);
+                    if (next < previous)
+                        return false;
+                    previous = next;
+                }
+                if (previous > trailerStart)
+                    return false;
+            } else {
+                for (int k = 0; k < m_checkedIndexes; ++k) {
+                    const int index = m_variableIndexes[static_cast<size_t>(k)];
+                    const int start = qFromLittleEndian<quint16>(firstOffset - 2 * index);
+                    const int end = qFromLittleEndian<quint16>(firstOffset - 2 * (index + 1));
+                    if (start < 2 || end < start || end > trailerStart)
+                        return false;
+                }
+            }
+        }
+        return skipsValue(p, maskAt, firstOffset);
+    }
+
+private:
+    // The same for any row, the shape worked out again when it changed.
+    bool skipsAnyRow(QByteArrayView row)
+    {
         const int length = static_cast<int>(row.size());
         if (length < 3)
             return false;
@@ -601,7 +644,12 @@ public:
             varShapeFor(rowColumns, rowVar);
         if (m_fixedEnd > trailerStart)
             return false;
-        // Sound: NULL, or another value, is passed over.
+        return skipsValue(p, maskAt, firstOffset);
+    }
+
+    // For a sound row: NULL, or another value, is passed over.
+    bool skipsValue(const uchar *p, int maskAt, const uchar *firstOffset) const
+    {
         if (!m_held || !(p[maskAt + m_number / 8] & (1u << (m_number % 8))))
             return true;
         const uchar *value = p + m_start;
@@ -620,7 +668,6 @@ public:
         return stored != m_filter.value;
     }
 
-private:
     void shapeFor(int rowColumns)
     {
         m_rowColumns = rowColumns;
@@ -635,6 +682,24 @@ private:
         const int rowFixed = rowColumns - rowVar;
         m_fixedEnd = m_fixedEnds[std::min<size_t>(static_cast<size_t>(rowFixed), m_fixedEnds.size() - 1)];
         m_held = m_number < rowColumns && (m_fixed ? m_fixedRank < rowFixed : m_varIndex < rowVar);
+        // The variable columns whose offsets are checked, and whether they are 0 .. k - 1.
+        m_checkedIndexes = 0;
+        m_contiguous = true;
+        for (const int index : m_variableIndexes) {
+            if (index >= rowVar)
+                break;
+            m_contiguous = m_contiguous && index == m_checkedIndexes;
+            ++m_checkedIndexes;
+        }
+        // The least length at which every check on lengths holds for this shape.
+        const qint64 trailerBytes = m_trailer ? 4 + 2 * qint64(rowVar) : 0;
+        qint64 fast = std::max<qint64>(3, 2 + m_maskBytes);
+        if (m_trailer)
+            fast = std::max<qint64>(fast, m_maskBytes + trailerBytes + 2);
+        fast = std::max<qint64>(fast, qint64(m_fixedEnd) + m_maskBytes + trailerBytes);
+        const bool usable = !m_trailer || rowVar <= rowColumns;
+        m_fastLength = usable && fast <= std::numeric_limits<int>::max() ? static_cast<int>(fast)
+                                                                         : std::numeric_limits<int>::max();
     }
 
     RawEquals m_filter;
@@ -655,6 +720,9 @@ private:
     int m_rowVar = -1;
     int m_fixedEnd = 0;
     bool m_held = false; // the row holds the column (as NULL or not)
+    int m_checkedIndexes = 0;
+    bool m_contiguous = true;
+    int m_fastLength = std::numeric_limits<int>::max(); // no shape yet
 };
 
 } // namespace
