@@ -440,6 +440,22 @@ Result<TableData> MdbDatabase::read(const ParsedSource &source) const
 Status MdbDatabase::scan(const ParsedSource &source, TableData &data,
                          const std::function<void(const TableData &)> &columnsKnown, const RowSink &sink) const
 {
+    std::vector<QVariant> values;
+    size_t rows = 0;
+    return scanInto(source, data, columnsKnown, values, rows, &sink);
+}
+
+Status MdbDatabase::readValues(const ParsedSource &source, TableData &data, std::vector<QVariant> &values,
+                               size_t &rows) const
+{
+    return scanInto(
+        source, data, [](const TableData &) {}, values, rows, nullptr);
+}
+
+Status MdbDatabase::scanInto(const ParsedSource &source, TableData &data,
+                             const std::function<void(const TableData &)> &columnsKnown, std::vector<QVariant> &values,
+                             size_t &rows, const RowSink *sink) const
+{
     // The exact name first; Jet itself ignores ASCII case in names.
     const QStringList &names = m_handle->names;
     qsizetype index = names.indexOf(source.table);
@@ -520,7 +536,6 @@ Status MdbDatabase::scan(const ParsedSource &source, TableData &data,
     const JetFormat &format = m_handle->pages->format();
     const RowCracker cracker(table, format);
     qint64 rowNumber = 0;
-    std::vector<QVariant> values;
     std::vector<FieldPlace> places;
     const size_t columnCount = table.columns.size();
     const auto take = [&](QByteArrayView row) -> Status {
@@ -534,27 +549,17 @@ Status MdbDatabase::scan(const ParsedSource &source, TableData &data,
             return Error{ErrorKind::NotJetFile,
                          QStringLiteral("column %1 of row %2 cannot be read").arg(data.columns[i].name).arg(rowNumber)};
         };
+        if (sink)
+            values.clear();
         std::optional<QVariant> filterValue;
-        if (filterIndex >= 0) {
-            // The row is checked whole, but only the filter column is found
-            // and decoded: a row of another unit goes no further.
+        if (filterIndex >= 0 && filterWidth == 0) {
+            // A filter compared on the decoded value: the row is checked
+            // whole, but only the filter column is found and decoded before
+            // the row is known to pass.
             const auto f = static_cast<size_t>(filterIndex);
             FieldPlace place;
             if (!cracker.check(row, f, place))
                 return rowDamaged();
-            // A whole-number column is compared on the row's bytes.
-            if (filterWidth > 0) {
-                if (!place.present)
-                    return std::nullopt; // NULL equals nothing
-                if (place.length < filterWidth)
-                    return cellDamaged(f);
-                const QByteArrayView bytes = row.sliced(place.start, filterWidth);
-                const qint64 stored = filterWidth == 1   ? qint64(static_cast<uchar>(bytes[0]))
-                                      : filterWidth == 2 ? qint64(little<qint16>(bytes))
-                                                         : qint64(little<qint32>(bytes));
-                if (stored != source.filter->value)
-                    return std::nullopt;
-            }
             filterValue = m_handle->value(table.columns[f], place, row);
             if (!filterValue)
                 return cellDamaged(f);
@@ -563,10 +568,25 @@ Status MdbDatabase::scan(const ParsedSource &source, TableData &data,
         }
         if (crackRow(row, table, format, places))
             return rowDamaged();
-        values.clear();
-        values.reserve(columnCount);
+        if (filterWidth > 0) {
+            // A whole-number column is compared on the row's bytes.
+            const auto f = static_cast<size_t>(filterIndex);
+            const FieldPlace &place = places[f];
+            if (!place.present)
+                return std::nullopt; // NULL equals nothing
+            if (place.length < filterWidth)
+                return cellDamaged(f);
+            const QByteArrayView bytes = row.sliced(place.start, filterWidth);
+            const qint64 stored = filterWidth == 1   ? qint64(static_cast<uchar>(bytes[0]))
+                                  : filterWidth == 2 ? qint64(little<qint16>(bytes))
+                                                     : qint64(little<qint32>(bytes));
+            if (stored != source.filter->value)
+                return std::nullopt;
+        }
+        if (sink)
+            values.reserve(columnCount); // kept from row to row
         for (size_t i = 0; i < columnCount; ++i) {
-            if (static_cast<int>(i) == filterIndex) {
+            if (filterValue && static_cast<int>(i) == filterIndex) {
                 values.push_back(std::move(*filterValue));
                 continue;
             }
@@ -575,7 +595,8 @@ Status MdbDatabase::scan(const ParsedSource &source, TableData &data,
                 return cellDamaged(i);
             values.push_back(std::move(*value));
         }
-        return sink(values);
+        ++rows;
+        return sink ? (*sink)(values) : Status{};
     };
     // With a whole-number filter the scanner passes over the sound rows of
     // other values itself; only the others come here.

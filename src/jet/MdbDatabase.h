@@ -67,9 +67,17 @@ public:
     using RowSink = std::function<Status(std::vector<QVariant> &row)>;
     Status scan(const ParsedSource &source, TableData &data, const std::function<void(const TableData &)> &columnsKnown,
                 const RowSink &sink) const;
+    // The same, the values of the rows that pass appended to `values`, row
+    // after row, and `rows` counting them (data.rows stays empty).
+    Status readValues(const ParsedSource &source, TableData &data, std::vector<QVariant> &values, size_t &rows) const;
 
 private:
     struct Handle;
+    // scan() with a sink, readValues() without: each row's values go to the
+    // end of `values` (emptied before each row when there is a sink).
+    Status scanInto(const ParsedSource &source, TableData &data,
+                    const std::function<void(const TableData &)> &columnsKnown, std::vector<QVariant> &values,
+                    size_t &rows, const RowSink *sink) const;
     MdbDatabase(QString path, std::unique_ptr<Handle> handle);
     static Result<std::unique_ptr<MdbDatabase>> finishOpen(QString path, std::unique_ptr<Handle> handle,
                                                            const QString &password, int jet3CodePage);

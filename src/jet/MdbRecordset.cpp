@@ -3,7 +3,6 @@
 #include "jet/ConnectionString.h"
 #include "jet/SourceParser.h"
 
-#include <iterator>
 
 namespace lexivox::jet {
 
@@ -30,13 +29,7 @@ Status MdbRecordset::open(const QString &source, const QString &connectionString
     if (!database)
         return database.error();
     TableData data;
-    const auto keep = [this](std::vector<QVariant> &row) -> Status {
-        std::move(row.begin(), row.end(), std::back_inserter(m_values));
-        ++m_rowCount;
-        return std::nullopt;
-    };
-    if (auto error = database.value()->scan(
-            parseSource(source), data, [](const TableData &) {}, keep)) {
+    if (auto error = database.value()->readValues(parseSource(source), data, m_values, m_rowCount)) {
         close();
         return error;
     }
