@@ -3,6 +3,7 @@
 #include "core/LibraryLayout.h"
 
 #include "jet/ConnectionString.h"
+#include "jet/SourceParser.h"
 #include "library/WholeNumber.h"
 
 #include <QDir>
@@ -47,12 +48,15 @@ public:
     {
     }
 
-    Status number(const QString &column, qint16 &out) const
+    // `at`: the column's place in the result when the caller found it
+    // (columnAt), else -1 and the column is looked up by name.
+    Status number(const QString &column, qint16 &out, int at = -1) const
     {
         QVariant value;
-        if (auto error = fetch(column, value))
+        if (auto error = fetch(column, at, value))
             return error;
-        const WholeNumber number = toWholeNumber(value, kindOf(column));
+        const WholeNumber number =
+            toWholeNumber(value, at >= 0 ? m_columns[static_cast<size_t>(at)].kind : kindOf(column));
         switch (number.outcome) {
         case WholeNumber::Outcome::Ok:
             out = number.value;
@@ -66,10 +70,10 @@ public:
         return badData(QStringLiteral("%1 holds %2, beyond the range -32768..32767").arg(where(column), number.shown));
     }
 
-    Status text(const QString &column, QString &out) const
+    Status text(const QString &column, QString &out, int at = -1) const
     {
         QVariant value;
-        if (auto error = fetch(column, value))
+        if (auto error = fetch(column, at, value))
             return error;
         if (value.metaType().id() == QMetaType::QString) {
             out = value.toString();
@@ -100,9 +104,9 @@ private:
         return QStringLiteral("%1: %2").arg(kDatabaseFileName, place(m_table, m_row, column));
     }
 
-    Status fetch(const QString &column, QVariant &out) const
+    Status fetch(const QString &column, int at, QVariant &out) const
     {
-        auto value = m_recordset.value(column);
+        auto value = at >= 0 ? m_recordset.valueAt(static_cast<size_t>(at)) : m_recordset.value(column);
         if (!value)
             return Error{value.error().kind, QStringLiteral("%1: %2: %3")
                                                  .arg(kDatabaseFileName, place(m_table, m_row, column),
@@ -119,6 +123,17 @@ private:
     const QString &m_table;
     int m_row;
 };
+
+// The place in `columns` of the column a recordset's value() finds by this
+// name, or -1 (value() then says what is wrong).
+int columnAt(const std::vector<jet::ColumnInfo> &columns, const QString &name)
+{
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (jet::sameNameIgnoringAsciiCase(columns[i].name, name))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
 
 QString describeEntry(scrambler::EntryType type)
 {
@@ -393,12 +408,16 @@ Status WordLibrary::loadUnit(qint16 book, qint16 unit)
     m_unitRecordset->moveFirst();
     const QString unitRows = QStringLiteral("%1 (book %2)").arg(kUnitTable).arg(book);
     const std::vector<jet::ColumnInfo> unitColumns = m_unitRecordset->columns();
+    const QString unitId = QStringLiteral("UnitID");
+    const QString unitCaption = QStringLiteral("UnitCaption");
+    const int unitIdAt = columnAt(unitColumns, unitId);
+    const int unitCaptionAt = columnAt(unitColumns, unitCaption);
     for (int i = 1; i <= unitCount; ++i) {
         const RowReader row(*m_unitRecordset, unitColumns, m_files, unitRows, i);
         UnitEntry &entry = units[static_cast<std::size_t>(i - 1)];
-        if (auto error = row.number(QStringLiteral("UnitID"), entry.UnitID))
+        if (auto error = row.number(unitId, entry.UnitID, unitIdAt))
             return fail(*error);
-        if (auto error = row.text(QStringLiteral("UnitCaption"), entry.UnitCaption))
+        if (auto error = row.text(unitCaption, entry.UnitCaption, unitCaptionAt))
             return fail(*error);
         m_unitRecordset->moveNext();
     }
@@ -417,14 +436,20 @@ Status WordLibrary::loadUnit(qint16 book, qint16 unit)
     m_wordRecordset->moveFirst();
     const QString wordRows = QStringLiteral("%1 (unit %2)").arg(wordTable).arg(unit);
     const std::vector<jet::ColumnInfo> wordColumns = m_wordRecordset->columns();
+    const QString wordId = QStringLiteral("WordID");
+    const QString english = QStringLiteral("English");
+    const QString chinese = QStringLiteral("Chinese");
+    const int wordIdAt = columnAt(wordColumns, wordId);
+    const int englishAt = columnAt(wordColumns, english);
+    const int chineseAt = columnAt(wordColumns, chinese);
     for (int i = 1; i <= wordCount; ++i) {
         const RowReader row(*m_wordRecordset, wordColumns, m_files, wordRows, i);
         WordEntry &entry = words[static_cast<std::size_t>(i - 1)];
-        if (auto error = row.number(QStringLiteral("WordID"), entry.WordID))
+        if (auto error = row.number(wordId, entry.WordID, wordIdAt))
             return fail(*error);
-        if (auto error = row.text(QStringLiteral("English"), entry.English))
+        if (auto error = row.text(english, entry.English, englishAt))
             return fail(*error);
-        if (auto error = row.text(QStringLiteral("Chinese"), entry.Chinese))
+        if (auto error = row.text(chinese, entry.Chinese, chineseAt))
             return fail(*error);
         m_wordRecordset->moveNext();
     }
