@@ -408,9 +408,11 @@ bool RowCracker::check(QByteArrayView row, size_t column, FieldPlace &place) con
 namespace {
 
 // The rows of one data page of `table`, in slot order.
-template <typename Row>
+// `number` counts the live rows; `skip` may pass over a row (not an overflow
+// row) before `row` sees it.
+template <typename Row, typename Skip>
 Status scanPage(const PageReader &pages, const TableDefinition &table, qint64 pageNumber, QByteArrayView page,
-                Row &row)
+                Row &row, Skip &skip, qint64 &number)
 {
     const JetFormat &format = pages.format();
     if (static_cast<uchar>(page[0]) != kPageData || u32(page, 4) != table.page)
@@ -437,6 +439,9 @@ Status scanPage(const PageReader &pages, const TableDefinition &table, qint64 pa
                               .arg(pageNumber)
                               .arg(slot));
         if (!(value & kSlotOverflow)) {
+            ++number;
+            if (skip(bytesOf(page) + start, rowEnd - start))
+                continue;
             if (auto error = row(page.sliced(start, rowEnd - start)))
                 return error;
             continue;
@@ -468,6 +473,7 @@ Status scanPage(const PageReader &pages, const TableDefinition &table, qint64 pa
                 pointer = moved.value(); // moved on again
                 continue;
             }
+            ++number;
             if (auto error = row(moved.value()))
                 return error;
             break;
@@ -499,8 +505,9 @@ namespace {
 
 // Every listed page in turn, those that follow one another in the file read
 // together.
-template <typename Row>
-Status scanListed(const PageReader &pages, const TableDefinition &table, const std::vector<qint64> &listed, Row &row)
+template <typename Row, typename Skip>
+Status scanListed(const PageReader &pages, const TableDefinition &table, const std::vector<qint64> &listed, Row &row,
+                  Skip &skip, qint64 &number)
 {
     const qsizetype pageSize = pages.format().pageSize;
     std::vector<char> buffer; // one run of pages at most
@@ -521,7 +528,7 @@ Status scanListed(const PageReader &pages, const TableDefinition &table, const s
             }
             const QByteArrayView page =
                 run ? QByteArrayView(run + static_cast<qsizetype>(k) * pageSize, pageSize) : QByteArrayView(single);
-            if (auto error = scanPage(pages, table, pageNumber, page, row))
+            if (auto error = scanPage(pages, table, pageNumber, page, row, skip, number))
                 return error;
         }
         i += count;
@@ -529,14 +536,82 @@ Status scanListed(const PageReader &pages, const TableDefinition &table, const s
     return std::nullopt;
 }
 
-// Which Jet 4 rows a RawEquals passes over. What depends on a row's column
-// count and its number of variable columns is worked out again only when a
-// row has others than the row before (in a table that was never altered,
-// never after the first row).
+// What the quick test of a row needs to know of the rows' shape (their
+// column count and number of variable columns, the same from row to row in
+// a table that was never altered), kept where the rows are walked.
+struct RowShape
+{
+    int fastLength = std::numeric_limits<int>::max(); // shorter rows (and rows of another shape) take the long way
+    int rowColumns = -1;
+    int maskBytes = 0;
+    bool trailer = false; // the rows have variable columns
+    int rowVar = -1;
+    int checkedOffsets = 0; // offsets 0 .. checkedOffsets must be in order within the row
+    bool held = false;      // the rows hold the filter column
+    bool fixed = false;     // the filter column is fixed
+    int bitByte = 0;        // its null-mask bit, from the start of the mask
+    uint bitMask = 0;
+    int start = 0; // fixed: where it lies
+    bool tooShort = false;
+    int varIndex = 0; // variable: its offsets
+    int width = 0;
+    qint64 value = 0;
+};
+
+// For a row of the shape, long enough for every check on lengths to hold:
+// 1 when it is sound and does not hold the value, 0 when it must be handed on,
+// -1 when the row is of another shape or too short (RawSkipper decides).
+inline int quickSkip(const RowShape &s, const uchar *p, int length)
+{
+    if (length < s.fastLength || qFromLittleEndian<quint16>(p) != s.rowColumns)
+        return -1;
+    const int maskAt = length - s.maskBytes;
+    const uchar *firstOffset = p + maskAt - 4; // offset i lies 2 i bytes before it
+    if (s.trailer) {
+        const int rowVar = qFromLittleEndian<quint16>(p + maskAt - 2);
+        if (rowVar != s.rowVar)
+            return -1;
+        if (s.checkedOffsets > 0) {
+            // Offsets 0 .. k in order within the row: the same as each
+            // column's checks on its pair.
+            int previous = qFromLittleEndian<quint16>(firstOffset);
+            if (previous < 2)
+                return 0;
+            for (int i = 1; i <= s.checkedOffsets; ++i) {
+                const int next = qFromLittleEndian<quint16>(firstOffset - 2 * i);
+                if (next < previous)
+                    return 0;
+                previous = next;
+            }
+            if (previous > maskAt - 4 - 2 * rowVar)
+                return 0;
+        }
+    }
+    if (!s.held || !(p[maskAt + s.bitByte] & s.bitMask))
+        return 1; // NULL
+    const uchar *value = p + s.start;
+    if (!s.fixed) {
+        const int start = qFromLittleEndian<quint16>(firstOffset - 2 * s.varIndex);
+        const int end = qFromLittleEndian<quint16>(firstOffset - 2 * (s.varIndex + 1));
+        if (end - start < s.width)
+            return 0;
+        value = p + start;
+    } else if (s.tooShort) {
+        return 0;
+    }
+    const qint64 stored = s.width == 1   ? qint64(*value)
+                          : s.width == 2 ? qint64(qFromLittleEndian<qint16>(value))
+                                         : qint64(qFromLittleEndian<qint32>(value));
+    return stored != s.value ? 1 : 0;
+}
+
+// Which Jet 4 rows a RawEquals passes over: crackRow's checks, each made
+// once, and the value. The shape of the rows is worked out again only when
+// a row has another than the row before.
 class RawSkipper
 {
 public:
-    RawSkipper(const TableDefinition &table, const RawEquals &filter) : m_filter(filter)
+    RawSkipper(const TableDefinition &table, const RawEquals &filter)
     {
         const ColumnDefinition &column = table.columns[filter.column];
         m_number = column.number;
@@ -563,68 +638,35 @@ public:
         std::sort(m_variableIndexes.begin(), m_variableIndexes.end());
         m_variableIndexes.erase(std::unique(m_variableIndexes.begin(), m_variableIndexes.end()),
                                 m_variableIndexes.end());
+        m_shape.width = filter.width;
+        m_shape.value = filter.value;
+        m_shape.fixed = m_fixed;
+        m_shape.start = m_start;
+        m_shape.tooShort = m_fixed && m_length < filter.width;
+        m_shape.varIndex = m_varIndex;
+        m_shape.bitByte = m_number / 8;
+        m_shape.bitMask = 1u << (m_number % 8);
     }
+
+    const RowShape &shape() const { return m_shape; }
 
     // True only for a row crackRow takes whose column is NULL or holds another value.
     bool skips(QByteArrayView row)
-    {
-        // A row of the shape of the row before, long enough for every check
-        // on lengths to hold: only the offsets and the value are left to look at.
-        const int length = static_cast<int>(row.size());
-        const uchar *p = bytesOf(row);
-        if (length < m_fastLength || qFromLittleEndian<quint16>(p) != m_rowColumns)
-            return skipsAnyRow(row);
-        const int maskAt = length - m_maskBytes;
-        const uchar *firstOffset = p + maskAt - 4;
-        if (m_trailer) {
-            if (qFromLittleEndian<quint16>(p + maskAt - 2) != m_rowVar)
-                return skipsAnyRow(row);
-            const int trailerStart = maskAt - 4 - 2 * m_rowVar;
-            if (m_contiguous && m_checkedIndexes > 0) {
-                // Offsets 0 .. k in order, within the row: the same checks
-                // as those of each column's pair.
-                int previous = qFromLittleEndian<quint16>(firstOffset);
-                if (previous < 2)
-                    return false;
-                for (int i = 1; i <= m_checkedIndexes; ++i) {
-                    const int next = qFromLittleEndian<quint16>(firstOffset - 2 * i);
-                    if (next < previous)
-                        return false;
-                    previous = next;
-                }
-                if (previous > trailerStart)
-                    return false;
-            } else {
-                for (int k = 0; k < m_checkedIndexes; ++k) {
-                    const int index = m_variableIndexes[static_cast<size_t>(k)];
-                    const int start = qFromLittleEndian<quint16>(firstOffset - 2 * index);
-                    const int end = qFromLittleEndian<quint16>(firstOffset - 2 * (index + 1));
-                    if (start < 2 || end < start || end > trailerStart)
-                        return false;
-                }
-            }
-        }
-        return skipsValue(p, maskAt, firstOffset);
-    }
-
-private:
-    // The same for any row, the shape worked out again when it changed.
-    bool skipsAnyRow(QByteArrayView row)
     {
         const int length = static_cast<int>(row.size());
         if (length < 3)
             return false;
         const uchar *p = bytesOf(row);
         const int rowColumns = qFromLittleEndian<quint16>(p);
-        if (rowColumns != m_rowColumns)
+        if (rowColumns != m_shape.rowColumns)
             shapeFor(rowColumns);
-        if (2 + m_maskBytes > length)
+        if (2 + m_shape.maskBytes > length)
             return false;
-        const int maskAt = length - m_maskBytes;
+        const int maskAt = length - m_shape.maskBytes;
         int rowVar = 0;
         int trailerStart = maskAt;
         const uchar *firstOffset = p + maskAt - 4; // offset i lies 2 i bytes before it
-        if (m_trailer) {
+        if (m_shape.trailer) {
             if (maskAt < 4)
                 return false;
             rowVar = qFromLittleEndian<quint16>(p + maskAt - 2);
@@ -640,69 +682,68 @@ private:
                     return false;
             }
         }
-        if (rowVar != m_rowVar)
+        if (rowVar != m_shape.rowVar)
             varShapeFor(rowColumns, rowVar);
         if (m_fixedEnd > trailerStart)
             return false;
-        return skipsValue(p, maskAt, firstOffset);
-    }
-
-    // For a sound row: NULL, or another value, is passed over.
-    bool skipsValue(const uchar *p, int maskAt, const uchar *firstOffset) const
-    {
-        if (!m_held || !(p[maskAt + m_number / 8] & (1u << (m_number % 8))))
+        // Sound: NULL, or another value, is passed over.
+        if (!m_shape.held || !(p[maskAt + m_shape.bitByte] & m_shape.bitMask))
             return true;
         const uchar *value = p + m_start;
         if (!m_fixed) {
             const int start = qFromLittleEndian<quint16>(firstOffset - 2 * m_varIndex);
             const int end = qFromLittleEndian<quint16>(firstOffset - 2 * (m_varIndex + 1));
-            if (end - start < m_filter.width)
+            if (end - start < m_shape.width)
                 return false;
             value = p + start;
-        } else if (m_length < m_filter.width) {
+        } else if (m_shape.tooShort) {
             return false;
         }
-        const qint64 stored = m_filter.width == 1   ? qint64(*value)
-                              : m_filter.width == 2 ? qint64(qFromLittleEndian<qint16>(value))
-                                                    : qint64(qFromLittleEndian<qint32>(value));
-        return stored != m_filter.value;
+        const qint64 stored = m_shape.width == 1   ? qint64(*value)
+                              : m_shape.width == 2 ? qint64(qFromLittleEndian<qint16>(value))
+                                                   : qint64(qFromLittleEndian<qint32>(value));
+        return stored != m_shape.value;
     }
 
+private:
     void shapeFor(int rowColumns)
     {
-        m_rowColumns = rowColumns;
-        m_maskBytes = (rowColumns + 7) / 8;
-        m_trailer = m_hasVariable && m_firstVariableNumber < rowColumns;
-        m_rowVar = -1; // worked out again with the row's variable count
+        m_shape.rowColumns = rowColumns;
+        m_shape.maskBytes = (rowColumns + 7) / 8;
+        m_shape.trailer = m_hasVariable && m_firstVariableNumber < rowColumns;
+        m_shape.rowVar = -1; // worked out again with the row's variable count
+        m_shape.fastLength = std::numeric_limits<int>::max();
     }
 
     void varShapeFor(int rowColumns, int rowVar)
     {
-        m_rowVar = rowVar;
+        RowShape &s = m_shape;
+        s.rowVar = rowVar;
         const int rowFixed = rowColumns - rowVar;
         m_fixedEnd = m_fixedEnds[std::min<size_t>(static_cast<size_t>(rowFixed), m_fixedEnds.size() - 1)];
-        m_held = m_number < rowColumns && (m_fixed ? m_fixedRank < rowFixed : m_varIndex < rowVar);
-        // The variable columns whose offsets are checked, and whether they are 0 .. k - 1.
-        m_checkedIndexes = 0;
-        m_contiguous = true;
+        s.held = m_number < rowColumns && (m_fixed ? m_fixedRank < rowFixed : m_varIndex < rowVar);
+        // The variable columns whose offsets are checked; the quick test
+        // takes them when they are 0 .. k - 1.
+        int checked = 0;
+        bool contiguous = true;
         for (const int index : m_variableIndexes) {
             if (index >= rowVar)
                 break;
-            m_contiguous = m_contiguous && index == m_checkedIndexes;
-            ++m_checkedIndexes;
+            contiguous = contiguous && index == checked;
+            ++checked;
         }
+        s.checkedOffsets = checked;
         // The least length at which every check on lengths holds for this shape.
-        const qint64 trailerBytes = m_trailer ? 4 + 2 * qint64(rowVar) : 0;
-        qint64 fast = std::max<qint64>(3, 2 + m_maskBytes);
-        if (m_trailer)
-            fast = std::max<qint64>(fast, m_maskBytes + trailerBytes + 2);
-        fast = std::max<qint64>(fast, qint64(m_fixedEnd) + m_maskBytes + trailerBytes);
-        const bool usable = !m_trailer || rowVar <= rowColumns;
-        m_fastLength = usable && fast <= std::numeric_limits<int>::max() ? static_cast<int>(fast)
+        const qint64 trailerBytes = s.trailer ? 4 + 2 * qint64(rowVar) : 0;
+        qint64 fast = std::max<qint64>(3, 2 + s.maskBytes);
+        if (s.trailer)
+            fast = std::max<qint64>(fast, s.maskBytes + trailerBytes + 2);
+        fast = std::max<qint64>(fast, qint64(m_fixedEnd) + s.maskBytes + trailerBytes);
+        const bool usable = contiguous && (!s.trailer || rowVar <= rowColumns);
+        s.fastLength = usable && fast <= std::numeric_limits<int>::max() ? static_cast<int>(fast)
                                                                          : std::numeric_limits<int>::max();
     }
 
-    RawEquals m_filter;
     int m_number = 0;
     bool m_fixed = false;
     int m_fixedRank = 0;
@@ -711,18 +752,10 @@ private:
     int m_varIndex = 0;
     bool m_hasVariable = false;
     int m_firstVariableNumber = 0;
-    std::vector<int> m_fixedEnds;
-    std::vector<int> m_variableIndexes;
-    // The shape of the rows seen last.
-    int m_rowColumns = -1;
-    int m_maskBytes = 0;
-    bool m_trailer = false;
-    int m_rowVar = -1;
-    int m_fixedEnd = 0;
-    bool m_held = false; // the row holds the column (as NULL or not)
-    int m_checkedIndexes = 0;
-    bool m_contiguous = true;
-    int m_fastLength = std::numeric_limits<int>::max(); // no shape yet
+    std::vector<int> m_fixedEnds;       // [k]: the furthest end of the first k fixed columns
+    std::vector<int> m_variableIndexes; // ascending, each once
+    int m_fixedEnd = 0;                 // of the fixed columns the rows of the shape hold
+    RowShape m_shape;
 };
 
 } // namespace
@@ -730,26 +763,31 @@ private:
 Status scanRows(const PageReader &pages, const TableDefinition &table, const std::vector<qint64> &listed,
                 const std::function<Status(QByteArrayView row)> &row)
 {
-    return scanListed(pages, table, listed, row);
+    qint64 number = 0;
+    auto none = [](const uchar *, int) { return false; };
+    return scanListed(pages, table, listed, row, none, number);
 }
 
 Status scanRows(const PageReader &pages, const TableDefinition &table, const std::vector<qint64> &listed,
                 const RawEquals &filter, const std::function<Status(QByteArrayView row, qint64 number)> &row)
 {
     qint64 number = 0;
+    auto each = [&](QByteArrayView r) { return row(r, number); };
     // Jet 3 rows are all handed on: their offsets need the jump table.
     if (pages.format().jet3) {
-        auto each = [&](QByteArrayView r) { return row(r, ++number); };
-        return scanListed(pages, table, listed, each);
+        auto none = [](const uchar *, int) { return false; };
+        return scanListed(pages, table, listed, each, none, number);
     }
     RawSkipper skipper(table, filter);
-    auto each = [&](QByteArrayView r) -> Status {
-        ++number;
-        if (skipper.skips(r))
-            return std::nullopt;
-        return row(r, number);
+    auto skip = [&skipper, shape = skipper.shape()](const uchar *p, int length) mutable {
+        const int quick = quickSkip(shape, p, length);
+        if (quick >= 0)
+            return quick == 1;
+        const bool skipped = skipper.skips(QByteArrayView(p, length));
+        shape = skipper.shape();
+        return skipped;
     };
-    return scanListed(pages, table, listed, each);
+    return scanListed(pages, table, listed, each, skip, number);
 }
 
 Result<std::vector<CatalogEntry>> readCatalog(const PageReader &pages)
