@@ -4,6 +4,7 @@
 #include "jet/JetScanner.h"
 #include "jet/JetValues.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 #include <QtEndian>
 
@@ -118,6 +119,8 @@ private slots:
     void brokenTableDefinitions();
     void crackRows_data();
     void crackRows();
+    void filteredScanPassesOverExactlyTheSoundOtherRows_data();
+    void filteredScanPassesOverExactlyTheSoundOtherRows();
     void decryptsPages();
 };
 
@@ -485,6 +488,187 @@ void TestJetScanner::crackRows()
             got.append(u"%1+%2"_s.arg(found[i].start).arg(found[i].length));
     }
     QCOMPARE(got.join(u' '), places);
+}
+
+void TestJetScanner::filteredScanPassesOverExactlyTheSoundOtherRows_data()
+{
+    QTest::addColumn<int>("column"); // the filter column's index in the definition
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("onePage"); // all rows on one page, read alone (no run)
+
+    QTest::newRow("Integer, fixed") << 4 << 2 << false;
+    QTest::newRow("Long Integer, fixed") << 0 << 4 << false;
+    QTest::newRow("Byte of a Long Integer") << 0 << 1 << false;
+    QTest::newRow("on a variable column") << 1 << 2 << false;
+    QTest::newRow("one page") << 4 << 2 << true;
+}
+
+void TestJetScanner::filteredScanPassesOverExactlyTheSoundOtherRows()
+{
+    // Thousands of rows, most sound, some of another shape, many damaged
+    // (bytes changed, cut short, grown): the filtered scan must hand on
+    // exactly the rows that crackRow refuses or that may hold the value,
+    // with their numbers, and the checker must agree with crackRow on each.
+    QFETCH(int, column);
+    QFETCH(int, width);
+    QFETCH(bool, onePage);
+
+    // Id (Long, fixed 0), Name (Text, variable 0), Flag (Boolean), Note
+    // (Text, variable 1), Unit (Integer, fixed 4).
+    TableDefinition table;
+    table.page = 2;
+    table.varColumns = 2;
+    auto def = [](int type, int number, bool fixed, int offset, int length, int varIndex) {
+        ColumnDefinition c;
+        c.type = type;
+        c.number = number;
+        c.fixed = fixed;
+        c.fixedOffset = offset;
+        c.length = length;
+        c.varIndex = varIndex;
+        return c;
+    };
+    table.columns = {def(kTypeLongInteger, 0, true, 0, 4, 0), def(kTypeText, 1, false, 0, 100, 0),
+                     def(kTypeBoolean, 2, true, 6, 0, 0), def(kTypeText, 3, false, 0, 100, 1),
+                     def(kTypeInteger, 4, true, 4, 2, 0)};
+    const qint64 wanted = 2;
+
+    QRandomGenerator random(20261219);
+    auto goodRow = [&](int columns) {
+        // Columns 0 .. columns - 1; fixed data first, then the variable data,
+        // then the offsets (last first), the variable count and the mask.
+        const int variable = columns > 3 ? 2 : columns > 1 ? 1 : 0;
+        QByteArray row(2, '\0');
+        put16(row, 0, quint16(columns));
+        QByteArray fixedPart(6, '\0');
+        put32(fixedPart, 0, random.generate());
+        put16(fixedPart, 4, quint16(random.bounded(4)));
+        row += fixedPart;
+        QList<int> offsets{int(row.size())};
+        for (int v = 0; v < variable; ++v) {
+            row += QByteArray(random.bounded(6), char('a' + v));
+            offsets.append(int(row.size()));
+        }
+        QByteArray mask((columns + 7) / 8, '\0');
+        for (int c = 0; c < columns; ++c) {
+            if (random.bounded(8) != 0)
+                mask[c / 8] = char(mask[c / 8] | (1 << (c % 8)));
+        }
+        if (variable > 0) {
+            for (int i = int(offsets.size()) - 1; i >= 0; --i) {
+                QByteArray offset(2, '\0');
+                put16(offset, 0, quint16(offsets[i]));
+                row += offset;
+            }
+            QByteArray count(2, '\0');
+            put16(count, 0, quint16(variable));
+            row += count;
+        }
+        return row + mask;
+    };
+    QList<QByteArray> rows;
+    for (int i = 0; i < 6000; ++i) {
+        QByteArray row = goodRow(i % 50 == 7 ? int(random.bounded(1, 5)) : 5);
+        switch (random.bounded(6)) {
+        case 0: // a byte changed anywhere
+            row[random.bounded(int(row.size()))] = char(random.bounded(256));
+            break;
+        case 1: // cut short or grown at the end
+            if (random.bounded(2) != 0)
+                row.chop(random.bounded(1, int(row.size())));
+            else
+                row.append(QByteArray(random.bounded(1, 4), char(random.bounded(256))));
+            break;
+        case 2: // a small number where the trailer's offsets are
+            if (row.size() > 12)
+                put16(row, int(row.size()) - 1 - 2 * int(random.bounded(1, 5)), quint16(random.bounded(4)));
+            break;
+        default:
+            break;
+        }
+        if (row.isEmpty())
+            row = "x";
+        rows.append(row);
+    }
+
+    // The rows packed onto data pages from page 4 on (page 3: a page of
+    // another table, to split the page list into two runs).
+    const JetFormat &format = JetFormat::jet4();
+    const QByteArray empty(format.pageSize, '\0');
+    QList<QByteArray> pagesOfFile{empty, empty, empty, packedPage(format, 9, {"other"}, {})};
+    std::vector<qint64> listed;
+    QList<QByteArray> onThisPage;
+    int used = format.rowCountOffset + 2;
+    auto flush = [&] {
+        if (onThisPage.isEmpty())
+            return;
+        listed.push_back(pagesOfFile.size());
+        pagesOfFile.append(packedPage(format, quint32(table.page), onThisPage, {}));
+        onThisPage.clear();
+        used = format.rowCountOffset + 2;
+    };
+    const qsizetype rowCount = onePage ? 60 : rows.size();
+    for (qsizetype i = 0; i < rowCount; ++i) {
+        if (used + rows[i].size() + 2 > format.pageSize)
+            flush();
+        onThisPage.append(rows[i]);
+        used += int(rows[i].size()) + 2;
+    }
+    flush();
+    if (!onePage)
+        std::swap(listed[listed.size() / 2], listed.back()); // out of file order: more runs
+    PageReader pages(file(pagesOfFile), format, 0);
+
+    // What crackRow says of each row, in the order the page list gives them.
+    QList<qint64> expected;
+    qint64 number = 0;
+    qint64 sound = 0;
+    const RowCracker cracker(table, format);
+    std::vector<FieldPlace> places;
+    QString crackMismatch;
+    const auto status = scanRows(pages, table, listed, [&](QByteArrayView row) -> lexivox::Status {
+        ++number;
+        FieldPlace place;
+        const bool checked = cracker.check(row, size_t(column), place);
+        const bool cracked = !crackRow(row, table, format, places);
+        if (checked != cracked || (cracked && (place.present != places[size_t(column)].present ||
+                                               place.start != places[size_t(column)].start ||
+                                               place.length != places[size_t(column)].length)))
+            crackMismatch = u"row %1"_s.arg(number);
+        if (!cracked) {
+            expected.append(number);
+            return std::nullopt;
+        }
+        ++sound;
+        const FieldPlace &at = places[size_t(column)];
+        if (!at.present)
+            return std::nullopt;
+        if (at.length < width) {
+            expected.append(number);
+            return std::nullopt;
+        }
+        const QByteArrayView bytes = row.sliced(at.start, width);
+        const qint64 stored = width == 1   ? qint64(uchar(bytes[0]))
+                              : width == 2 ? qint64(qFromLittleEndian<qint16>(bytes.data()))
+                                           : qint64(qFromLittleEndian<qint32>(bytes.data()));
+        if (stored == wanted)
+            expected.append(number);
+        return std::nullopt;
+    });
+    QVERIFY(!status);
+    QCOMPARE(crackMismatch, QString());
+    QCOMPARE(number, rowCount);
+    QVERIFY(sound > rowCount / 2 && sound < rowCount); // both kinds are there
+    QVERIFY(expected.size() > 3);
+
+    QList<qint64> handedOn;
+    const auto filtered = scanRows(pages, table, listed, RawEquals{size_t(column), width, wanted},
+                                   [&](QByteArrayView, qint64 n) -> lexivox::Status {
+                                       handedOn.append(n);
+                                       return std::nullopt;
+                                   });
+    QVERIFY(!filtered);
+    QCOMPARE(handedOn, expected);
 }
 
 void TestJetScanner::decryptsPages()
