@@ -26,6 +26,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <future>
 #include <optional>
 
 namespace lexivox::app {
@@ -304,6 +305,10 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
     study_window::FormMain::installFontSubstitutions();
     library::WordLibrary wordLibrary(folder, mode, readLibraryPassword(libraryFolder, settingsFolder));
     wordLibrary.setJet3CodePage(readLibraryCodePage(libraryFolder, settingsFolder));
+    // The library opens on a thread of its own while the window is built;
+    // nothing else reaches it until the session's load has taken the result.
+    std::future<Status> opening =
+        std::async(std::launch::async, [&wordLibrary] { return StudySession::openLibrary(wordLibrary); });
     const auto device =
         audio::createSdlAudioDevice([&wordLibrary](const QString &path) { return wordLibrary.mediaBytes(path); });
     study_window::FormMain formMain(wordLibrary, *device);
@@ -327,7 +332,7 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
         });
     }
 
-    if (const auto error = session.load()) {
+    if (const auto error = session.load(std::move(opening))) {
         showLibraryFailure(error->message);
         return 1;
     }

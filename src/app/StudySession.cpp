@@ -36,10 +36,13 @@ StudySession::StudySession(study_window::FormMain &window, QObject *parent)
 
 Status StudySession::load()
 {
+    return load(std::async(std::launch::deferred, [this] { return openLibrary(m_library); }));
+}
+
+Status StudySession::load(std::future<Status> opened)
+{
     audio::initAudioDevice(m_window.audioDevice());
-    auto error = m_library.openLibrary();
-    if (!error)
-        error = m_library.loadUnit(m_library.currentBook(), m_library.currentUnit());
+    auto error = opened.get();
     if (error) {
         m_window.closeAudioDevice();
         // The box names both: why the library was refused and any file that
@@ -49,6 +52,21 @@ Status StudySession::load()
         m_unloaded = true;
     }
     return error;
+}
+
+Status StudySession::openLibrary(library::WordLibrary &library)
+{
+    auto error = library.openLibrary();
+    if (!error)
+        error = library.loadUnit(library.currentBook(), library.currentUnit());
+    if (!error && library.currentUnit() != 1 && activateOpensFirstUnit(library))
+        (void)library.loadUnit(library.currentBook(), 1);
+    return error;
+}
+
+bool StudySession::activateOpensFirstUnit(const library::WordLibrary &library)
+{
+    return !library.book(library.currentBook()).BookName.isEmpty();
 }
 
 void StudySession::onActivate()

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <future>
 #include <optional>
 
 class QComboBox;
@@ -31,6 +32,16 @@ public:
     // failure the device is closed and every file is scrambled again; the
     // caller shows the error and ends the program.
     Status load();
+    // The same, with the library's part (openLibrary()) done already or on
+    // its way on a thread of its own; waits for it.
+    Status load(std::future<Status> opened);
+    // The library's part of the load, which reaches nothing of the window:
+    // opens the library, loads its starting unit, and reads ahead the unit
+    // the first Activate goes on to (unit 1 of the last book), so that the
+    // Activate finds it loaded. Runs on any thread while nothing else reaches
+    // the library. Only the opening and the starting unit can fail it: a
+    // unit read ahead that fails is read again by the Activate, which says why.
+    static Status openLibrary(library::WordLibrary &library);
 
     void onActivate();
     void fillBookList();
@@ -63,6 +74,9 @@ public:
 
 private:
     using Selection = void (StudySession::*)();
+    // The book the first Activate selects goes on to its unit 1 (see
+    // bookSelection): a book with a name.
+    static bool activateOpensFirstUnit(const library::WordLibrary &library);
     void selectEntry(QComboBox *list, int index, Selection selection);
     bool loadCurrentUnit();
     void showCurrentWord();
