@@ -307,8 +307,15 @@ void FormMain::LoadWordPic()
         // Read through the library, which reaches the file through its folder
         // and, for a library it may not write, makes it clear in memory.
         QByteArray bytes = m_library.mediaBytes(picturePath).value_or(QByteArray());
-        if (!bytes.isEmpty() && bytes == m_shownPictureBytes && m_Image1->hasPicture() &&
-            m_Image1->pixmap().devicePixelRatio() == m_Image1->devicePixelRatioF()) {
+        // An area that had no pixels showed the picture as nothing, whatever
+        // the screen.
+        const qreal dpr = m_Image1->devicePixelRatioF();
+        const bool shownAsDecoded =
+            m_Image1->hasPicture()
+                ? m_Image1->pixmap().devicePixelRatio() == dpr
+                : m_Image1->pictureSize().isValid() &&
+                      QSize(qRound(twipsToPixels(shownWidth) * dpr), qRound(twipsToPixels(shownHeight) * dpr)).isEmpty();
+        if (!bytes.isEmpty() && bytes == m_shownPictureBytes && shownAsDecoded) {
             const double ratio = static_cast<double>(m_shownPictureSize.height()) / m_shownPictureSize.width();
             const PictureSize fitted = fitPicture(m_Image1->twipsWidth(), m_Image1->twipsHeight(), ratio);
             keepShown = fitted.width == shownWidth && fitted.height == shownHeight;
@@ -329,9 +336,12 @@ void FormMain::LoadWordPic()
                 reader.supportsOption(QImageIOHandler::ScaledSize)) {
                 const double ratio = static_cast<double>(stored.height()) / stored.width();
                 const PictureSize fitted = fitPicture(m_Image1->twipsWidth(), m_Image1->twipsHeight(), ratio);
-                const qreal dpr = m_Image1->devicePixelRatioF();
-                const QSize target(qRound(twipsToPixels(fitted.width) * dpr),
-                                   qRound(twipsToPixels(fitted.height) * dpr));
+                QSize target(qRound(twipsToPixels(fitted.width) * dpr), qRound(twipsToPixels(fitted.height) * dpr));
+                // An area without a size shows no pixels: the decode only
+                // tells whether the file is a picture, at the least a JPEG
+                // decoder works for (an eighth of each side).
+                if (target.isEmpty())
+                    target = QSize((stored.width() + 7) / 8, (stored.height() + 7) / 8);
                 if (target.width() > 0 && target.height() > 0 && target.width() < stored.width() &&
                     target.height() < stored.height()) {
                     reader.setScaledSize(target);
