@@ -14,6 +14,7 @@
 #include "scrambler/LibraryFiles.h"
 #include "scrambler/LibraryFolder.h"
 #include "study_window/FormMain.h"
+#include "study_window/WindowResources.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -222,6 +223,9 @@ int runProgram(QApplication &application)
 int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool verbose,
              const scrambler::AccessOptions &accessOptions)
 {
+    // The fonts and the picture decoder load on a thread of their own while
+    // the library's folder is looked at and the window is built.
+    const std::future<void> windowResources = std::async(std::launch::async, &study_window::loadWindowResources);
     TerminationSignals termination;
     QWidget *window = nullptr;
     bool terminationRequested = false;

@@ -5,6 +5,7 @@
 #include "study_window/StudyRules.h"
 #include "study_window/WindowFonts.h"
 #include "study_window/WindowLayout.h"
+#include "study_window/WindowResources.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -149,7 +150,10 @@ FormMain::FormMain(library::WordLibrary &library, audio::WaveAudioDevice &device
     installFontSubstitutions();
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Lexivox"));
-    setWindowIcon(QIcon(QStringLiteral(":/study_window/lexivox-icon.png")));
+    // Read by the PNG reader itself: a reader left to find the format would
+    // load every image plugin first.
+    setWindowIcon(QIcon(QPixmap::fromImage(
+        QImageReader(QStringLiteral(":/study_window/lexivox-icon.png"), QByteArrayLiteral("png")).read())));
     setFont(windowFont(kWindowFont));
     resize(twipsToPixels(kClientWidthTwips), twipsToPixels(kClientHeightTwips));
 
@@ -324,7 +328,7 @@ void FormMain::LoadWordPic()
             pictureSize = m_shownPictureSize;
         } else {
             QBuffer buffer(&bytes);
-            QImageReader reader(&buffer);
+            QImageReader reader(&buffer, pictureFormat(bytes));
             reader.setAutoTransform(true);
             // Decoded right at the size the area will show it in (a JPEG
             // decoder skips most of the work then), when the file says its

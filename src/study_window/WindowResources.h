@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+// What the study window takes from the system before its first paint that is
+// slow to load: the font database (every installed font, read through
+// fontconfig) and the JPEG decoder, an image plugin. Qt Gui only.
+namespace lexivox::study_window {
+
+// Loads both on the calling thread, which may be any thread once the
+// application object exists: Qt's font database and its image plugins are
+// loaded under their own locks, and a window built meanwhile finds them
+// loaded, or waits for the load under way.
+void loadWindowResources();
+
+// The image format that a picture's first bytes name, for the formats
+// pictures mostly come in ("jpeg", "png"); empty for any other. A reader told
+// the format takes its decoder at once, the one it would have found; a reader
+// left to find it asks the image plugins in turn, loading each on the way.
+QByteArray pictureFormat(QByteArrayView bytes);
+
+} // namespace lexivox::study_window
