@@ -223,8 +223,9 @@ int runProgram(QApplication &application)
 int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool verbose,
              const scrambler::AccessOptions &accessOptions)
 {
-    // The fonts and the picture decoder load on a thread of their own while
-    // the library's folder is looked at and the window is built.
+    // The library opens on a thread of its own while the window is built; the
+    // fonts, the picture decoder and the icon load on another, from now on.
+    LibraryOpening opening;
     const std::future<void> windowResources = std::async(std::launch::async, &study_window::loadWindowResources);
     TerminationSignals termination;
     QWidget *window = nullptr;
@@ -309,10 +310,10 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
     study_window::FormMain::installFontSubstitutions();
     library::WordLibrary wordLibrary(folder, mode, readLibraryPassword(libraryFolder, settingsFolder));
     wordLibrary.setJet3CodePage(readLibraryCodePage(libraryFolder, settingsFolder));
-    // The library opens on a thread of its own while the window is built;
-    // nothing else reaches it until the session's load has taken the result.
-    std::future<Status> opening =
-        std::async(std::launch::async, [&wordLibrary] { return StudySession::openLibrary(wordLibrary); });
+    // Nothing else reaches the library until the session's load has taken
+    // the result, and it is not destroyed before.
+    opening.open(wordLibrary);
+    const auto openingOver = qScopeGuard([&opening] { opening.wait(); });
     const auto device =
         audio::createSdlAudioDevice([&wordLibrary](const QString &path) { return wordLibrary.mediaBytes(path); });
     study_window::FormMain formMain(wordLibrary, *device);
@@ -336,7 +337,7 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
         });
     }
 
-    if (const auto error = session.load(std::move(opening))) {
+    if (const auto error = session.load(opening.result())) {
         showLibraryFailure(error->message);
         return 1;
     }

@@ -19,6 +19,39 @@ constexpr qint32 kImageHeightTwips = 5300;
 
 } // namespace
 
+LibraryOpening::LibraryOpening()
+    : m_result(std::async(std::launch::async, [given = m_library.get_future()]() mutable -> Status {
+          library::WordLibrary *library = given.get();
+          return library ? StudySession::openLibrary(*library) : Status();
+      }))
+{
+}
+
+LibraryOpening::~LibraryOpening()
+{
+    if (!m_given)
+        m_library.set_value(nullptr);
+    wait();
+}
+
+void LibraryOpening::open(library::WordLibrary &library)
+{
+    Q_ASSERT(!m_given);
+    m_given = true;
+    m_library.set_value(&library);
+}
+
+std::future<Status> LibraryOpening::result()
+{
+    return std::move(m_result);
+}
+
+void LibraryOpening::wait()
+{
+    if (m_result.valid())
+        m_result.wait();
+}
+
 StudySession::StudySession(study_window::FormMain &window, QObject *parent)
     : QObject(parent), m_window(window), m_library(window.wordLibrary())
 {

@@ -19,6 +19,31 @@ namespace lexivox::app {
 
 inline const QString kProgramName = QStringLiteral("Lexivox");
 
+// StudySession::openLibrary() on a thread of its own, started before the
+// library exists and given it once it does (a thread started while other
+// threads load fonts and plugins may wait for them to start running). From
+// open() on, nothing else may reach the library until result() has been
+// waited for. One that is never given a library ends its thread unused.
+class LibraryOpening
+{
+public:
+    LibraryOpening();
+    ~LibraryOpening();
+    LibraryOpening(const LibraryOpening &) = delete;
+    LibraryOpening &operator=(const LibraryOpening &) = delete;
+
+    void open(library::WordLibrary &library);
+    // What openLibrary() returned, once it has; for StudySession::load().
+    std::future<Status> result();
+    // Waits for the thread, whatever it does.
+    void wait();
+
+private:
+    std::promise<library::WordLibrary *> m_library;
+    bool m_given = false;
+    std::future<Status> m_result;
+};
+
 // The program around the study window: its load, its Activate handling, the
 // book and unit lists with the two unit buttons, and its unload.
 class StudySession : public QObject

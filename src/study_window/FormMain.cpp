@@ -150,10 +150,7 @@ FormMain::FormMain(library::WordLibrary &library, audio::WaveAudioDevice &device
     installFontSubstitutions();
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Lexivox"));
-    // Read by the PNG reader itself: a reader left to find the format would
-    // load every image plugin first.
-    setWindowIcon(QIcon(QPixmap::fromImage(
-        QImageReader(QStringLiteral(":/study_window/lexivox-icon.png"), QByteArrayLiteral("png")).read())));
+    setWindowIcon(QIcon(QPixmap::fromImage(windowIconImage())));
     setFont(windowFont(kWindowFont));
     resize(twipsToPixels(kClientWidthTwips), twipsToPixels(kClientHeightTwips));
 

@@ -8,12 +8,20 @@ namespace lexivox::study_window {
 
 void loadWindowResources()
 {
+    (void)windowIconImage();
     (void)QFontDatabase::families();
     // Asking for the JPEG reader loads its plugin; there is nothing to read.
     QBuffer nothing;
     nothing.open(QIODevice::ReadOnly);
     QImageReader reader(&nothing, QByteArrayLiteral("jpeg"));
     (void)reader.canRead();
+}
+
+const QImage &windowIconImage()
+{
+    static const QImage icon =
+        QImageReader(QStringLiteral(":/study_window/lexivox-icon.png"), QByteArrayLiteral("png")).read();
+    return icon;
 }
 
 QByteArray pictureFormat(QByteArrayView bytes)

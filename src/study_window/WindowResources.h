@@ -2,17 +2,22 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QImage>
 
 // What the study window takes from the system before its first paint that is
 // slow to load: the font database (every installed font, read through
 // fontconfig) and the JPEG decoder, an image plugin. Qt Gui only.
 namespace lexivox::study_window {
 
-// Loads both on the calling thread, which may be any thread once the
-// application object exists: Qt's font database and its image plugins are
-// loaded under their own locks, and a window built meanwhile finds them
-// loaded, or waits for the load under way.
+// Loads them and the window's icon on the calling thread, which may be any
+// thread once the application object exists: Qt's font database and its image
+// plugins are loaded under their own locks, and a window built meanwhile finds
+// them loaded, or waits for the load under way.
 void loadWindowResources();
+
+// The window's icon, read once (by the PNG reader itself: a reader left to
+// find the format would load every image plugin first). Any thread.
+const QImage &windowIconImage();
 
 // The image format that a picture's first bytes name, for the formats
 // pictures mostly come in ("jpeg", "png"); empty for any other. A reader told
