@@ -23,9 +23,11 @@
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdio>
 #include <future>
 #include <optional>
@@ -105,6 +107,39 @@ void closeEverything(QWidget *window)
     if (window)
         window->close();
 }
+
+// Calls `then` once, when `window` has been painted for the first time
+// (the paint and its flush over), or kFirstPaintWait after it was made, which
+// ever comes first.
+class FirstPaint : public QObject
+{
+public:
+    FirstPaint(QWidget &window, std::function<void()> then) : m_then(std::move(then))
+    {
+        window.installEventFilter(this);
+        QTimer::singleShot(kFirstPaintWait, this, &FirstPaint::done);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, &FirstPaint::done);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kFirstPaintWait{500};
+
+    void done()
+    {
+        if (auto then = std::exchange(m_then, nullptr))
+            then();
+    }
+
+    std::function<void()> m_then;
+};
 
 } // namespace
 
@@ -243,8 +278,10 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
     }
     const std::shared_ptr<const scrambler::LibraryFolder> folder = std::move(opened).value();
     // What costs little is decided here; the files of media folders of many
-    // thousands are looked at while the window comes up.
-    auto check = std::make_unique<scrambler::AccessCheck>(*folder, accessOptions);
+    // thousands are looked at once the window has come up.
+    scrambler::AccessOptions heldOptions = accessOptions;
+    heldOptions.heldUntilReleased = true;
+    auto check = std::make_unique<scrambler::AccessCheck>(*folder, heldOptions);
     std::optional<scrambler::AccessDecision> access = check->decision();
     const auto sayMode = [&](const scrambler::AccessDecision &decided) {
         if (!verbose)
@@ -346,6 +383,12 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
         return session.failed() ? 1 : 0;
     }
     window = &formMain;
+    // The check goes on once the first word is painted, or after a while in
+    // a window that is not painted.
+    FirstPaint painted(formMain, [&check] {
+        if (check)
+            check->release();
+    });
     formMain.show();
     const int exitCode = QApplication::exec();
     window = nullptr;

@@ -35,6 +35,8 @@ struct Index
     bool built = false;
     bool racy = true;
     int building = 0;         // IndexBuilds running for the folder
+    // Those of them that want to know when a lookup waits for them.
+    std::vector<std::pair<const IndexBuild *, std::function<void()>>> awaited;
     QByteArray names;         // raw, each followed by a NUL
     std::vector<Slot> byHash; // sorted by hash, then offset
 };
@@ -133,6 +135,8 @@ QStringList spellingsOf(const LibraryFolder &library, const QString &folder, con
         if (!exact.isEmpty() && isEntry(library, exact, kind))
             return {exact.mid(folder.isEmpty() ? 0 : folder.size() + 1)};
         lock.lock();
+        for (const auto &build : index.awaited)
+            build.second();
         g_changed.wait(lock, [&] { return index.building == 0; });
     }
     if (!index.built || index.racy || index.stamp != info.modifiedMs) {
@@ -174,11 +178,14 @@ QString findEntry(const LibraryFolder &library, const QString &folder, const QSt
     return {};
 }
 
-IndexBuild::IndexBuild(const EntryInfo &folder)
+IndexBuild::IndexBuild(const EntryInfo &folder, std::function<void()> awaited)
     : m_device(folder.device), m_inode(folder.inode), m_stamp(folder.modifiedMs)
 {
     const std::lock_guard lock(g_mutex);
-    ++g_indexes[{m_device, m_inode}].building;
+    Index &index = g_indexes[{m_device, m_inode}];
+    ++index.building;
+    if (awaited)
+        index.awaited.emplace_back(this, std::move(awaited));
 }
 
 IndexBuild::~IndexBuild()
@@ -205,7 +212,9 @@ void IndexBuild::end()
     m_ended = true;
     {
         const std::lock_guard lock(g_mutex);
-        --g_indexes[{m_device, m_inode}].building;
+        Index &index = g_indexes[{m_device, m_inode}];
+        --index.building;
+        std::erase_if(index.awaited, [this](const auto &build) { return build.first == this; });
     }
     g_changed.notify_all();
 }

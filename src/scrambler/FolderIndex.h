@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace lexivox::scrambler {
 
 enum class EntryKind
@@ -45,8 +47,10 @@ bool codePointLess(const QString &a, const QString &b);
 class IndexBuild
 {
 public:
-    // `folder` as it was when it was opened for the listing.
-    explicit IndexBuild(const EntryInfo &folder);
+    // `folder` as it was when it was opened for the listing. `awaited`, if
+    // given, is called each time a lookup starts waiting for this build, with
+    // the indexes' lock held: it may only take note and wake a thread.
+    explicit IndexBuild(const EntryInfo &folder, std::function<void()> awaited = {});
     ~IndexBuild();
     IndexBuild(const IndexBuild &) = delete;
     IndexBuild &operator=(const IndexBuild &) = delete;

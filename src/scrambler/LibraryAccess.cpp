@@ -110,6 +110,17 @@ struct AccessCheck::Work
     std::optional<AccessDecision> decision;
     std::function<void(const AccessDecision &)> done;
     bool stopped = false;
+    std::condition_variable releasedOrCancelled;
+    bool released = false;
+
+    void release()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            released = true;
+        }
+        releasedOrCancelled.notify_all();
+    }
 };
 
 AccessCheck::AccessCheck(const LibraryFolder &folder, AccessOptions options)
@@ -120,8 +131,12 @@ AccessCheck::AccessCheck(const LibraryFolder &folder, AccessOptions options)
         return;
     }
     // Announced here, so that the first lookup, made right after, knows.
+    Work *work = m_work.get();
+    std::function<void()> awaited;
+    if (work->options.heldUntilReleased)
+        awaited = [work] { work->release(); };
     for (LargeFolder &large : m_work->large)
-        large.index = std::make_unique<IndexBuild>(large.folder->info());
+        large.index = std::make_unique<IndexBuild>(large.folder->info(), awaited);
     m_work->thread = std::thread(&Work::run, m_work.get());
 }
 
@@ -180,6 +195,10 @@ AccessCheck::~AccessCheck()
 
 void AccessCheck::Work::run()
 {
+    if (options.heldUntilReleased) {
+        std::unique_lock lock(mutex);
+        releasedOrCancelled.wait(lock, [this] { return released || cancelled.load(); });
+    }
     if (options.beforeListing)
         options.beforeListing(cancelled);
     // Each folder listed on a thread of its own; its index is there as soon as
@@ -294,6 +313,7 @@ std::optional<AccessDecision> AccessCheck::decision() const
 
 AccessDecision AccessCheck::wait()
 {
+    release();
     std::unique_lock lock(m_work->mutex);
     m_work->decidedOrStopped.wait(lock, [this] { return m_work->decision || m_work->stopped; });
     if (!m_work->decision)
@@ -313,9 +333,18 @@ void AccessCheck::whenDecided(std::function<void(const AccessDecision &)> done)
     done(decision);
 }
 
+void AccessCheck::release()
+{
+    m_work->release();
+}
+
 void AccessCheck::cancel()
 {
-    m_work->cancelled = true;
+    {
+        const std::lock_guard lock(m_work->mutex);
+        m_work->cancelled = true;
+    }
+    m_work->releasedOrCancelled.notify_all();
     if (m_work->thread.joinable())
         m_work->thread.join();
     // Folders never listed (stopped before) end their announcement here.

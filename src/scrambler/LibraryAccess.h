@@ -41,6 +41,10 @@ struct AccessOptions
     // the flag that cancel() sets: lets a test hold the check where nothing
     // of it is known yet.
     std::function<void(const std::atomic<bool> &cancelled)> beforeListing;
+    // The files of large folders wait to be looked at until release() (or
+    // wait(), or a lookup that waits for one of their indexes): a run's
+    // window comes up first, without that work beside it.
+    bool heldUntilReleased = false;
 };
 
 // Decides once, at start and without writing, how a library may be used. It is
@@ -66,8 +70,10 @@ public:
 
     // The decision, once it is known.
     std::optional<AccessDecision> decision() const;
-    // Waits for the decision.
+    // Waits for the decision (releasing a held check).
     AccessDecision wait();
+    // Lets a check held by AccessOptions::heldUntilReleased go on.
+    void release();
     // `done` gets the decision once: at once on this thread when it is known
     // already, else on the checking thread when it comes (never after cancel()).
     void whenDecided(std::function<void(const AccessDecision &)> done);
