@@ -139,12 +139,23 @@ void StudySession::fillUnitList()
 {
     QComboBox *list = m_window.ComboUnit();
     const QSignalBlocker blocker(list);
-    list->clear();
     QStringList captions;
     captions.reserve(m_library.unitCount());
     for (int i = 1; i <= m_library.unitCount(); ++i)
         captions.append(m_library.unit(i).UnitCaption);
-    // One insertion for the whole list: a book may have thousands of units.
+    // A list that holds these entries already (the first Activate fills it
+    // for the book that its book selection then fills it for again) keeps
+    // them; else one insertion for the whole list: a book may have thousands
+    // of units.
+    bool same = list->count() == captions.size();
+    for (int i = 0; same && i < captions.size(); ++i)
+        same = list->itemText(i) == captions.at(i);
+    if (same) {
+        list->setCurrentIndex(-1);
+        list->clearEditText();
+        return;
+    }
+    list->clear();
     list->addItems(captions);
     list->setCurrentIndex(-1);
 }
