@@ -120,6 +120,8 @@ private slots:
     void everyWordIsShownWithoutWriting_data();
     void everyWordIsShownWithoutWriting();
     void checkStoppedBeforeItListsDecidesNothing();
+    void heldCheckGoesOnOnceReleased_data();
+    void heldCheckGoesOnOnceReleased();
     void pendingLibraryWritesNothingUntilSettled_data();
     void pendingLibraryWritesNothingUntilSettled();
     void wordShownAgainWhenTheIndexReachesAnotherFile();
@@ -273,6 +275,48 @@ void TestReadOnlyLibrary::checkStoppedBeforeItListsDecidesNothing()
     // The lookups make their own index once the check is gone.
     QCOMPARE(files.findWordVoice(u"PEAR"_s), testsupport::recordingPath(folder, u"pear"_s));
     QVERIFY(fullSnapshot(folder) == atRest);
+}
+
+void TestReadOnlyLibrary::heldCheckGoesOnOnceReleased_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("released") << u"release"_s;
+    QTest::newRow("waited for") << u"wait"_s;
+    // A spelling the folder does not hold needs the folder's index.
+    QTest::newRow("a lookup that needs the index") << u"lookup"_s;
+}
+
+void TestReadOnlyLibrary::heldCheckGoesOnOnceReleased()
+{
+    QFETCH(QString, how);
+    QTemporaryDir root;
+    const QString folder = root.filePath(u"library"_s);
+    QVERIFY(!threeWords().write(folder));
+    auto opened = scrambler::LibraryFolder::open(folder);
+    QVERIFY(opened);
+    const scrambler::LibraryFiles files(opened.value());
+
+    scrambler::AccessOptions options = filesOnThreads();
+    options.heldUntilReleased = true;
+    std::atomic<bool> listed{false};
+    options.beforeListing = [&listed](const std::atomic<bool> &) { listed = true; };
+    scrambler::AccessCheck check(*opened.value(), options);
+    // Held: nothing listed and nothing decided; the exact spelling meanwhile.
+    QCOMPARE(files.findWordPicture(u"pear"_s), testsupport::picturePath(folder, u"pear"_s));
+    QVERIFY(!listed);
+    QVERIFY(!check.decision());
+
+    if (how == u"release") {
+        check.release();
+        QTRY_VERIFY(check.decision());
+    } else if (how == u"wait") {
+        QCOMPARE(check.wait().mode, AccessMode::InPlace);
+    } else {
+        QCOMPARE(files.findWordVoice(u"PEAR"_s), testsupport::recordingPath(folder, u"pear"_s));
+        QTRY_VERIFY(check.decision());
+    }
+    QVERIFY(listed);
+    QCOMPARE(check.decision()->mode, AccessMode::InPlace);
 }
 
 void TestReadOnlyLibrary::pendingLibraryWritesNothingUntilSettled_data()
