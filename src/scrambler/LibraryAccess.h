@@ -58,7 +58,8 @@ struct AccessOptions
 // constructor. Those files are looked at on threads of the check's own,
 // which also build the folders' indexes for findEntry() (a lookup meanwhile
 // takes the exact spelling when it exists); the decision is known when both
-// are done. The folder must outlive the check.
+// are done. A check held until released starts on them only then. The folder
+// must outlive the check.
 class AccessCheck
 {
 public:
