@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace lexivox::jet {
@@ -127,7 +128,7 @@ QByteArray PageReader::page(qint64 page) const
     return bytes;
 }
 
-const char *PageReader::run(qint64 first, qint64 count, std::vector<char> &buffer) const
+const char *PageReader::run(qint64 first, qint64 count, RunBuffer &buffer) const
 {
     if (first <= 0 || count <= 0 || count > kMaxRunPages || first + count > m_pageCount)
         return nullptr;
@@ -135,15 +136,14 @@ const char *PageReader::run(qint64 first, qint64 count, std::vector<char> &buffe
     const qint64 bytes = count * size;
     char *into = nullptr;
     if (m_file) {
-        buffer.resize(static_cast<size_t>(bytes));
-        into = buffer.data();
+        into = buffer.room(bytes);
         if (!readAt(first * size, into, bytes))
             return nullptr;
     } else if (m_key == 0) {
         return m_memory.constData() + first * size;
     } else {
-        buffer.assign(m_memory.constData() + first * size, m_memory.constData() + first * size + bytes);
-        into = buffer.data();
+        into = buffer.room(bytes);
+        std::memcpy(into, m_memory.constData() + first * size, static_cast<size_t>(bytes));
     }
     if (m_key != 0) {
         for (qint64 i = 0; i < count; ++i) {

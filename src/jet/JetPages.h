@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <memory>
-#include <vector>
 
 class QFile;
 
@@ -55,6 +54,24 @@ void rc4(const uchar *key, int keyLength, uchar *data, qsizetype length);
 // XOR the page number, as four little-endian bytes.
 void pageKey(quint32 databaseKey, quint32 page, uchar key[4]);
 
+// Room for one run of pages, left as it is between runs (never cleared).
+class RunBuffer
+{
+public:
+    char *room(qint64 size)
+    {
+        if (size > m_size) {
+            m_bytes.reset(new char[static_cast<size_t>(size)]);
+            m_size = size;
+        }
+        return m_bytes.get();
+    }
+
+private:
+    std::unique_ptr<char[]> m_bytes;
+    qint64 m_size = 0;
+};
+
 class PageReader
 {
 public:
@@ -81,7 +98,7 @@ public:
     // not among them), in their clear form one after another: read from the
     // file with one read into `buffer`, or seen in the memory they are in.
     // nullptr when one of them lies beyond the end or they cannot be read.
-    const char *run(qint64 first, qint64 count, std::vector<char> &buffer) const;
+    const char *run(qint64 first, qint64 count, RunBuffer &buffer) const;
 
 private:
     bool readAt(qint64 offset, char *into, qint64 size) const;

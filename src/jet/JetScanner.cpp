@@ -510,7 +510,7 @@ Status scanListed(const PageReader &pages, const TableDefinition &table, const s
                   Skip &skip, qint64 &number)
 {
     const qsizetype pageSize = pages.format().pageSize;
-    std::vector<char> buffer; // one run of pages at most
+    RunBuffer buffer; // one run of pages at most
     for (size_t i = 0; i < listed.size();) {
         size_t count = 1;
         while (i + count < listed.size() && count < static_cast<size_t>(PageReader::kMaxRunPages) &&
