@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace lexivox::jet {
 namespace {
@@ -19,7 +20,9 @@ const uchar *bytesOf(QByteArrayView bytes)
 QString nonNull(QString text)
 {
     // An empty text is a value, not NULL: keep it a non-null QString.
-    return text.isNull() ? QStringLiteral("") : text;
+    if (text.isNull())
+        return QStringLiteral("");
+    return text;
 }
 
 bool gbByte(uchar c)
@@ -133,11 +136,11 @@ QString jet4Text(QByteArrayView bytes)
             }
         }
         text.truncate(length);
-        return nonNull(text);
+        return nonNull(std::move(text));
     }
     QString text(size / 2, Qt::Uninitialized);
     qFromLittleEndian<char16_t>(p, size / 2, text.data());
-    return nonNull(text);
+    return nonNull(std::move(text));
 }
 
 QString jet3Text(QByteArrayView bytes, int codePage)

@@ -76,7 +76,8 @@ public:
         if (auto error = fetch(column, at, value))
             return error;
         if (value.metaType().id() == QMetaType::QString) {
-            out = value.toString();
+            // The value is this reader's own copy: its text is taken, not copied.
+            out = std::move(*static_cast<QString *>(value.data()));
             return std::nullopt;
         }
         if (value.metaType().id() == QMetaType::LongLong || value.metaType().id() == QMetaType::Int) {
