@@ -325,7 +325,9 @@ void FormMain::LoadWordPic()
             pictureSize = m_shownPictureSize;
         } else {
             QBuffer buffer(&bytes);
-            QImageReader reader(&buffer, pictureFormat(bytes));
+            const QByteArray format = pictureFormat(bytes);
+            QImageReader reader(&buffer, format);
+            reader.setAutoDetectImageFormat(format.isEmpty());
             reader.setAutoTransform(true);
             // Decoded right at the size the area will show it in (a JPEG
             // decoder skips most of the work then), when the file says its

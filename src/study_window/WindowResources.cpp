@@ -10,17 +10,23 @@ void loadWindowResources()
 {
     (void)windowIconImage();
     (void)QFontDatabase::families();
-    // Asking for the JPEG reader loads its plugin; there is nothing to read.
+    // A reader that looks for the decoder of a format no plugin claims asks
+    // every image plugin in turn, loading each: so does the style when it
+    // reads its pixmaps for the first paint. Loaded here, with them the
+    // JPEG decoder's; there is nothing to read.
     QBuffer nothing;
     nothing.open(QIODevice::ReadOnly);
-    QImageReader reader(&nothing, QByteArrayLiteral("jpeg"));
+    QImageReader reader(&nothing, QByteArrayLiteral("png"));
     (void)reader.canRead();
 }
 
 const QImage &windowIconImage()
 {
-    static const QImage icon =
-        QImageReader(QStringLiteral(":/study_window/lexivox-icon.png"), QByteArrayLiteral("png")).read();
+    static const QImage icon = [] {
+        QImageReader reader(QStringLiteral(":/study_window/lexivox-icon.png"), QByteArrayLiteral("png"));
+        reader.setAutoDetectImageFormat(false);
+        return reader.read();
+    }();
     return icon;
 }
 
