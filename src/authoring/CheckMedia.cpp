@@ -16,7 +16,7 @@
 #include <QImageReader>
 #include <QSet>
 
-#include <map>
+#include <optional>
 
 namespace lexivox::authoring {
 
@@ -64,24 +64,32 @@ struct TextPlace
     QString where;
 };
 
-using Places = std::map<QString, TextPlace>;
+using Places = QHash<QString, TextPlace>;
 
 // Every word with a text that can name media, by case-folded text, first place first.
-void collectTexts(const LibraryContent &content, std::vector<std::pair<QString, TextPlace>> *ordered, Places *places)
+struct Texts
 {
+    std::vector<std::pair<QString, TextPlace>> ordered;
+    Places places;
+};
+
+Texts collectTexts(const LibraryContent &content)
+{
+    Texts texts;
     for (const ContentBook &book : content.books) {
         for (const ContentUnit &unit : book.units) {
             for (const ContentWord &word : unit.words) {
                 if (word.english.isEmpty() || !scrambler::isSafeMediaName(word.english))
                     continue;
                 const QString folded = word.english.toCaseFolded();
-                if (places->count(folded))
+                if (texts.places.contains(folded))
                     continue;
-                places->emplace(folded, TextPlace{word.english, word.where});
-                ordered->push_back({folded, {word.english, word.where}});
+                texts.places.insert(folded, TextPlace{word.english, word.where});
+                texts.ordered.push_back({folded, TextPlace{word.english, word.where}});
             }
         }
     }
+    return texts;
 }
 
 QString suffixOf(const QString &name)
@@ -96,77 +104,146 @@ QString baseOf(const QString &name)
     return dot < 0 ? name : name.left(dot);
 }
 
-void checkType(const LibraryContent &content, const QString &folder, FolderKind kind, const MediaType &type,
-               CheckReport &report, std::vector<SourceMedia> *taken, bool decodeSourceMedia, bool wordsKnown)
+// The regular files of a media folder (links left out), by name.
+QStringList listMediaNames(const QString &mediaFolder)
 {
-    const QString what = type.picture ? tr("picture") : tr("recording");
-    const QString mediaFolder = kind == FolderKind::Source ? QDir(folder).filePath(type.sourceFolder)
-                                                           : libraryMediaFolder(folder, type.libraryFolder);
-    const QString shownFolder = kind == FolderKind::Source
-                                    ? type.sourceFolder
-                                    : (mediaFolder.isEmpty() ? type.libraryFolder : QFileInfo(mediaFolder).fileName());
     QStringList names;
-    if (!mediaFolder.isEmpty() && QFileInfo(mediaFolder).isDir()) {
-        const QDir dir(mediaFolder);
-        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
-            if (!QFileInfo(dir.filePath(name)).isSymLink())
-                names.append(name);
-        }
+    if (mediaFolder.isEmpty())
+        return names;
+    const QDir dir(mediaFolder);
+    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (!info.isSymLink())
+            names.append(info.fileName());
     }
-    // Names by case-folded base (before the last dot), then ending: one
-    // look-up per word, whatever the number of endings.
-    QHash<QString, QHash<QString, QStringList>> byBase;
-    for (const QString &name : names)
-        byBase[baseOf(name).toCaseFolded()][suffixOf(name).toCaseFolded()].append(name);
+    return names;
+}
 
-    std::vector<std::pair<QString, TextPlace>> ordered;
-    Places places;
-    collectTexts(content, &ordered, &places);
+QString mediaFolderOf(const QString &folder, FolderKind kind, const MediaType &type)
+{
+    return kind == FolderKind::Source ? QDir(folder).filePath(type.sourceFolder)
+                                      : libraryMediaFolder(folder, type.libraryFolder);
+}
 
-    const scrambler::LibraryFiles files(folder);
-    // A source's media may come in any format the build converts, as
-    // <english>.<suffix>.
-    const QStringList suffixes = type.picture ? pictureSourceSuffixes() : recordingSourceSuffixes();
+// Which file each word takes of one media folder: found from the listing
+// alone, no file opened.
+struct MediaMatch
+{
+    MediaType type;
+    FolderKind kind = FolderKind::Source;
+    QString folder;      // the source or library folder
+    QString mediaFolder; // its media folder of this type, or empty
+    QString shownFolder;
+    QStringList names;
+    struct Taken
+    {
+        QString chosen;     // empty: the word has no file
+        QStringList others; // the same word in a further format
+    };
+    std::vector<Taken> taken; // per text of Texts::ordered
     QSet<QString> used;
     QHash<QString, QString> takenFor; // folded text -> the file taken for it
     QStringList missing;              // folded texts without a file
-    for (const auto &[folded, place] : ordered) {
-        const QString fileName = place.english + type.extension;
-        QString chosen;
-        QStringList others; // the same word in a further format
+};
+
+MediaMatch matchType(const Texts &texts, const QString &folder, FolderKind kind, const MediaType &type,
+                     QStringList names, const QString &mediaFolder)
+{
+    MediaMatch match;
+    match.type = type;
+    match.kind = kind;
+    match.folder = folder;
+    match.mediaFolder = mediaFolder;
+    match.shownFolder = kind == FolderKind::Source
+                            ? type.sourceFolder
+                            : (mediaFolder.isEmpty() ? type.libraryFolder : QFileInfo(mediaFolder).fileName());
+    match.names = std::move(names);
+    // Names by case-folded base (before the last dot), then ending: one
+    // look-up per word, whatever the number of endings.
+    QHash<QString, QHash<QString, QStringList>> byBase;
+    if (kind == FolderKind::Source) {
+        for (const QString &name : std::as_const(match.names))
+            byBase[baseOf(name).toCaseFolded()][suffixOf(name).toCaseFolded()].append(name);
+    }
+
+    std::optional<scrambler::LibraryFiles> files;
+    if (kind == FolderKind::Library)
+        files.emplace(folder);
+    // A source's media may come in any format the build converts, as
+    // <english>.<suffix>.
+    const QStringList suffixes = type.picture ? pictureSourceSuffixes() : recordingSourceSuffixes();
+    const QString mediaPath = kind == FolderKind::Library ? QFileInfo(mediaFolder).absoluteFilePath() : QString();
+    match.taken.resize(texts.ordered.size());
+    for (std::size_t i = 0; i < texts.ordered.size(); ++i) {
+        const auto &[folded, place] = texts.ordered[i];
+        MediaMatch::Taken &taken = match.taken[i];
         if (kind == FolderKind::Library) {
             // The file the program itself resolves the text to.
             const QString found =
-                type.picture ? files.findWordPicture(place.english) : files.findWordVoice(place.english);
-            if (!found.isEmpty() && QFileInfo(found).absolutePath() == QFileInfo(mediaFolder).absoluteFilePath())
-                chosen = QFileInfo(found).fileName();
+                type.picture ? files->findWordPicture(place.english) : files->findWordVoice(place.english);
+            if (!found.isEmpty() && QFileInfo(found).absolutePath() == mediaPath)
+                taken.chosen = QFileInfo(found).fileName();
         } else {
             QStringList candidates;
             const auto base = byBase.constFind(folded);
             if (base != byBase.constEnd()) {
                 for (const QString &suffix : suffixes) {
-                    const QStringList found = base->value(suffix);
-                    (candidates.isEmpty() ? candidates : others) += found;
+                    const auto found = base->constFind(suffix);
+                    if (found != base->constEnd())
+                        (candidates.isEmpty() ? candidates : taken.others) += *found;
                 }
             }
-            const QString exact = place.english + u'.' + suffixes.first();
-            if (!candidates.isEmpty())
-                chosen = candidates.contains(exact) ? exact : candidates.first();
+            if (!candidates.isEmpty()) {
+                const QString exact = place.english + u'.' + suffixes.first();
+                taken.chosen = candidates.contains(exact) ? exact : candidates.first();
+            }
         }
-        if (chosen.isEmpty()) {
-            missing.append(folded);
+        if (taken.chosen.isEmpty()) {
+            match.missing.append(folded);
             continue;
         }
-        used.insert(chosen);
-        takenFor.insert(folded, chosen);
-        for (const QString &other : others) {
-            used.insert(other);
+        match.used.insert(taken.chosen);
+        match.takenFor.insert(folded, taken.chosen);
+        for (const QString &other : std::as_const(taken.others))
+            match.used.insert(other);
+    }
+    return match;
+}
+
+// The files a source's words take, in the order of their first words.
+std::vector<SourceMedia> takenMedia(const Texts &texts, const MediaMatch &match)
+{
+    std::vector<SourceMedia> media;
+    for (std::size_t i = 0; i < texts.ordered.size(); ++i) {
+        const QString &chosen = match.taken[i].chosen;
+        if (chosen.isEmpty())
+            continue;
+        const TextPlace &place = texts.ordered[i].second;
+        media.push_back({QDir(match.mediaFolder).filePath(chosen), place.english + match.type.extension, place.english,
+                         place.where});
+    }
+    return media;
+}
+
+void reportType(const Texts &texts, const MediaMatch &match, CheckReport &report, std::vector<SourceMedia> *taken,
+                bool decodeSourceMedia, bool wordsKnown)
+{
+    const MediaType &type = match.type;
+    const FolderKind kind = match.kind;
+    const QString &mediaFolder = match.mediaFolder;
+    const QString &shownFolder = match.shownFolder;
+    const QDir mediaDir(mediaFolder);
+    for (std::size_t i = 0; i < texts.ordered.size(); ++i) {
+        const TextPlace &place = texts.ordered[i].second;
+        const QString &chosen = match.taken[i].chosen;
+        if (chosen.isEmpty())
+            continue;
+        for (const QString &other : match.taken[i].others) {
             report.add(Level::Warning, QStringLiteral("two-formats"), shownFolder + u'/' + other,
                        tr("%1 (%2) has %3 too; the build takes that one")
                            .arg(quotedText(place.english), place.where, shownFolder + u'/' + chosen),
                        tr("remove the file that is not meant"));
         }
-        const QString path = QDir(mediaFolder).filePath(chosen);
+        const QString path = mediaDir.filePath(chosen);
         const QString shown = shownFolder + u'/' + chosen;
         scrambler::DetectedForm form = scrambler::DetectedForm::Unknown;
         bool ok = false;
@@ -180,7 +257,7 @@ void checkType(const LibraryContent &content, const QString &folder, FolderKind 
             continue;
         }
         if (kind == FolderKind::Source && taken)
-            taken->push_back({path, fileName, place.english, place.where});
+            taken->push_back({path, place.english + type.extension, place.english, place.where});
         if (kind == FolderKind::Source) {
             // What the build makes of it; the build itself converts each file
             // once, on every core, and reports the same findings.
@@ -201,10 +278,11 @@ void checkType(const LibraryContent &content, const QString &folder, FolderKind 
                        type.picture ? tr("save it again as a JPEG picture") : tr("save it again as a WAV recording"));
     }
 
+    const Places &places = texts.places;
     // Files no word uses, and the word each most likely belongs to.
     QSet<QString> nearMissed;
-    for (const QString &name : names) {
-        if (used.contains(name) || !wordsKnown)
+    for (const QString &name : match.names) {
+        if (match.used.contains(name) || !wordsKnown)
             continue;
         const QString shown = shownFolder + u'/' + name;
         const QString suffix = suffixOf(name).toLower();
@@ -215,15 +293,15 @@ void checkType(const LibraryContent &content, const QString &folder, FolderKind 
         bool blanks = false;
         QString caseTwin; // the file taken for the word whose name differs from this one only in letter case
         if (sameSuffix || otherFormat) {
-            const auto exact = places.find(base.toCaseFolded());
-            if (exact != places.end() && sameSuffix)
-                caseTwin = takenFor.value(exact->first);
-            if (exact != places.end() && (!sameSuffix || !caseTwin.isEmpty())) {
-                likely = &exact->second;
+            const auto exact = places.constFind(base.toCaseFolded());
+            if (exact != places.constEnd() && sameSuffix)
+                caseTwin = match.takenFor.value(exact.key());
+            if (exact != places.constEnd() && (!sameSuffix || !caseTwin.isEmpty())) {
+                likely = &exact.value();
             } else {
-                for (const auto &[folded, place] : ordered) {
+                for (const auto &[folded, place] : texts.ordered) {
                     if (place.english.trimmed().toCaseFolded() == base.trimmed().toCaseFolded()) {
-                        likely = &places.at(folded);
+                        likely = &places.find(folded).value();
                         blanks = true;
                         break;
                     }
@@ -269,24 +347,37 @@ void checkType(const LibraryContent &content, const QString &folder, FolderKind 
         }
     }
 
-    for (const QString &folded : missing) {
+    // The same message for every word without a file, but its words.
+    const QString noFile =
+        type.picture ? tr("%1 has no picture (%2 not found)") : tr("%1 has no recording (%2 not found)");
+    const QString noFileKind = type.picture ? QStringLiteral("no-picture") : QStringLiteral("no-recording");
+    const QString folderPrefix = shownFolder + u'/';
+    for (const QString &folded : match.missing) {
         if (nearMissed.contains(folded))
             continue;
-        const TextPlace &place = places.at(folded);
-        report.add(Level::Note, type.picture ? QStringLiteral("no-picture") : QStringLiteral("no-recording"),
-                   place.where,
-                   (type.picture ? tr("%1 has no picture (%2 not found)") : tr("%1 has no recording (%2 not found)"))
-                       .arg(quotedText(place.english), shownFolder + u'/' + place.english + type.extension));
+        const TextPlace &place = places.find(folded).value();
+        report.add(Level::Note, noFileKind, place.where,
+                   noFile.arg(quotedText(place.english), folderPrefix + place.english + type.extension));
     }
 
     if (kind == FolderKind::Library) {
-        for (const QString &name : names) {
-            if (scrambler::detectForm(QDir(mediaFolder).filePath(name)) == scrambler::DetectedForm::Clear)
+        for (const QString &name : match.names) {
+            if (scrambler::detectForm(mediaDir.filePath(name)) == scrambler::DetectedForm::Clear)
                 report.add(Level::Warning, QStringLiteral("left-clear"), shownFolder + u'/' + name,
                            tr("lies in clear form, as a run that did not end left it"),
                            tr("run lexivox-library repair"));
         }
     }
+}
+
+void checkType(const Texts &texts, const QString &folder, FolderKind kind, const MediaType &type, CheckReport &report,
+               std::vector<SourceMedia> *taken, bool decodeSourceMedia, bool wordsKnown)
+{
+    const QString mediaFolder = mediaFolderOf(folder, kind, type);
+    const QStringList names =
+        !mediaFolder.isEmpty() && QFileInfo(mediaFolder).isDir() ? listMediaNames(mediaFolder) : QStringList();
+    const MediaMatch match = matchType(texts, folder, kind, type, names, mediaFolder);
+    reportType(texts, match, report, taken, decodeSourceMedia, wordsKnown);
 }
 
 } // namespace
@@ -383,8 +474,65 @@ void checkMedia(const LibraryContent &content, const QString &folder, FolderKind
                 std::vector<SourceMedia> *pictures, std::vector<SourceMedia> *recordings, bool decodeSourceMedia,
                 bool wordsKnown)
 {
-    checkType(content, folder, kind, pictureType(), report, pictures, decodeSourceMedia, wordsKnown);
-    checkType(content, folder, kind, recordingType(), report, recordings, decodeSourceMedia, wordsKnown);
+    const Texts texts = collectTexts(content);
+    checkType(texts, folder, kind, pictureType(), report, pictures, decodeSourceMedia, wordsKnown);
+    checkType(texts, folder, kind, recordingType(), report, recordings, decodeSourceMedia, wordsKnown);
+}
+
+SourceMediaListing listSourceMedia(const QString &sourceFolder)
+{
+    SourceMediaListing listing;
+    for (const auto &[type, names] :
+         {std::pair{pictureType(), &listing.pictures}, std::pair{recordingType(), &listing.recordings}}) {
+        const QString mediaFolder = mediaFolderOf(sourceFolder, FolderKind::Source, type);
+        if (QFileInfo(mediaFolder).isDir())
+            *names = listMediaNames(mediaFolder);
+    }
+    return listing;
+}
+
+struct SourceMediaCheck::State
+{
+    Texts texts;
+    MediaMatch pictures;
+    MediaMatch recordings;
+    std::vector<SourceMedia> takenPictures;
+    std::vector<SourceMedia> takenRecordings;
+};
+
+SourceMediaCheck::SourceMediaCheck(const LibraryContent &content, const QString &sourceFolder,
+                                   SourceMediaListing listing)
+    : m_state(std::make_unique<State>())
+{
+    State &state = *m_state;
+    state.texts = collectTexts(content);
+    state.pictures =
+        matchType(state.texts, sourceFolder, FolderKind::Source, pictureType(), std::move(listing.pictures),
+                  mediaFolderOf(sourceFolder, FolderKind::Source, pictureType()));
+    state.recordings =
+        matchType(state.texts, sourceFolder, FolderKind::Source, recordingType(), std::move(listing.recordings),
+                  mediaFolderOf(sourceFolder, FolderKind::Source, recordingType()));
+    state.takenPictures = takenMedia(state.texts, state.pictures);
+    state.takenRecordings = takenMedia(state.texts, state.recordings);
+}
+
+SourceMediaCheck::~SourceMediaCheck() = default;
+
+const std::vector<SourceMedia> &SourceMediaCheck::pictures() const
+{
+    return m_state->takenPictures;
+}
+
+const std::vector<SourceMedia> &SourceMediaCheck::recordings() const
+{
+    return m_state->takenRecordings;
+}
+
+void SourceMediaCheck::report(CheckReport &report, bool decodeSourceMedia, std::vector<SourceMedia> *pictures,
+                              std::vector<SourceMedia> *recordings) const
+{
+    reportType(m_state->texts, m_state->pictures, report, pictures, decodeSourceMedia, true);
+    reportType(m_state->texts, m_state->recordings, report, recordings, decodeSourceMedia, true);
 }
 
 void reportPrepared(const PreparedMedia &prepared, bool picture, const QString &shown, const QString &english,

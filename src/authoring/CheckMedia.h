@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 // The checks of words and their media that source folders and libraries share.
@@ -38,6 +39,41 @@ void checkWords(const LibraryContent &content, CheckReport &report);
 void checkMedia(const LibraryContent &content, const QString &folder, FolderKind kind, CheckReport &report,
                 std::vector<SourceMedia> *pictures = nullptr, std::vector<SourceMedia> *recordings = nullptr,
                 bool decodeSourceMedia = true, bool wordsKnown = true);
+
+// The regular files (links left out) of a source's media folders, by name.
+struct SourceMediaListing
+{
+    QStringList pictures;
+    QStringList recordings;
+};
+SourceMediaListing listSourceMedia(const QString &sourceFolder);
+
+// checkMedia() of a source folder in two steps, so that the build can convert
+// the files while the findings on them are written: first the files the words
+// take, from the listing alone (no file opened), then the findings, the same
+// and in the same order as checkMedia() gives them. `content` must outlive it.
+class SourceMediaCheck
+{
+public:
+    SourceMediaCheck(const LibraryContent &content, const QString &sourceFolder, SourceMediaListing listing);
+    ~SourceMediaCheck();
+    SourceMediaCheck(const SourceMediaCheck &) = delete;
+    SourceMediaCheck &operator=(const SourceMediaCheck &) = delete;
+
+    // Every file a word takes, readable or not, in the order of the words.
+    const std::vector<SourceMedia> &pictures() const;
+    const std::vector<SourceMedia> &recordings() const;
+
+    // The findings; a file that cannot be opened is an error here. `pictures`
+    // and `recordings` receive the files taken that can be read, as from
+    // checkMedia().
+    void report(CheckReport &report, bool decodeSourceMedia, std::vector<SourceMedia> *pictures = nullptr,
+                std::vector<SourceMedia> *recordings = nullptr) const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 // The finding for a source's picture or recording that the build cannot use
 // (a warning; an error for a format that cannot be read at all); nothing for

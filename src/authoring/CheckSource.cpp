@@ -403,7 +403,7 @@ bool looksLikeSourceFolder(const QString &folder)
            QFileInfo(dir.filePath(kRecordingsSourceFolder)).isDir();
 }
 
-SourceAnalysis analyseSource(const QString &sourceFolder, const SourceOptions &options)
+SourceAnalysis readSourceWords(const QString &sourceFolder, const SourceOptions &options)
 {
     SourceAnalysis analysis;
     if (!QFileInfo(sourceFolder).isDir()) {
@@ -417,6 +417,14 @@ SourceAnalysis analyseSource(const QString &sourceFolder, const SourceOptions &o
     readSettings(sourceFolder, &analysis.content.settings, &lastBookLine, &lastUnitLine, analysis.report);
     checkStart(analysis.content.settings, analysis.content, lastBookLine, lastUnitLine, analysis.report);
     checkWords(analysis.content, analysis.report);
+    return analysis;
+}
+
+SourceAnalysis analyseSource(const QString &sourceFolder, const SourceOptions &options)
+{
+    SourceAnalysis analysis = readSourceWords(sourceFolder, options);
+    if (!QFileInfo(sourceFolder).isDir())
+        return analysis;
     if (options.checkTextFit)
         checkTextFit(analysis.content, analysis.report);
     checkMedia(analysis.content, sourceFolder, FolderKind::Source, analysis.report, &analysis.pictures,

@@ -63,6 +63,10 @@ struct SourceOptions
 // means no library can be built from the folder.
 SourceAnalysis analyseSource(const QString &sourceFolder, const SourceOptions &options = {});
 
+// The first part of analyseSource(): the word list, library.ini and the
+// checks of the words themselves (no media, no text fit).
+SourceAnalysis readSourceWords(const QString &sourceFolder, const SourceOptions &options = {});
+
 // True when `folder` looks like a source folder (it holds a word list or one of
 // the source's media folders).
 bool looksLikeSourceFolder(const QString &folder);

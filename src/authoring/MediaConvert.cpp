@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -18,9 +19,19 @@
 
 #include <sndfile.h>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace lexivox::authoring {
 
@@ -32,6 +43,12 @@ QString tr(const char *text)
 }
 
 constexpr int kJpegQuality = 90;
+
+#ifdef Q_OS_LINUX
+constexpr bool kSyncsFileSystem = true; // syncfs(): one call for every file written
+#else
+constexpr bool kSyncsFileSystem = false; // each file is synced as it is written
+#endif
 
 bool isJpeg(const QByteArray &bytes)
 {
@@ -261,6 +278,90 @@ PreparedMedia prepareRecording(const QByteArray &bytes, const QString &suffix)
                 .arg(seconds, 0, 'f', 2)};
 }
 
+std::optional<QString> writeScrambledFile(const QString &path, QByteArray bytes, ToDisk toDisk)
+{
+    // The head reversed as a flip of the clear file would leave it.
+    const qsizetype head = std::min<qsizetype>(bytes.size(), scrambler::kScrambledHeadLength);
+    char *data = bytes.data();
+    for (qsizetype i = 0; i < head; ++i)
+        data[i] = char(scrambler::reverseBits(std::uint8_t(data[i])));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return file.errorString();
+    if (auto failed = writeAllBytes(file, bytes))
+        return failed;
+#ifdef Q_OS_UNIX
+    if ((toDisk == ToDisk::Now || !kSyncsFileSystem) && ::fsync(file.handle()) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+#else
+    (void)toDisk;
+#endif
+    file.close();
+    return std::nullopt;
+}
+
+std::optional<QString> syncFileSystem(const QString &folder)
+{
+#ifdef Q_OS_LINUX
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::syncfs(fd) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
+        return why;
+    }
+    ::close(fd);
+#else
+    (void)folder;
+#endif
+    return std::nullopt;
+}
+
+namespace {
+
+// Writes what the jobs have written out to the disk every so often while they
+// run, so that the caller's syncFileSystem() at the end finds little left.
+class BackgroundSync
+{
+public:
+    explicit BackgroundSync(const QString &folder)
+    {
+        if (kSyncsFileSystem && !folder.isEmpty())
+            m_thread = std::thread([this, folder] { run(folder); });
+    }
+    ~BackgroundSync()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_over = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    BackgroundSync(const BackgroundSync &) = delete;
+    BackgroundSync &operator=(const BackgroundSync &) = delete;
+
+private:
+    void run(const QString &folder)
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_wake.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_over; })) {
+            lock.unlock();
+            // Only a head start: the caller's own sync reports what fails.
+            (void)syncFileSystem(folder);
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_over = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
 std::vector<MediaJobResult> runMediaJobs(const std::vector<MediaJob> &jobs, bool shrinkPictures,
                                          const std::function<void(int done)> &progress,
                                          const std::function<void()> &alongside)
@@ -281,31 +382,20 @@ std::vector<MediaJobResult> runMediaJobs(const std::vector<MediaJob> &jobs, bool
                 const QString suffix = job.source.mid(job.source.lastIndexOf(u'.') + 1).toLower();
                 result.prepared = job.picture ? preparePicture(bytes, shrinkPictures) : prepareRecording(bytes, suffix);
             }
-            const QByteArray &out = result.prepared.bytes;
-            if (!out.isEmpty()) {
+            if (!result.prepared.bytes.isEmpty()) {
                 // Written new rather than copied: a copy would carry over a
                 // read-only mode, which the scrambler respects.
-                QFile target(job.target);
-                std::optional<QString> failed;
-                if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-                    failed = target.errorString();
-                else
-                    failed = writeAllBytes(target, out);
-                if (failed) {
+                if (auto failed =
+                        writeScrambledFile(job.target, std::move(result.prepared.bytes), ToDisk::WithFileSystem))
                     result.writeError = *failed;
-                } else {
-                    target.close();
-                    const scrambler::FlipResult flip = scrambler::flipPath(job.target, scrambler::Form::Scrambled);
-                    if (flip.status != scrambler::FlipStatus::Flipped)
-                        result.writeError = flip.message.isEmpty() ? tr("could not be scrambled") : flip.message;
-                    else
-                        result.written = true;
-                }
+                else
+                    result.written = true;
                 result.prepared.bytes.clear();
             }
             ++done;
         });
     }
+    const BackgroundSync sync(jobs.empty() ? QString() : QFileInfo(jobs.front().target).absolutePath());
     if (alongside)
         alongside();
     while (!pool.waitForDone(100)) {

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Pictures and recordings as teachers have them, made into what the program
@@ -54,6 +55,22 @@ PreparedMedia prepareRecording(const QByteArray &bytes, const QString &suffix);
 // 16-bit PCM samples (interleaved) as a WAV file.
 QByteArray pcm16Wave(const std::vector<qint16> &samples, int sampleRate, int channels);
 
+enum class ToDisk
+{
+    Now,            // the file is synced before the write returns
+    WithFileSystem, // the caller syncs it with syncFileSystem() (synced now where the system has no such call)
+};
+
+// Writes clear `bytes` as a new file at `path` in the library's scrambled
+// form (the head reversed, as a flip of the clear file leaves it) in one
+// write; empty on success, else why not.
+std::optional<QString> writeScrambledFile(const QString &path, QByteArray bytes, ToDisk toDisk);
+
+// Has everything written to the file system that holds `folder` on the disk
+// (syncfs() on Linux; elsewhere files written WithFileSystem are synced as
+// they are written and nothing is left to do); empty on success, else why not.
+std::optional<QString> syncFileSystem(const QString &folder);
+
 struct MediaJob
 {
     QString source; // the file to read
@@ -69,8 +86,9 @@ struct MediaJobResult
 };
 
 // Prepares every job on the machine's cores and writes each usable result to
-// its target (an unusable JPEG or WAV, as the program's own formats, is
-// written as it is; an unusable other format is not). `alongside` runs on
+// its target, scrambled and on the disk (an unusable JPEG or WAV, as the
+// program's own formats, is written as it is; an unusable other format is
+// not). `alongside` runs on
 // the calling thread while the jobs do; then `progress` is called there with
 // the number of jobs done so far.
 std::vector<MediaJobResult> runMediaJobs(const std::vector<MediaJob> &jobs, bool shrinkPictures,

@@ -17,7 +17,6 @@
 
 #include "tools/LibraryBuilder.h"
 #include "core/LibraryLayout.h"
-#include "core/WriteBytes.h"
 
 #include "authoring/CheckMedia.h"
 #include "authoring/CheckSource.h"
@@ -38,7 +37,15 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <future>
 #include <limits>
 #include <vector>
 
@@ -111,20 +118,43 @@ jet::Jet4Writer databaseOf(const authoring::LibraryContent &content, const QStri
     return writer;
 }
 
-Status scramble(const QString &path)
+// Has a folder's entries on the disk.
+Status syncFolder(const QString &folder)
 {
-    const scrambler::FlipResult result = scrambler::flipPath(path, scrambler::Form::Scrambled);
-    if (result.status == scrambler::FlipStatus::Flipped)
-        return std::nullopt;
-    if (result.status == scrambler::FlipStatus::Failed)
-        return unwritable(result.message);
-    return unwritable(QStringLiteral("%1 could not be scrambled").arg(QDir::toNativeSeparators(path)));
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
+        return unwritable(QStringLiteral("cannot write %1 to the disk: %2").arg(QDir::toNativeSeparators(folder), why));
+    }
+    ::close(fd);
+#else
+    (void)folder;
+#endif
+    return std::nullopt;
 }
 
-// Copies or converts every picture and recording into the built library,
-// on all cores, and reports what could not be used.
-Status writeMedia(const authoring::SourceAnalysis &analysis, const QString &built, bool shrinkPictures,
-                  const BuildProgress &progress, BuildSummary *summary, QSet<QString> *voiced)
+Status writeDatabase(const authoring::LibraryContent &content, const QString &password, const QString &path)
+{
+    Result<QByteArray> bytes = databaseOf(content, password).build();
+    if (!bytes)
+        return bytes.error().kind == jet::ErrorKind::InvalidValue ? badSource(bytes.error().message)
+                                                                  : unwritable(bytes.error().message);
+    if (auto failed = authoring::writeScrambledFile(path, std::move(bytes).value(), authoring::ToDisk::WithFileSystem))
+        return unwritable(QStringLiteral("Cannot write %1: %2").arg(path, *failed));
+    return std::nullopt;
+}
+
+// The conversion of every picture and recording a word takes into the built library.
+struct MediaWork
+{
+    std::vector<authoring::MediaJob> jobs;
+    std::vector<const authoring::SourceMedia *> sources;
+};
+
+Status prepareMediaWork(const authoring::SourceMediaCheck &media, const QString &built, MediaWork *work)
 {
     const QString pictures = QDir(built).filePath(kPictureFolder);
     const QString recordings = QDir(built).filePath(kVoiceFolder);
@@ -132,40 +162,37 @@ Status writeMedia(const authoring::SourceAnalysis &analysis, const QString &buil
         if (!QDir().mkpath(folder))
             return unwritable(QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(folder)));
     }
-    std::vector<authoring::MediaJob> jobs;
-    std::vector<const authoring::SourceMedia *> sources;
     for (const auto &[list, folder, picture] :
-         {std::tuple{&analysis.pictures, pictures, true}, std::tuple{&analysis.recordings, recordings, false}}) {
+         {std::tuple{&media.pictures(), pictures, true}, std::tuple{&media.recordings(), recordings, false}}) {
+        const QString prefix = folder + u'/';
         for (const authoring::SourceMedia &item : *list) {
-            jobs.push_back({item.source, QDir(folder).filePath(item.libraryName), picture});
-            sources.push_back(&item);
+            work->jobs.push_back({item.source, prefix + item.libraryName, picture});
+            work->sources.push_back(&item);
         }
     }
-    const int total = int(jobs.size());
-    // The texts are measured against the window while the cores convert.
-    authoring::CheckReport textFit;
-    const auto results = authoring::runMediaJobs(
-        jobs, shrinkPictures,
-        [&progress, total](int done) {
-            if (progress)
-                progress(QCoreApplication::translate("LibraryBuilder", "media"), done, total);
-        },
-        [&analysis, &textFit] { authoring::checkTextFit(analysis.content, textFit); });
-    summary->report.append(textFit);
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
+    return std::nullopt;
+}
+
+// Takes what the conversion made of every picture and recording into the
+// summary and reports what could not be used.
+Status takeMedia(const MediaWork &work, const std::vector<authoring::MediaJobResult> &results, BuildSummary *summary,
+                 QSet<QString> *voiced)
+{
+    for (std::size_t i = 0; i < work.jobs.size(); ++i) {
+        const authoring::MediaJob &job = work.jobs[i];
         const authoring::MediaJobResult &result = results[i];
-        const authoring::SourceMedia &item = *sources[i];
-        const QString shown = (jobs[i].picture ? kPicturesSourceFolder : kRecordingsSourceFolder) + u'/' +
-                              QFileInfo(item.source).fileName();
+        const authoring::SourceMedia &item = *work.sources[i];
+        const QString shown =
+            (job.picture ? kPicturesSourceFolder : kRecordingsSourceFolder) + u'/' + QFileInfo(item.source).fileName();
         if (!result.writeError.isEmpty())
             return unwritable(
-                QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(jobs[i].target), result.writeError));
-        authoring::reportPrepared(result.prepared, jobs[i].picture, shown, item.english, item.where, summary->report);
+                QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(job.target), result.writeError));
+        authoring::reportPrepared(result.prepared, job.picture, shown, item.english, item.where, summary->report);
         if (result.prepared.outcome == authoring::MediaOutcome::Converted)
             summary->converted.append(shown + QStringLiteral(": ") + result.prepared.detail);
         if (result.written)
-            ++(jobs[i].picture ? summary->pictures : summary->recordings);
-        if (result.written && !jobs[i].picture && voiced)
+            ++(job.picture ? summary->pictures : summary->recordings);
+        if (result.written && !job.picture && voiced)
             voiced->insert(item.english.toCaseFolded());
     }
     if (summary->report.hasErrors())
@@ -210,17 +237,8 @@ Status speakMissing(const authoring::LibraryContent &content, const QSet<QString
         if (!wave)
             return unwritable(wave.error().message);
         const QString target = QDir(folder).filePath(texts[i] + layout::kVoiceExtension);
-        QFile out(target);
-        std::optional<QString> failed;
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            failed = out.errorString();
-        else
-            failed = writeAllBytes(out, wave.value());
-        if (failed)
+        if (auto failed = authoring::writeScrambledFile(target, wave.value(), authoring::ToDisk::WithFileSystem))
             return unwritable(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(target), *failed));
-        out.close();
-        if (auto error = scramble(target))
-            return error;
         summary->spoken.append(texts[i]);
         ++summary->recordings;
     }
@@ -287,19 +305,25 @@ Status LibraryBuilder::build(const QString &libraryFolder)
     if (!QFileInfo(m_source).isDir())
         return badSource(QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(m_source)));
 
-    authoring::SourceOptions options = m_options;
-    options.decodeMedia = false;  // the conversion below reads each file once and reports the same
-    options.checkTextFit = false; // done beside the conversion
-    authoring::SourceAnalysis analysis = authoring::analyseSource(m_source, options);
-    m_summary.report = analysis.report;
+    // The media folders are listed while the word list is read.
+    std::future<authoring::SourceMediaListing> listing =
+        std::async(std::launch::async, authoring::listSourceMedia, m_source);
+    authoring::SourceAnalysis analysis = authoring::readSourceWords(m_source, m_options);
+    const authoring::LibraryContent &content = analysis.content;
+    const authoring::SourceMediaCheck media(content, m_source, listing.get());
     m_summary.wordList = analysis.wordList;
-    if (analysis.report.hasErrors()) {
-        authoring::checkTextFit(analysis.content, m_summary.report); // every problem at once, as check does
+    const auto sourceErrors = [this] {
         return badSource(
             QCoreApplication::translate("LibraryBuilder", "the source folder has %1 errors; nothing was written")
                 .arg(m_summary.report.count(authoring::Level::Error)));
+    };
+    if (analysis.report.hasErrors()) {
+        // Every problem at once, as check reports them.
+        media.report(analysis.report, false);
+        authoring::checkTextFit(content, analysis.report);
+        m_summary.report = analysis.report;
+        return sourceErrors();
     }
-    const authoring::LibraryContent &content = analysis.content;
 
     const QString library = QDir::cleanPath(QDir(libraryFolder).absolutePath());
     const QFileInfo libraryInfo(library);
@@ -317,26 +341,61 @@ Status LibraryBuilder::build(const QString &libraryFolder)
     if (!QDir().mkpath(built))
         return unwritable(QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(built)));
 
-    const QString database = QDir(built).filePath(kDatabaseFileName);
-    if (auto error = databaseOf(content, m_password).writeFile(database))
-        return error->kind == jet::ErrorKind::InvalidValue ? badSource(error->message) : unwritable(error->message);
-    if (auto error = scramble(database))
+    MediaWork mediaWork;
+    if (auto error = prepareMediaWork(media, built, &mediaWork))
         return error;
     // Only a build long enough to wait for reports its progress.
     const BuildProgress progress = content.wordTotal() >= kProgressWords ? m_progress : BuildProgress();
+    const int total = int(mediaWork.jobs.size());
+    // While the cores convert the media, the calling thread writes the
+    // findings on them, the database and the texts' fit in the window.
+    authoring::CheckReport mediaFindings;
+    authoring::CheckReport textFit;
+    Status databaseError;
+    const auto results = authoring::runMediaJobs(
+        mediaWork.jobs, m_options.shrinkPictures,
+        [&progress, total](int done) {
+            if (progress)
+                progress(QCoreApplication::translate("LibraryBuilder", "media"), done, total);
+        },
+        [&] {
+            media.report(mediaFindings, false);
+            databaseError = writeDatabase(content, m_password, QDir(built).filePath(kDatabaseFileName));
+            authoring::checkTextFit(content, textFit);
+        });
+    m_summary.report = analysis.report;
+    m_summary.report.append(mediaFindings);
+    if (m_summary.report.hasErrors()) {
+        // A file that cannot be read: nothing is built.
+        m_summary.report.append(textFit);
+        return sourceErrors();
+    }
+    if (databaseError)
+        return databaseError;
+    m_summary.report.append(textFit);
     QSet<QString> voiced;
-    if (auto error = writeMedia(analysis, built, m_options.shrinkPictures, progress, &m_summary, &voiced))
+    if (auto error = takeMedia(mediaWork, results, &m_summary, &voiced))
         return error;
     if (m_speakMissing) {
         if (auto error = speakMissing(content, voiced, built, progress, &m_summary))
             return error;
     }
+    const QString settings = QDir(built).filePath(kSettingsFileName);
     {
-        QSettings ini(QDir(built).filePath(kSettingsFileName), QSettings::IniFormat);
+        QSettings ini(settings, QSettings::IniFormat);
         ini.setValue(QStringLiteral("library/password"), m_password);
         ini.sync();
         if (ini.status() != QSettings::NoError)
             return unwritable(QStringLiteral("cannot write %1").arg(kSettingsFileName));
+    }
+    // Every file is on the disk before the library takes them, and so are the
+    // folders' entries.
+    if (auto failed = authoring::syncFileSystem(built))
+        return unwritable(
+            QStringLiteral("cannot write %1 to the disk: %2").arg(QDir::toNativeSeparators(built), *failed));
+    for (const QString &folder : {QDir(built).filePath(kPictureFolder), QDir(built).filePath(kVoiceFolder), built}) {
+        if (auto error = syncFolder(folder))
+            return error;
     }
 
     const bool created = !libraryInfo.exists();
@@ -346,6 +405,13 @@ Status LibraryBuilder::build(const QString &libraryFolder)
         if (created)
             QDir().rmdir(library);
         return error;
+    }
+    // The moves too are on the disk before the build says it is done.
+    if (auto error = syncFolder(library))
+        return error;
+    if (created) {
+        if (auto error = syncFolder(parent))
+            return error;
     }
 
     m_summary.books = int(content.books.size());
