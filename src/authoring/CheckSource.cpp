@@ -80,15 +80,22 @@ Separation separationOf(const QString &line)
     return {line.split(u';'), tr("semicolons")};
 }
 
-void checkText(const QString &text, const QString &what, const QString &where, CheckReport &report)
+// False when the text breaks a rule (an error in the report).
+bool checkText(const QString &text, const QString &what, const QString &where, CheckReport &report)
 {
-    if (text.size() > kMaxTextLength)
+    bool ok = true;
+    if (text.size() > kMaxTextLength) {
         report.add(Level::Error, QStringLiteral("too-long"), where,
                    tr("the %1 is %2 characters long; at most %3 fit").arg(what).arg(text.size()).arg(kMaxTextLength),
                    tr("shorten it"));
-    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); }))
+        ok = false;
+    }
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); })) {
         report.add(Level::Error, QStringLiteral("beyond-bmp"), where,
                    tr("the %1 holds a character beyond U+FFFF, which the database cannot store").arg(what));
+        ok = false;
+    }
+    return ok;
 }
 
 struct Columns
@@ -168,8 +175,11 @@ void readWordList(const QString &sourceFolder, const SourceOptions &options, Lib
     int unitTotal = 0;
     int wordTotal = 0;
     bool tooMany = false;
+    // The same for every line but its number.
+    const QString linePlace = tr("%1 line %2").arg(list->fileName);
+    const QString what[] = {tr("book name"), tr("unit caption"), tr("English text"), tr("Chinese text")};
     for (std::size_t i = 1; i < list->records.size(); ++i) {
-        const QString where = lineOf(list->fileName, list->records[i].line);
+        const QString where = linePlace.arg(list->records[i].line);
         const QStringList &fields = list->records[i].fields;
         if (fields.size() != columns.count) {
             const QString line = fields.join(list->separator);
@@ -191,13 +201,8 @@ void readWordList(const QString &sourceFolder, const SourceOptions &options, Lib
         const QString &english = fields[2];
         const QString &chinese = fields[3];
         bool bad = false;
-        for (const auto &[text, what] :
-             {std::pair{bookName, tr("book name")}, std::pair{unitCaption, tr("unit caption")},
-              std::pair{english, tr("English text")}, std::pair{chinese, tr("Chinese text")}}) {
-            const int before = report.count(Level::Error);
-            checkText(text, what, where, report);
-            bad = bad || report.count(Level::Error) > before;
-        }
+        for (int f = 0; f < 4; ++f)
+            bad = !checkText(fields[f], what[f], where, report) || bad;
         QString bookKey = u'n' + bookName;
         QString unitKey = u'n' + unitCaption;
         for (const auto &[column, key, what] :
@@ -340,7 +345,7 @@ void readSettings(const QString &sourceFolder, ContentSettings *settings, int *l
         const QString key = line.left(equals).trimmed();
         const QString value = unquoted(line.mid(equals + 1).trimmed());
         if (key.compare(QLatin1String("caption"), Qt::CaseInsensitive) == 0) {
-            checkText(value, tr("caption"), where, report);
+            (void)checkText(value, tr("caption"), where, report);
             settings->caption = value;
             continue;
         }

@@ -36,6 +36,9 @@ QString escapeField(const QString &text)
 
 QString unescapeField(const QString &field)
 {
+    // Most fields hold no backslash: given back without a copy.
+    if (!field.contains(u'\\'))
+        return field;
     QString out;
     out.reserve(field.size());
     for (qsizetype i = 0; i < field.size(); ++i) {

@@ -310,6 +310,7 @@ std::vector<WordListRecord> splitRecords(const QString &text, QChar separator, b
 {
     std::vector<WordListRecord> records;
     const qsizetype size = text.size();
+    const QChar *data = text.constData();
     qsizetype i = 0;
     int line = 1;
     while (i < size) {
@@ -353,8 +354,15 @@ std::vector<WordListRecord> splitRecords(const QString &text, QChar separator, b
                 lineEnded = true;
                 i += 2;
             } else {
-                field += c;
-                ++i;
+                // The plain characters up to the next separator or line end, at once.
+                qsizetype end = i + 1;
+                while (end < size && data[end] != separator && data[end] != u'\n' && data[end] != u'\r')
+                    ++end;
+                if (field.isEmpty())
+                    field = QString(data + i, end - i);
+                else
+                    field.append(data + i, end - i);
+                i = end;
             }
         }
         if (broken) {

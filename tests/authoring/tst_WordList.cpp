@@ -97,6 +97,14 @@ void TestWordList::readsSourceFolders_data()
                        QStringLiteral("Grade 3|Unit 1, Fruit|say \"hi\"|说“你好”@3"),
                        QStringLiteral("Grade 3|Unit 2|a\\tb|@5")}
         << QStringLiteral("separated by commas (it splits the header line") << QString();
+    QTest::newRow("fields end only at a separator or a line end")
+        << Files{{tsv(), "book\tunit\tenglish\tchinese\nA\tU\tap\rple\"\t\"苹\\n果\r\n\tU\t\t\n"}} << QString()
+        << QStringList{QStringLiteral("A|U|ap\rple\"|\"苹\n果@2"), QStringLiteral("|U||@3")}
+        << QStringLiteral("separated by tabs") << QString();
+    QTest::newRow("csv: a quote inside a field, text after a closing quote")
+        << Files{{csv(), "book,unit,english,chinese\nA,U \"1\",\"ice\" cream,\"\"\"苹\"\"\"果\n"}} << QString()
+        << QStringList{QStringLiteral("A|U \"1\"|ice cream|\"苹\"果@2")}
+        << QStringLiteral("separated by commas") << QString();
     QTest::newRow("csv, GBK, semicolons (Chinese spreadsheet)")
         << Files{{csv(), gbkSemicolons}} << QString() << gbkWords
         << QStringLiteral("words.csv read as GBK/GB18030 (it is not valid UTF-8 (from line 2), the whole file "
