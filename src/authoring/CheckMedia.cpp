@@ -482,13 +482,26 @@ void checkMedia(const LibraryContent &content, const QString &folder, FolderKind
 SourceMediaListing listSourceMedia(const QString &sourceFolder)
 {
     SourceMediaListing listing;
-    for (const auto &[type, names] :
-         {std::pair{pictureType(), &listing.pictures}, std::pair{recordingType(), &listing.recordings}}) {
-        const QString mediaFolder = mediaFolderOf(sourceFolder, FolderKind::Source, type);
-        if (QFileInfo(mediaFolder).isDir())
-            *names = listMediaNames(mediaFolder);
+    for (const auto &[type, folder, names] :
+         {std::tuple{pictureType(), &listing.picturesFolder, &listing.pictures},
+          std::tuple{recordingType(), &listing.recordingsFolder, &listing.recordings}}) {
+        *folder = mediaFolderOf(sourceFolder, FolderKind::Source, type);
+        if (QFileInfo(*folder).isDir())
+            *names = listMediaNames(*folder);
     }
     return listing;
+}
+
+QStringList takeableSourceMedia(const SourceMediaListing &listing, bool picture)
+{
+    const QStringList suffixes = picture ? pictureSourceSuffixes() : recordingSourceSuffixes();
+    const QDir folder(picture ? listing.picturesFolder : listing.recordingsFolder);
+    QStringList paths;
+    for (const QString &name : picture ? listing.pictures : listing.recordings) {
+        if (suffixes.contains(suffixOf(name).toCaseFolded()))
+            paths.append(folder.filePath(name));
+    }
+    return paths;
 }
 
 struct SourceMediaCheck::State

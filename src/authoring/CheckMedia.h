@@ -43,10 +43,15 @@ void checkMedia(const LibraryContent &content, const QString &folder, FolderKind
 // The regular files (links left out) of a source's media folders, by name.
 struct SourceMediaListing
 {
+    QString picturesFolder;
+    QString recordingsFolder;
     QStringList pictures;
     QStringList recordings;
 };
 SourceMediaListing listSourceMedia(const QString &sourceFolder);
+// The files of a listing with an ending the build reads, as the paths that
+// SourceMediaCheck gives for them.
+QStringList takeableSourceMedia(const SourceMediaListing &listing, bool picture);
 
 // checkMedia() of a source folder in two steps, so that the build can convert
 // the files while the findings on them are written: first the files the words

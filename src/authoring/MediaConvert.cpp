@@ -362,49 +362,157 @@ private:
 
 } // namespace
 
+// One source file: prepared as soon as it is given, written once its target
+// is given too, by whichever of the two comes last.
+struct MediaConversion::Slot
+{
+    QString source;
+    bool picture = true;
+    std::mutex mutex;
+    bool prepared = false; // result.prepared holds what the file became
+    bool dropped = false;  // no word takes the file: not prepared if not begun
+    QString target;        // empty until given
+    MediaJobResult result;
+};
+
+MediaConversion::MediaConversion(bool shrinkPictures) : m_shrinkPictures(shrinkPictures)
+{
+    m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+}
+
+MediaConversion::~MediaConversion()
+{
+    dropUntargeted();
+    m_pool.waitForDone();
+}
+
+void MediaConversion::prepare(const QString &source, bool picture)
+{
+    auto slot = std::make_unique<Slot>();
+    slot->source = source;
+    slot->picture = picture;
+    Slot *raw = slot.get();
+    {
+        const std::lock_guard lock(m_slotsMutex);
+        m_slots.insert(source, raw);
+        m_owned.push_back(std::move(slot));
+    }
+    m_pool.start([this, raw] { prepareSlot(*raw); });
+}
+
+void MediaConversion::prepareSlot(Slot &slot)
+{
+    {
+        const std::lock_guard lock(slot.mutex);
+        if (slot.dropped)
+            return;
+    }
+    PreparedMedia prepared;
+    QFile in(slot.source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        prepared = {MediaOutcome::Unusable, {}, tr("cannot be read: %1").arg(in.errorString())};
+    } else {
+        const QByteArray bytes = in.readAll();
+        in.close();
+        const QString suffix = slot.source.mid(slot.source.lastIndexOf(u'.') + 1).toLower();
+        prepared = slot.picture ? preparePicture(bytes, m_shrinkPictures) : prepareRecording(bytes, suffix);
+    }
+    bool writeNow = false;
+    {
+        const std::lock_guard lock(slot.mutex);
+        slot.result.prepared = std::move(prepared);
+        slot.prepared = true;
+        writeNow = !slot.target.isEmpty();
+    }
+    if (writeNow)
+        writeSlot(slot);
+}
+
+void MediaConversion::writeSlot(Slot &slot)
+{
+    MediaJobResult &result = slot.result;
+    if (!result.prepared.bytes.isEmpty()) {
+        // Written new rather than copied: a copy would carry over a read-only
+        // mode, which the scrambler respects.
+        if (auto failed = writeScrambledFile(slot.target, std::move(result.prepared.bytes), ToDisk::WithFileSystem))
+            result.writeError = *failed;
+        else
+            result.written = true;
+        result.prepared.bytes.clear();
+    }
+    ++m_done;
+}
+
+void MediaConversion::write(const QString &source, const QString &target)
+{
+    Slot *slot = nullptr;
+    {
+        const std::lock_guard lock(m_slotsMutex);
+        slot = m_slots.value(source);
+    }
+    if (!slot) {
+        prepare(source, isPictureTarget(target));
+        const std::lock_guard lock(m_slotsMutex);
+        slot = m_slots.value(source);
+    }
+    if (m_syncFolder.isEmpty())
+        m_syncFolder = QFileInfo(target).absolutePath();
+    m_order.push_back(slot);
+    bool writeNow = false;
+    {
+        const std::lock_guard lock(slot->mutex);
+        slot->target = target;
+        writeNow = slot->prepared;
+    }
+    if (writeNow)
+        m_pool.start([this, slot] { writeSlot(*slot); });
+}
+
+bool MediaConversion::isPictureTarget(const QString &target)
+{
+    return !target.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive);
+}
+
+void MediaConversion::dropUntargeted()
+{
+    const std::lock_guard lock(m_slotsMutex);
+    for (const auto &slot : m_owned) {
+        const std::lock_guard slotLock(slot->mutex);
+        if (slot->target.isEmpty())
+            slot->dropped = true;
+    }
+}
+
+std::vector<MediaJobResult> MediaConversion::finish(const std::function<void(int done)> &progress,
+                                                    const std::function<void()> &alongside)
+{
+    dropUntargeted();
+    const BackgroundSync sync(m_syncFolder);
+    if (alongside)
+        alongside();
+    while (!m_pool.waitForDone(100)) {
+        if (progress)
+            progress(m_done.load());
+    }
+    if (progress)
+        progress(m_done.load());
+    std::vector<MediaJobResult> results;
+    results.reserve(m_order.size());
+    for (Slot *slot : m_order)
+        results.push_back(std::move(slot->result));
+    return results;
+}
+
 std::vector<MediaJobResult> runMediaJobs(const std::vector<MediaJob> &jobs, bool shrinkPictures,
                                          const std::function<void(int done)> &progress,
                                          const std::function<void()> &alongside)
 {
-    std::vector<MediaJobResult> results(jobs.size());
-    std::atomic<int> done{0};
-    QThreadPool pool;
-    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        pool.start([&jobs, &results, &done, shrinkPictures, i] {
-            const MediaJob &job = jobs[i];
-            MediaJobResult &result = results[i];
-            QFile in(job.source);
-            if (!in.open(QIODevice::ReadOnly)) {
-                result.prepared = {MediaOutcome::Unusable, {}, tr("cannot be read: %1").arg(in.errorString())};
-            } else {
-                const QByteArray bytes = in.readAll();
-                const QString suffix = job.source.mid(job.source.lastIndexOf(u'.') + 1).toLower();
-                result.prepared = job.picture ? preparePicture(bytes, shrinkPictures) : prepareRecording(bytes, suffix);
-            }
-            if (!result.prepared.bytes.isEmpty()) {
-                // Written new rather than copied: a copy would carry over a
-                // read-only mode, which the scrambler respects.
-                if (auto failed =
-                        writeScrambledFile(job.target, std::move(result.prepared.bytes), ToDisk::WithFileSystem))
-                    result.writeError = *failed;
-                else
-                    result.written = true;
-                result.prepared.bytes.clear();
-            }
-            ++done;
-        });
-    }
-    const BackgroundSync sync(jobs.empty() ? QString() : QFileInfo(jobs.front().target).absolutePath());
-    if (alongside)
-        alongside();
-    while (!pool.waitForDone(100)) {
-        if (progress)
-            progress(done.load());
-    }
-    if (progress)
-        progress(done.load());
-    return results;
+    MediaConversion conversion(shrinkPictures);
+    for (const MediaJob &job : jobs)
+        conversion.prepare(job.source, job.picture);
+    for (const MediaJob &job : jobs)
+        conversion.write(job.source, job.target);
+    return conversion.finish(progress, alongside);
 }
 
 } // namespace lexivox::authoring

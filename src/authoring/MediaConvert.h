@@ -5,7 +5,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <QHash>
+#include <QThreadPool>
+
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -94,5 +100,45 @@ struct MediaJobResult
 std::vector<MediaJobResult> runMediaJobs(const std::vector<MediaJob> &jobs, bool shrinkPictures,
                                          const std::function<void(int done)> &progress = {},
                                          const std::function<void()> &alongside = {});
+
+// runMediaJobs() begun before the targets are known: each source file given
+// to prepare() is read and prepared on the machine's cores at once, and
+// written as soon as write() gives it its target too. A file never given a
+// target is dropped (not prepared, if it is not begun yet).
+class MediaConversion
+{
+public:
+    explicit MediaConversion(bool shrinkPictures);
+    ~MediaConversion(); // waits for the work begun
+    MediaConversion(const MediaConversion &) = delete;
+    MediaConversion &operator=(const MediaConversion &) = delete;
+
+    // From any one thread at a time; a file once.
+    void prepare(const QString &source, bool picture);
+    // From the thread that calls finish(); a source not given to prepare() is
+    // prepared now (as a picture unless the target is a WAV).
+    void write(const QString &source, const QString &target);
+    // Drops the files without a target, runs `alongside` on the calling thread,
+    // then waits for the rest, calling `progress` there with the number of
+    // files written so far. The results are in the order of the write() calls.
+    std::vector<MediaJobResult> finish(const std::function<void(int done)> &progress = {},
+                                       const std::function<void()> &alongside = {});
+
+private:
+    struct Slot;
+    void prepareSlot(Slot &slot);
+    void writeSlot(Slot &slot);
+    void dropUntargeted();
+    static bool isPictureTarget(const QString &target);
+
+    bool m_shrinkPictures = false;
+    std::mutex m_slotsMutex;
+    QHash<QString, Slot *> m_slots;
+    std::vector<std::unique_ptr<Slot>> m_owned;
+    std::vector<Slot *> m_order;
+    QString m_syncFolder;
+    std::atomic<int> m_done{0};
+    QThreadPool m_pool; // last: its threads end before the slots go
+};
 
 } // namespace lexivox::authoring

@@ -305,9 +305,18 @@ Status LibraryBuilder::build(const QString &libraryFolder)
     if (!QFileInfo(m_source).isDir())
         return badSource(QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(m_source)));
 
-    // The media folders are listed while the word list is read.
-    std::future<authoring::SourceMediaListing> listing =
-        std::async(std::launch::async, authoring::listSourceMedia, m_source);
+    // The media folders are listed while the word list is read, and every
+    // file the build may take is prepared from then on (one no word takes is
+    // dropped once the words are known).
+    authoring::MediaConversion conversion(m_options.shrinkPictures);
+    std::future<authoring::SourceMediaListing> listing = std::async(std::launch::async, [this, &conversion] {
+        authoring::SourceMediaListing listed = authoring::listSourceMedia(m_source);
+        for (const bool picture : {true, false}) {
+            for (const QString &path : authoring::takeableSourceMedia(listed, picture))
+                conversion.prepare(path, picture);
+        }
+        return listed;
+    });
     authoring::SourceAnalysis analysis = authoring::readSourceWords(m_source, m_options);
     const authoring::LibraryContent &content = analysis.content;
     const authoring::SourceMediaCheck media(content, m_source, listing.get());
@@ -352,8 +361,9 @@ Status LibraryBuilder::build(const QString &libraryFolder)
     authoring::CheckReport mediaFindings;
     authoring::CheckReport textFit;
     Status databaseError;
-    const auto results = authoring::runMediaJobs(
-        mediaWork.jobs, m_options.shrinkPictures,
+    for (const authoring::MediaJob &job : mediaWork.jobs)
+        conversion.write(job.source, job.target);
+    const auto results = conversion.finish(
         [&progress, total](int done) {
             if (progress)
                 progress(QCoreApplication::translate("LibraryBuilder", "media"), done, total);

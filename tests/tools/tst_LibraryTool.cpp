@@ -248,6 +248,9 @@ void TestLibraryTool::badSourceLeavesLibraryAlone_data()
                                                          "tabs; expected 4 separated by tabs");
     QTest::newRow("extra column") << words("A\tU\tapple\t苹果\tx\n") << pw
                                   << QString::fromUtf8("error: words.tsv line 2: the line has 5 fields");
+    QTest::newRow("bad line, with media being converted")
+        << with(with(words("A\tU\tapple\t苹果\tx\n"), "pictures/apple.jpg", kJpeg), "recordings/apple.wav", kWave) << pw
+        << QString::fromUtf8("error: words.tsv line 2: the line has 5 fields");
     QTest::newRow("long text") << words("A\tU\tapple\t" + QByteArray(256, 'x') + "\n") << pw
                                << QString::fromUtf8("error: words.tsv line 2: the Chinese text is 256 characters long; "
                                                     "at most 255 fit");
