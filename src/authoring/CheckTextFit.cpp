@@ -65,11 +65,12 @@ QString misfit(const Measure &measure, const QString &text)
     const double lineHeight = measure.metrics.lineSpacing();
     const int lines = std::max(1, int(std::lround(needed.height() / lineHeight)));
     // The label draws its lines from the top; what counts is where the ink of
-    // the last line ends, not the line's full height with its leading.
-    const QRectF ink = measure.metrics.tightBoundingRect(text);
+    // the last line ends, not the line's full height with its leading. (A
+    // single line whose descenders the label clips is the window's own limit,
+    // the same for every word, and nothing a teacher can change: its ink is
+    // not measured.)
+    const QRectF ink = lines > 1 ? measure.metrics.tightBoundingRect(text) : QRectF();
     const double inkBottom = (lines - 1) * lineHeight + measure.metrics.ascent() + std::max(0.0, ink.bottom());
-    // A single line whose descenders the label clips is the window's own
-    // limit, the same for every word, and nothing a teacher can change.
     if (lines > 1 && inkBottom > measure.box.height() + 0.5) {
         // Lines 1..firstCut show whole.
         int firstCut = 1;
@@ -111,6 +112,8 @@ void checkTextFit(const LibraryContent &content, CheckReport &report)
             report.add(Level::Warning, QStringLiteral("text-fit"), where,
                        tr("the %1 %2 %3").arg(what, quotedText(text), why), tr("shorten it"));
     };
+    const QString englishText = tr("English text");
+    const QString chineseText = tr("Chinese text");
     for (std::size_t b = 0; b < content.books.size(); ++b) {
         const ContentBook &book = content.books[b];
         check(books, book.name, tr("book %1").arg(b + 1), tr("book name"));
@@ -118,9 +121,9 @@ void checkTextFit(const LibraryContent &content, CheckReport &report)
             const ContentUnit &unit = book.units[u];
             check(units, unit.caption, tr("book %1, unit %2").arg(b + 1).arg(u + 1), tr("unit caption"));
             for (const ContentWord &word : unit.words) {
-                check(english, word.english, word.where, tr("English text"));
-                check(animation, word.english, word.where, tr("English text"));
-                check(chinese, word.chinese, word.where, tr("Chinese text"));
+                check(english, word.english, word.where, englishText);
+                check(animation, word.english, word.where, englishText);
+                check(chinese, word.chinese, word.where, chineseText);
             }
         }
     }
