@@ -362,6 +362,10 @@ private:
 
 } // namespace
 
+// A prepared file waiting for its target is written before the files still
+// to prepare are begun: the disk gets its bytes as early as it can.
+constexpr int kWritePriority = 1;
+
 // One source file: prepared as soon as it is given, written once its target
 // is given too, by whichever of the two comes last.
 struct MediaConversion::Slot
@@ -465,7 +469,7 @@ void MediaConversion::write(const QString &source, const QString &target)
         writeNow = slot->prepared;
     }
     if (writeNow)
-        m_pool.start([this, slot] { writeSlot(*slot); });
+        m_pool.start(QRunnable::create([this, slot] { writeSlot(*slot); }), kWritePriority);
 }
 
 bool MediaConversion::isPictureTarget(const QString &target)

@@ -307,11 +307,13 @@ Status LibraryBuilder::build(const QString &libraryFolder)
 
     // The media folders are listed while the word list is read, and every
     // file the build may take is prepared from then on (one no word takes is
-    // dropped once the words are known).
+    // dropped once the words are known). The recordings go first: they give
+    // the disk the most bytes for the least work, so that most of the writing
+    // is done while the pictures are converted.
     authoring::MediaConversion conversion(m_options.shrinkPictures);
     std::future<authoring::SourceMediaListing> listing = std::async(std::launch::async, [this, &conversion] {
         authoring::SourceMediaListing listed = authoring::listSourceMedia(m_source);
-        for (const bool picture : {true, false}) {
+        for (const bool picture : {false, true}) {
             for (const QString &path : authoring::takeableSourceMedia(listed, picture))
                 conversion.prepare(path, picture);
         }
