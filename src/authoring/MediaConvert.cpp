@@ -447,34 +447,29 @@ void MediaConversion::writeSlot(Slot &slot)
     ++m_done;
 }
 
-void MediaConversion::write(const QString &source, const QString &target)
+void MediaConversion::write(const MediaJob &job)
 {
     Slot *slot = nullptr;
     {
         const std::lock_guard lock(m_slotsMutex);
-        slot = m_slots.value(source);
+        slot = m_slots.value(job.source);
     }
     if (!slot) {
-        prepare(source, isPictureTarget(target));
+        prepare(job.source, job.picture);
         const std::lock_guard lock(m_slotsMutex);
-        slot = m_slots.value(source);
+        slot = m_slots.value(job.source);
     }
     if (m_syncFolder.isEmpty())
-        m_syncFolder = QFileInfo(target).absolutePath();
+        m_syncFolder = QFileInfo(job.target).absolutePath();
     m_order.push_back(slot);
     bool writeNow = false;
     {
         const std::lock_guard lock(slot->mutex);
-        slot->target = target;
+        slot->target = job.target;
         writeNow = slot->prepared;
     }
     if (writeNow)
         m_pool.start(QRunnable::create([this, slot] { writeSlot(*slot); }), kWritePriority);
-}
-
-bool MediaConversion::isPictureTarget(const QString &target)
-{
-    return !target.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive);
 }
 
 void MediaConversion::dropUntargeted()
@@ -505,18 +500,6 @@ std::vector<MediaJobResult> MediaConversion::finish(const std::function<void(int
     for (Slot *slot : m_order)
         results.push_back(std::move(slot->result));
     return results;
-}
-
-std::vector<MediaJobResult> runMediaJobs(const std::vector<MediaJob> &jobs, bool shrinkPictures,
-                                         const std::function<void(int done)> &progress,
-                                         const std::function<void()> &alongside)
-{
-    MediaConversion conversion(shrinkPictures);
-    for (const MediaJob &job : jobs)
-        conversion.prepare(job.source, job.picture);
-    for (const MediaJob &job : jobs)
-        conversion.write(job.source, job.target);
-    return conversion.finish(progress, alongside);
 }
 
 } // namespace lexivox::authoring

@@ -91,20 +91,15 @@ struct MediaJobResult
     QString writeError; // when the target could not be written
 };
 
-// Prepares every job on the machine's cores and writes each usable result to
-// its target, scrambled and on the disk (an unusable JPEG or WAV, as the
-// program's own formats, is written as it is; an unusable other format is
-// not). `alongside` runs on
-// the calling thread while the jobs do; then `progress` is called there with
-// the number of jobs done so far.
-std::vector<MediaJobResult> runMediaJobs(const std::vector<MediaJob> &jobs, bool shrinkPictures,
-                                         const std::function<void(int done)> &progress = {},
-                                         const std::function<void()> &alongside = {});
-
-// runMediaJobs() begun before the targets are known: each source file given
-// to prepare() is read and prepared on the machine's cores at once, and
-// written as soon as write() gives it its target too. A file never given a
-// target is dropped (not prepared, if it is not begun yet).
+// Every picture and recording of a build, prepared on the machine's cores and
+// each usable result written scrambled to its target (an unusable JPEG or
+// WAV, as the program's own formats, is written as it is; an unusable other
+// format is not). Each source file given to prepare() is read and prepared at
+// once, before it is known which files the words take, and written as soon
+// as write() gives it its target too; a file never given a target is dropped
+// (not prepared, if it is not begun yet). The files are written
+// ToDisk::WithFileSystem and written out while the work runs: the caller's
+// syncFileSystem() has all of them on the disk.
 class MediaConversion
 {
 public:
@@ -116,8 +111,8 @@ public:
     // From any one thread at a time; a file once.
     void prepare(const QString &source, bool picture);
     // From the thread that calls finish(); a source not given to prepare() is
-    // prepared now (as a picture unless the target is a WAV).
-    void write(const QString &source, const QString &target);
+    // prepared now.
+    void write(const MediaJob &job);
     // Drops the files without a target, runs `alongside` on the calling thread,
     // then waits for the rest, calling `progress` there with the number of
     // files written so far. The results are in the order of the write() calls.
@@ -129,7 +124,6 @@ private:
     void prepareSlot(Slot &slot);
     void writeSlot(Slot &slot);
     void dropUntargeted();
-    static bool isPictureTarget(const QString &target);
 
     bool m_shrinkPictures = false;
     std::mutex m_slotsMutex;

@@ -364,7 +364,7 @@ Status LibraryBuilder::build(const QString &libraryFolder)
     authoring::CheckReport textFit;
     Status databaseError;
     for (const authoring::MediaJob &job : mediaWork.jobs)
-        conversion.write(job.source, job.target);
+        conversion.write(job);
     const auto results = conversion.finish(
         [&progress, total](int done) {
             if (progress)
