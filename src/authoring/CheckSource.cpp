@@ -432,8 +432,8 @@ SourceAnalysis analyseSource(const QString &sourceFolder, const SourceOptions &o
         return analysis;
     if (options.checkTextFit)
         checkTextFit(analysis.content, analysis.report);
-    checkMedia(analysis.content, sourceFolder, FolderKind::Source, analysis.report, &analysis.pictures,
-               &analysis.recordings, options.decodeMedia);
+    const SourceMediaCheck media(analysis.content, sourceFolder, listSourceMedia(sourceFolder));
+    media.report(analysis.report, options.decodeMedia, &analysis.pictures, &analysis.recordings);
     return analysis;
 }
 

@@ -278,7 +278,7 @@ PreparedMedia prepareRecording(const QByteArray &bytes, const QString &suffix)
                 .arg(seconds, 0, 'f', 2)};
 }
 
-std::optional<QString> writeScrambledFile(const QString &path, QByteArray bytes, ToDisk toDisk)
+std::optional<QString> writeScrambledFile(const QString &path, QByteArray bytes)
 {
     // The head reversed as a flip of the clear file would leave it.
     const qsizetype head = std::min<qsizetype>(bytes.size(), scrambler::kScrambledHeadLength);
@@ -291,10 +291,8 @@ std::optional<QString> writeScrambledFile(const QString &path, QByteArray bytes,
     if (auto failed = writeAllBytes(file, bytes))
         return failed;
 #ifdef Q_OS_UNIX
-    if ((toDisk == ToDisk::Now || !kSyncsFileSystem) && ::fsync(file.handle()) != 0)
+    if (!kSyncsFileSystem && ::fsync(file.handle()) != 0)
         return QString::fromLocal8Bit(std::strerror(errno));
-#else
-    (void)toDisk;
 #endif
     file.close();
     return std::nullopt;
@@ -438,7 +436,7 @@ void MediaConversion::writeSlot(Slot &slot)
     if (!result.prepared.bytes.isEmpty()) {
         // Written new rather than copied: a copy would carry over a read-only
         // mode, which the scrambler respects.
-        if (auto failed = writeScrambledFile(slot.target, std::move(result.prepared.bytes), ToDisk::WithFileSystem))
+        if (auto failed = writeScrambledFile(slot.target, std::move(result.prepared.bytes)))
             result.writeError = *failed;
         else
             result.written = true;

@@ -61,20 +61,17 @@ PreparedMedia prepareRecording(const QByteArray &bytes, const QString &suffix);
 // 16-bit PCM samples (interleaved) as a WAV file.
 QByteArray pcm16Wave(const std::vector<qint16> &samples, int sampleRate, int channels);
 
-enum class ToDisk
-{
-    Now,            // the file is synced before the write returns
-    WithFileSystem, // the caller syncs it with syncFileSystem() (synced now where the system has no such call)
-};
-
 // Writes clear `bytes` as a new file at `path` in the library's scrambled
 // form (the head reversed, as a flip of the clear file leaves it) in one
-// write; empty on success, else why not.
-std::optional<QString> writeScrambledFile(const QString &path, QByteArray bytes, ToDisk toDisk);
+// write; empty on success, else why not. The caller has it on the disk with
+// syncFileSystem() (where the system has no such call, the file is synced as
+// it is written).
+std::optional<QString> writeScrambledFile(const QString &path, QByteArray bytes);
 
 // Has everything written to the file system that holds `folder` on the disk
-// (syncfs() on Linux; elsewhere files written WithFileSystem are synced as
-// they are written and nothing is left to do); empty on success, else why not.
+// (syncfs() on Linux; elsewhere the files of writeScrambledFile() are synced
+// as they are written and nothing is left to do); empty on success, else why
+// not.
 std::optional<QString> syncFileSystem(const QString &folder);
 
 struct MediaJob
@@ -97,9 +94,9 @@ struct MediaJobResult
 // format is not). Each source file given to prepare() is read and prepared at
 // once, before it is known which files the words take, and written as soon
 // as write() gives it its target too; a file never given a target is dropped
-// (not prepared, if it is not begun yet). The files are written
-// ToDisk::WithFileSystem and written out while the work runs: the caller's
-// syncFileSystem() has all of them on the disk.
+// (not prepared, if it is not begun yet). The files are written out to the
+// disk while the work runs; the caller's syncFileSystem() has all of them
+// there.
 class MediaConversion
 {
 public:

@@ -142,7 +142,7 @@ Status writeDatabase(const authoring::LibraryContent &content, const QString &pa
     if (!bytes)
         return bytes.error().kind == jet::ErrorKind::InvalidValue ? badSource(bytes.error().message)
                                                                   : unwritable(bytes.error().message);
-    if (auto failed = authoring::writeScrambledFile(path, std::move(bytes).value(), authoring::ToDisk::WithFileSystem))
+    if (auto failed = authoring::writeScrambledFile(path, std::move(bytes).value()))
         return unwritable(QStringLiteral("Cannot write %1: %2").arg(path, *failed));
     return std::nullopt;
 }
@@ -237,7 +237,7 @@ Status speakMissing(const authoring::LibraryContent &content, const QSet<QString
         if (!wave)
             return unwritable(wave.error().message);
         const QString target = QDir(folder).filePath(texts[i] + layout::kVoiceExtension);
-        if (auto failed = authoring::writeScrambledFile(target, wave.value(), authoring::ToDisk::WithFileSystem))
+        if (auto failed = authoring::writeScrambledFile(target, wave.value()))
             return unwritable(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(target), *failed));
         summary->spoken.append(texts[i]);
         ++summary->recordings;
