@@ -315,19 +315,19 @@ std::optional<QString> syncFileSystem(const QString &folder)
     return std::nullopt;
 }
 
-namespace {
-
-// Writes what the jobs have written out to the disk every so often while they
-// run, so that the caller's syncFileSystem() at the end finds little left.
-class BackgroundSync
+// Writes what has been written out to the disk every so often, from the
+// first write on until the conversion goes, so that the caller's
+// syncFileSystem() at the end finds little left (and runs beside the last
+// round rather than after it).
+class MediaConversion::DiskSync
 {
 public:
-    explicit BackgroundSync(const QString &folder)
+    explicit DiskSync(const QString &folder)
     {
         if (kSyncsFileSystem && !folder.isEmpty())
             m_thread = std::thread([this, folder] { run(folder); });
     }
-    ~BackgroundSync()
+    ~DiskSync()
     {
         {
             const std::lock_guard lock(m_mutex);
@@ -337,14 +337,14 @@ public:
         if (m_thread.joinable())
             m_thread.join();
     }
-    BackgroundSync(const BackgroundSync &) = delete;
-    BackgroundSync &operator=(const BackgroundSync &) = delete;
+    DiskSync(const DiskSync &) = delete;
+    DiskSync &operator=(const DiskSync &) = delete;
 
 private:
     void run(const QString &folder)
     {
         std::unique_lock lock(m_mutex);
-        while (!m_wake.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_over; })) {
+        while (!m_wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_over; })) {
             lock.unlock();
             // Only a head start: the caller's own sync reports what fails.
             (void)syncFileSystem(folder);
@@ -357,8 +357,6 @@ private:
     bool m_over = false;
     std::thread m_thread;
 };
-
-} // namespace
 
 // A prepared file waiting for its target is written before the files still
 // to prepare are begun: the disk gets its bytes as early as it can.
@@ -386,6 +384,7 @@ MediaConversion::~MediaConversion()
 {
     dropUntargeted();
     m_pool.waitForDone();
+    m_diskSync.reset();
 }
 
 void MediaConversion::prepare(const QString &source, bool picture)
@@ -457,8 +456,8 @@ void MediaConversion::write(const MediaJob &job)
         const std::lock_guard lock(m_slotsMutex);
         slot = m_slots.value(job.source);
     }
-    if (m_syncFolder.isEmpty())
-        m_syncFolder = QFileInfo(job.target).absolutePath();
+    if (!m_diskSync)
+        m_diskSync = std::make_unique<DiskSync>(QFileInfo(job.target).absolutePath());
     m_order.push_back(slot);
     bool writeNow = false;
     {
@@ -484,7 +483,6 @@ std::vector<MediaJobResult> MediaConversion::finish(const std::function<void(int
                                                     const std::function<void()> &alongside)
 {
     dropUntargeted();
-    const BackgroundSync sync(m_syncFolder);
     if (alongside)
         alongside();
     while (!m_pool.waitForDone(100)) {

@@ -94,9 +94,9 @@ struct MediaJobResult
 // format is not). Each source file given to prepare() is read and prepared at
 // once, before it is known which files the words take, and written as soon
 // as write() gives it its target too; a file never given a target is dropped
-// (not prepared, if it is not begun yet). The files are written out to the
-// disk while the work runs; the caller's syncFileSystem() has all of them
-// there.
+// (not prepared, if it is not begun yet). What is written is written out to
+// the disk from the first write() on until the conversion goes; the caller's
+// syncFileSystem() has all of it there.
 class MediaConversion
 {
 public:
@@ -118,6 +118,7 @@ public:
 
 private:
     struct Slot;
+    class DiskSync;
     void prepareSlot(Slot &slot);
     void writeSlot(Slot &slot);
     void dropUntargeted();
@@ -127,7 +128,7 @@ private:
     QHash<QString, Slot *> m_slots;
     std::vector<std::unique_ptr<Slot>> m_owned;
     std::vector<Slot *> m_order;
-    QString m_syncFolder;
+    std::unique_ptr<DiskSync> m_diskSync;
     std::atomic<int> m_done{0};
     QThreadPool m_pool; // last: its threads end before the slots go
 };
