@@ -144,14 +144,12 @@ Result<QByteArray> rowAt(const PageReader &pages, quint32 pageRow)
 Result<std::vector<qint64>> usageMapPages(QByteArrayView map, const PageReader &pages)
 {
     std::vector<qint64> listed;
-    auto add = [&listed, &pages](qint64 page) -> Status {
-        if (page >= pages.pageCount())
-            return broken(QStringLiteral("a page list names page %1, beyond the end of the file (%2 pages): the "
-                                         "file is cut short")
-                              .arg(page)
-                              .arg(pages.pageCount()));
-        listed.push_back(page);
-        return std::nullopt;
+    const qint64 pageCount = pages.pageCount();
+    auto beyond = [pageCount](qint64 page) {
+        return broken(QStringLiteral("a page list names page %1, beyond the end of the file (%2 pages): the "
+                                     "file is cut short")
+                          .arg(page)
+                          .arg(pageCount));
     };
     if (map.isEmpty())
         return broken(QStringLiteral("a page list is empty"));
@@ -162,8 +160,10 @@ Result<std::vector<qint64>> usageMapPages(QByteArrayView map, const PageReader &
         const qint64 first = u32(map, 1);
         for (qsizetype byte = 0; byte < map.size() - 5; ++byte) {
             for (uint bits = p[5 + byte]; bits != 0; bits &= bits - 1) {
-                if (auto error = add(first + byte * 8 + std::countr_zero(bits)))
-                    return *error;
+                const qint64 page = first + byte * 8 + std::countr_zero(bits);
+                if (page >= pageCount)
+                    return beyond(page);
+                listed.push_back(page);
             }
         }
         return listed;
@@ -184,8 +184,10 @@ Result<std::vector<qint64>> usageMapPages(QByteArrayView map, const PageReader &
         const uchar *bitmapBytes = bytesOf(bitmap) + 4;
         for (qint64 byte = 0; byte < bitsPerPage / 8; ++byte) {
             for (uint bits = bitmapBytes[byte]; bits != 0; bits &= bits - 1) {
-                if (auto error = add(index * bitsPerPage + byte * 8 + std::countr_zero(bits)))
-                    return *error;
+                const qint64 page = index * bitsPerPage + byte * 8 + std::countr_zero(bits);
+                if (page >= pageCount)
+                    return beyond(page);
+                listed.push_back(page);
             }
         }
     }
