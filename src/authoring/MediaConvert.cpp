@@ -421,6 +421,8 @@ void MediaConversion::prepareSlot(Slot &slot)
     bool writeNow = false;
     {
         const std::lock_guard lock(slot.mutex);
+        if (slot.dropped)
+            return;
         slot.result.prepared = std::move(prepared);
         slot.prepared = true;
         writeNow = !slot.target.isEmpty();
@@ -474,8 +476,10 @@ void MediaConversion::dropUntargeted()
     const std::lock_guard lock(m_slotsMutex);
     for (const auto &slot : m_owned) {
         const std::lock_guard slotLock(slot->mutex);
-        if (slot->target.isEmpty())
+        if (slot->target.isEmpty()) {
             slot->dropped = true;
+            slot->result = {}; // what was prepared already goes at once
+        }
     }
 }
 

@@ -329,6 +329,7 @@ Status LibraryBuilder::build(const QString &libraryFolder)
                 .arg(m_summary.report.count(authoring::Level::Error)));
     };
     if (analysis.report.hasErrors()) {
+        (void)conversion.finish(); // nothing to write: what is not begun is dropped
         // Every problem at once, as check reports them.
         media.report(analysis.report, false);
         authoring::checkTextFit(content, analysis.report);
