@@ -350,16 +350,8 @@ RowCracker::RowCracker(const TableDefinition &table, const JetFormat &format)
     m_variableIndexes.erase(std::unique(m_variableIndexes.begin(), m_variableIndexes.end()), m_variableIndexes.end());
 }
 
-bool RowCracker::check(QByteArrayView row, size_t column, FieldPlace &place) const
+bool RowCracker::sound(QByteArrayView row, RowParts &parts) const
 {
-    if (!m_jet4) {
-        // Jet 3's one-byte offsets need the jump table: the whole crack.
-        static thread_local std::vector<FieldPlace> places;
-        if (crackRow(row, *m_table, *m_format, places))
-            return false;
-        place = places[column];
-        return true;
-    }
     // crackRow's checks, each once: the fixed columns the row holds against
     // the furthest end among them, the variable ones through their offsets.
     const int length = static_cast<int>(row.size());
@@ -392,18 +384,51 @@ bool RowCracker::check(QByteArrayView row, size_t column, FieldPlace &place) con
     const int rowFixed = rowColumns - rowVar;
     if (m_fixedEnds[std::min<size_t>(static_cast<size_t>(rowFixed), m_fixedEnds.size() - 1)] > trailerStart)
         return false;
+    parts = RowParts{p, rowColumns, length - maskBytes, rowVar, rowFixed, firstOffset};
+    return true;
+}
 
+FieldPlace RowCracker::placeOf(size_t column, const RowParts &parts) const
+{
     const Column &c = m_columns[column];
-    place = FieldPlace{};
-    const bool bit = c.number < rowColumns && (p[length - maskBytes + c.number / 8] & (1u << (c.number % 8)));
-    if (c.fixed) {
-        if (c.fixedRank < rowFixed)
-            place = FieldPlace{bit, c.start, c.length};
-    } else if (c.varIndex < rowVar) {
-        const int start = qFromLittleEndian<quint16>(firstOffset - 2 * c.varIndex);
-        const int end = qFromLittleEndian<quint16>(firstOffset - 2 * (c.varIndex + 1));
-        place = FieldPlace{bit, start, end - start};
+    const bool bit =
+        c.number < parts.rowColumns && (parts.bytes[parts.maskAt + c.number / 8] & (1u << (c.number % 8)));
+    if (c.fixed)
+        return c.fixedRank < parts.rowFixed ? FieldPlace{bit, c.start, c.length} : FieldPlace{};
+    if (c.varIndex >= parts.rowVar)
+        return FieldPlace{};
+    const int start = qFromLittleEndian<quint16>(parts.firstOffset - 2 * c.varIndex);
+    const int end = qFromLittleEndian<quint16>(parts.firstOffset - 2 * (c.varIndex + 1));
+    return FieldPlace{bit, start, end - start};
+}
+
+bool RowCracker::check(QByteArrayView row, size_t column, FieldPlace &place) const
+{
+    if (!m_jet4) {
+        // Jet 3's one-byte offsets need the jump table: the whole crack.
+        static thread_local std::vector<FieldPlace> places;
+        if (crackRow(row, *m_table, *m_format, places))
+            return false;
+        place = places[column];
+        return true;
     }
+    RowParts parts;
+    if (!sound(row, parts))
+        return false;
+    place = placeOf(column, parts);
+    return true;
+}
+
+bool RowCracker::crack(QByteArrayView row, std::vector<FieldPlace> &places) const
+{
+    if (!m_jet4)
+        return !crackRow(row, *m_table, *m_format, places);
+    RowParts parts;
+    if (!sound(row, parts))
+        return false;
+    places.resize(m_columns.size());
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        places[i] = placeOf(i, parts);
     return true;
 }
 

@@ -122,8 +122,24 @@ public:
     // False exactly when crackRow refuses the row; otherwise `place` is what
     // crackRow gives column `column` (an index into the definition's columns).
     bool check(QByteArrayView row, size_t column, FieldPlace &place) const;
+    // False exactly when crackRow refuses the row; otherwise `places` are
+    // crackRow's places of every column.
+    bool crack(QByteArrayView row, std::vector<FieldPlace> &places) const;
 
 private:
+    // Where the parts of a sound Jet 4 row lie.
+    struct RowParts
+    {
+        const uchar *bytes = nullptr;
+        int rowColumns = 0;
+        int maskAt = 0;
+        int rowVar = 0;
+        int rowFixed = 0;
+        const uchar *firstOffset = nullptr; // variable offset i lies 2 i bytes before it
+    };
+    bool sound(QByteArrayView row, RowParts &parts) const;
+    FieldPlace placeOf(size_t column, const RowParts &parts) const;
+
     const TableDefinition *m_table;
     const JetFormat *m_format;
     bool m_jet4 = true;

@@ -566,7 +566,7 @@ Status MdbDatabase::scanInto(const ParsedSource &source, TableData &data,
             if (!matches(*filterValue, data.columns[f].kind, table.columns[f].scale))
                 return std::nullopt;
         }
-        if (crackRow(row, table, format, places))
+        if (!cracker.crack(row, places))
             return rowDamaged();
         if (filterWidth > 0) {
             // A whole-number column is compared on the row's bytes.

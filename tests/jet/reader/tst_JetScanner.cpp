@@ -508,7 +508,7 @@ void TestJetScanner::filteredScanPassesOverExactlyTheSoundOtherRows()
     // Thousands of rows, most sound, some of another shape, many damaged
     // (bytes changed, cut short, grown): the filtered scan must hand on
     // exactly the rows that crackRow refuses or that may hold the value,
-    // with their numbers, and the checker must agree with crackRow on each.
+    // with their numbers, and the cracker must agree with crackRow on each.
     QFETCH(int, column);
     QFETCH(int, width);
     QFETCH(bool, onePage);
@@ -630,10 +630,16 @@ void TestJetScanner::filteredScanPassesOverExactlyTheSoundOtherRows()
         ++number;
         FieldPlace place;
         const bool checked = cracker.check(row, size_t(column), place);
+        std::vector<FieldPlace> all;
+        const bool crackedAll = cracker.crack(row, all);
         const bool cracked = !crackRow(row, table, format, places);
-        if (checked != cracked || (cracked && (place.present != places[size_t(column)].present ||
-                                               place.start != places[size_t(column)].start ||
-                                               place.length != places[size_t(column)].length)))
+        auto same = [](const FieldPlace &a, const FieldPlace &b) {
+            return a.present == b.present && a.start == b.start && a.length == b.length;
+        };
+        bool agree = checked == cracked && crackedAll == cracked;
+        for (size_t i = 0; agree && cracked && i < places.size(); ++i)
+            agree = all.size() == places.size() && same(all[i], places[i]);
+        if (!agree || (cracked && !same(place, places[size_t(column)])))
             crackMismatch = u"row %1"_s.arg(number);
         if (!cracked) {
             expected.append(number);
