@@ -42,6 +42,11 @@ QString tr(const char *text)
     return QCoreApplication::translate("lexivox::authoring", text);
 }
 
+QString tr(const char *text, const char *disambiguation, int n)
+{
+    return QCoreApplication::translate("lexivox::authoring", text, disambiguation, n);
+}
+
 constexpr int kJpegQuality = 90;
 
 #ifdef Q_OS_LINUX
@@ -271,10 +276,10 @@ PreparedMedia prepareRecording(const QByteArray &bytes, const QString &suffix)
         return {MediaOutcome::Unusable, {}, tr("it holds no sound")};
     const double seconds = double(samples.size()) / info.channels / info.samplerate;
     return {MediaOutcome::Converted, pcm16Wave(samples, info.samplerate, info.channels),
-            tr("%1 %2 Hz, %3 channel(s), %4 s converted to 16-bit WAV")
+            tr("%1 %2 Hz, %3, %4 s converted to 16-bit WAV")
                 .arg(suffix.toUpper())
                 .arg(info.samplerate)
-                .arg(info.channels)
+                .arg(tr("%n channel(s)", nullptr, info.channels))
                 .arg(seconds, 0, 'f', 2)};
 }
 
@@ -411,7 +416,9 @@ void MediaConversion::prepareSlot(Slot &slot)
     PreparedMedia prepared;
     QFile in(slot.source);
     if (!in.open(QIODevice::ReadOnly)) {
-        prepared = {MediaOutcome::Unusable, {}, tr("cannot be read: %1").arg(in.errorString())};
+        prepared = {MediaOutcome::Unusable,
+                    {},
+                    QCoreApplication::translate("lexivox::authoring", "cannot be read: %1").arg(in.errorString())};
     } else {
         const QByteArray bytes = in.readAll();
         in.close();

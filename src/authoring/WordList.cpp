@@ -2,6 +2,7 @@
 
 #include "authoring/FieldEscapes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,13 +14,18 @@ namespace lexivox::authoring {
 
 namespace {
 
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("lexivox::authoring", text);
+}
+
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 const QByteArray kUtf16LeBom("\xFF\xFE");
 const QByteArray kUtf16BeBom("\xFE\xFF");
 
 QString lineOf(const QString &file, int line)
 {
-    return QStringLiteral("%1 line %2").arg(file).arg(line);
+    return tr("%1 line %2").arg(file).arg(line);
 }
 
 struct Decoding
@@ -173,8 +179,9 @@ GbEvidence gbEvidence(const QByteArray &bytes)
     return evidence;
 }
 
-const char *const kSaveHint = "save the list as UTF-8 (\"CSV UTF-8\" or \"Unicode text\" in the spreadsheet's "
-                              "Save As) or name its encoding with --encoding";
+const char *const kSaveHint =
+    QT_TRANSLATE_NOOP("lexivox::authoring", "save the list as UTF-8 (\"CSV UTF-8\" or \"Unicode text\" in the "
+                                            "spreadsheet's Save As) or name its encoding with --encoding");
 
 } // namespace
 
@@ -219,8 +226,7 @@ DecodedText decodeWordListBytes(const QByteArray &bytes, std::optional<TextEncod
         return result;
     };
     const auto notValid = [&failed](int line, TextEncoding encoding, const QString &why) {
-        return failed(line, QStringLiteral("the text is not valid %1 (%2)").arg(textEncodingName(encoding), why),
-                      QLatin1String(kSaveHint));
+        return failed(line, tr("the text is not valid %1 (%2)").arg(textEncodingName(encoding), why), tr(kSaveHint));
     };
 
     std::optional<TextEncoding> bomEncoding;
@@ -240,18 +246,17 @@ DecodedText decodeWordListBytes(const QByteArray &bytes, std::optional<TextEncod
         const qsizetype skip = bomEncoding == encoding ? bomLength : 0;
         const Decoding decoding = decode(bytes.mid(skip), encoding, bigEndian && skip > 0);
         if (decoding.badLine)
-            return notValid(decoding.badLine, encoding, QStringLiteral("as --encoding asks"));
-        return DecodedText{decoding.text, encoding, QStringLiteral("--encoding says so"), 0, {}, {}};
+            return notValid(decoding.badLine, encoding, tr("as --encoding asks"));
+        return DecodedText{decoding.text, encoding, tr("--encoding says so"), 0, {}, {}};
     }
 
     if (bomEncoding) {
         const Decoding decoding = decode(bytes.mid(bomLength), *bomEncoding, bigEndian);
         const QString why =
-            QStringLiteral("its byte order mark says %1%2")
-                .arg(textEncodingName(*bomEncoding),
-                     *bomEncoding == TextEncoding::Utf16
-                         ? (bigEndian ? QStringLiteral(", big-endian") : QStringLiteral(", little-endian"))
-                         : QString());
+            tr("its byte order mark says %1%2")
+                .arg(textEncodingName(*bomEncoding), *bomEncoding == TextEncoding::Utf16
+                                                         ? (bigEndian ? tr(", big-endian") : tr(", little-endian"))
+                                                         : QString());
         if (decoding.badLine)
             return notValid(decoding.badLine, *bomEncoding, why);
         return DecodedText{decoding.text, *bomEncoding, why, 0, {}, {}};
@@ -259,8 +264,8 @@ DecodedText decodeWordListBytes(const QByteArray &bytes, std::optional<TextEncod
 
     if (bytes.contains('\0')) {
         const int line = int(bytes.left(bytes.indexOf('\0')).count('\n')) + 1;
-        return failed(line, QStringLiteral("the text holds NUL bytes, as UTF-16 without a byte order mark does"),
-                      QStringLiteral("save it with a byte order mark, or give --encoding utf-16"));
+        return failed(line, tr("the text holds NUL bytes, as UTF-16 without a byte order mark does"),
+                      tr("save it with a byte order mark, or give --encoding utf-16"));
     }
 
     const Decoding utf8 = decode(bytes, TextEncoding::Utf8, false);
@@ -268,8 +273,8 @@ DecodedText decodeWordListBytes(const QByteArray &bytes, std::optional<TextEncod
         const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return std::uint8_t(c) < 0x80; });
         return DecodedText{utf8.text,
                            TextEncoding::Utf8,
-                           ascii ? QStringLiteral("it is plain ASCII, which reads the same in every encoding")
-                                 : QStringLiteral("the whole file is valid UTF-8"),
+                           ascii ? tr("it is plain ASCII, which reads the same in every encoding")
+                                 : tr("the whole file is valid UTF-8"),
                            0,
                            {},
                            {}};
@@ -282,27 +287,26 @@ DecodedText decodeWordListBytes(const QByteArray &bytes, std::optional<TextEncod
     // a list that mixes both, lands there only about half of the time.
     const bool chineseLike = evidence.highPairs > 0 && evidence.highPairs * 10 >= evidence.pairs * 9;
     if (!gb.badLine && chineseLike) {
-        return DecodedText{
-            gb.text,
-            TextEncoding::Gb18030,
-            QStringLiteral("it is not valid UTF-8 (from line %1), the whole file decodes as GB18030 and %2 of its "
-                           "%3 two-byte characters lie in A1-FE as Chinese text does")
-                .arg(utf8.badLine)
-                .arg(evidence.highPairs)
-                .arg(evidence.pairs),
-            0,
-            {},
-            {}};
+        return DecodedText{gb.text,
+                           TextEncoding::Gb18030,
+                           tr("it is not valid UTF-8 (from line %1), the whole file decodes as GB18030 and %2 of its "
+                              "%3 two-byte characters lie in A1-FE as Chinese text does")
+                               .arg(utf8.badLine)
+                               .arg(evidence.highPairs)
+                               .arg(evidence.pairs),
+                           0,
+                           {},
+                           {}};
     }
     QString gbWhy;
     if (gb.badLine)
-        gbWhy = QStringLiteral("nor GBK/GB18030 (line %1 does not decode)").arg(gb.badLine);
+        gbWhy = tr("nor GBK/GB18030 (line %1 does not decode)").arg(gb.badLine);
     else
-        gbWhy = QStringLiteral("and does not look like GBK: only %1 of its %2 two-byte characters lie in A1-FE, "
-                               "as Chinese text's do; it may be a Western \"ANSI\" text")
+        gbWhy = tr("and does not look like GBK: only %1 of its %2 two-byte characters lie in A1-FE, "
+                   "as Chinese text's do; it may be a Western \"ANSI\" text")
                     .arg(evidence.highPairs)
                     .arg(evidence.pairs);
-    return failed(utf8.badLine, QStringLiteral("the text is not valid UTF-8 %1").arg(gbWhy), QLatin1String(kSaveHint));
+    return failed(utf8.badLine, tr("the text is not valid UTF-8 %1").arg(gbWhy), tr(kSaveHint));
 }
 
 std::vector<WordListRecord> splitRecords(const QString &text, QChar separator, bool quoted, const QString &fileName,
@@ -370,8 +374,8 @@ std::vector<WordListRecord> splitRecords(const QString &text, QChar separator, b
             // line, which a word list does not allow. Skip to the closing quote
             // so the lines after it are read as they stand in the file.
             problems->add(Level::Error, QStringLiteral("line-break-in-field"), lineOf(fileName, line),
-                          QStringLiteral("a quoted field holds a line break, or lacks its closing quote"),
-                          QStringLiteral("every word must stay on one line: remove the line break from the cell"));
+                          tr("a quoted field holds a line break, or lacks its closing quote"),
+                          tr("every word must stay on one line: remove the line break from the cell"));
             const int brokenLine = line;
             bool closed = false;
             while (i < size && !closed) {
@@ -407,14 +411,14 @@ std::vector<WordListRecord> splitRecords(const QString &text, QChar separator, b
 
 QString WordList::separatorName() const
 {
-    return separator == u'\t'  ? QStringLiteral("tabs")
-           : separator == u';' ? QStringLiteral("semicolons")
-                               : QStringLiteral("commas");
+    return separator == u'\t'  ? QCoreApplication::translate("lexivox::authoring", "tabs")
+           : separator == u';' ? QCoreApplication::translate("lexivox::authoring", "semicolons")
+                               : QCoreApplication::translate("lexivox::authoring", "commas");
 }
 
 QString WordList::description() const
 {
-    return QStringLiteral("%1 read as %2 (%3), separated by %4 (%5)")
+    return QCoreApplication::translate("lexivox::authoring", "%1 read as %2 (%3), separated by %4 (%5)")
         .arg(fileName, textEncodingName(encoding), encodingReason, separatorName(), separatorReason);
 }
 
@@ -427,8 +431,8 @@ std::optional<WordList> readWordListFile(const QString &sourceFolder, std::optio
     const bool hasCsv = QFileInfo(folder.filePath(kCsvWordListFileName)).isFile();
     if (hasTsv && hasCsv) {
         report.add(Level::Error, QStringLiteral("two-word-lists"), shownFolder,
-                   QStringLiteral("holds both %1 and %2").arg(kTsvWordListFileName, kCsvWordListFileName),
-                   QStringLiteral("keep the one to build from"));
+                   tr("holds both %1 and %2").arg(kTsvWordListFileName, kCsvWordListFileName),
+                   tr("keep the one to build from"));
         return std::nullopt;
     }
     if (!hasTsv && !hasCsv) {
@@ -436,13 +440,13 @@ std::optional<WordList> readWordListFile(const QString &sourceFolder, std::optio
             folder.entryList({QStringLiteral("*.tsv"), QStringLiteral("*.csv"), QStringLiteral("*.txt"),
                               QStringLiteral("*.xls*"), QStringLiteral("*.et"), QStringLiteral("words*")},
                              QDir::Files, QDir::Name);
-        report.add(Level::Error, QStringLiteral("no-word-list"), shownFolder,
-                   QStringLiteral("there is no word list: neither %1 nor %2 exists")
-                       .arg(kTsvWordListFileName, kCsvWordListFileName),
-                   others.isEmpty() ? QStringLiteral("write the words into %1, or save them from a spreadsheet as %2")
-                                          .arg(kTsvWordListFileName, kCsvWordListFileName)
-                                    : QStringLiteral("found %1; save the list from the spreadsheet as %2")
-                                          .arg(others.join(QLatin1String(", ")), kCsvWordListFileName));
+        report.add(
+            Level::Error, QStringLiteral("no-word-list"), shownFolder,
+            tr("there is no word list: neither %1 nor %2 exists").arg(kTsvWordListFileName, kCsvWordListFileName),
+            others.isEmpty() ? tr("write the words into %1, or save them from a spreadsheet as %2")
+                                   .arg(kTsvWordListFileName, kCsvWordListFileName)
+                             : tr("found %1; save the list from the spreadsheet as %2")
+                                   .arg(others.join(QLatin1String(", ")), kCsvWordListFileName));
         return std::nullopt;
     }
 
@@ -451,7 +455,7 @@ std::optional<WordList> readWordListFile(const QString &sourceFolder, std::optio
     QFile file(folder.filePath(list.fileName));
     if (!file.open(QIODevice::ReadOnly)) {
         report.add(Level::Error, QStringLiteral("unreadable"), list.fileName,
-                   QStringLiteral("cannot read: %1").arg(file.errorString()));
+                   tr("cannot read: %1").arg(file.errorString()));
         return std::nullopt;
     }
     const DecodedText decoded = decodeWordListBytes(file.readAll(), forced);
@@ -466,7 +470,7 @@ std::optional<WordList> readWordListFile(const QString &sourceFolder, std::optio
     const QString &text = decoded.text;
     if (hasTsv) {
         list.separator = u'\t';
-        list.separatorReason = QStringLiteral("a .tsv file");
+        list.separatorReason = tr("a .tsv file");
     } else {
         // The separator is the one that makes the header line begin with the
         // four names. Spreadsheets save with commas or, where the comma is the
@@ -485,13 +489,13 @@ std::optional<WordList> readWordListFile(const QString &sourceFolder, std::optio
                 name = name.trimmed().toLower();
             if (names == header) {
                 list.separator = candidate;
-                list.separatorReason = QStringLiteral("it splits the header line into book, unit, english, chinese");
+                list.separatorReason = tr("it splits the header line into book, unit, english, chinese");
                 break;
             }
         }
         if (list.separator.isNull()) {
             list.separator = firstLine.count(u';') > firstLine.count(u',') ? u';' : u',';
-            list.separatorReason = QStringLiteral("the header line has more of them");
+            list.separatorReason = tr("the header line has more of them");
         }
     }
     list.records = splitRecords(text, list.separator, !hasTsv, list.fileName, &report);

@@ -727,18 +727,6 @@
         <translation>其中没有声音</translation>
     </message>
     <message>
-        <source>%1 %2 Hz, %3 channel(s), %4 s converted to 16-bit WAV</source>
-        <translation>%1 %2 Hz、%3 声道、%4 秒，已转换为 16 位 WAV</translation>
-    </message>
-    <message>
-        <source>cannot be read: %1</source>
-        <translation>无法读取：%1</translation>
-    </message>
-    <message>
-        <source>could not be scrambled</source>
-        <translation>无法加扰</translation>
-    </message>
-    <message>
         <source>Lexivox is running on the library in %1; close it first, it puts its files back itself</source>
         <translation>Lexivox 正在使用 %1 中的单词库；请先关闭它，它会自己把文件恢复原状</translation>
     </message>
@@ -785,6 +773,124 @@
     <message>
         <source>%1 cannot be read as a library</source>
         <translation>%1 无法作为单词库读取</translation>
+    </message>
+    <message>
+        <source>%1 %2 Hz, %3, %4 s converted to 16-bit WAV</source>
+        <translation>%1 %2 Hz、%3、%4 秒，已转换为 16 位 WAV</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n channel(s)</source>
+        <translation>
+            <numerusform>%n 个声道</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>save the list as UTF-8 (&quot;CSV UTF-8&quot; or &quot;Unicode text&quot; in the spreadsheet&apos;s Save As) or name its encoding with --encoding</source>
+        <translation>请把单词表保存为 UTF-8（在电子表格的“另存为”中选“CSV UTF-8”或“Unicode 文本”），或用 --encoding 指明其编码</translation>
+    </message>
+    <message>
+        <source>the text is not valid %1 (%2)</source>
+        <translation>文本不是有效的 %1（%2）</translation>
+    </message>
+    <message>
+        <source>as --encoding asks</source>
+        <translation>按 --encoding 的要求</translation>
+    </message>
+    <message>
+        <source>--encoding says so</source>
+        <translation>--encoding 指定如此</translation>
+    </message>
+    <message>
+        <source>its byte order mark says %1%2</source>
+        <translation>其字节顺序标记表明是 %1%2</translation>
+    </message>
+    <message>
+        <source>, big-endian</source>
+        <translation>，大端序</translation>
+    </message>
+    <message>
+        <source>, little-endian</source>
+        <translation>，小端序</translation>
+    </message>
+    <message>
+        <source>the text holds NUL bytes, as UTF-16 without a byte order mark does</source>
+        <translation>文本中含有 NUL 字节，没有字节顺序标记的 UTF-16 就是这样</translation>
+    </message>
+    <message>
+        <source>save it with a byte order mark, or give --encoding utf-16</source>
+        <translation>请带字节顺序标记保存，或给出 --encoding utf-16</translation>
+    </message>
+    <message>
+        <source>it is plain ASCII, which reads the same in every encoding</source>
+        <translation>它是纯 ASCII，在任何编码下读起来都一样</translation>
+    </message>
+    <message>
+        <source>the whole file is valid UTF-8</source>
+        <translation>整个文件是有效的 UTF-8</translation>
+    </message>
+    <message>
+        <source>it is not valid UTF-8 (from line %1), the whole file decodes as GB18030 and %2 of its %3 two-byte characters lie in A1-FE as Chinese text does</source>
+        <translation>它不是有效的 UTF-8（从第 %1 行起），整个文件可按 GB18030 解码，且其 %3 个双字节字符中有 %2 个像中文文本一样落在 A1-FE 之间</translation>
+    </message>
+    <message>
+        <source>nor GBK/GB18030 (line %1 does not decode)</source>
+        <translation>也不是 GBK/GB18030（第 %1 行无法解码）</translation>
+    </message>
+    <message>
+        <source>and does not look like GBK: only %1 of its %2 two-byte characters lie in A1-FE, as Chinese text&apos;s do; it may be a Western &quot;ANSI&quot; text</source>
+        <translation>也不像 GBK：其 %2 个双字节字符中只有 %1 个像中文文本那样落在 A1-FE 之间；它可能是西文“ANSI”文本</translation>
+    </message>
+    <message>
+        <source>the text is not valid UTF-8 %1</source>
+        <translation>文本不是有效的 UTF-8，%1</translation>
+    </message>
+    <message>
+        <source>a quoted field holds a line break, or lacks its closing quote</source>
+        <translation>带引号的字段中含有换行，或缺少结尾的引号</translation>
+    </message>
+    <message>
+        <source>every word must stay on one line: remove the line break from the cell</source>
+        <translation>每个单词必须写在一行里：请删除单元格中的换行</translation>
+    </message>
+    <message>
+        <source>holds both %1 and %2</source>
+        <translation>同时含有 %1 和 %2</translation>
+    </message>
+    <message>
+        <source>keep the one to build from</source>
+        <translation>请只保留用来生成的那一个</translation>
+    </message>
+    <message>
+        <source>there is no word list: neither %1 nor %2 exists</source>
+        <translation>没有单词表：%1 和 %2 都不存在</translation>
+    </message>
+    <message>
+        <source>write the words into %1, or save them from a spreadsheet as %2</source>
+        <translation>请把单词写进 %1，或从电子表格另存为 %2</translation>
+    </message>
+    <message>
+        <source>found %1; save the list from the spreadsheet as %2</source>
+        <translation>找到了 %1；请从电子表格把单词表另存为 %2</translation>
+    </message>
+    <message>
+        <source>a .tsv file</source>
+        <translation>是 .tsv 文件</translation>
+    </message>
+    <message>
+        <source>it splits the header line into book, unit, english, chinese</source>
+        <translation>它把标题行分成 book、unit、english、chinese</translation>
+    </message>
+    <message>
+        <source>the header line has more of them</source>
+        <translation>标题行中这种分隔符更多</translation>
+    </message>
+    <message>
+        <source>cannot be read: %1</source>
+        <translation>无法读取：%1</translation>
+    </message>
+    <message>
+        <source>%1 read as %2 (%3), separated by %4 (%5)</source>
+        <translation>%1 按 %2 读取（%3），以%4分隔（%5）</translation>
     </message>
 </context>
 <context>
@@ -1426,6 +1532,38 @@ FILE 本身从不修改。
     <message>
         <source>Exported %1 into %2: %3, %4, %5, %6, %7</source>
         <translation>已把 %1 导出到 %2：%3、%4、%5、%6、%7</translation>
+    </message>
+    <message>
+        <source>cannot write %1 to the disk: %2</source>
+        <translation>无法把 %1 写到磁盘上：%2</translation>
+    </message>
+    <message>
+        <source>cannot create %1</source>
+        <translation>无法创建 %1</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>cannot move %1 out of the way</source>
+        <translation>无法把 %1 移开</translation>
+    </message>
+    <message>
+        <source>cannot move %1 into %2</source>
+        <translation>无法把 %1 移入 %2</translation>
+    </message>
+    <message>
+        <source>the password is longer than %1 characters</source>
+        <translation>密码超过 %1 个字符</translation>
+    </message>
+    <message>
+        <source>cannot create a temporary folder in %1: %2</source>
+        <translation>无法在 %1 中创建临时文件夹：%2</translation>
+    </message>
+    <message>
+        <source>cannot write %1</source>
+        <translation>无法写入 %1</translation>
     </message>
 </context>
 </TS>

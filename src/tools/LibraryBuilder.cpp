@@ -53,6 +53,11 @@ namespace lexivox::tools {
 
 namespace {
 
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("lexivox::tools", text);
+}
+
 using jet::ColumnSpec;
 using jet::TableSpec;
 using jet::WriteType;
@@ -127,7 +132,7 @@ Status syncFolder(const QString &folder)
         const QString why = QString::fromLocal8Bit(std::strerror(errno));
         if (fd >= 0)
             ::close(fd);
-        return unwritable(QStringLiteral("cannot write %1 to the disk: %2").arg(QDir::toNativeSeparators(folder), why));
+        return unwritable(tr("cannot write %1 to the disk: %2").arg(QDir::toNativeSeparators(folder), why));
     }
     ::close(fd);
 #else
@@ -143,7 +148,7 @@ Status writeDatabase(const authoring::LibraryContent &content, const QString &pa
         return bytes.error().kind == jet::ErrorKind::InvalidValue ? badSource(bytes.error().message)
                                                                   : unwritable(bytes.error().message);
     if (auto failed = authoring::writeScrambledFile(path, std::move(bytes).value()))
-        return unwritable(QStringLiteral("Cannot write %1: %2").arg(path, *failed));
+        return unwritable(tr("cannot write %1: %2").arg(path, *failed));
     return std::nullopt;
 }
 
@@ -160,7 +165,7 @@ Status prepareMediaWork(const authoring::SourceMediaCheck &media, const QString 
     const QString recordings = QDir(built).filePath(kVoiceFolder);
     for (const QString &folder : {pictures, recordings}) {
         if (!QDir().mkpath(folder))
-            return unwritable(QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(folder)));
+            return unwritable(tr("cannot create %1").arg(QDir::toNativeSeparators(folder)));
     }
     for (const auto &[list, folder, picture] :
          {std::tuple{&media.pictures(), pictures, true}, std::tuple{&media.recordings(), recordings, false}}) {
@@ -185,8 +190,7 @@ Status takeMedia(const MediaWork &work, const std::vector<authoring::MediaJobRes
         const QString shown =
             (job.picture ? kPicturesSourceFolder : kRecordingsSourceFolder) + u'/' + QFileInfo(item.source).fileName();
         if (!result.writeError.isEmpty())
-            return unwritable(
-                QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(job.target), result.writeError));
+            return unwritable(tr("cannot write %1: %2").arg(QDir::toNativeSeparators(job.target), result.writeError));
         authoring::reportPrepared(result.prepared, job.picture, shown, item.english, item.where, summary->report);
         if (result.prepared.outcome == authoring::MediaOutcome::Converted)
             summary->converted.append(shown + QStringLiteral(": ") + result.prepared.detail);
@@ -238,7 +242,7 @@ Status speakMissing(const authoring::LibraryContent &content, const QSet<QString
             return unwritable(wave.error().message);
         const QString target = QDir(folder).filePath(texts[i] + layout::kVoiceExtension);
         if (auto failed = authoring::writeScrambledFile(target, wave.value()))
-            return unwritable(QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(target), *failed));
+            return unwritable(tr("cannot write %1: %2").arg(QDir::toNativeSeparators(target), *failed));
         summary->spoken.append(texts[i]);
         ++summary->recordings;
     }
@@ -269,7 +273,7 @@ Status moveIntoPlace(const QString &built, const QString &library, const QString
     };
 
     if (!QDir().mkpath(setAside))
-        return unwritable(QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(setAside)));
+        return unwritable(tr("cannot create %1").arg(QDir::toNativeSeparators(setAside)));
     QStringList folded;
     for (const QString &entry : entries)
         folded.append(entry.toCaseFolded());
@@ -280,14 +284,14 @@ Status moveIntoPlace(const QString &built, const QString &library, const QString
             continue;
         if (!move(QDir(library).filePath(name), QDir(setAside).filePath(name))) {
             undo();
-            return unwritable(QStringLiteral("cannot move %1 out of the way")
-                                  .arg(QDir::toNativeSeparators(QDir(library).filePath(name))));
+            return unwritable(
+                tr("cannot move %1 out of the way").arg(QDir::toNativeSeparators(QDir(library).filePath(name))));
         }
     }
     for (const QString &entry : entries) {
         if (!move(QDir(built).filePath(entry), QDir(library).filePath(entry))) {
             undo();
-            return unwritable(QStringLiteral("cannot move %1 into %2").arg(entry, QDir::toNativeSeparators(library)));
+            return unwritable(tr("cannot move %1 into %2").arg(entry, QDir::toNativeSeparators(library)));
         }
     }
     return std::nullopt;
@@ -301,9 +305,11 @@ Status LibraryBuilder::build(const QString &libraryFolder)
 {
     m_summary = {};
     if (m_password.size() > kMaxPasswordLength)
-        return badSource(QStringLiteral("the password is longer than %1 characters").arg(kMaxPasswordLength));
+        return badSource(QCoreApplication::translate("lexivox::tools", "the password is longer than %1 characters")
+                             .arg(kMaxPasswordLength));
     if (!QFileInfo(m_source).isDir())
-        return badSource(QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(m_source)));
+        return badSource(QCoreApplication::translate("lexivox::tools", "%1 is not a folder")
+                             .arg(QDir::toNativeSeparators(m_source)));
 
     // The media folders are listed while the word list is read, and every
     // file the build may take is prepared from then on (one no word takes is
@@ -340,18 +346,21 @@ Status LibraryBuilder::build(const QString &libraryFolder)
     const QString library = QDir::cleanPath(QDir(libraryFolder).absolutePath());
     const QFileInfo libraryInfo(library);
     if (libraryInfo.exists() && !libraryInfo.isDir())
-        return unwritable(QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(library)));
+        return unwritable(
+            QCoreApplication::translate("lexivox::tools", "%1 is not a folder").arg(QDir::toNativeSeparators(library)));
     const QString parent = libraryInfo.absolutePath();
     if (!QDir().mkpath(parent))
-        return unwritable(QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(parent)));
+        return unwritable(
+            QCoreApplication::translate("lexivox::tools", "cannot create %1").arg(QDir::toNativeSeparators(parent)));
     // Beside the library folder, so that the final moves are renames on one file system.
     QTemporaryDir work(QDir(parent).filePath(QStringLiteral(".%1-building-XXXXXX").arg(libraryInfo.fileName())));
     if (!work.isValid())
-        return unwritable(QStringLiteral("cannot create a temporary folder in %1: %2")
+        return unwritable(QCoreApplication::translate("lexivox::tools", "cannot create a temporary folder in %1: %2")
                               .arg(QDir::toNativeSeparators(parent), work.errorString()));
     const QString built = work.filePath(QStringLiteral("library"));
     if (!QDir().mkpath(built))
-        return unwritable(QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(built)));
+        return unwritable(
+            QCoreApplication::translate("lexivox::tools", "cannot create %1").arg(QDir::toNativeSeparators(built)));
 
     MediaWork mediaWork;
     if (auto error = prepareMediaWork(media, built, &mediaWork))
@@ -399,13 +408,13 @@ Status LibraryBuilder::build(const QString &libraryFolder)
         ini.setValue(QStringLiteral("library/password"), m_password);
         ini.sync();
         if (ini.status() != QSettings::NoError)
-            return unwritable(QStringLiteral("cannot write %1").arg(kSettingsFileName));
+            return unwritable(QCoreApplication::translate("lexivox::tools", "cannot write %1").arg(kSettingsFileName));
     }
     // Every file is on the disk before the library takes them, and so are the
     // folders' entries.
     if (auto failed = authoring::syncFileSystem(built))
-        return unwritable(
-            QStringLiteral("cannot write %1 to the disk: %2").arg(QDir::toNativeSeparators(built), *failed));
+        return unwritable(QCoreApplication::translate("lexivox::tools", "cannot write %1 to the disk: %2")
+                              .arg(QDir::toNativeSeparators(built), *failed));
     for (const QString &folder : {QDir(built).filePath(kPictureFolder), QDir(built).filePath(kVoiceFolder), built}) {
         if (auto error = syncFolder(folder))
             return error;
@@ -413,7 +422,8 @@ Status LibraryBuilder::build(const QString &libraryFolder)
 
     const bool created = !libraryInfo.exists();
     if (created && !QDir().mkpath(library))
-        return unwritable(QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(library)));
+        return unwritable(
+            QCoreApplication::translate("lexivox::tools", "cannot create %1").arg(QDir::toNativeSeparators(library)));
     if (auto error = moveIntoPlace(built, library, work.filePath(QStringLiteral("replaced")))) {
         if (created)
             QDir().rmdir(library);
