@@ -78,12 +78,16 @@ public:
         }
         if (!ok) {
             m_report.add(Level::Error, QStringLiteral("not-a-number"), m_place,
-                         tr("%1 holds %2; expected a whole number").arg(column, quotedText(value->toString())));
+                         QCoreApplication::translate("lexivox::authoring", "%1 holds %2; expected a whole number")
+                             .arg(column, quotedText(value->toString())));
             return std::nullopt;
         }
         if (n < std::numeric_limits<qint16>::min() || n > std::numeric_limits<qint16>::max()) {
             m_report.add(Level::Error, QStringLiteral("out-of-range"), m_place,
-                         tr("%1 holds %2; the program reads numbers from -32768 to 32767").arg(column).arg(n));
+                         QCoreApplication::translate("lexivox::authoring",
+                                                     "%1 holds %2; the program reads numbers from -32768 to 32767")
+                             .arg(column)
+                             .arg(n));
             return std::nullopt;
         }
         return int(n);
@@ -100,7 +104,8 @@ public:
         if (type == QMetaType::LongLong || type == QMetaType::Int)
             return QString::number(value->toLongLong());
         m_report.add(Level::Error, QStringLiteral("not-a-text"), m_place,
-                     tr("%1 holds a %2; expected a text").arg(column, QString::fromLatin1(value->metaType().name())));
+                     QCoreApplication::translate("lexivox::authoring", "%1 holds a %2; expected a text")
+                         .arg(column, QString::fromLatin1(value->metaType().name())));
         return std::nullopt;
     }
 
@@ -113,8 +118,10 @@ private:
             return std::nullopt;
         }
         if (value.value().isNull()) {
-            m_report.add(Level::Error, QStringLiteral("null"), m_place,
-                         tr("%1 is empty (NULL); the program needs a value there").arg(column));
+            m_report.add(
+                Level::Error, QStringLiteral("null"), m_place,
+                QCoreApplication::translate("lexivox::authoring", "%1 is empty (NULL); the program needs a value there")
+                    .arg(column));
             return std::nullopt;
         }
         return value.value();

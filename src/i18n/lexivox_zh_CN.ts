@@ -892,9 +892,6 @@
         <source>%1 read as %2 (%3), separated by %4 (%5)</source>
         <translation>%1 按 %2 读取（%3），以%4分隔（%5）</translation>
     </message>
-</context>
-<context>
-    <name>lexivox::authoring::Row</name>
     <message>
         <source>%1 holds %2; expected a whole number</source>
         <translation>%1 的值是 %2；应为整数</translation>
