@@ -303,21 +303,44 @@ std::optional<QString> writeScrambledFile(const QString &path, QByteArray bytes)
     return std::nullopt;
 }
 
-std::optional<QString> syncFileSystem(const QString &folder)
+#ifdef Q_OS_UNIX
+namespace {
+
+// `call` (fsync, syncfs) on the folder itself; empty on success, else why not.
+std::optional<QString> syncThroughFolder(const QString &folder, int (*call)(int))
 {
-#ifdef Q_OS_LINUX
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::syncfs(fd) != 0) {
+    if (fd < 0 || call(fd) != 0) {
         const QString why = QString::fromLocal8Bit(std::strerror(errno));
         if (fd >= 0)
             ::close(fd);
         return why;
     }
     ::close(fd);
+    return std::nullopt;
+}
+
+} // namespace
+#endif
+
+std::optional<QString> syncFileSystem(const QString &folder)
+{
+#ifdef Q_OS_LINUX
+    return syncThroughFolder(folder, ::syncfs);
 #else
     (void)folder;
-#endif
     return std::nullopt;
+#endif
+}
+
+std::optional<QString> syncFolderEntries(const QString &folder)
+{
+#ifdef Q_OS_UNIX
+    return syncThroughFolder(folder, ::fsync);
+#else
+    (void)folder;
+    return std::nullopt;
+#endif
 }
 
 // Writes what has been written out to the disk every so often, from the

@@ -73,6 +73,8 @@ std::optional<QString> writeScrambledFile(const QString &path, QByteArray bytes)
 // as they are written and nothing is left to do); empty on success, else why
 // not.
 std::optional<QString> syncFileSystem(const QString &folder);
+// Has the entries of `folder` (names, renames into it) on the disk.
+std::optional<QString> syncFolderEntries(const QString &folder);
 
 struct MediaJob
 {

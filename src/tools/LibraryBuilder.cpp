@@ -37,14 +37,7 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <future>
 #include <limits>
 #include <vector>
@@ -126,18 +119,8 @@ jet::Jet4Writer databaseOf(const authoring::LibraryContent &content, const QStri
 // Has a folder's entries on the disk.
 Status syncFolder(const QString &folder)
 {
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        if (fd >= 0)
-            ::close(fd);
-        return unwritable(tr("cannot write %1 to the disk: %2").arg(QDir::toNativeSeparators(folder), why));
-    }
-    ::close(fd);
-#else
-    (void)folder;
-#endif
+    if (auto why = authoring::syncFolderEntries(folder))
+        return unwritable(tr("cannot write %1 to the disk: %2").arg(QDir::toNativeSeparators(folder), *why));
     return std::nullopt;
 }
 
