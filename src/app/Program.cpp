@@ -283,6 +283,7 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
     heldOptions.heldUntilReleased = true;
     auto check = std::make_unique<scrambler::AccessCheck>(*folder, heldOptions);
     std::optional<scrambler::AccessDecision> access = check->decision();
+    const bool decidedAtOnce = access.has_value();
     const auto sayMode = [&](const scrambler::AccessDecision &decided) {
         if (!verbose)
             return;
@@ -313,30 +314,45 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
         if (locked != InstanceLock::Result::Acquired)
             access = check->wait();
     }
+    // In place: the lock, then the traces of a run that died put away. Runs
+    // on either thread; false when the lock is refused.
+    const auto takeLock = [&] {
+        if (!locked)
+            locked = lock->acquire();
+        if (locked == InstanceLock::Result::HeldElsewhere || locked == InstanceLock::Result::Failed)
+            return false;
+        // A run that died left its current word's media clear (and maybe
+        // the database, which the library's own flip copes with): put them
+        // back first.
+        if (needsRecovery()) {
+            const MediaRecovery recovery = scrambleClearMedia(files);
+            for (const QString &failure : recovery.failures)
+                printError(failure);
+        }
+        return true;
+    };
+    // Says why a refused lock ends the run.
+    const auto showRefusedLock = [&] {
+        if (locked == InstanceLock::Result::HeldElsewhere)
+            showAlreadyRunning(libraryFolder);
+        else
+            showFailure(QMessageBox::Critical,
+                        QCoreApplication::translate("lexivox", "Lexivox cannot write its lock file %1.")
+                            .arg(QDir::toNativeSeparators(lock->lockFilePath())));
+    };
+    // Known at once to be in place: the lock is taken on the library's own
+    // thread, just before it opens the library, while the window is built.
+    bool lockOnOpening = false;
     if (access) {
         sayMode(*access);
         if (access->mode == scrambler::AccessMode::InPlace) {
             if (!lock)
                 lock.emplace(*folder);
-            if (!locked)
-                locked = lock->acquire();
-            if (locked == InstanceLock::Result::HeldElsewhere) {
-                showAlreadyRunning(libraryFolder);
+            if (decidedAtOnce) {
+                lockOnOpening = true;
+            } else if (!takeLock()) {
+                showRefusedLock();
                 return 1;
-            }
-            if (locked == InstanceLock::Result::Failed) {
-                showFailure(QMessageBox::Critical,
-                            QCoreApplication::translate("lexivox", "Lexivox cannot write its lock file %1.")
-                                .arg(QDir::toNativeSeparators(lock->lockFilePath())));
-                return 1;
-            }
-            // A run that died left its current word's media clear (and maybe
-            // the database, which the library's own flip copes with): put
-            // them back first.
-            if (needsRecovery()) {
-                const MediaRecovery recovery = scrambleClearMedia(files);
-                for (const QString &failure : recovery.failures)
-                    printError(failure);
             }
         } else {
             lock.reset();
@@ -349,7 +365,7 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
     wordLibrary.setJet3CodePage(readLibraryCodePage(libraryFolder, settingsFolder));
     // Nothing else reaches the library until the session's load has taken
     // the result, and it is not destroyed before.
-    opening.open(wordLibrary);
+    opening.open(wordLibrary, lockOnOpening ? std::function<bool()>(takeLock) : nullptr);
     const auto openingOver = qScopeGuard([&opening] { opening.wait(); });
     const auto device =
         audio::createSdlAudioDevice([&wordLibrary](const QString &path) { return wordLibrary.mediaBytes(path); });
@@ -374,6 +390,13 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
         });
     }
 
+    // A lock refused ends the run before the library is opened, as it would
+    // have before the window was built.
+    opening.wait();
+    if (lockOnOpening && (locked == InstanceLock::Result::HeldElsewhere || locked == InstanceLock::Result::Failed)) {
+        showRefusedLock();
+        return 1;
+    }
     if (const auto error = session.load(opening.result())) {
         showLibraryFailure(error->message);
         return 1;

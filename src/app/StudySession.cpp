@@ -20,9 +20,11 @@ constexpr qint32 kImageHeightTwips = 5300;
 } // namespace
 
 LibraryOpening::LibraryOpening()
-    : m_result(std::async(std::launch::async, [given = m_library.get_future()]() mutable -> Status {
-          library::WordLibrary *library = given.get();
-          return library ? StudySession::openLibrary(*library) : Status();
+    : m_result(std::async(std::launch::async, [given = m_job.get_future()]() mutable -> Status {
+          const Job job = given.get();
+          if (!job.library || (job.first && !job.first()))
+              return Status();
+          return StudySession::openLibrary(*job.library);
       }))
 {
 }
@@ -30,15 +32,15 @@ LibraryOpening::LibraryOpening()
 LibraryOpening::~LibraryOpening()
 {
     if (!m_given)
-        m_library.set_value(nullptr);
+        m_job.set_value({});
     wait();
 }
 
-void LibraryOpening::open(library::WordLibrary &library)
+void LibraryOpening::open(library::WordLibrary &library, std::function<bool()> first)
 {
     Q_ASSERT(!m_given);
     m_given = true;
-    m_library.set_value(&library);
+    m_job.set_value({&library, std::move(first)});
 }
 
 std::future<Status> LibraryOpening::result()

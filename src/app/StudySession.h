@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <future>
 #include <optional>
 
@@ -32,14 +33,22 @@ public:
     LibraryOpening(const LibraryOpening &) = delete;
     LibraryOpening &operator=(const LibraryOpening &) = delete;
 
-    void open(library::WordLibrary &library);
+    // `first`, if given, runs on the thread before the library is opened;
+    // when it returns false the library is not opened (and result() says
+    // nothing went wrong).
+    void open(library::WordLibrary &library, std::function<bool()> first = {});
     // What openLibrary() returned, once it has; for StudySession::load().
     std::future<Status> result();
     // Waits for the thread, whatever it does.
     void wait();
 
 private:
-    std::promise<library::WordLibrary *> m_library;
+    struct Job
+    {
+        library::WordLibrary *library = nullptr;
+        std::function<bool()> first;
+    };
+    std::promise<Job> m_job;
     bool m_given = false;
     std::future<Status> m_result;
 };

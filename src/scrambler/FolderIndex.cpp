@@ -34,7 +34,7 @@ struct Index
     qint64 stamp = 0;
     bool built = false;
     bool racy = true;
-    int building = 0;         // IndexBuilds running for the folder
+    int building = 0; // IndexBuilds running for the folder
     // Those of them that want to know when a lookup waits for them.
     std::vector<std::pair<const IndexBuild *, std::function<void()>>> awaited;
     QByteArray names;         // raw, each followed by a NUL

@@ -311,11 +311,9 @@ void FormMain::LoadWordPic()
         // An area that had no pixels showed the picture as nothing, whatever
         // the screen.
         const qreal dpr = m_Image1->devicePixelRatioF();
-        const bool shownAsDecoded =
-            m_Image1->hasPicture()
-                ? m_Image1->pixmap().devicePixelRatio() == dpr
-                : m_Image1->pictureSize().isValid() &&
-                      QSize(qRound(twipsToPixels(shownWidth) * dpr), qRound(twipsToPixels(shownHeight) * dpr)).isEmpty();
+        const QSize shownPixels(qRound(twipsToPixels(shownWidth) * dpr), qRound(twipsToPixels(shownHeight) * dpr));
+        const bool shownAsDecoded = m_Image1->hasPicture() ? m_Image1->pixmap().devicePixelRatio() == dpr
+                                                           : m_Image1->pictureSize().isValid() && shownPixels.isEmpty();
         if (!bytes.isEmpty() && bytes == m_shownPictureBytes && shownAsDecoded) {
             const double ratio = static_cast<double>(m_shownPictureSize.height()) / m_shownPictureSize.width();
             const PictureSize fitted = fitPicture(m_Image1->twipsWidth(), m_Image1->twipsHeight(), ratio);
