@@ -375,16 +375,19 @@ Status WordLibrary::loadUnit(qint16 book, qint16 unit)
     if (book < 1 || book > m_bookCount)
         return badData(QStringLiteral("There is no book %1: the library has %2 books").arg(book).arg(m_bookCount));
 
-    // The unit already loaded, with nothing changed on disk since: its lists
-    // and recordsets are what a new load would give.
+    // The book already loaded, with nothing changed on disk since: its units
+    // (the list and the result it came from) are what a new read would give,
+    // and so are the words of the unit already loaded.
     const std::optional<DatabaseStamp> stamp = databaseStamp();
-    if (m_unitRecordsetsOpen && book == m_loadedBook && unit == m_loadedUnit && stamp && stamp == m_loadedStamp) {
+    const bool sameBook = m_unitRecordsetsOpen && book == m_loadedBook && stamp && stamp == m_loadedStamp;
+    if (sameBook && unit == m_loadedUnit) {
         m_currentWord = 1;
         return std::nullopt;
     }
 
     if (m_unitRecordsetsOpen) {
-        m_unitRecordset->close();
+        if (!sameBook)
+            m_unitRecordset->close();
         m_wordRecordset->close();
     }
     m_unitRecordsetsOpen = true;
@@ -398,29 +401,32 @@ Status WordLibrary::loadUnit(qint16 book, qint16 unit)
         return Status(std::move(error));
     };
 
-    const QString unitQuery = QStringLiteral("select * from UnitTable where BookID = ") + QString::number(book);
-    const QString unitsOfBook = QStringLiteral("the units of book %1").arg(book);
-    if (auto error = openSource(*m_unitRecordset, unitQuery, unitsOfBook))
-        return fail(*error);
     qint16 unitCount = 0;
-    if (auto error = rowCount(*m_unitRecordset, unitsOfBook, unitCount))
-        return fail(*error);
-    std::vector<UnitEntry> units(static_cast<std::size_t>(unitCount));
-    m_unitRecordset->moveFirst();
-    const QString unitRows = QStringLiteral("%1 (book %2)").arg(kUnitTable).arg(book);
-    const std::vector<jet::ColumnInfo> unitColumns = m_unitRecordset->columns();
-    const QString unitId = QStringLiteral("UnitID");
-    const QString unitCaption = QStringLiteral("UnitCaption");
-    const int unitIdAt = columnAt(unitColumns, unitId);
-    const int unitCaptionAt = columnAt(unitColumns, unitCaption);
-    for (int i = 1; i <= unitCount; ++i) {
-        const RowReader row(*m_unitRecordset, unitColumns, m_files, unitRows, i);
-        UnitEntry &entry = units[static_cast<std::size_t>(i - 1)];
-        if (auto error = row.number(unitId, entry.UnitID, unitIdAt))
+    std::vector<UnitEntry> units;
+    if (!sameBook) {
+        const QString unitQuery = QStringLiteral("select * from UnitTable where BookID = ") + QString::number(book);
+        const QString unitsOfBook = QStringLiteral("the units of book %1").arg(book);
+        if (auto error = openSource(*m_unitRecordset, unitQuery, unitsOfBook))
             return fail(*error);
-        if (auto error = row.text(unitCaption, entry.UnitCaption, unitCaptionAt))
+        if (auto error = rowCount(*m_unitRecordset, unitsOfBook, unitCount))
             return fail(*error);
-        m_unitRecordset->moveNext();
+        units.resize(static_cast<std::size_t>(unitCount));
+        m_unitRecordset->moveFirst();
+        const QString unitRows = QStringLiteral("%1 (book %2)").arg(kUnitTable).arg(book);
+        const std::vector<jet::ColumnInfo> unitColumns = m_unitRecordset->columns();
+        const QString unitId = QStringLiteral("UnitID");
+        const QString unitCaption = QStringLiteral("UnitCaption");
+        const int unitIdAt = columnAt(unitColumns, unitId);
+        const int unitCaptionAt = columnAt(unitColumns, unitCaption);
+        for (int i = 1; i <= unitCount; ++i) {
+            const RowReader row(*m_unitRecordset, unitColumns, m_files, unitRows, i);
+            UnitEntry &entry = units[static_cast<std::size_t>(i - 1)];
+            if (auto error = row.number(unitId, entry.UnitID, unitIdAt))
+                return fail(*error);
+            if (auto error = row.text(unitCaption, entry.UnitCaption, unitCaptionAt))
+                return fail(*error);
+            m_unitRecordset->moveNext();
+        }
     }
 
     const QString &wordTable = m_books[static_cast<std::size_t>(book - 1)].BookFeature;
@@ -455,8 +461,10 @@ Status WordLibrary::loadUnit(qint16 book, qint16 unit)
         m_wordRecordset->moveNext();
     }
 
-    m_unitCount = unitCount;
-    m_units = std::move(units);
+    if (!sameBook) {
+        m_unitCount = unitCount;
+        m_units = std::move(units);
+    }
     m_wordCount = wordCount;
     m_words = std::move(words);
     m_currentWord = 1;

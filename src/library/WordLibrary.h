@@ -67,8 +67,10 @@ public:
     Status openLibrary();
     // Loads the units of `book` and the words of its unit `unit`; currentWord
     // becomes 1. A unit without words is not an error: wordCount() is then 0.
-    // The unit loaded last, asked for again while the database file has not
-    // changed on disk, keeps its lists and open recordsets as they are.
+    // While the database file has not changed on disk: the unit loaded last,
+    // asked for again, keeps its lists and open recordsets as they are;
+    // another unit of the book loaded last keeps the book's unit list and its
+    // recordset, and only the unit's words are read.
     Status loadUnit(qint16 book, qint16 unit);
     // Makes the word at currentWord current: scrambles the previous word's
     // media, takes the new texts, makes the new word's media clear. With no

@@ -205,6 +205,8 @@ private slots:
     void queryTexts();
     void unitAndWordRecordsetsReopenedByEachLoadUnit();
     void sameUnitAgainKeepsItsWordsUntilTheFileChanges();
+    void otherUnitOfTheBookKeepsItsUnitsUntilTheFileChanges_data();
+    void otherUnitOfTheBookKeepsItsUnitsUntilTheFileChanges();
     void wordsPairWithUnitsByUnitId();
     void filesAtEachMomentOfARun();
     void sameEnglishTwiceStaysClear_data();
@@ -357,7 +359,7 @@ void TestWordLibrary::unitAndWordRecordsetsReopenedByEachLoadUnit()
 
 // The unit loaded last, asked for again, is not read again (the start-up asks
 // for unit 1 twice); a load of another unit, or of the same one once the
-// database file changed on disk, reads it again.
+// database file changed on disk, reads its words again.
 void TestWordLibrary::sameUnitAgainKeepsItsWordsUntilTheFileChanges()
 {
     const QString folder = writeLibrary(twoBooks());
@@ -393,6 +395,87 @@ void TestWordLibrary::sameUnitAgainKeepsItsWordsUntilTheFileChanges()
     QCOMPARE(message(library.loadUnit(1, 2)), QString());
     QVERIFY(log.size() > beforeBack);
     QCOMPARE(englishOf(library), words);
+}
+
+// A load of another unit of the book loaded last reads only that unit's
+// words: the book's units stay as they were read, until the database file
+// changes on disk; then everything is read again, and what is wrong with the
+// file now is reported as by a first load.
+void TestWordLibrary::otherUnitOfTheBookKeepsItsUnitsUntilTheFileChanges_data()
+{
+    QTest::addColumn<qint16>("book");
+    QTest::addColumn<qint16>("unit");
+    QTest::addColumn<FixtureEdit>("rewrite"); // the database written anew with this change; null: left alone
+    QTest::addColumn<QStringList>("opens");   // after the first load
+    QTest::addColumn<QString>("error");       // a part of the message; empty: none
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<QStringList>("english");
+
+    const QString units1 = u"3 open select * from UnitTable where BookID = 1"_s;
+    const QString words12 = u"4 open select * from Book1Words where UnitID = 2"_s;
+    QTest::newRow("another unit of the book")
+        << qint16(1) << qint16(2) << FixtureEdit{} << QStringList{u"4 close"_s, words12} << QString()
+        << QStringList{u"F1"_s, u"F2"_s} << QStringList{u"three"_s};
+    QTest::newRow("another unit, the file rewritten")
+        << qint16(1) << qint16(2) << FixtureEdit([](LibraryFixture &f) {
+               setValue(*f.table(u"UnitTable"_s), 0, u"UnitCaption"_s, u"F1 again"_s);
+           })
+        << QStringList{u"3 close"_s, u"4 close"_s, units1, words12} << QString()
+        << QStringList{u"F1 again"_s, u"F2"_s} << QStringList{u"three"_s};
+    QTest::newRow("another unit, the file rewritten without captions")
+        << qint16(1) << qint16(2)
+        << FixtureEdit([](LibraryFixture &f) { dropColumn(*f.table(u"UnitTable"_s), u"UnitCaption"_s); })
+        << QStringList{u"3 close"_s, u"4 close"_s, units1, u"3 close"_s, u"4 close"_s}
+        << u"UnitTable (book 1), row 1, column UnitCaption"_s << QStringList{u"F1"_s, u"F2"_s}
+        << QStringList{u"one"_s, u"two"_s};
+    QTest::newRow("a unit of another book")
+        << qint16(2) << qint16(1) << FixtureEdit{}
+        << QStringList{u"3 close"_s, u"4 close"_s, u"3 open select * from UnitTable where BookID = 2"_s,
+                       u"4 open select * from Book2Words where UnitID = 1"_s}
+        << QString() << QStringList{u"S1"_s} << QStringList{u"four"_s};
+}
+
+void TestWordLibrary::otherUnitOfTheBookKeepsItsUnitsUntilTheFileChanges()
+{
+    QFETCH(qint16, book);
+    QFETCH(qint16, unit);
+    QFETCH(FixtureEdit, rewrite);
+    QFETCH(QStringList, opens);
+    QFETCH(QString, error);
+    QFETCH(QStringList, captions);
+    QFETCH(QStringList, english);
+
+    const QString folder = writeLibrary(twoBooks());
+    QStringList log;
+    WordLibrary library(folder, kFixturePassword, recordingFactory(log));
+    QCOMPARE(message(library.openLibrary()), QString());
+    QCOMPARE(message(library.loadUnit(1, 1)), QString());
+    const qsizetype opensBefore = log.size();
+
+    if (rewrite) {
+        // Clear, as the open library left it, and with a later modification time.
+        LibraryFixture fixture = twoBooks();
+        fixture.pictures.clear();
+        fixture.recordings.clear();
+        fixture.scramble = false;
+        fixture.writeSettings = false;
+        rewrite(fixture);
+        QCOMPARE(fixture.write(folder), std::nullopt);
+        QFile database(QDir(folder).filePath(kDb));
+        QVERIFY(database.open(QIODevice::ReadWrite));
+        QVERIFY(database.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    }
+
+    const QString shown = message(library.loadUnit(book, unit));
+    QCOMPARE(log.mid(opensBefore), opens);
+    if (error.isEmpty())
+        QCOMPARE(shown, QString());
+    else
+        QVERIFY2(shown.contains(error), qPrintable(shown));
+    QCOMPARE(library.unitRecordsetsOpen(), error.isEmpty());
+    QCOMPARE(captionsOf(library), captions);
+    QCOMPARE(library.unitCount(), qint16(captions.size()));
+    QCOMPARE(englishOf(library), english);
 }
 
 void TestWordLibrary::wordsPairWithUnitsByUnitId()
