@@ -455,6 +455,13 @@ Status scanPage(const PageReader &pages, const TableDefinition &table, qint64 pa
     const int slotsEnd = slotsAt + 2 * count.value();
     int end = pageSize;
     for (int slot = 0; slot < count.value(); ++slot) {
+        if constexpr (requires { skip.passOver(bytesOf(page), pageSize, slotsAt, slotsEnd, 0, slot, end, number); }) {
+            // The sound rows the quick test passes over, walked in one go;
+            // the slot it stops at is taken the long way.
+            slot = skip.passOver(bytesOf(page), pageSize, slotsAt, slotsEnd, count.value(), slot, end, number);
+            if (slot == count.value())
+                break;
+        }
         const quint16 value = u16(page, slotsAt + 2 * slot);
         const int rowEnd = end;
         end = value & kSlotOffsetMask;
@@ -785,6 +792,172 @@ private:
     RowShape m_shape;
 };
 
+// The quick test's shape as the walk over a page's slots uses it: the
+// trailer's parts counted back from the row's end, the value's kind in one
+// number.
+struct WalkShape
+{
+    enum Value
+    {
+        NotHeld,    // every sound row is passed over
+        FixedByte,  // at `start`, 1, 2 or 4 bytes
+        FixedShort,
+        FixedLong,
+        Variable,   // through its offsets
+        HandedOn,   // a fixed column shorter than the width: a row that holds it is handed on
+    };
+    int fastLength = 0;
+    int rowColumns = 0;
+    bool trailer = false;
+    int rowVar = 0;
+    int rowVarBack = 0;      // the variable count lies this far before the row's end
+    int firstOffsetBack = 0; // offset 0 too; offset i 2 i bytes before it
+    int trailerBytes = 0;    // the offsets may reach up to this far before the end
+    int bitBack = 1;         // the filter column's null-mask byte
+    uint bitMask = 0;        // 0 when the rows do not hold it
+    Value value = NotHeld;
+    int start = 0;
+    int varIndex = 0;
+    int width = 0;
+    qint64 wanted = 0;
+
+    explicit WalkShape(const RowShape &s)
+        : fastLength(s.fastLength), rowColumns(s.rowColumns), trailer(s.trailer), rowVar(s.rowVar),
+          rowVarBack(s.maskBytes + 2), firstOffsetBack(s.maskBytes + 4), trailerBytes(s.maskBytes + 4 + 2 * s.rowVar),
+          start(s.start), varIndex(s.varIndex), width(s.width), wanted(s.value)
+    {
+        if (!s.held)
+            return;
+        bitBack = s.maskBytes - s.bitByte;
+        bitMask = s.bitMask;
+        if (!s.fixed)
+            value = Variable;
+        else if (s.tooShort)
+            value = HandedOn;
+        else
+            value = s.width == 1 ? FixedByte : s.width == 2 ? FixedShort : FixedLong;
+    }
+};
+
+// quickSkip(s, p, length) == 1 for the shape `w` was made from, whose rows
+// have K offsets checked after the first (s.checkedOffsets, 0 without a
+// trailer).
+template <int K> inline bool walkSkips(const WalkShape &w, const uchar *p, int length)
+{
+    if (length < w.fastLength || qFromLittleEndian<quint16>(p) != w.rowColumns)
+        return false;
+    const uchar *end = p + length;
+    const uchar *firstOffset = end - w.firstOffsetBack;
+    if (w.trailer) {
+        if (qFromLittleEndian<quint16>(end - w.rowVarBack) != w.rowVar)
+            return false;
+        if constexpr (K > 0) {
+            // Offsets 0 .. K in order within the row.
+            int previous = qFromLittleEndian<quint16>(firstOffset);
+            if (previous < 2)
+                return false;
+            for (int i = 1; i <= K; ++i) {
+                const int next = qFromLittleEndian<quint16>(firstOffset - 2 * i);
+                if (next < previous)
+                    return false;
+                previous = next;
+            }
+            if (previous > length - w.trailerBytes)
+                return false;
+        }
+    }
+    if (!(end[-w.bitBack] & w.bitMask))
+        return true; // NULL, or not held
+    switch (w.value) {
+    case WalkShape::NotHeld:
+        return true;
+    case WalkShape::FixedByte:
+        return qint64(p[w.start]) != w.wanted;
+    case WalkShape::FixedShort:
+        return qint64(qFromLittleEndian<qint16>(p + w.start)) != w.wanted;
+    case WalkShape::FixedLong:
+        return qint64(qFromLittleEndian<qint32>(p + w.start)) != w.wanted;
+    case WalkShape::Variable:
+        break;
+    case WalkShape::HandedOn:
+        return false;
+    }
+    const int start = qFromLittleEndian<quint16>(firstOffset - 2 * w.varIndex);
+    const int stop = qFromLittleEndian<quint16>(firstOffset - 2 * (w.varIndex + 1));
+    if (stop - start < w.width)
+        return false;
+    const uchar *value = p + start;
+    const qint64 stored = w.width == 1   ? qint64(*value)
+                          : w.width == 2 ? qint64(qFromLittleEndian<qint16>(value))
+                                         : qint64(qFromLittleEndian<qint32>(value));
+    return stored != w.wanted;
+}
+
+// scanPage's walk over the slots from `slot` on, as long as each is deleted
+// or a row that passes its slot checks and that the quick test passes over;
+// returns the first slot that is neither (or `count`), with `end` and
+// `number` as scanPage has them before that slot. Nothing in the loop but
+// the page's bytes, so the shape stays in registers.
+template <int K>
+int walkSlots(const WalkShape &w, const uchar *page, int pageSize, int slotsAt, int slotsEnd, int count, int slot,
+              int &endOut, qint64 &numberOut)
+{
+    int end = endOut;
+    qint64 number = numberOut;
+    for (; slot < count; ++slot) {
+        const quint16 value = qFromLittleEndian<quint16>(page + slotsAt + 2 * slot);
+        const int start = value & kSlotOffsetMask;
+        if (value & kSlotDeleted) {
+            end = start;
+            continue;
+        }
+        if ((value & kSlotOverflow) || start < slotsEnd || end > pageSize || start >= end ||
+            !walkSkips<K>(w, page + start, end - start))
+            break;
+        ++number;
+        end = start;
+    }
+    endOut = end;
+    numberOut = number;
+    return slot;
+}
+
+// The skip of a filtered scan: the quick test for the shape of the rows
+// before, RawSkipper when a row is of another shape.
+struct QuickSkip
+{
+    RawSkipper &skipper;
+    RowShape shape;
+
+    bool operator()(const uchar *p, int length)
+    {
+        const int quick = quickSkip(shape, p, length);
+        if (quick >= 0)
+            return quick == 1;
+        const bool skipped = skipper.skips(QByteArrayView(p, length));
+        shape = skipper.shape();
+        return skipped;
+    }
+
+    int passOver(const uchar *page, int pageSize, int slotsAt, int slotsEnd, int count, int slot, int &end,
+                 qint64 &number) const
+    {
+        const WalkShape w(shape);
+        switch (shape.trailer ? shape.checkedOffsets : 0) {
+        case 0:
+            return walkSlots<0>(w, page, pageSize, slotsAt, slotsEnd, count, slot, end, number);
+        case 1:
+            return walkSlots<1>(w, page, pageSize, slotsAt, slotsEnd, count, slot, end, number);
+        case 2:
+            return walkSlots<2>(w, page, pageSize, slotsAt, slotsEnd, count, slot, end, number);
+        case 3:
+            return walkSlots<3>(w, page, pageSize, slotsAt, slotsEnd, count, slot, end, number);
+        default:
+            return slot; // more variable columns: row by row
+        }
+    }
+};
+
 } // namespace
 
 Status scanRows(const PageReader &pages, const TableDefinition &table, const std::vector<qint64> &listed,
@@ -806,14 +979,7 @@ Status scanRows(const PageReader &pages, const TableDefinition &table, const std
         return scanListed(pages, table, listed, each, none, number);
     }
     RawSkipper skipper(table, filter);
-    auto skip = [&skipper, shape = skipper.shape()](const uchar *p, int length) mutable {
-        const int quick = quickSkip(shape, p, length);
-        if (quick >= 0)
-            return quick == 1;
-        const bool skipped = skipper.skips(QByteArrayView(p, length));
-        shape = skipper.shape();
-        return skipped;
-    };
+    QuickSkip skip{skipper, skipper.shape()};
     return scanListed(pages, table, listed, each, skip, number);
 }
 

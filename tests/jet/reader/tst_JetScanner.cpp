@@ -5,11 +5,18 @@
 #include "jet/JetValues.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTest>
 #include <QtEndian>
 
+#include <functional>
+
 using namespace lexivox::jet;
 using namespace Qt::StringLiterals;
+
+// A change to a data page: `slot` is a slot whose row a filter passes over.
+using PageEdit = std::function<void(QByteArray &page, int slot)>;
+Q_DECLARE_METATYPE(PageEdit)
 
 namespace {
 
@@ -494,13 +501,41 @@ void TestJetScanner::filteredScanPassesOverExactlyTheSoundOtherRows_data()
 {
     QTest::addColumn<int>("column"); // the filter column's index in the definition
     QTest::addColumn<int>("width");
-    QTest::addColumn<bool>("onePage"); // all rows on one page, read alone (no run)
+    QTest::addColumn<bool>("onePage");    // all rows on one page, read alone (no run)
+    QTest::addColumn<PageEdit>("edit"); // made to the tenth data page on; null: none
+    QTest::addColumn<bool>("broken");   // the plain scan refuses the pages
 
-    QTest::newRow("Integer, fixed") << 4 << 2 << false;
-    QTest::newRow("Long Integer, fixed") << 0 << 4 << false;
-    QTest::newRow("Byte of a Long Integer") << 0 << 1 << false;
-    QTest::newRow("on a variable column") << 1 << 2 << false;
-    QTest::newRow("one page") << 4 << 2 << true;
+    const PageEdit none;
+    const JetFormat &format = JetFormat::jet4();
+    auto slotValue = [&format](QByteArray &page, int slot, auto change) {
+        const int at = format.rowCountOffset + 2 + 2 * slot;
+        put16(page, at, change(qFromLittleEndian<quint16>(page.constData() + at)));
+    };
+    QTest::newRow("Integer, fixed") << 4 << 2 << false << none << false;
+    QTest::newRow("Long Integer, fixed") << 0 << 4 << false << none << false;
+    QTest::newRow("Byte of a Long Integer") << 0 << 1 << false << none << false;
+    QTest::newRow("on a variable column") << 1 << 2 << false << none << false;
+    QTest::newRow("wider than the column") << 4 << 4 << false << none << false;
+    QTest::newRow("one page") << 4 << 2 << true << none << false;
+    // The slots are walked as the plain scan walks them: the same rows, or the same error.
+    QTest::newRow("deleted slots") << 4 << 2 << false << PageEdit([=](QByteArray &page, int slot) {
+        slotValue(page, slot, [](quint16 v) { return quint16(v | kSlotDeleted); });
+    }) << false;
+    QTest::newRow("a deleted slot past the page") << 4 << 2 << false << PageEdit([=](QByteArray &page, int slot) {
+        slotValue(page, slot, [](quint16) { return quint16(kSlotDeleted | kSlotOffsetMask); });
+    }) << true;
+    QTest::newRow("an overflow slot") << 4 << 2 << false << PageEdit([=](QByteArray &page, int slot) {
+        slotValue(page, slot, [](quint16 v) { return quint16(v | kSlotOverflow); });
+    }) << true;
+    // From byte 2 on the page looks like a row of 5 columns, the trailer being
+    // that of the row the slot named.
+    QTest::newRow("a slot in the page's head") << 4 << 2 << false << PageEdit([=](QByteArray &page, int slot) {
+        put16(page, 2, 5);
+        slotValue(page, slot, [](quint16) { return quint16(2); });
+    }) << true;
+    QTest::newRow("a slot past the row before") << 4 << 2 << false << PageEdit([=](QByteArray &page, int slot) {
+        slotValue(page, slot, [](quint16) { return quint16(0x0FFF); });
+    }) << true;
 }
 
 void TestJetScanner::filteredScanPassesOverExactlyTheSoundOtherRows()
@@ -512,6 +547,8 @@ void TestJetScanner::filteredScanPassesOverExactlyTheSoundOtherRows()
     QFETCH(int, column);
     QFETCH(int, width);
     QFETCH(bool, onePage);
+    QFETCH(PageEdit, edit);
+    QFETCH(bool, broken);
 
     // Id (Long, fixed 0), Name (Text, variable 0), Flag (Boolean), Note
     // (Text, variable 1), Unit (Integer, fixed 4).
@@ -534,7 +571,7 @@ void TestJetScanner::filteredScanPassesOverExactlyTheSoundOtherRows()
     const qint64 wanted = 2;
 
     QRandomGenerator random(20261219);
-    auto goodRow = [&](int columns) {
+    auto goodRow = [&](int columns, int fixedBytes = 6) {
         // Columns 0 .. columns - 1; fixed data first, then the variable data,
         // then the offsets (last first), the variable count and the mask.
         const int variable = columns > 3 ? 2 : columns > 1 ? 1 : 0;
@@ -543,7 +580,7 @@ void TestJetScanner::filteredScanPassesOverExactlyTheSoundOtherRows()
         QByteArray fixedPart(6, '\0');
         put32(fixedPart, 0, random.generate());
         put16(fixedPart, 4, quint16(random.bounded(4)));
-        row += fixedPart;
+        row += fixedPart.first(fixedBytes);
         QList<int> offsets{int(row.size())};
         for (int v = 0; v < variable; ++v) {
             row += QByteArray(random.bounded(6), char('a' + v));
@@ -567,8 +604,11 @@ void TestJetScanner::filteredScanPassesOverExactlyTheSoundOtherRows()
         return row + mask;
     };
     QList<QByteArray> rows;
+    QSet<QByteArray> ofTheShape; // rows of 5 columns as written
     for (int i = 0; i < 6000; ++i) {
         QByteArray row = goodRow(i % 50 == 7 ? int(random.bounded(1, 5)) : 5);
+        if (i % 50 != 7)
+            ofTheShape.insert(row);
         switch (random.bounded(6)) {
         case 0: // a byte changed anywhere
             row[random.bounded(int(row.size()))] = char(random.bounded(256));
@@ -582,6 +622,10 @@ void TestJetScanner::filteredScanPassesOverExactlyTheSoundOtherRows()
         case 2: // a small number where the trailer's offsets are
             if (row.size() > 12)
                 put16(row, int(row.size()) - 1 - 2 * int(random.bounded(1, 5)), quint16(random.bounded(4)));
+            break;
+        case 3: // the fixed part cut short, the offsets in order all the same
+            if (random.bounded(3) == 0)
+                row = goodRow(5, int(random.bounded(6)));
             break;
         default:
             break;
@@ -597,6 +641,21 @@ void TestJetScanner::filteredScanPassesOverExactlyTheSoundOtherRows()
     const QByteArray empty(format.pageSize, '\0');
     QList<QByteArray> pagesOfFile{empty, empty, empty, packedPage(format, 9, {"other"}, {})};
     std::vector<qint64> listed;
+    auto passedOver = [&](const QByteArray &row) {
+        std::vector<FieldPlace> at;
+        if (crackRow(row, table, format, at))
+            return false;
+        const FieldPlace &place = at[size_t(column)];
+        if (!place.present)
+            return true;
+        if (place.length < width)
+            return false;
+        const QByteArrayView bytes = QByteArrayView(row).sliced(place.start, width);
+        const qint64 stored = width == 1   ? qint64(uchar(bytes[0]))
+                              : width == 2 ? qint64(qFromLittleEndian<qint16>(bytes.data()))
+                                           : qint64(qFromLittleEndian<qint32>(bytes.data()));
+        return stored != wanted;
+    };
     QList<QByteArray> onThisPage;
     int used = format.rowCountOffset + 2;
     auto flush = [&] {
@@ -604,6 +663,16 @@ void TestJetScanner::filteredScanPassesOverExactlyTheSoundOtherRows()
             return;
         listed.push_back(pagesOfFile.size());
         pagesOfFile.append(packedPage(format, quint32(table.page), onThisPage, {}));
+        if (edit && listed.size() >= 10) {
+            // From slot 6 on, the first row of the usual shape that the filter
+            // passes over, after one such row (the scanner knows their shape by then).
+            auto usual = [&](int i) { return ofTheShape.contains(onThisPage[i]) && passedOver(onThisPage[i]); };
+            int slot = 6;
+            while (slot < onThisPage.size() && !(usual(slot - 1) && usual(slot)))
+                ++slot;
+            QVERIFY(slot < onThisPage.size());
+            edit(pagesOfFile.back(), slot);
+        }
         onThisPage.clear();
         used = format.rowCountOffset + 2;
     };
@@ -661,10 +730,11 @@ void TestJetScanner::filteredScanPassesOverExactlyTheSoundOtherRows()
             expected.append(number);
         return std::nullopt;
     });
-    QVERIFY(!status);
+    QCOMPARE(status.has_value(), broken);
     QCOMPARE(crackMismatch, QString());
-    QCOMPARE(number, rowCount);
-    QVERIFY(sound > rowCount / 2 && sound < rowCount); // both kinds are there
+    if (!edit)
+        QCOMPARE(number, rowCount);
+    QVERIFY(sound > number / 2 && sound < number); // both kinds are there
     QVERIFY(expected.size() > 3);
 
     QList<qint64> handedOn;
@@ -673,7 +743,7 @@ void TestJetScanner::filteredScanPassesOverExactlyTheSoundOtherRows()
                                        handedOn.append(n);
                                        return std::nullopt;
                                    });
-    QVERIFY(!filtered);
+    QCOMPARE(filtered ? filtered->message : QString(), status ? status->message : QString());
     QCOMPARE(handedOn, expected);
 }
 
