@@ -841,8 +841,8 @@ struct WalkShape
 
 // quickSkip(s, p, length) == 1 for the shape `w` was made from, whose rows
 // have K offsets checked after the first (s.checkedOffsets, 0 without a
-// trailer).
-template <int K> inline bool walkSkips(const WalkShape &w, const uchar *p, int length)
+// trailer) and whose filter column is of kind V (w.value).
+template <int K, WalkShape::Value V> inline bool walkSkips(const WalkShape &w, const uchar *p, int length)
 {
     if (length < w.fastLength || qFromLittleEndian<quint16>(p) != w.rowColumns)
         return false;
@@ -866,59 +866,91 @@ template <int K> inline bool walkSkips(const WalkShape &w, const uchar *p, int l
                 return false;
         }
     }
-    if (!(end[-w.bitBack] & w.bitMask))
-        return true; // NULL, or not held
-    switch (w.value) {
-    case WalkShape::NotHeld:
+    if constexpr (V == WalkShape::NotHeld) {
         return true;
-    case WalkShape::FixedByte:
-        return qint64(p[w.start]) != w.wanted;
-    case WalkShape::FixedShort:
-        return qint64(qFromLittleEndian<qint16>(p + w.start)) != w.wanted;
-    case WalkShape::FixedLong:
-        return qint64(qFromLittleEndian<qint32>(p + w.start)) != w.wanted;
-    case WalkShape::Variable:
-        break;
-    case WalkShape::HandedOn:
-        return false;
+    } else {
+        if (!(end[-w.bitBack] & w.bitMask))
+            return true; // NULL
+        if constexpr (V == WalkShape::FixedByte)
+            return qint64(p[w.start]) != w.wanted;
+        if constexpr (V == WalkShape::FixedShort)
+            return qint64(qFromLittleEndian<qint16>(p + w.start)) != w.wanted;
+        if constexpr (V == WalkShape::FixedLong)
+            return qint64(qFromLittleEndian<qint32>(p + w.start)) != w.wanted;
+        if constexpr (V == WalkShape::HandedOn)
+            return false;
+        if constexpr (V == WalkShape::Variable) {
+            const int start = qFromLittleEndian<quint16>(firstOffset - 2 * w.varIndex);
+            const int stop = qFromLittleEndian<quint16>(firstOffset - 2 * (w.varIndex + 1));
+            if (stop - start < w.width)
+                return false;
+            const uchar *value = p + start;
+            const qint64 stored = w.width == 1   ? qint64(*value)
+                                  : w.width == 2 ? qint64(qFromLittleEndian<qint16>(value))
+                                                 : qint64(qFromLittleEndian<qint32>(value));
+            return stored != w.wanted;
+        }
     }
-    const int start = qFromLittleEndian<quint16>(firstOffset - 2 * w.varIndex);
-    const int stop = qFromLittleEndian<quint16>(firstOffset - 2 * (w.varIndex + 1));
-    if (stop - start < w.width)
-        return false;
-    const uchar *value = p + start;
-    const qint64 stored = w.width == 1   ? qint64(*value)
-                          : w.width == 2 ? qint64(qFromLittleEndian<qint16>(value))
-                                         : qint64(qFromLittleEndian<qint32>(value));
-    return stored != w.wanted;
 }
+
+// The page a slot walk goes over, as scanPage has worked it out.
+struct Walk
+{
+    const uchar *page;
+    int pageSize;
+    int slotsAt;
+    int slotsEnd;
+    int count;
+};
 
 // scanPage's walk over the slots from `slot` on, as long as each is deleted
 // or a row that passes its slot checks and that the quick test passes over;
 // returns the first slot that is neither (or `count`), with `end` and
 // `number` as scanPage has them before that slot. Nothing in the loop but
 // the page's bytes, so the shape stays in registers.
-template <int K>
-int walkSlots(const WalkShape &w, const uchar *page, int pageSize, int slotsAt, int slotsEnd, int count, int slot,
-              int &endOut, qint64 &numberOut)
+template <int K, WalkShape::Value V>
+int walkSlots(const WalkShape &w, const Walk &on, int slot, int &endOut, qint64 &numberOut)
 {
+    const uchar *page = on.page;
+    const int pageSize = on.pageSize;
+    const int slotsEnd = on.slotsEnd;
+    const int count = on.count;
     int end = endOut;
     qint64 number = numberOut;
     for (; slot < count; ++slot) {
-        const quint16 value = qFromLittleEndian<quint16>(page + slotsAt + 2 * slot);
+        const quint16 value = qFromLittleEndian<quint16>(page + on.slotsAt + 2 * slot);
         const int start = value & kSlotOffsetMask;
         if (value & kSlotDeleted) {
             end = start;
             continue;
         }
         if ((value & kSlotOverflow) || start < slotsEnd || end > pageSize || start >= end ||
-            !walkSkips<K>(w, page + start, end - start))
+            !walkSkips<K, V>(w, page + start, end - start))
             break;
         ++number;
         end = start;
     }
     endOut = end;
     numberOut = number;
+    return slot;
+}
+
+template <int K> int walkSlotsOf(const WalkShape &w, const Walk &on, int slot, int &end, qint64 &number)
+{
+    switch (w.value) {
+    case WalkShape::NotHeld:
+        return walkSlots<K, WalkShape::NotHeld>(w, on, slot, end, number);
+    case WalkShape::FixedByte:
+        return walkSlots<K, WalkShape::FixedByte>(w, on, slot, end, number);
+    case WalkShape::FixedShort:
+        return walkSlots<K, WalkShape::FixedShort>(w, on, slot, end, number);
+    case WalkShape::FixedLong:
+        return walkSlots<K, WalkShape::FixedLong>(w, on, slot, end, number);
+    case WalkShape::Variable:
+        return walkSlots<K, WalkShape::Variable>(w, on, slot, end, number);
+    case WalkShape::HandedOn:
+        return walkSlots<K, WalkShape::HandedOn>(w, on, slot, end, number);
+    }
     return slot;
 }
 
@@ -943,15 +975,16 @@ struct QuickSkip
                  qint64 &number) const
     {
         const WalkShape w(shape);
+        const Walk on{page, pageSize, slotsAt, slotsEnd, count};
         switch (shape.trailer ? shape.checkedOffsets : 0) {
         case 0:
-            return walkSlots<0>(w, page, pageSize, slotsAt, slotsEnd, count, slot, end, number);
+            return walkSlotsOf<0>(w, on, slot, end, number);
         case 1:
-            return walkSlots<1>(w, page, pageSize, slotsAt, slotsEnd, count, slot, end, number);
+            return walkSlotsOf<1>(w, on, slot, end, number);
         case 2:
-            return walkSlots<2>(w, page, pageSize, slotsAt, slotsEnd, count, slot, end, number);
+            return walkSlotsOf<2>(w, on, slot, end, number);
         case 3:
-            return walkSlots<3>(w, page, pageSize, slotsAt, slotsEnd, count, slot, end, number);
+            return walkSlotsOf<3>(w, on, slot, end, number);
         default:
             return slot; // more variable columns: row by row
         }
