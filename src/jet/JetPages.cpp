@@ -74,7 +74,8 @@ void pageKey(quint32 databaseKey, quint32 page, uchar key[4])
 }
 
 PageReader::PageReader(std::unique_ptr<QFile> file, qint64 fileSize, const JetFormat &format, quint32 databaseKey)
-    : m_format(&format), m_file(std::move(file)), m_pageCount(fileSize / format.pageSize), m_key(databaseKey)
+    : m_format(&format), m_file(std::move(file)), m_onFile(true), m_pageCount(fileSize / format.pageSize),
+      m_key(databaseKey)
 {
 }
 
@@ -84,6 +85,16 @@ PageReader::PageReader(QByteArray memory, const JetFormat &format, quint32 datab
 }
 
 PageReader::~PageReader() = default;
+
+void PageReader::detach()
+{
+    m_file.reset();
+}
+
+void PageReader::attach(std::unique_ptr<QFile> file)
+{
+    m_file = std::move(file);
+}
 
 bool PageReader::readAt(qint64 offset, char *into, qint64 size) const
 {
@@ -110,7 +121,9 @@ QByteArray PageReader::page(qint64 page) const
     const qint64 size = m_format->pageSize;
     const qint64 offset = page * size;
     QByteArray bytes;
-    if (m_file) {
+    if (m_onFile) {
+        if (!m_file)
+            return {};
         bytes.resize(size);
         if (!readAt(offset, bytes.data(), size))
             return {};
@@ -135,7 +148,9 @@ const char *PageReader::run(qint64 first, qint64 count, RunBuffer &buffer) const
     const qint64 size = m_format->pageSize;
     const qint64 bytes = count * size;
     char *into = nullptr;
-    if (m_file) {
+    if (m_onFile) {
+        if (!m_file)
+            return nullptr;
         into = buffer.room(bytes);
         if (!readAt(first * size, into, bytes))
             return nullptr;

@@ -100,11 +100,17 @@ public:
     // nullptr when one of them lies beyond the end or they cannot be read.
     const char *run(qint64 first, qint64 count, RunBuffer &buffer) const;
 
+    // A reader over a file: detach() lets go of the file (nothing can be read
+    // until attach()), attach() gives it the same file, unchanged, again.
+    void detach();
+    void attach(std::unique_ptr<QFile> file);
+
 private:
     bool readAt(qint64 offset, char *into, qint64 size) const;
 
     const JetFormat *m_format;
     std::unique_ptr<QFile> m_file;
+    bool m_onFile = false; // read from a file (m_file), not from m_memory
     QByteArray m_memory;
     qint64 m_pageCount = 0;
     quint32 m_key = 0;

@@ -399,6 +399,16 @@ Result<std::unique_ptr<MdbDatabase>> MdbDatabase::finishOpen(QString path, std::
     return std::unique_ptr<MdbDatabase>(new MdbDatabase(std::move(path), std::move(handle)));
 }
 
+void MdbDatabase::letGoOfFile()
+{
+    m_handle->pages->detach();
+}
+
+void MdbDatabase::readFrom(std::unique_ptr<QFile> file)
+{
+    m_handle->pages->attach(std::move(file));
+}
+
 int MdbDatabase::jetVersion() const
 {
     return m_handle->version == kJet3 ? 3 : 4;

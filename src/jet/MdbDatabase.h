@@ -4,6 +4,7 @@
 #include "jet/Recordset.h"
 #include "jet/SourceParser.h"
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -46,6 +47,13 @@ public:
 
     // The path the file was opened by, for messages.
     const QString &path() const { return m_path; }
+
+    // A database read from a file: letGoOfFile() closes the file, keeping
+    // what was checked at the open (nothing can be read until readFrom());
+    // readFrom() takes `file`, open for reading, as the file to read again.
+    // The caller makes sure that it is the same file, unchanged.
+    void letGoOfFile();
+    void readFrom(std::unique_ptr<QFile> file);
 
     // 3 or 4.
     int jetVersion() const;

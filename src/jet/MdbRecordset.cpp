@@ -3,6 +3,10 @@
 #include "jet/ConnectionString.h"
 #include "jet/SourceParser.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 
 namespace lexivox::jet {
 
@@ -22,20 +26,61 @@ Result<std::unique_ptr<MdbDatabase>> openConnection(const QString &connectionStr
 
 } // namespace
 
+std::optional<MdbRecordset::FileStamp> MdbRecordset::stampOf(const struct stat &info)
+{
+    if (!S_ISREG(info.st_mode))
+        return std::nullopt;
+    return FileStamp{quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+                     qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                     qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
+}
+
 Status MdbRecordset::open(const QString &source, const QString &connectionString)
 {
-    close();
-    auto database = openConnection(connectionString, m_options);
-    if (!database)
-        return database.error();
+    clearResult();
+    const bool inMemory = !m_options.fileInMemory.isNull();
+    // The file as it is now (a file in memory never changes).
+    std::optional<FileStamp> stamp = FileStamp{};
+    QString path;
+    if (!inMemory) {
+        const auto parts = parseConnectionString(connectionString);
+        if (parts)
+            path = parts.value().dataSource;
+        struct stat info;
+        stamp = parts && ::stat(QFile::encodeName(path).constData(), &info) == 0 ? stampOf(info)
+                                                                                 : std::optional<FileStamp>();
+    }
+    bool known = m_database && connectionString == m_databaseConnection && stamp && stamp == m_databaseStamp;
+    if (known && !inMemory) {
+        // The same file still: its handle must show the stamp too.
+        auto file = std::make_unique<QFile>(path);
+        struct stat info;
+        known = file->open(QIODevice::ReadOnly | QIODevice::Unbuffered) && ::fstat(file->handle(), &info) == 0 &&
+                stampOf(info) == m_databaseStamp;
+        if (known)
+            m_database->readFrom(std::move(file));
+    }
+    if (!known) {
+        m_database.reset();
+        m_databaseStamp.reset();
+        auto database = openConnection(connectionString, m_options);
+        if (!database)
+            return database.error();
+        m_database = std::move(database).value();
+        m_databaseConnection = connectionString;
+        m_databaseStamp = stamp;
+    }
     TableData data;
-    if (auto error = database.value()->readValues(parseSource(source), data, m_values, m_rowCount)) {
-        close();
+    const Status error = m_database->readValues(parseSource(source), data, m_values, m_rowCount);
+    if (!inMemory)
+        m_database->letGoOfFile();
+    if (error) {
+        clearResult();
         return error;
     }
     m_table = std::move(data.table);
     m_columns = std::move(data.columns);
-    m_fileName = database.value()->path();
+    m_fileName = m_database->path();
     m_position = 0;
     m_open = true;
     return std::nullopt;
@@ -47,6 +92,14 @@ bool MdbRecordset::isOpen() const
 }
 
 void MdbRecordset::close()
+{
+    clearResult();
+    m_database.reset();
+    m_databaseConnection.clear();
+    m_databaseStamp.reset();
+}
+
+void MdbRecordset::clearResult()
 {
     m_open = false;
     m_table.clear();

@@ -385,9 +385,10 @@ Status WordLibrary::loadUnit(qint16 book, qint16 unit)
         return std::nullopt;
     }
 
-    if (m_unitRecordsetsOpen) {
-        if (!sameBook)
-            m_unitRecordset->close();
+    // Another unit of the book: the word result is opened anew over the one
+    // it holds (a recordset may keep what it knows of an unchanged file).
+    if (m_unitRecordsetsOpen && !sameBook) {
+        m_unitRecordset->close();
         m_wordRecordset->close();
     }
     m_unitRecordsetsOpen = true;

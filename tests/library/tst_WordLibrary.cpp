@@ -414,7 +414,7 @@ void TestWordLibrary::otherUnitOfTheBookKeepsItsUnitsUntilTheFileChanges_data()
     const QString units1 = u"3 open select * from UnitTable where BookID = 1"_s;
     const QString words12 = u"4 open select * from Book1Words where UnitID = 2"_s;
     QTest::newRow("another unit of the book")
-        << qint16(1) << qint16(2) << FixtureEdit{} << QStringList{u"4 close"_s, words12} << QString()
+        << qint16(1) << qint16(2) << FixtureEdit{} << QStringList{words12} << QString()
         << QStringList{u"F1"_s, u"F2"_s} << QStringList{u"three"_s};
     QTest::newRow("another unit, the file rewritten")
         << qint16(1) << qint16(2) << FixtureEdit([](LibraryFixture &f) {

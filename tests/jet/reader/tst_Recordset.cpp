@@ -16,6 +16,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <functional>
+
 using namespace lexivox::jet;
 using namespace lexivox::jet::test;
 using namespace Qt::StringLiterals;
@@ -164,6 +169,8 @@ private slots:
     void jet3RowsFromBeforeTheVariableColumns();
 
     void holdsNoFileOnceOpen();
+    void openedAgainSeesTheFileAsItIsThen_data();
+    void openedAgainSeesTheFileAsItIsThen();
     void readsADatabaseInMemory();
 
     void skipsDeletedRows_data();
@@ -783,6 +790,76 @@ void TestRecordset::holdsNoFileOnceOpen()
     QCOMPARE(rs->recordCount(), 3);
     QVERIFY(!rs->open(u"select * from Words where UnitID = 1"_s, cs(u"held.mdb"_s)));
     QCOMPARE(rs->recordCount(), 4);
+}
+
+// What happens to a database file between two opens of one recordset.
+using FileChange = std::function<void(const QString &path)>;
+Q_DECLARE_METATYPE(FileChange)
+
+void TestRecordset::openedAgainSeesTheFileAsItIsThen_data()
+{
+    QTest::addColumn<FileChange>("change");
+
+    // A later modification time, so that the change shows whatever the clock's grain.
+    auto later = [](const QString &path) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    };
+    QTest::newRow("unchanged") << FileChange([](const QString &) {});
+    QTest::newRow("its head changed in place") << FileChange([later](const QString &path) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(QByteArray(4, '\xFF')), qint64(4)); // no database header any more
+        file.close();
+        later(path);
+    });
+    QTest::newRow("its rows changed in place") << FileChange([later](const QString &path) {
+        Jet4Writer other;
+        other.setPassword(kPassword);
+        other.addTable(TableSpec{u"Words"_s, {col(u"UnitID"_s, WriteType::Integer)}, {{1}, {2}, {1}}});
+        const auto built = other.build();
+        QVERIFY(built.ok());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(built.value()), built.value().size());
+        file.close();
+        later(path);
+    });
+    QTest::newRow("another file in its place") << FileChange([](const QString &path) {
+        Jet4Writer other;
+        other.setPassword(kPassword);
+        other.addTable(TableSpec{u"Words"_s, {col(u"UnitID"_s, WriteType::Integer)}, {{1}}});
+        QCOMPARE(other.writeFile(path + u".new"_s), std::nullopt);
+        QVERIFY(::rename(QFile::encodeName(path + u".new"_s).constData(), QFile::encodeName(path).constData()) == 0);
+    });
+    QTest::newRow("removed") << FileChange([](const QString &path) { QVERIFY(QFile::remove(path)); });
+    QTest::newRow("a FIFO in its place") << FileChange([](const QString &path) {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    });
+}
+
+void TestRecordset::openedAgainSeesTheFileAsItIsThen()
+{
+    // A recordset opened again (without a close) reads the file as a first
+    // open would: the same rows, or the same error.
+    QFETCH(FileChange, change);
+    const QString path = m_dir.filePath(u"again.mdb"_s);
+    QFile::remove(path);
+    writeFile(path, m_library);
+    const QString source = u"select * from Words where UnitID = 1"_s;
+    auto again = createRecordset();
+    QCOMPARE(errorText(again->open(source, cs(u"again.mdb"_s))), QString());
+    QCOMPARE(again->recordCount(), 3);
+
+    change(path);
+    auto first = createRecordset();
+    const QString expected = errorText(first->open(source, cs(u"again.mdb"_s)));
+    QCOMPARE(errorText(again->open(source, cs(u"again.mdb"_s))), expected);
+    QCOMPARE(again->recordCount(), first->recordCount());
+    QCOMPARE(columnValues(*again, u"UnitID"_s), columnValues(*first, u"UnitID"_s));
+    QFile::remove(path);
 }
 
 void TestRecordset::readsADatabaseInMemory()
