@@ -283,7 +283,7 @@ PreparedMedia prepareRecording(const QByteArray &bytes, const QString &suffix)
                 .arg(seconds, 0, 'f', 2)};
 }
 
-std::optional<QString> writeScrambledFile(const QString &path, QByteArray bytes)
+std::optional<QString> writeScrambledFile(const QString &path, QByteArray bytes, bool durable)
 {
     // The head reversed as a flip of the clear file would leave it.
     const qsizetype head = std::min<qsizetype>(bytes.size(), scrambler::kScrambledHeadLength);
@@ -296,7 +296,7 @@ std::optional<QString> writeScrambledFile(const QString &path, QByteArray bytes)
     if (auto failed = writeAllBytes(file, bytes))
         return failed;
 #ifdef Q_OS_UNIX
-    if (!kSyncsFileSystem && ::fsync(file.handle()) != 0)
+    if (durable && !kSyncsFileSystem && ::fsync(file.handle()) != 0)
         return QString::fromLocal8Bit(std::strerror(errno));
 #endif
     file.close();
@@ -403,7 +403,8 @@ struct MediaConversion::Slot
     MediaJobResult result;
 };
 
-MediaConversion::MediaConversion(bool shrinkPictures) : m_shrinkPictures(shrinkPictures)
+MediaConversion::MediaConversion(bool shrinkPictures, bool durable)
+    : m_shrinkPictures(shrinkPictures), m_durable(durable)
 {
     m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
 }
@@ -467,7 +468,7 @@ void MediaConversion::writeSlot(Slot &slot)
     if (!result.prepared.bytes.isEmpty()) {
         // Written new rather than copied: a copy would carry over a read-only
         // mode, which the scrambler respects.
-        if (auto failed = writeScrambledFile(slot.target, std::move(result.prepared.bytes)))
+        if (auto failed = writeScrambledFile(slot.target, std::move(result.prepared.bytes), m_durable))
             result.writeError = *failed;
         else
             result.written = true;
@@ -488,7 +489,7 @@ void MediaConversion::write(const MediaJob &job)
         const std::lock_guard lock(m_slotsMutex);
         slot = m_slots.value(job.source);
     }
-    if (!m_diskSync)
+    if (m_durable && !m_diskSync)
         m_diskSync = std::make_unique<DiskSync>(QFileInfo(job.target).absolutePath());
     m_order.push_back(slot);
     bool writeNow = false;

@@ -63,10 +63,10 @@ QByteArray pcm16Wave(const std::vector<qint16> &samples, int sampleRate, int cha
 
 // Writes clear `bytes` as a new file at `path` in the library's scrambled
 // form (the head reversed, as a flip of the clear file leaves it) in one
-// write; empty on success, else why not. The caller has it on the disk with
-// syncFileSystem() (where the system has no such call, the file is synced as
-// it is written).
-std::optional<QString> writeScrambledFile(const QString &path, QByteArray bytes);
+// write; empty on success, else why not. A `durable` file the caller has on
+// the disk with syncFileSystem() (where the system has no such call, it is
+// synced as it is written).
+std::optional<QString> writeScrambledFile(const QString &path, QByteArray bytes, bool durable);
 
 // Has everything written to the file system that holds `folder` on the disk
 // (syncfs() on Linux; elsewhere the files of writeScrambledFile() are synced
@@ -96,13 +96,13 @@ struct MediaJobResult
 // format is not). Each source file given to prepare() is read and prepared at
 // once, before it is known which files the words take, and written as soon
 // as write() gives it its target too; a file never given a target is dropped
-// (not prepared, if it is not begun yet). What is written is written out to
-// the disk from the first write() on until the conversion goes; the caller's
-// syncFileSystem() has all of it there.
+// (not prepared, if it is not begun yet). When `durable`, what is written is
+// written out to the disk from the first write() on until the conversion
+// goes; the caller's syncFileSystem() has all of it there.
 class MediaConversion
 {
 public:
-    explicit MediaConversion(bool shrinkPictures);
+    MediaConversion(bool shrinkPictures, bool durable);
     ~MediaConversion(); // waits for the work begun
     MediaConversion(const MediaConversion &) = delete;
     MediaConversion &operator=(const MediaConversion &) = delete;
@@ -126,6 +126,7 @@ private:
     void dropUntargeted();
 
     bool m_shrinkPictures = false;
+    bool m_durable = true;
     std::mutex m_slotsMutex;
     QHash<QString, Slot *> m_slots;
     std::vector<std::unique_ptr<Slot>> m_owned;

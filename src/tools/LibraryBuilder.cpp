@@ -124,13 +124,14 @@ Status syncFolder(const QString &folder)
     return std::nullopt;
 }
 
-Status writeDatabase(const authoring::LibraryContent &content, const QString &password, const QString &path)
+Status writeDatabase(const authoring::LibraryContent &content, const QString &password, const QString &path,
+                     bool durable)
 {
     Result<QByteArray> bytes = databaseOf(content, password).build();
     if (!bytes)
         return bytes.error().kind == jet::ErrorKind::InvalidValue ? badSource(bytes.error().message)
                                                                   : unwritable(bytes.error().message);
-    if (auto failed = authoring::writeScrambledFile(path, std::move(bytes).value()))
+    if (auto failed = authoring::writeScrambledFile(path, std::move(bytes).value(), durable))
         return unwritable(tr("cannot write %1: %2").arg(path, *failed));
     return std::nullopt;
 }
@@ -191,7 +192,7 @@ Status takeMedia(const MediaWork &work, const std::vector<authoring::MediaJobRes
 
 // Gives every word without a recording one spoken by espeak-ng.
 Status speakMissing(const authoring::LibraryContent &content, const QSet<QString> &voiced, const QString &built,
-                    const BuildProgress &progress, BuildSummary *summary)
+                    const BuildProgress &progress, BuildSummary *summary, bool durable)
 {
     QStringList texts;
     QSet<QString> places; // where each spoken text first stands
@@ -224,7 +225,7 @@ Status speakMissing(const authoring::LibraryContent &content, const QSet<QString
         if (!wave)
             return unwritable(wave.error().message);
         const QString target = QDir(folder).filePath(texts[i] + layout::kVoiceExtension);
-        if (auto failed = authoring::writeScrambledFile(target, wave.value()))
+        if (auto failed = authoring::writeScrambledFile(target, wave.value(), durable))
             return unwritable(tr("cannot write %1: %2").arg(QDir::toNativeSeparators(target), *failed));
         summary->spoken.append(texts[i]);
         ++summary->recordings;
@@ -232,12 +233,26 @@ Status speakMissing(const authoring::LibraryContent &content, const QSet<QString
     return std::nullopt;
 }
 
+// What a build puts into the library folder.
+const QStringList kBuiltEntries = {kDatabaseFileName, kPictureFolder, kVoiceFolder, kSettingsFileName};
+
+// The entries of the library folder that a build replaces: its own names in
+// any spelling.
+QStringList builtEntriesIn(const QString &library)
+{
+    QStringList folded;
+    for (const QString &entry : kBuiltEntries)
+        folded.append(entry.toCaseFolded());
+    QStringList found = QDir(library).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    found.removeIf([&folded](const QString &name) { return !folded.contains(name.toCaseFolded()); });
+    return found;
+}
+
 // Moves the built entries into the library folder, setting aside what they
 // replace (also spellings that differ only in case, which the program would
 // otherwise find too). On a failure every move made is undone.
 Status moveIntoPlace(const QString &built, const QString &library, const QString &setAside)
 {
-    const QStringList entries = {kDatabaseFileName, kPictureFolder, kVoiceFolder, kSettingsFileName};
     struct Move
     {
         QString from;
@@ -257,21 +272,14 @@ Status moveIntoPlace(const QString &built, const QString &library, const QString
 
     if (!QDir().mkpath(setAside))
         return unwritable(tr("cannot create %1").arg(QDir::toNativeSeparators(setAside)));
-    QStringList folded;
-    for (const QString &entry : entries)
-        folded.append(entry.toCaseFolded());
-    const QStringList existing =
-        QDir(library).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : existing) {
-        if (!folded.contains(name.toCaseFolded()))
-            continue;
+    for (const QString &name : builtEntriesIn(library)) {
         if (!move(QDir(library).filePath(name), QDir(setAside).filePath(name))) {
             undo();
             return unwritable(
                 tr("cannot move %1 out of the way").arg(QDir::toNativeSeparators(QDir(library).filePath(name))));
         }
     }
-    for (const QString &entry : entries) {
+    for (const QString &entry : kBuiltEntries) {
         if (!move(QDir(built).filePath(entry), QDir(library).filePath(entry))) {
             undo();
             return unwritable(tr("cannot move %1 into %2").arg(entry, QDir::toNativeSeparators(library)));
@@ -299,7 +307,14 @@ Status LibraryBuilder::build(const QString &libraryFolder)
     // dropped once the words are known). The recordings go first: they give
     // the disk the most bytes for the least work, so that most of the writing
     // is done while the pictures are converted.
-    authoring::MediaConversion conversion(m_options.shrinkPictures);
+    // A build that replaces a library has every new file on the disk before
+    // it takes the old one's place, so that a power cut leaves one of the two
+    // whole. A build into a folder that holds no library loses nothing the
+    // untouched source could not build again: it is not made to wait for the
+    // disk.
+    const QString library = QDir::cleanPath(QDir(libraryFolder).absolutePath());
+    const bool durable = !builtEntriesIn(library).isEmpty();
+    authoring::MediaConversion conversion(m_options.shrinkPictures, durable);
     std::future<authoring::SourceMediaListing> listing = std::async(std::launch::async, [this, &conversion] {
         authoring::SourceMediaListing listed = authoring::listSourceMedia(m_source);
         for (const bool picture : {false, true}) {
@@ -326,7 +341,6 @@ Status LibraryBuilder::build(const QString &libraryFolder)
         return sourceErrors();
     }
 
-    const QString library = QDir::cleanPath(QDir(libraryFolder).absolutePath());
     const QFileInfo libraryInfo(library);
     if (libraryInfo.exists() && !libraryInfo.isDir())
         return unwritable(
@@ -365,7 +379,7 @@ Status LibraryBuilder::build(const QString &libraryFolder)
         },
         [&] {
             media.report(mediaFindings, false);
-            databaseError = writeDatabase(content, m_password, QDir(built).filePath(kDatabaseFileName));
+            databaseError = writeDatabase(content, m_password, QDir(built).filePath(kDatabaseFileName), durable);
             authoring::checkTextFit(content, textFit);
         });
     m_summary.report = analysis.report;
@@ -382,7 +396,7 @@ Status LibraryBuilder::build(const QString &libraryFolder)
     if (auto error = takeMedia(mediaWork, results, &m_summary, &voiced))
         return error;
     if (m_speakMissing) {
-        if (auto error = speakMissing(content, voiced, built, progress, &m_summary))
+        if (auto error = speakMissing(content, voiced, built, progress, &m_summary, durable))
             return error;
     }
     const QString settings = QDir(built).filePath(kSettingsFileName);
@@ -395,12 +409,15 @@ Status LibraryBuilder::build(const QString &libraryFolder)
     }
     // Every file is on the disk before the library takes them, and so are the
     // folders' entries.
-    if (auto failed = authoring::syncFileSystem(built))
-        return unwritable(QCoreApplication::translate("lexivox::tools", "cannot write %1 to the disk: %2")
-                              .arg(QDir::toNativeSeparators(built), *failed));
-    for (const QString &folder : {QDir(built).filePath(kPictureFolder), QDir(built).filePath(kVoiceFolder), built}) {
-        if (auto error = syncFolder(folder))
-            return error;
+    if (durable) {
+        if (auto failed = authoring::syncFileSystem(built))
+            return unwritable(QCoreApplication::translate("lexivox::tools", "cannot write %1 to the disk: %2")
+                                  .arg(QDir::toNativeSeparators(built), *failed));
+        for (const QString &folder :
+             {QDir(built).filePath(kPictureFolder), QDir(built).filePath(kVoiceFolder), built}) {
+            if (auto error = syncFolder(folder))
+                return error;
+        }
     }
 
     const bool created = !libraryInfo.exists();
@@ -413,10 +430,8 @@ Status LibraryBuilder::build(const QString &libraryFolder)
         return error;
     }
     // The moves too are on the disk before the build says it is done.
-    if (auto error = syncFolder(library))
-        return error;
-    if (created) {
-        if (auto error = syncFolder(parent))
+    if (durable) {
+        if (auto error = syncFolder(library))
             return error;
     }
 
