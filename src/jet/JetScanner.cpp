@@ -28,6 +28,23 @@ const uchar *bytesOf(QByteArrayView bytes)
     return reinterpret_cast<const uchar *>(bytes.data());
 }
 
+// Whether the offsets of the variable columns `indexes` (ascending) that a
+// row holds (`rowVar` of them, the first at `firstOffset`, each next one 2
+// bytes before it) lie in order between the row's head and `trailerStart`.
+inline bool variableOffsetsSound(const uchar *firstOffset, const std::vector<int> &indexes, int rowVar,
+                                 int trailerStart)
+{
+    for (const int index : indexes) {
+        if (index >= rowVar)
+            break;
+        const int start = qFromLittleEndian<quint16>(firstOffset - 2 * index);
+        const int end = qFromLittleEndian<quint16>(firstOffset - 2 * (index + 1));
+        if (start < 2 || end < start || end > trailerStart)
+            return false;
+    }
+    return true;
+}
+
 quint16 u16(QByteArrayView bytes, qsizetype at)
 {
     return qFromLittleEndian<quint16>(bytesOf(bytes) + at);
@@ -372,14 +389,8 @@ bool RowCracker::sound(QByteArrayView row, RowParts &parts) const
         trailerStart = length - maskBytes - 2 - 2 * (rowVar + 1);
         if (trailerStart < 2 || rowVar > rowColumns)
             return false;
-        for (const int index : m_variableIndexes) {
-            if (index >= rowVar)
-                break;
-            const int start = qFromLittleEndian<quint16>(firstOffset - 2 * index);
-            const int end = qFromLittleEndian<quint16>(firstOffset - 2 * (index + 1));
-            if (start < 2 || end < start || end > trailerStart)
-                return false;
-        }
+        if (!variableOffsetsSound(firstOffset, m_variableIndexes, rowVar, trailerStart))
+            return false;
     }
     const int rowFixed = rowColumns - rowVar;
     if (m_fixedEnds[std::min<size_t>(static_cast<size_t>(rowFixed), m_fixedEnds.size() - 1)] > trailerStart)
@@ -707,14 +718,8 @@ public:
             trailerStart = maskAt - 4 - 2 * rowVar;
             if (trailerStart < 2 || rowVar > rowColumns)
                 return false;
-            for (const int index : m_variableIndexes) {
-                if (index >= rowVar)
-                    break;
-                const int start = qFromLittleEndian<quint16>(firstOffset - 2 * index);
-                const int end = qFromLittleEndian<quint16>(firstOffset - 2 * (index + 1));
-                if (start < 2 || end < start || end > trailerStart)
-                    return false;
-            }
+            if (!variableOffsetsSound(firstOffset, m_variableIndexes, rowVar, trailerStart))
+                return false;
         }
         if (rowVar != m_shape.rowVar)
             varShapeFor(rowColumns, rowVar);
