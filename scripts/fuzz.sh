@@ -32,8 +32,9 @@ rm -rf "$work/seeds"
 "$build/bin/make_fuzz_seeds" "$work/seeds"
 touch "$work/started"
 
-# libmdb is Debian's, built without instrumentation: the fuzzer is blind inside
-# it, but ASan still sees every bad access it makes to memory ASan knows.
+# The reader is ours and built with the fuzzer's instrumentation; Qt and the
+# system's libraries are not, but ASan still sees every bad access they make
+# to memory it knows.
 log=$work/last-run.log
 echo "fuzzing the reader for ${seconds}s with $jobs processes ($(ls "$work/seeds" | wc -l) seeds, corpus $(ls "$work/corpus" | wc -l))"
 LEXIVOX_FUZZ_DIR=$work/inputs \
