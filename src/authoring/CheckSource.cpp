@@ -31,11 +31,6 @@ QString tr(const char *text)
     return QCoreApplication::translate("lexivox::authoring", text);
 }
 
-QString lineOf(const QString &file, int line)
-{
-    return tr("%1 line %2").arg(file).arg(line);
-}
-
 struct Line
 {
     QString text;

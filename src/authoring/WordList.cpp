@@ -23,11 +23,6 @@ const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 const QByteArray kUtf16LeBom("\xFF\xFE");
 const QByteArray kUtf16BeBom("\xFE\xFF");
 
-QString lineOf(const QString &file, int line)
-{
-    return tr("%1 line %2").arg(file).arg(line);
-}
-
 struct Decoding
 {
     QString text;
@@ -196,6 +191,11 @@ std::optional<TextEncoding> textEncodingFromName(const QString &name)
         n == QLatin1String("cp936") || n == QLatin1String("ansi"))
         return TextEncoding::Gb18030;
     return std::nullopt;
+}
+
+QString lineOf(const QString &file, int line)
+{
+    return tr("%1 line %2").arg(file).arg(line);
 }
 
 QString textEncodingName(TextEncoding encoding)

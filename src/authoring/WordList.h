@@ -29,6 +29,8 @@ enum class TextEncoding
 // "utf-8", "utf-16", "gbk", "gb18030" (and "utf8", "utf16", "gb2312", "cp936",
 // "ansi"), any letter case; nullopt for other names.
 std::optional<TextEncoding> textEncodingFromName(const QString &name);
+// "words.tsv line 3": a line of a source file as the findings name it.
+QString lineOf(const QString &file, int line);
 QString textEncodingName(TextEncoding encoding);
 // The names --encoding takes, for messages and help.
 QString textEncodingNames();
