@@ -20,6 +20,18 @@ Q_DECLARE_METATYPE(PageEdit)
 
 namespace {
 
+ColumnDefinition columnDefinition(int type, int number, bool fixed, int offset, int length, int varIndex)
+{
+    ColumnDefinition c;
+    c.type = type;
+    c.number = number;
+    c.fixed = fixed;
+    c.fixedOffset = offset;
+    c.length = length;
+    c.varIndex = varIndex;
+    return c;
+}
+
 QByteArray hex(const char *text)
 {
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
@@ -466,16 +478,7 @@ void TestJetScanner::crackRows()
 
     TableDefinition table;
     table.varColumns = 2;
-    auto column = [](int type, int number, bool fixed, int offset, int length, int varIndex) {
-        ColumnDefinition c;
-        c.type = type;
-        c.number = number;
-        c.fixed = fixed;
-        c.fixedOffset = offset;
-        c.length = length;
-        c.varIndex = varIndex;
-        return c;
-    };
+    const auto column = columnDefinition;
     table.columns = {column(kTypeLongInteger, 0, true, 0, 4, 0), column(kTypeText, 1, false, 0, 100, 0),
                      column(kTypeBoolean, 2, true, 4, 0, 0), column(kTypeText, 3, false, 0, 100, 1)};
     std::vector<FieldPlace> found;
@@ -501,7 +504,7 @@ void TestJetScanner::filteredScanPassesOverExactlyTheSoundOtherRows_data()
 {
     QTest::addColumn<int>("column"); // the filter column's index in the definition
     QTest::addColumn<int>("width");
-    QTest::addColumn<bool>("onePage");    // all rows on one page, read alone (no run)
+    QTest::addColumn<bool>("onePage");  // all rows on one page, read alone (no run)
     QTest::addColumn<PageEdit>("edit"); // made to the tenth data page on; null: none
     QTest::addColumn<bool>("broken");   // the plain scan refuses the pages
 
@@ -555,16 +558,7 @@ void TestJetScanner::filteredScanPassesOverExactlyTheSoundOtherRows()
     TableDefinition table;
     table.page = 2;
     table.varColumns = 2;
-    auto def = [](int type, int number, bool fixed, int offset, int length, int varIndex) {
-        ColumnDefinition c;
-        c.type = type;
-        c.number = number;
-        c.fixed = fixed;
-        c.fixedOffset = offset;
-        c.length = length;
-        c.varIndex = varIndex;
-        return c;
-    };
+    const auto def = columnDefinition;
     table.columns = {def(kTypeLongInteger, 0, true, 0, 4, 0), def(kTypeText, 1, false, 0, 100, 0),
                      def(kTypeBoolean, 2, true, 6, 0, 0), def(kTypeText, 3, false, 0, 100, 1),
                      def(kTypeInteger, 4, true, 4, 2, 0)};
