@@ -2,7 +2,6 @@
 
 #include "authoring/FieldEscapes.h"
 #include "core/FileKind.h"
-#include "core/WriteBytes.h"
 #include "jet/ConnectionString.h"
 #include "scrambler/LibraryFiles.h"
 
@@ -10,19 +9,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QVariant>
 
 #include <algorithm>
-#include <memory>
 
 namespace lexivox::tools {
 
 namespace {
 
-// The path to read a database file through: the file itself when it is not in
-// the scrambled form, else a clear copy that lives as long as this object.
+// How a database file is read: the file itself when it is not in the
+// scrambled form, else its bytes made clear in memory. No clear copy of a
+// scrambled database is ever written anywhere, so a run killed at any moment
+// leaves nothing behind.
 class ReadableFile
 {
 public:
@@ -39,42 +38,33 @@ public:
         if (scrambler::detectForm(file) != scrambler::DetectedForm::Scrambled)
             return std::nullopt;
 
-        m_copyFolder = std::make_unique<QTemporaryDir>();
-        const QString copy = m_copyFolder->filePath(QFileInfo(file).fileName());
         QFile in(file);
-        QFile out(copy);
-        if (!m_copyFolder->isValid() || !in.open(QIODevice::ReadOnly) ||
-            !out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return jet::Error{jet::ErrorKind::Unreadable,
-                              QStringLiteral("cannot make a clear copy of %1").arg(QDir::toNativeSeparators(file))};
-        const QByteArray bytes = in.readAll();
-        if (const auto failed = writeAllBytes(out, bytes))
-            return jet::Error{
-                jet::ErrorKind::Unreadable,
-                QStringLiteral("cannot make a clear copy of %1: %2").arg(QDir::toNativeSeparators(file), *failed)};
-        out.close();
-        const scrambler::FlipResult flip = scrambler::flipPath(copy, scrambler::Form::Clear);
-        if (flip.status != scrambler::FlipStatus::Flipped)
-            return jet::Error{jet::ErrorKind::Unreadable,
-                              QStringLiteral("cannot unscramble a copy of %1").arg(QDir::toNativeSeparators(file))};
-        m_path = copy;
+        if (!in.open(QIODevice::ReadOnly))
+            return jet::Error{jet::ErrorKind::Unreadable, QStringLiteral("cannot read %1: %2")
+                                                              .arg(QDir::toNativeSeparators(file), in.errorString())};
+        QByteArray bytes = in.readAll();
+        if (in.error() != QFileDevice::NoError)
+            return jet::Error{jet::ErrorKind::Unreadable, QStringLiteral("cannot read %1: %2")
+                                                              .arg(QDir::toNativeSeparators(file), in.errorString())};
+        scrambler::makeClearInMemory(bytes);
+        m_options.fileInMemory = std::move(bytes);
         return std::nullopt;
     }
 
+    // The file's path: the reader opens it, or names it in its messages.
     const QString &path() const { return m_path; }
+    // The options to read it with, `jet3CodePage` added.
+    jet::ReadOptions options(int jet3CodePage) const
+    {
+        jet::ReadOptions options = m_options;
+        options.jet3CodePage = jet3CodePage;
+        return options;
+    }
 
 private:
     QString m_path;
-    std::unique_ptr<QTemporaryDir> m_copyFolder;
+    jet::ReadOptions m_options;
 };
-
-// The reader names the file it opened in its messages; name the user's file instead.
-jet::Error aboutUserFile(jet::Error error, const ReadableFile &readable, const QString &file)
-{
-    if (readable.path() != QFileInfo(file).absoluteFilePath())
-        error.message.replace(QDir::toNativeSeparators(readable.path()), QDir::toNativeSeparators(file));
-    return error;
-}
 
 } // namespace
 
@@ -105,11 +95,10 @@ jet::Result<QStringList> listUserTables(const QString &file, const QString &pass
     ReadableFile readable;
     if (auto error = readable.open(file))
         return *error;
-    jet::ReadOptions options;
-    options.jet3CodePage = jet3CodePage;
-    const auto described = jet::describeDatabase(jet::buildConnectionString(password, readable.path()), options);
+    const auto described =
+        jet::describeDatabase(jet::buildConnectionString(password, readable.path()), readable.options(jet3CodePage));
     if (!described)
-        return aboutUserFile(described.error(), readable, file);
+        return described.error();
     if (codePageReason)
         *codePageReason = described.value().codePageReason;
     return described.value().tables;
@@ -121,12 +110,11 @@ Status dumpTable(const QString &file, const QString &table, const QString &passw
     ReadableFile readable;
     if (auto error = readable.open(file))
         return error;
-    jet::ReadOptions options;
-    options.jet3CodePage = jet3CodePage;
+    const jet::ReadOptions options = readable.options(jet3CodePage);
     if (codePageReason) {
         const auto described = jet::describeDatabase(jet::buildConnectionString(password, readable.path()), options);
         if (!described)
-            return aboutUserFile(described.error(), readable, file);
+            return described.error();
         *codePageReason = described.value().codePageReason;
     }
     // The rows are formatted as they are read and never kept as values; the
@@ -153,7 +141,7 @@ Status dumpTable(const QString &file, const QString &table, const QString &passw
     };
     if (auto error =
             jet::forEachRow(table, jet::buildConnectionString(password, readable.path()), options, header, row))
-        return aboutUserFile(*error, readable, file);
+        return error;
     out << text;
     return std::nullopt;
 }

@@ -19,8 +19,8 @@ namespace lexivox::tools {
 QString formatValue(const QVariant &value, jet::ColumnKind kind);
 
 // The user tables of a database file, in catalog order. The file is read as
-// it lies on disk: a scrambled file is read through a clear copy in a
-// temporary folder, and the file itself is never changed. A Jet 3 file's text
+// it lies on disk: a scrambled file is made clear in memory (nothing clear is
+// written anywhere), and the file itself is never changed. A Jet 3 file's text
 // is read in `jet3CodePage` when not 0; `codePageReason`, when given, gets
 // which code page was used and why.
 jet::Result<QStringList> listUserTables(const QString &file, const QString &password, int jet3CodePage = 0,

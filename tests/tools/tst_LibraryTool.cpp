@@ -446,6 +446,26 @@ void TestLibraryTool::dumpsWithoutChangingTheFile()
              QStringLiteral("FeatureCaption\tBookNum\tLastBook\tLastUnit\nLexivox, demo \t2\t2\t1\n"));
     QCOMPARE(readFile(database), before);
 
+    // A scrambled database is made clear in memory, never in a temporary
+    // file that a killed run would leave behind: dump and tables work where
+    // no temporary file can be made (TMPDIR naming a file), and change nothing there.
+    const QString noTemporaryFolder = root.filePath(QStringLiteral("not-a-folder"));
+    CHECKED(writeFiles(root.path(), {{QStringLiteral("not-a-folder"), "x"}}));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), noTemporaryFolder);
+    const QList<std::pair<QStringList, QByteArray>> readers = {
+        {{QStringLiteral("tables"), database}, "Book1\nBook2\n"},
+        {{QStringLiteral("dump"), database, QStringLiteral("Book2")}, "\tCat\t"}};
+    for (const auto &[arguments, outputHas] : readers) {
+        QProcess reader;
+        reader.setProcessEnvironment(environment);
+        reader.start(toolPath(), arguments);
+        QVERIFY(reader.waitForFinished(60000));
+        QVERIFY2(reader.exitCode() == 0, reader.readAllStandardError().constData());
+        QVERIFY(reader.readAllStandardOutput().contains(outputHas));
+    }
+    QCOMPARE(readFile(noTemporaryFolder), QByteArray("x"));
+
     // The same file in its clear form is read directly.
     QVERIFY(QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner));
     QCOMPARE(scrambler::flipPath(database, scrambler::Form::Clear).status, scrambler::FlipStatus::Flipped);
