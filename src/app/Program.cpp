@@ -214,7 +214,11 @@ CommandLine readCommandLine(const QStringList &arguments)
         return {false, 0, std::nullopt, false};
     }
     if (parser.isSet(version)) {
-        std::printf("lexivox %s\n", LEXIVOX_VERSION);
+        std::printf("lexivox %s\n%s\n", LEXIVOX_VERSION,
+                    QCoreApplication::translate("lexivox", "Licence: GPL-3.0-or-later (the GNU General Public "
+                                                           "License, version 3 or later); there is no warranty.")
+                        .toLocal8Bit()
+                        .constData());
         return {false, 0, std::nullopt, false};
     }
     const QStringList positional = parser.positionalArguments();

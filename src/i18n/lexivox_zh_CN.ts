@@ -116,6 +116,10 @@
         <source>Show the version.</source>
         <translation>显示版本。</translation>
     </message>
+    <message>
+        <source>Licence: GPL-3.0-or-later (the GNU General Public License, version 3 or later); there is no warranty.</source>
+        <translation>许可证：GPL-3.0-or-later（GNU 通用公共许可证第 3 版或任何更高版本）；不提供任何担保。</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::app::StudySession</name>
@@ -1561,6 +1565,10 @@ FILE 本身从不修改。
     <message>
         <source>cannot write %1</source>
         <translation>无法写入 %1</translation>
+    </message>
+    <message>
+        <source>Licence: GPL-3.0-or-later (the GNU General Public License, version 3 or later); there is no warranty.</source>
+        <translation>许可证：GPL-3.0-or-later（GNU 通用公共许可证第 3 版或任何更高版本）；不提供任何担保。</translation>
     </message>
 </context>
 </TS>

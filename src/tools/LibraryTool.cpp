@@ -601,7 +601,10 @@ int runLibraryTool(const QStringList &arguments, QTextStream &out, QTextStream &
         if (!parser.parse(QStringList{QStringLiteral("lexivox-library")} + arguments))
             return usageError(err, parser.errorText());
         if (parser.isSet(version)) {
-            out << "lexivox-library " << QStringLiteral(LEXIVOX_VERSION) << '\n';
+            out << "lexivox-library " << QStringLiteral(LEXIVOX_VERSION) << '\n'
+                << tr("Licence: GPL-3.0-or-later (the GNU General Public License, version 3 or later); there is no "
+                      "warranty.")
+                << '\n';
             return kExitOk;
         }
         if (parser.isSet(help)) {

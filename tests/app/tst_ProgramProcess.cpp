@@ -95,6 +95,8 @@ void TestProgramProcess::commandLine_data()
     QTest::newRow("help in Chinese")  << QStringList{QStringLiteral("--help")} << zh << 0 << QStringLiteral("显示此帮助") << QString();
     QTest::newRow("help, version")    << QStringList{QStringLiteral("--help")} << en << 0 << QStringLiteral("-v, --version  Show the version.") << QString();
     QTest::newRow("version")          << QStringList{QStringLiteral("--version")} << en << 0 << QStringLiteral("lexivox " LEXIVOX_VERSION) << QString();
+    QTest::newRow("version, licence") << QStringList{QStringLiteral("--version")} << en << 0 << QStringLiteral("\nLicence: GPL-3.0-or-later (") << QString();
+    QTest::newRow("licence, Chinese") << QStringList{QStringLiteral("--version")} << zh << 0 << QStringLiteral("许可证：GPL-3.0-or-later（") << QString();
     QTest::newRow("-v")               << QStringList{QStringLiteral("-v")} << en << 0 << QStringLiteral("lexivox " LEXIVOX_VERSION) << QString();
     QTest::newRow("two folders")      << QStringList{QStringLiteral("a"), QStringLiteral("b")} << en << 2 << QString() << QStringLiteral("Only one library folder");
     QTest::newRow("two, in Chinese")  << QStringList{QStringLiteral("a"), QStringLiteral("b")} << zh << 2 << QString() << QStringLiteral("只能指定一个单词库文件夹");

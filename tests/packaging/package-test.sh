@@ -40,12 +40,33 @@ dpkg-deb -x "$deb" "$root"
 desktop="$root/usr/share/applications/$id.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
+# The library's file type: its database by name in any letter case, and no
+# other Access database; the menu entry takes that type (and only that).
+mime="$work/mime/mime"
+mkdir -p "$mime/packages"
+cp /usr/share/mime/packages/freedesktop.org.xml "$root/usr/share/mime/packages/$id.xml" "$mime/packages/"
+XDG_DATA_HOME="$work/mime" XDG_DATA_DIRS="$work/mime" update-mime-database "$mime" || fail "update-mime-database"
+grep -qx 'MimeType=application/x-lexivox-library;' "$desktop" || fail "the desktop entry does not take the library's type"
+mkdir -p "$work/files/a" "$work/files/b"
+cp "$root/usr/share/lexivox/demo/dbEnglishword.mdb" "$work/files/a/dbEnglishword.mdb"
+cp "$root/usr/share/lexivox/demo/dbEnglishword.mdb" "$work/files/b/DBENGLISHWORD.MDB"
+cp "$root/usr/share/lexivox/demo/dbEnglishword.mdb" "$work/files/other.mdb"
+for file in a/dbEnglishword.mdb:application/x-lexivox-library b/DBENGLISHWORD.MDB:application/x-lexivox-library \
+    other.mdb:application/vnd.ms-access; do
+    type=$(XDG_DATA_HOME="$work/mime" XDG_DATA_DIRS="$work/mime" xdg-mime query filetype "$work/files/${file%%:*}")
+    [[ "$type" == "${file#*:}" ]] || fail "xdg-mime says $type for ${file%%:*}, not ${file#*:}"
+done
+
 for page in lexivox lexivox-library; do
     zcat "$root/usr/share/man/man1/$page.1.gz" | grep -q '^\.TH' || fail "no manual page for $page"
 done
 for size in 16x16 32x32 48x48 256x256 scalable; do
     ls "$root/usr/share/icons/hicolor/$size/apps/$id".* >/dev/null || fail "no $size icon"
 done
+copyright="$root/usr/share/doc/lexivox/copyright"
+grep -qx 'License: GPL-3.0-or-later' "$copyright" || fail "the copyright file gives no GPL-3.0-or-later stanza"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$root/usr/share/metainfo/$id.metainfo.xml" ||
+    fail "the AppStream file gives another licence"
 demo="$root/usr/share/lexivox/demo"
 grep -qx 'readOnly=true' "$demo/lexivox.ini" || fail "the demo's lexivox.ini does not say readOnly=true"
 grep -q '^password=' "$root/usr/share/lexivox/lexivox.ini" || fail "no default lexivox.ini"

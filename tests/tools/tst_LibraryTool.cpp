@@ -379,7 +379,7 @@ void TestLibraryTool::commandLine_data()
                             << QString::fromUtf8("");
     QTest::newRow("password from lexivox.ini")
         << args("tables %L/dbEnglishword.mdb") << 0 << QString::fromUtf8("FeatureTable\n") << QString::fromUtf8("");
-    QTest::newRow("version") << args("--version") << 0 << QString::fromUtf8("lexivox-library 0.1.0\n")
+    QTest::newRow("version") << args("--version") << 0 << QString::fromUtf8("lexivox-library 0.1.0\nLicence: GPL-3.0-or-later (")
                              << QString::fromUtf8("");
     QTest::newRow("check help") << args("check --help") << 0 << QString::fromUtf8("note     normal but worth knowing")
                                 << QString::fromUtf8("");
