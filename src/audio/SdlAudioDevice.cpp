@@ -307,19 +307,31 @@ std::unique_ptr<WaveAudioDevice> createSdlAudioDevice(FileReader reader)
 
 std::optional<bool> canLoadRecording(const QByteArray &bytes)
 {
-    SdlLibrary sdl;
-    if (!sdl.load())
+    // One copy of SDL for every recording the process checks, loaded at the
+    // first and kept until the process ends: loading the library with what it
+    // pulls in costs far more than reading one recording. Reading a wave from
+    // memory needs no SDL_Init and touches no shared state, so threads may
+    // check recordings at the same time.
+    static const SdlLibrary *const sdl = [] {
+        auto *library = new SdlLibrary;
+        if (!library->load()) {
+            delete library;
+            return static_cast<SdlLibrary *>(nullptr);
+        }
+        library->LogSetOutputFunction(discardSdlLog, nullptr);
+        return library;
+    }();
+    if (sdl == nullptr)
         return std::nullopt;
-    sdl.LogSetOutputFunction(discardSdlLog, nullptr);
     if (bytes.isEmpty() || bytes.size() > INT_MAX)
         return false;
     SDL_AudioSpec spec{};
     Uint8 *samples = nullptr;
     Uint32 length = 0;
-    SDL_RWops *memory = sdl.RWFromConstMem(bytes.constData(), static_cast<int>(bytes.size()));
-    if (memory == nullptr || sdl.LoadWAV_RW(memory, 1, &spec, &samples, &length) == nullptr)
+    SDL_RWops *memory = sdl->RWFromConstMem(bytes.constData(), static_cast<int>(bytes.size()));
+    if (memory == nullptr || sdl->LoadWAV_RW(memory, 1, &spec, &samples, &length) == nullptr)
         return false;
-    sdl.FreeWAV(samples);
+    sdl->FreeWAV(samples);
     return true;
 }
 

@@ -58,7 +58,8 @@ std::unique_ptr<WaveAudioDevice> createSdlAudioDevice(FileReader reader = {});
 
 // Whether the SDL backend's "Open" would take `bytes` as a recording (the
 // library tool's check uses it): true or false, or no answer when libSDL2
-// cannot be loaded at all.
+// cannot be loaded at all. SDL is loaded at the first call and kept until the
+// process ends; threads may call it at the same time.
 std::optional<bool> canLoadRecording(const QByteArray &bytes);
 
 } // namespace lexivox::audio

@@ -1,5 +1,6 @@
 // libSDL2 is loaded by the device itself: not before the first recording, let
-// go with the device, and a library that can't be loaded or lacks a function
+// go with the device (the check of recordings keeps one copy for the process),
+// and a library that can't be loaded or lacks a function
 // leaves the device silent. Linux only (/proc, LD_LIBRARY_PATH).
 #include "audio/WaveAudioDevice.h"
 
@@ -10,6 +11,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 using namespace lexivox::audio;
 
@@ -59,6 +64,32 @@ int playInChild()
     return sdlMapped() ? 1 : 0;
 }
 
+// What the child process does for the library tool's check: recordings judged
+// from several threads at once, SDL loaded at the first and kept for the
+// rest. Exits 0 when every answer was right and SDL stayed loaded.
+int checkRecordingsInChild()
+{
+    const QByteArray wave = readAll(kRecording);
+    const QByteArray notWave = QByteArrayLiteral("RIFF\x04\x00\x00\x00WAVE");
+    if (canLoadRecording(wave) != std::optional<bool>(true))
+        return 2;
+    if (!sdlMapped())
+        return 3; // let go after one recording: the next loads it again
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 25; ++i) {
+                wrong += canLoadRecording(wave) != std::optional<bool>(true);
+                wrong += canLoadRecording(notWave) != std::optional<bool>(false);
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    return wrong > 0 ? 4 : sdlMapped() ? 0 : 5;
+}
+
 } // namespace
 
 class TestSdlLibraryLoad : public QObject
@@ -70,6 +101,7 @@ private slots:
     void secondDeviceKeepsPlaying();
     void unusableLibraryIsSilent_data();
     void unusableLibraryIsSilent();
+    void checkKeepsOneSdl();
 };
 
 // The test program, like the lexivox program, does not link SDL.
@@ -160,8 +192,19 @@ void TestSdlLibraryLoad::unusableLibraryIsSilent()
     QVERIFY2(!QFileInfo::exists(output), "a sound device was opened");
 }
 
+void TestSdlLibraryLoad::checkKeepsOneSdl()
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--check-recordings-in-child")});
+    QVERIFY(child.waitForFinished(20000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+}
+
 int main(int argc, char *argv[])
 {
+    if (argc == 2 && qstrcmp(argv[1], "--check-recordings-in-child") == 0)
+        return checkRecordingsInChild();
     if (argc == 2 && qstrcmp(argv[1], "--play-in-child") == 0)
         return playInChild();
     QCoreApplication application(argc, argv);
