@@ -1,6 +1,7 @@
 #include "authoring/CheckMedia.h"
 
 #include "authoring/MediaConvert.h"
+#include "authoring/OnCores.h"
 
 #include "audio/WaveAudioDevice.h"
 #include "core/LibraryLayout.h"
@@ -224,6 +225,40 @@ std::vector<SourceMedia> takenMedia(const Texts &texts, const MediaMatch &match)
     return media;
 }
 
+// What reading and decoding one file gave, found on any thread.
+struct FileVerdict
+{
+    bool read = false;
+    bool usable = true;
+    QString why;                 // a library's file: why it is not usable
+    std::optional<PreparedMedia> prepared; // a source's file, decoded: its bytes dropped
+};
+
+FileVerdict judgeFile(const MediaType &type, FolderKind kind, const QString &path, const QString &chosen,
+                      bool decodeSourceMedia)
+{
+    FileVerdict verdict;
+    // A build that converts the source's media reads each file once, itself.
+    if (kind == FolderKind::Source && !decodeSourceMedia) {
+        verdict.read = QFile(path).open(QIODevice::ReadOnly);
+        return verdict;
+    }
+    const QByteArray bytes = readClear(path, nullptr, &verdict.read);
+    if (!verdict.read)
+        return verdict;
+    if (kind == FolderKind::Source) {
+        // What the build makes of it; the build itself converts each file
+        // once, on every core, and reports the same findings.
+        PreparedMedia prepared = type.picture ? preparePicture(bytes, false) : prepareRecording(bytes, suffixOf(chosen));
+        const bool empty = prepared.bytes.isEmpty();
+        prepared.bytes = empty ? QByteArray() : QByteArray(1, '\0');
+        verdict.prepared = std::move(prepared);
+        return verdict;
+    }
+    verdict.usable = type.picture ? isUsablePicture(bytes, &verdict.why) : isUsableRecording(bytes, &verdict.why);
+    return verdict;
+}
+
 void reportType(const Texts &texts, const MediaMatch &match, CheckReport &report, std::vector<SourceMedia> *taken,
                 bool decodeSourceMedia, bool wordsKnown)
 {
@@ -232,6 +267,14 @@ void reportType(const Texts &texts, const MediaMatch &match, CheckReport &report
     const QString &mediaFolder = match.mediaFolder;
     const QString &shownFolder = match.shownFolder;
     const QDir mediaDir(mediaFolder);
+    // Every file a word takes is read and decoded on all cores, one file per
+    // thread at a time; the findings follow in the words' order.
+    std::vector<FileVerdict> verdicts(texts.ordered.size());
+    onEveryCore(texts.ordered.size(), [&](std::size_t i) {
+        const QString &chosen = match.taken[i].chosen;
+        if (!chosen.isEmpty())
+            verdicts[i] = judgeFile(type, kind, mediaDir.filePath(chosen), chosen, decodeSourceMedia);
+    });
     for (std::size_t i = 0; i < texts.ordered.size(); ++i) {
         const TextPlace &place = texts.ordered[i].second;
         const QString &chosen = match.taken[i].chosen;
@@ -245,36 +288,25 @@ void reportType(const Texts &texts, const MediaMatch &match, CheckReport &report
         }
         const QString path = mediaDir.filePath(chosen);
         const QString shown = shownFolder + u'/' + chosen;
-        scrambler::DetectedForm form = scrambler::DetectedForm::Unknown;
-        bool ok = false;
-        // A build that converts the source's media reads each file once, itself.
-        const bool readNow = kind != FolderKind::Source || decodeSourceMedia;
-        const QByteArray bytes = readNow ? readClear(path, &form, &ok) : QByteArray();
-        if (!readNow)
-            ok = QFile(path).open(QIODevice::ReadOnly);
-        if (!ok) {
+        const FileVerdict &verdict = verdicts[i];
+        if (!verdict.read) {
             report.add(Level::Error, QStringLiteral("unreadable"), shown, tr("cannot be read"));
             continue;
         }
         if (kind == FolderKind::Source && taken)
             taken->push_back({path, place.english + type.extension, place.english, place.where});
         if (kind == FolderKind::Source) {
-            // What the build makes of it; the build itself converts each file
-            // once, on every core, and reports the same findings.
-            if (decodeSourceMedia)
-                reportPrepared(type.picture ? preparePicture(bytes, false) : prepareRecording(bytes, suffixOf(chosen)),
-                               type.picture, shown, place.english, place.where, report);
+            if (verdict.prepared)
+                reportPrepared(*verdict.prepared, type.picture, shown, place.english, place.where, report);
             continue;
         }
-        QString why;
-        const bool usable = type.picture ? isUsablePicture(bytes, &why) : isUsableRecording(bytes, &why);
-        if (!usable)
+        if (!verdict.usable)
             report.add(Level::Warning, type.picture ? QStringLiteral("bad-picture") : QStringLiteral("bad-recording"),
                        shown,
                        type.picture ? tr("the picture of %1 (%2) cannot be decoded: %3")
-                                          .arg(quotedText(place.english), place.where, why)
+                                          .arg(quotedText(place.english), place.where, verdict.why)
                                     : tr("the recording of %1 (%2) cannot be played: %3")
-                                          .arg(quotedText(place.english), place.where, why),
+                                          .arg(quotedText(place.english), place.where, verdict.why),
                        type.picture ? tr("save it again as a JPEG picture") : tr("save it again as a WAV recording"));
     }
 
@@ -361,8 +393,17 @@ void reportType(const Texts &texts, const MediaMatch &match, CheckReport &report
     }
 
     if (kind == FolderKind::Library) {
-        for (const QString &name : match.names) {
-            if (scrambler::detectForm(mediaDir.filePath(name)) == scrambler::DetectedForm::Clear)
+        // Each file's first bytes, on all cores as well.
+        const scrambler::LibraryFiles files(match.folder);
+        std::vector<char> clear(match.names.size(), 0);
+        const QString typeFolder = QFileInfo(mediaFolder).fileName();
+        onEveryCore(match.names.size(), [&](std::size_t i) {
+            clear[i] = files.detectNameForm(typeFolder + u'/' + match.names[qsizetype(i)]) ==
+                       scrambler::DetectedForm::Clear;
+        });
+        for (qsizetype i = 0; i < match.names.size(); ++i) {
+            const QString &name = match.names[i];
+            if (clear[std::size_t(i)])
                 report.add(Level::Warning, QStringLiteral("left-clear"), shownFolder + u'/' + name,
                            tr("lies in clear form, as a run that did not end left it"),
                            tr("run lexivox-library repair"));
@@ -406,7 +447,7 @@ QByteArray readClear(const QString &path, scrambler::DetectedForm *form, bool *o
     if (!opened)
         return {};
     QByteArray bytes = file.readAll();
-    const scrambler::DetectedForm found = scrambler::detectForm(path);
+    const scrambler::DetectedForm found = scrambler::formOfBytes(bytes);
     if (form)
         *form = found;
     if (found == scrambler::DetectedForm::Scrambled) {

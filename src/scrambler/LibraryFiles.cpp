@@ -164,6 +164,14 @@ DetectedForm detectForm(const QString &path)
     return detectIn(*folder, name);
 }
 
+DetectedForm formOfBytes(const QByteArray &bytes)
+{
+    Head head = {};
+    const int length = static_cast<int>(std::min<qsizetype>(bytes.size(), kScrambledHeadLength));
+    std::copy_n(bytes.constData(), length, reinterpret_cast<char *>(head.data()));
+    return formOfHead(head, length);
+}
+
 bool isSafeMediaName(const QString &english)
 {
     if (english.isEmpty() || english == QLatin1String(".") || english == QLatin1String(".."))

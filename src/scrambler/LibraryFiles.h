@@ -63,6 +63,8 @@ enum class DetectedForm
     Unknown,
 };
 DetectedForm detectForm(const QString &path);
+// The same for the bytes of a whole file (or its first bytes) read already.
+DetectedForm formOfBytes(const QByteArray &bytes);
 
 // False for an English text that can't name a media file safely: one holding a
 // path separator, a NUL or other control character, or being "." or "..".
