@@ -20,12 +20,12 @@
 #include "app/StudySession.h"
 #include "audio/WaveAudioDevice.h"
 #include "core/LibraryLayout.h"
+#include "folder/LibraryAccess.h"
+#include "folder/LibraryFolder.h"
 #include "jet/ConnectionString.h"
 #include "jet/Recordset.h"
 #include "library/WordLibrary.h"
-#include "scrambler/LibraryAccess.h"
 #include "scrambler/LibraryFiles.h"
-#include "scrambler/LibraryFolder.h"
 #include "study_window/FormMain.h"
 
 #include <benchmark/benchmark.h>
@@ -104,9 +104,9 @@ double percentile99(const std::vector<double> &values)
 
 // The folder's handle, as the program holds it (null if it cannot be opened:
 // the load then says why).
-std::shared_ptr<const scrambler::LibraryFolder> openFolder(const QString &folder)
+std::shared_ptr<const folder::LibraryFolder> openFolder(const QString &folder)
 {
-    auto opened = scrambler::LibraryFolder::open(folder);
+    auto opened = folder::LibraryFolder::open(folder);
     return opened ? opened.value() : nullptr;
 }
 
@@ -114,7 +114,7 @@ struct StudyFixture
 {
     // In place as the program uses a writable library, or read-only: the
     // database and the media made clear in memory, nothing written.
-    explicit StudyFixture(const QString &folder, scrambler::AccessMode mode = scrambler::AccessMode::InPlace)
+    explicit StudyFixture(const QString &folder, folder::AccessMode mode = folder::AccessMode::InPlace)
         : device(audio::createSdlAudioDevice([this](const QString &path) { return library.mediaBytes(path); })),
           library(openFolder(folder), mode, app::readLibraryPassword(folder, folder)), window(library, *device),
           session(window)
@@ -259,7 +259,7 @@ void wordStep(benchmark::State &state)
     }
     // The same library read-only, stepped right after the in-place window.
     if (!g_readOnlyStudy)
-        g_readOnlyStudy = std::make_unique<StudyFixture>(g_options.library, scrambler::AccessMode::ReadOnly);
+        g_readOnlyStudy = std::make_unique<StudyFixture>(g_options.library, folder::AccessMode::ReadOnly);
     if (!g_readOnlyStudy->error.isEmpty()) {
         state.SkipWithError(g_readOnlyStudy->error.toStdString().c_str());
         return;
@@ -616,7 +616,7 @@ void watchedFromOutside(benchmark::State &state, const std::vector<Watched> &wat
 // Returns the file's path, or an error message after "error: ".
 QString writeSameContent(const QString &library, const QString &folder, const QString &name)
 {
-    library::WordLibrary words(openFolder(library), scrambler::AccessMode::ReadOnly,
+    library::WordLibrary words(openFolder(library), folder::AccessMode::ReadOnly,
                                app::readLibraryPassword(library, library));
     if (auto error = words.openLibrary())
         return u"error: "_s + error->message;

@@ -2,7 +2,7 @@
 #include "core/LibraryLayout.h"
 
 #include "app/LibraryLocation.h"
-#include "scrambler/InstanceLock.h"
+#include "folder/InstanceLock.h"
 #include "app/LibrarySettings.h"
 #include "app/MediaRecovery.h"
 #include "app/StudySession.h"
@@ -10,9 +10,9 @@
 #include "audio/WaveAudioDevice.h"
 #include "i18n/Translations.h"
 #include "library/WordLibrary.h"
-#include "scrambler/LibraryAccess.h"
+#include "folder/LibraryAccess.h"
 #include "scrambler/LibraryFiles.h"
-#include "scrambler/LibraryFolder.h"
+#include "folder/LibraryFolder.h"
 #include "study_window/FormMain.h"
 #include "study_window/WindowResources.h"
 
@@ -260,7 +260,7 @@ int runProgram(QApplication &application)
 }
 
 int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool verbose,
-             const scrambler::AccessOptions &accessOptions)
+             const folder::AccessOptions &accessOptions)
 {
     // The library opens on a thread of its own while the window is built; the
     // fonts, the picture decoder and the icon load on another, from now on.
@@ -275,23 +275,23 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
     });
 
     // The folder is held open from here on, and every file reached through it.
-    auto opened = scrambler::LibraryFolder::open(libraryFolder);
+    auto opened = folder::LibraryFolder::open(libraryFolder);
     if (!opened) {
         showLibraryFailure(opened.error().message);
         return 1;
     }
-    const std::shared_ptr<const scrambler::LibraryFolder> folder = std::move(opened).value();
+    const std::shared_ptr<const folder::LibraryFolder> folder = std::move(opened).value();
     // What costs little is decided here; the files of media folders of many
     // thousands are looked at once the window has come up.
-    scrambler::AccessOptions heldOptions = accessOptions;
+    folder::AccessOptions heldOptions = accessOptions;
     heldOptions.heldUntilReleased = true;
-    auto check = std::make_unique<scrambler::AccessCheck>(*folder, heldOptions);
-    std::optional<scrambler::AccessDecision> access = check->decision();
+    auto check = std::make_unique<folder::AccessCheck>(*folder, heldOptions);
+    std::optional<folder::AccessDecision> access = check->decision();
     const bool decidedAtOnce = access.has_value();
-    const auto sayMode = [&](const scrambler::AccessDecision &decided) {
+    const auto sayMode = [&](const folder::AccessDecision &decided) {
         if (!verbose)
             return;
-        printNote(decided.mode == scrambler::AccessMode::InPlace
+        printNote(decided.mode == folder::AccessMode::InPlace
                       ? QCoreApplication::translate("lexivox", "using the library in %1 in place")
                             .arg(QDir::toNativeSeparators(libraryFolder))
                       : QCoreApplication::translate("lexivox", "using the library in %1 read-only: %2")
@@ -349,7 +349,7 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
     bool lockOnOpening = false;
     if (access) {
         sayMode(*access);
-        if (access->mode == scrambler::AccessMode::InPlace) {
+        if (access->mode == folder::AccessMode::InPlace) {
             if (!lock)
                 lock.emplace(*folder);
             if (decidedAtOnce) {
@@ -362,7 +362,7 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
             lock.reset();
         }
     }
-    const scrambler::AccessMode mode = access ? access->mode : scrambler::AccessMode::Pending;
+    const folder::AccessMode mode = access ? access->mode : folder::AccessMode::Pending;
 
     study_window::FormMain::installFontSubstitutions();
     library::WordLibrary wordLibrary(folder, mode, readLibraryPassword(libraryFolder, settingsFolder));
@@ -377,16 +377,16 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
     StudySession session(formMain);
     // No decision reaches the session once it is gone.
     const auto stopCheck = qScopeGuard([&check] { check.reset(); });
-    if (mode == scrambler::AccessMode::Pending) {
+    if (mode == folder::AccessMode::Pending) {
         // Taken in between two events, like a learner's click.
-        check->whenDecided([&](const scrambler::AccessDecision &decided) {
+        check->whenDecided([&](const folder::AccessDecision &decided) {
             QMetaObject::invokeMethod(
                 &session,
                 [&, decided] {
                     if (session.stopped())
                         return;
                     sayMode(decided);
-                    if (decided.mode != scrambler::AccessMode::InPlace)
+                    if (decided.mode != folder::AccessMode::InPlace)
                         lock.reset();
                     session.settleAccess(decided.mode);
                 },

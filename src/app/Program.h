@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scrambler/LibraryAccess.h"
+#include "folder/LibraryAccess.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,6 +47,6 @@ int runProgram(QApplication &application);
 // files of large media folders, the run starts as a read-only one and becomes
 // the one chosen when the choice comes (`accessOptions` say what is large).
 int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool verbose = false,
-             const scrambler::AccessOptions &accessOptions = {});
+             const folder::AccessOptions &accessOptions = {});
 
 } // namespace lexivox::app

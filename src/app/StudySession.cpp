@@ -251,9 +251,9 @@ void StudySession::unload()
         m_failure = error->message;
 }
 
-void StudySession::settleAccess(scrambler::AccessMode mode)
+void StudySession::settleAccess(folder::AccessMode mode)
 {
-    if (stopped() || m_library.accessMode() != scrambler::AccessMode::Pending)
+    if (stopped() || m_library.accessMode() != folder::AccessMode::Pending)
         return;
     const QString &english = m_library.currentEnglish();
     const bool shownOtherFile =

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "folder/LibraryAccess.h"
 #include "library/WordLibrary.h"
-#include "scrambler/LibraryAccess.h"
 
 #include <QObject>
 #include <QString>
@@ -92,7 +92,7 @@ public:
     // (see WordLibrary::settleAccess) without changing what the window shows,
     // unless the word shown was reached by a spelling the finished index does
     // not give: then the word is shown again. Nothing once stopped.
-    void settleAccess(scrambler::AccessMode mode);
+    void settleAccess(folder::AccessMode mode);
 
     // A library failure after the load ended the run, or the unload could not
     // put a file back; the message says what and where.

@@ -2,7 +2,7 @@
 
 #include "authoring/CheckReport.h"
 #include "authoring/LibraryContent.h"
-#include "scrambler/SettingsFile.h"
+#include "folder/SettingsFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,8 +17,8 @@ namespace lexivox::authoring {
 
 // The settings of lexivox.ini, read by the same code as the program's: the
 // library folder's file first, then the one beside the executable.
-using scrambler::LibrarySettingsFile;
-using scrambler::readLibrarySettings;
+using folder::LibrarySettingsFile;
+using folder::readLibrarySettings;
 
 struct LibraryReading
 {

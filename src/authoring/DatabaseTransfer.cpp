@@ -5,7 +5,7 @@
 #include "authoring/Repair.h"
 
 #include "core/LibraryLayout.h"
-#include "scrambler/InstanceLock.h"
+#include "folder/InstanceLock.h"
 #include "scrambler/LibraryFiles.h"
 
 #include <QCoreApplication>
@@ -59,8 +59,8 @@ Status importDatabase(const QString &libraryFolder, const QString &file, const Q
     if (!QFileInfo(libraryFolder).isDir())
         return Error{ErrorKind::MissingFile, tr("%1 is not a folder").arg(shown(libraryFolder))};
     // Held until the new database is in place, so the program cannot start meanwhile.
-    scrambler::InstanceLock lock(libraryFolder);
-    if (lock.acquire() == scrambler::InstanceLock::Result::HeldElsewhere)
+    folder::InstanceLock lock(libraryFolder);
+    if (lock.acquire() == folder::InstanceLock::Result::HeldElsewhere)
         return Error{ErrorKind::Refused,
                      tr("Lexivox is running on the library in %1; close it first").arg(shown(libraryFolder))};
     if (const auto why = libraryReadOnly(libraryFolder))

@@ -3,8 +3,8 @@
 #include "authoring/CheckLibrary.h"
 
 #include "core/LibraryLayout.h"
-#include "scrambler/InstanceLock.h"
-#include "scrambler/LibraryAccess.h"
+#include "folder/InstanceLock.h"
+#include "folder/LibraryAccess.h"
 #include "scrambler/LibraryFiles.h"
 
 #include <QCoreApplication>
@@ -29,8 +29,8 @@ QString tr(const char *text)
 
 std::optional<QString> libraryReadOnly(const QString &libraryFolder)
 {
-    const scrambler::AccessDecision access = scrambler::decideAccess(libraryFolder);
-    if (access.mode == scrambler::AccessMode::ReadOnly)
+    const folder::AccessDecision access = folder::decideAccess(libraryFolder);
+    if (access.mode == folder::AccessMode::ReadOnly)
         return access.reason;
     return std::nullopt;
 }
@@ -39,7 +39,7 @@ bool programRunsOn(const QString &libraryFolder)
 {
     // Looks at the program's lock file without taking it: a lock that a
     // crashed run left behind stays where it is, for the program's next start.
-    const scrambler::InstanceLock lock(libraryFolder);
+    const folder::InstanceLock lock(libraryFolder);
     QLockFile probe(lock.lockFilePath());
     qint64 pid = 0;
     QString host;
@@ -55,9 +55,9 @@ Status repairLibrary(const QString &libraryFolder, QStringList *changed)
 {
     if (!QFileInfo(libraryFolder).isDir())
         return Error{ErrorKind::MissingFile, tr("%1 is not a folder").arg(QDir::toNativeSeparators(libraryFolder))};
-    scrambler::InstanceLock lock(libraryFolder);
+    folder::InstanceLock lock(libraryFolder);
     const auto locked = lock.acquire();
-    if (locked == scrambler::InstanceLock::Result::HeldElsewhere)
+    if (locked == folder::InstanceLock::Result::HeldElsewhere)
         return Error{ErrorKind::Refused, tr("Lexivox is running on the library in %1; close it first, it puts its "
                                             "files back itself")
                                              .arg(QDir::toNativeSeparators(libraryFolder))};

@@ -136,21 +136,21 @@ int columnAt(const std::vector<jet::ColumnInfo> &columns, const QString &name)
     return -1;
 }
 
-QString describeEntry(scrambler::EntryType type)
+QString describeEntry(folder::EntryType type)
 {
     switch (type) {
-    case scrambler::EntryType::Folder:
+    case folder::EntryType::Folder:
         return QStringLiteral("a folder");
-    case scrambler::EntryType::Link:
+    case folder::EntryType::Link:
         return QStringLiteral("a symbolic link");
-    case scrambler::EntryType::Fifo:
+    case folder::EntryType::Fifo:
         return QStringLiteral("a FIFO (named pipe)");
-    case scrambler::EntryType::Device:
+    case folder::EntryType::Device:
         return QStringLiteral("a device");
-    case scrambler::EntryType::Socket:
+    case folder::EntryType::Socket:
         return QStringLiteral("a socket");
-    case scrambler::EntryType::None:
-    case scrambler::EntryType::File:
+    case folder::EntryType::None:
+    case folder::EntryType::File:
         break;
     }
     return {};
@@ -209,12 +209,12 @@ WordLibrary::WordLibrary(QString libraryFolder, QString libraryPassword, Records
 {
 }
 
-WordLibrary::WordLibrary(std::shared_ptr<const scrambler::LibraryFolder> folder, scrambler::AccessMode mode,
+WordLibrary::WordLibrary(std::shared_ptr<const folder::LibraryFolder> folder, folder::AccessMode mode,
                          QString libraryPassword, RecordsetFactory recordsetFactory)
     : m_folder(folder ? folder->openedPath() : QString()), m_password(std::move(libraryPassword)),
       m_factory(std::move(recordsetFactory)), m_factoryGiven(bool(m_factory)), m_files(std::move(folder)), m_mode(mode)
 {
-    if (!m_factory && m_mode == scrambler::AccessMode::InPlace)
+    if (!m_factory && m_mode == folder::AccessMode::InPlace)
         readDatabaseFromDisk();
 }
 
@@ -233,7 +233,7 @@ std::optional<QByteArray> WordLibrary::mediaBytes(const QString &path) const
 {
     // A missing or unreadable picture or recording shows nothing and plays
     // nothing; why is of no use to the learner.
-    Result<QByteArray> bytes = m_files.readFile(path, m_mode != scrambler::AccessMode::InPlace);
+    Result<QByteArray> bytes = m_files.readFile(path, m_mode != folder::AccessMode::InPlace);
     if (!bytes)
         return std::nullopt;
     return std::move(bytes).value();
@@ -264,7 +264,7 @@ Status WordLibrary::openDatabaseInMemory()
 Status WordLibrary::missingDatabase(const QString &shownPath) const
 {
     // Something else under the database's name is named for what it is, and never read.
-    if (const scrambler::LibraryFolder *folder = m_files.folder()) {
+    if (const folder::LibraryFolder *folder = m_files.folder()) {
         const QString what = describeEntry(folder->look(kDatabaseFileName).type);
         if (!what.isEmpty())
             return Error{ErrorKind::Unreadable, QStringLiteral("The database file %1 is %2, not a file")
@@ -276,7 +276,7 @@ Status WordLibrary::missingDatabase(const QString &shownPath) const
 
 Status WordLibrary::openLibrary()
 {
-    if (m_mode != scrambler::AccessMode::InPlace) {
+    if (m_mode != folder::AccessMode::InPlace) {
         if (auto error = openDatabaseInMemory())
             return error;
     } else {
@@ -478,14 +478,14 @@ Status WordLibrary::loadUnit(qint16 book, qint16 unit)
 std::optional<WordLibrary::DatabaseStamp> WordLibrary::databaseStamp() const
 {
     // Read from memory: nothing on disk can change it.
-    if (m_mode != scrambler::AccessMode::InPlace)
+    if (m_mode != folder::AccessMode::InPlace)
         return DatabaseStamp{};
-    const scrambler::LibraryFolder *folder = m_files.folder();
+    const folder::LibraryFolder *folder = m_files.folder();
     const QString path = m_files.findFile(kDatabaseFileName);
     if (!folder || path.isEmpty())
         return std::nullopt;
-    const scrambler::EntryInfo info = folder->look(QFileInfo(path).fileName());
-    if (info.type != scrambler::EntryType::File)
+    const folder::EntryInfo info = folder->look(QFileInfo(path).fileName());
+    if (info.type != folder::EntryType::File)
         return std::nullopt;
     return DatabaseStamp{info.device, info.inode, info.modifiedMs};
 }
@@ -496,7 +496,7 @@ Status WordLibrary::selectCurrentWord()
         return badData(
             QStringLiteral("There is no word %1: the unit has %2 words").arg(m_currentWord).arg(m_wordCount));
 
-    const bool inPlace = m_mode == scrambler::AccessMode::InPlace;
+    const bool inPlace = m_mode == folder::AccessMode::InPlace;
     QStringList failures;
     flipWordMedia(m_files, inPlace, m_currentEnglish, Form::Scrambled, failures);
 
@@ -516,7 +516,7 @@ Status WordLibrary::selectCurrentWord()
 
 Status WordLibrary::scrambleAll()
 {
-    const bool inPlace = m_mode == scrambler::AccessMode::InPlace;
+    const bool inPlace = m_mode == folder::AccessMode::InPlace;
     QStringList failures;
     flipWordMedia(m_files, inPlace, m_currentEnglish, Form::Scrambled, failures);
     // No word's media are clear any more; a second call must not toggle them.
@@ -543,11 +543,11 @@ Status WordLibrary::scrambleAll()
     return flipFailures(failures);
 }
 
-Status WordLibrary::settleAccess(scrambler::AccessMode mode)
+Status WordLibrary::settleAccess(folder::AccessMode mode)
 {
-    if (m_mode != scrambler::AccessMode::Pending || mode == scrambler::AccessMode::Pending)
+    if (m_mode != folder::AccessMode::Pending || mode == folder::AccessMode::Pending)
         return std::nullopt;
-    if (mode == scrambler::AccessMode::ReadOnly) {
+    if (mode == folder::AccessMode::ReadOnly) {
         m_mode = mode;
         return std::nullopt;
     }

@@ -3,8 +3,8 @@
 #include "core/Result.h"
 
 #include "core/LibraryLayout.h"
+#include "folder/LibraryAccess.h"
 #include "jet/Recordset.h"
-#include "scrambler/LibraryAccess.h"
 #include "scrambler/LibraryFiles.h"
 
 #include <QString>
@@ -56,8 +56,8 @@ public:
     // recordsets of `recordsetFactory`, if given, are used as they are), no
     // file is flipped, and the media are made clear as mediaBytes() reads them.
     // Pending is ReadOnly until settleAccess() says which it is.
-    WordLibrary(std::shared_ptr<const scrambler::LibraryFolder> folder, scrambler::AccessMode mode,
-                QString libraryPassword, RecordsetFactory recordsetFactory = {});
+    WordLibrary(std::shared_ptr<const folder::LibraryFolder> folder, folder::AccessMode mode, QString libraryPassword,
+                RecordsetFactory recordsetFactory = {});
     ~WordLibrary();
     WordLibrary(const WordLibrary &) = delete;
     WordLibrary &operator=(const WordLibrary &) = delete;
@@ -87,7 +87,7 @@ public:
     // own unless the library was given a factory) and the current word's
     // media clear; every later step flips on disk. Does nothing in the other
     // modes.
-    Status settleAccess(scrambler::AccessMode mode);
+    Status settleAccess(folder::AccessMode mode);
 
     const QString &connectionString() const { return m_connectionString; }
     const QString &featureCaption() const { return m_featureCaption; }
@@ -112,7 +112,7 @@ public:
 
     bool unitRecordsetsOpen() const { return m_unitRecordsetsOpen; }
     const scrambler::LibraryFiles &files() const { return m_files; }
-    scrambler::AccessMode accessMode() const { return m_mode; }
+    folder::AccessMode accessMode() const { return m_mode; }
     // library/codePage: the code page of a Jet 3 database's text, 0 to let
     // the reader decide from the file. Set before openLibrary(); applies to
     // the recordsets this library makes itself.
@@ -145,7 +145,7 @@ private:
     RecordsetFactory m_factory;
     bool m_factoryGiven = false;
     scrambler::LibraryFiles m_files;
-    scrambler::AccessMode m_mode = scrambler::AccessMode::InPlace;
+    folder::AccessMode m_mode = folder::AccessMode::InPlace;
     int m_jet3CodePage = 0;
 
     QString m_connectionString;

@@ -1,7 +1,7 @@
 #include "scrambler/LibraryFiles.h"
 #include "core/LibraryLayout.h"
 
-#include "scrambler/FolderIndex.h"
+#include "folder/FolderIndex.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +9,14 @@
 #include <array>
 
 namespace lexivox::scrambler {
+
+using folder::EntryInfo;
+using folder::EntryKind;
+using folder::EntryType;
+using folder::findEntry;
+using folder::LibraryFolder;
+using folder::OpenFile;
+using folder::Spelling;
 
 namespace {
 

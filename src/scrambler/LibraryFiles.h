@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scrambler/LibraryFolder.h"
+#include "folder/LibraryFolder.h"
 
 #include <QByteArray>
 #include <QString>
@@ -90,11 +90,11 @@ class LibraryFiles
 public:
     // Opens the folder now, or at the first use if it is not there yet.
     explicit LibraryFiles(QString libraryFolder);
-    explicit LibraryFiles(std::shared_ptr<const LibraryFolder> folder);
+    explicit LibraryFiles(std::shared_ptr<const folder::LibraryFolder> folder);
 
     const QString &libraryFolder() const { return m_folder; }
     // The handle, or null when the folder could not be opened.
-    const LibraryFolder *folder() const;
+    const folder::LibraryFolder *folder() const;
 
     // Path of an existing regular file, or an empty string.
     QString findFile(const QString &fileName) const;
@@ -136,7 +136,7 @@ private:
     QString media(const QString &folderName, const QString &english, const QString &extension) const;
 
     QString m_folder;
-    mutable std::shared_ptr<const LibraryFolder> m_handle;
+    mutable std::shared_ptr<const folder::LibraryFolder> m_handle;
 };
 
 } // namespace lexivox::scrambler

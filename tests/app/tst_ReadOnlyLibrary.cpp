@@ -6,9 +6,9 @@
 
 #include "app/Program.h"
 #include "app/StudySession.h"
+#include "folder/LibraryAccess.h"
+#include "folder/LibraryFolder.h"
 #include "library/WordLibrary.h"
-#include "scrambler/LibraryAccess.h"
-#include "scrambler/LibraryFolder.h"
 #include "study_window/ClickableWidgets.h"
 #include "study_window/FormMain.h"
 #include "support/ProgramRuns.h"
@@ -30,7 +30,7 @@
 
 using namespace lexivox;
 using namespace Qt::StringLiterals;
-using scrambler::AccessMode;
+using folder::AccessMode;
 using testsupport::fullSnapshot;
 using testsupport::LibraryFixture;
 
@@ -56,13 +56,13 @@ void removeWriteBits(const QString &path)
 // The two ways the files of the media folders are looked at: at once, as for
 // folders of a few files, or on the check's own threads, as for folders of
 // many thousands (forced here by calling every folder large).
-scrambler::AccessOptions filesAtOnce()
+folder::AccessOptions filesAtOnce()
 {
     return {};
 }
-scrambler::AccessOptions filesOnThreads()
+folder::AccessOptions filesOnThreads()
 {
-    scrambler::AccessOptions options;
+    folder::AccessOptions options;
     options.largeFolderBytes = 0;
     return options;
 }
@@ -72,9 +72,9 @@ struct Gate
 {
     std::atomic<bool> opened{false};
 
-    scrambler::AccessOptions options()
+    folder::AccessOptions options()
     {
-        scrambler::AccessOptions held = filesOnThreads();
+        folder::AccessOptions held = filesOnThreads();
         held.beforeListing = [this](const std::atomic<bool> &cancelled) {
             while (!opened && !cancelled)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -177,8 +177,8 @@ void TestReadOnlyLibrary::modeIsDecidedWithoutWriting()
     });
     const auto before = fullSnapshot(folder);
 
-    for (const scrambler::AccessOptions &options : {filesAtOnce(), filesOnThreads()}) {
-        const scrambler::AccessDecision decision = scrambler::decideAccess(folder, options);
+    for (const folder::AccessOptions &options : {filesAtOnce(), filesOnThreads()}) {
+        const folder::AccessDecision decision = folder::decideAccess(folder, options);
         QCOMPARE(decision.mode == AccessMode::ReadOnly, readOnly);
         QVERIFY2(decision.reason.contains(reason), qPrintable(decision.reason));
         QVERIFY(fullSnapshot(folder) == before);
@@ -196,10 +196,10 @@ void TestReadOnlyLibrary::readOnlyMountIsReadOnly()
     testsupport::BindMount mount(source, mounted);
     if (!mount.bound())
         QSKIP("this machine does not allow bind mounts");
-    QCOMPARE(scrambler::decideAccess(mounted).mode, AccessMode::InPlace);
+    QCOMPARE(folder::decideAccess(mounted).mode, AccessMode::InPlace);
     if (!mount.makeReadOnly())
         QSKIP("this machine does not allow making a bind mount read-only");
-    const scrambler::AccessDecision decision = scrambler::decideAccess(mounted);
+    const folder::AccessDecision decision = folder::decideAccess(mounted);
     QCOMPARE(decision.mode, AccessMode::ReadOnly);
     QVERIFY2(decision.reason.contains(u"mounted read-only"_s), qPrintable(decision.reason));
 }
@@ -225,7 +225,7 @@ void TestReadOnlyLibrary::everyWordIsShownWithoutWriting()
     QVERIFY(!clearFixture.write(root.filePath(u"clear"_s)));
     const auto atRest = fullSnapshot(folder);
 
-    auto opened = scrambler::LibraryFolder::open(folder);
+    auto opened = folder::LibraryFolder::open(folder);
     QVERIFY(opened);
     library::WordLibrary wordLibrary(opened.value(), AccessMode::ReadOnly, testsupport::kFixturePassword);
     audio::RecordingAudioDevice device;
@@ -258,14 +258,14 @@ void TestReadOnlyLibrary::checkStoppedBeforeItListsDecidesNothing()
     const QString folder = root.filePath(u"library"_s);
     QVERIFY(!threeWords().write(folder));
     const auto atRest = fullSnapshot(folder);
-    auto opened = scrambler::LibraryFolder::open(folder);
+    auto opened = folder::LibraryFolder::open(folder);
     QVERIFY(opened);
     const scrambler::LibraryFiles files(opened.value());
 
     Gate gate;
-    scrambler::AccessCheck check(*opened.value(), gate.options());
+    folder::AccessCheck check(*opened.value(), gate.options());
     bool told = false;
-    check.whenDecided([&told](const scrambler::AccessDecision &) { told = true; });
+    check.whenDecided([&told](const folder::AccessDecision &) { told = true; });
     QVERIFY(!check.decision());
     // The exact spelling meanwhile.
     QCOMPARE(files.findWordPicture(u"pear"_s), testsupport::picturePath(folder, u"pear"_s));
@@ -292,15 +292,15 @@ void TestReadOnlyLibrary::heldCheckGoesOnOnceReleased()
     QTemporaryDir root;
     const QString folder = root.filePath(u"library"_s);
     QVERIFY(!threeWords().write(folder));
-    auto opened = scrambler::LibraryFolder::open(folder);
+    auto opened = folder::LibraryFolder::open(folder);
     QVERIFY(opened);
     const scrambler::LibraryFiles files(opened.value());
 
-    scrambler::AccessOptions options = filesOnThreads();
+    folder::AccessOptions options = filesOnThreads();
     options.heldUntilReleased = true;
     std::atomic<bool> listed{false};
     options.beforeListing = [&listed](const std::atomic<bool> &) { listed = true; };
-    scrambler::AccessCheck check(*opened.value(), options);
+    folder::AccessCheck check(*opened.value(), options);
     // Held: nothing listed and nothing decided; the exact spelling meanwhile.
     QCOMPARE(files.findWordPicture(u"pear"_s), testsupport::picturePath(folder, u"pear"_s));
     QVERIFY(!listed);
@@ -335,7 +335,7 @@ void TestReadOnlyLibrary::pendingLibraryWritesNothingUntilSettled()
     QVERIFY(!threeWords().write(folder));
     const auto atRest = fullSnapshot(folder);
 
-    auto opened = scrambler::LibraryFolder::open(folder);
+    auto opened = folder::LibraryFolder::open(folder);
     QVERIFY(opened);
     library::WordLibrary wordLibrary(opened.value(), AccessMode::Pending, testsupport::kFixturePassword);
     audio::RecordingAudioDevice device;
@@ -399,10 +399,10 @@ void TestReadOnlyLibrary::wordShownAgainWhenTheIndexReachesAnotherFile()
     QCOMPARE(scrambler::flipPath(first, scrambler::Form::Scrambled).status, scrambler::FlipStatus::Flipped);
     const auto atRest = fullSnapshot(folder);
 
-    auto opened = scrambler::LibraryFolder::open(folder);
+    auto opened = folder::LibraryFolder::open(folder);
     QVERIFY(opened);
     Gate gate;
-    scrambler::AccessCheck check(*opened.value(), gate.options());
+    folder::AccessCheck check(*opened.value(), gate.options());
     library::WordLibrary wordLibrary(opened.value(), AccessMode::Pending, testsupport::kFixturePassword);
     audio::RecordingAudioDevice device;
     study_window::FormMain window(wordLibrary, device);
@@ -415,7 +415,7 @@ void TestReadOnlyLibrary::wordShownAgainWhenTheIndexReachesAnotherFile()
     QVERIFY(fullSnapshot(folder) == atRest);
 
     gate.opened = true;
-    const scrambler::AccessDecision decision = check.wait();
+    const folder::AccessDecision decision = check.wait();
     QCOMPARE(decision.mode, AccessMode::InPlace);
     session.settleAccess(decision.mode);
     QCOMPARE(window.Image1()->pictureSize(), QSize(32, 40));

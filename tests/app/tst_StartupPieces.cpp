@@ -2,7 +2,7 @@
 #include "app/MediaRecovery.h"
 #include "app/TerminationSignals.h"
 #include "core/LibraryLayout.h"
-#include "scrambler/InstanceLock.h"
+#include "folder/InstanceLock.h"
 #include "support/Checked.h"
 #include "support/LibraryFixture.h"
 

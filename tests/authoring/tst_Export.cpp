@@ -7,7 +7,7 @@
 #include "authoring/Export.h"
 #include "authoring/Repair.h"
 #include "core/LibraryLayout.h"
-#include "scrambler/InstanceLock.h"
+#include "folder/InstanceLock.h"
 #include "scrambler/LibraryFiles.h"
 #include "tools/LibraryBuilder.h"
 
@@ -505,8 +505,8 @@ void TestExport::databaseOutAndBack()
 
     // Refused while the program runs on the library.
     {
-        scrambler::InstanceLock running(library);
-        QCOMPARE(running.acquire(), scrambler::InstanceLock::Result::Acquired);
+        folder::InstanceLock running(library);
+        QCOMPARE(running.acquire(), folder::InstanceLock::Result::Acquired);
         QProcess tool;
         tool.start(QStringLiteral(LEXIVOX_BINARY_DIR "/bin/lexivox-library"), {s("import-database"), library, copy});
         QVERIFY(tool.waitForFinished(kWait));

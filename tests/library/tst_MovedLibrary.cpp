@@ -2,8 +2,8 @@
 // file is still reached through the folder's handle, at its new place.
 #include "support/LibraryFixture.h"
 
+#include "folder/LibraryFolder.h"
 #include "library/WordLibrary.h"
-#include "scrambler/LibraryFolder.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -41,9 +41,9 @@ void TestMovedLibrary::everyFileFollowsTheFolder()
     QVERIFY(!fixture.write(before));
     const auto atRest = testsupport::snapshot(before);
 
-    auto folder = scrambler::LibraryFolder::open(before);
+    auto folder = folder::LibraryFolder::open(before);
     QVERIFY(folder);
-    library::WordLibrary library(folder.value(), scrambler::AccessMode::InPlace, testsupport::kFixturePassword);
+    library::WordLibrary library(folder.value(), folder::AccessMode::InPlace, testsupport::kFixturePassword);
     QVERIFY(!library.openLibrary());
     QVERIFY(!library.loadUnit(1, 1));
     QVERIFY(!library.selectCurrentWord());
@@ -110,10 +110,10 @@ void TestMovedLibrary::messagesNameTheFolder()
     const QString after = root.filePath(u"moved"_s);
     QVERIFY(!fixture.write(before));
 
-    auto folder = scrambler::LibraryFolder::open(before);
+    auto folder = folder::LibraryFolder::open(before);
     QVERIFY(folder);
     QVERIFY(QDir().rename(before, after));
-    library::WordLibrary library(folder.value(), scrambler::AccessMode::InPlace, testsupport::kFixturePassword);
+    library::WordLibrary library(folder.value(), folder::AccessMode::InPlace, testsupport::kFixturePassword);
     Status error = library.openLibrary();
     if (!atOpen) {
         QVERIFY2(!error, qPrintable(error ? error->message : QString()));

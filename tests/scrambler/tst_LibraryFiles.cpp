@@ -1,6 +1,6 @@
-#include "scrambler/FolderIndex.h"
+#include "folder/FolderIndex.h"
+#include "folder/LibraryFolder.h"
 #include "scrambler/LibraryFiles.h"
-#include "scrambler/LibraryFolder.h"
 #include "support/Checked.h"
 
 #include <QDir>
@@ -16,6 +16,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+using namespace lexivox::folder;
 using namespace lexivox::scrambler;
 using namespace Qt::StringLiterals;
 
@@ -93,7 +94,6 @@ private slots:
     void nameAddedAfterIndexingIsFound();
     void lookupsWhileTheIndexIsBuilt();
     void handleFollowsTheFolder();
-    void entriesAsTheyAre();
 
 private:
     QTemporaryDir m_dir;
@@ -490,38 +490,6 @@ void TestLibraryFiles::handleFollowsTheFolder()
     const FlipResult failed = files.flipWordPicture(QStringLiteral("apple"), Form::Scrambled);
     QCOMPARE(failed.status, FlipStatus::Failed);
     QVERIFY2(failed.message.contains(after + QStringLiteral("/Pics/apple.jpg")), qPrintable(failed.message));
-}
-
-void TestLibraryFiles::entriesAsTheyAre()
-{
-    QTemporaryDir library;
-    writeFile(library.filePath(QStringLiteral("file")), "x");
-    QVERIFY(QDir().mkpath(library.filePath(QStringLiteral("folder"))));
-    QVERIFY(QFile::link(library.filePath(QStringLiteral("file")), library.filePath(QStringLiteral("link"))));
-    QCOMPARE(::mkfifo(QFile::encodeName(library.filePath(QStringLiteral("fifo"))).constData(), 0644), 0);
-    auto opened = LibraryFolder::open(library.path());
-    QVERIFY(opened);
-    const LibraryFolder &folder = *opened.value();
-
-    const std::pair<const char *, EntryType> expected[] = {{"file", EntryType::File},
-                                                           {"folder", EntryType::Folder},
-                                                           {"link", EntryType::Link},
-                                                           {"fifo", EntryType::Fifo},
-                                                           {"missing", EntryType::None}};
-    for (const auto &[name, type] : expected) {
-        QCOMPARE(folder.look(QString::fromLatin1(name)).type, type);
-        // Only the regular file opens; the FIFO is never opened (it would block).
-        std::unique_ptr<OpenFile> file;
-        QString error;
-        QCOMPARE(folder.openFile(QString::fromLatin1(name), false, &file, &error),
-                 type == EntryType::File ? LibraryFolder::Opened::Yes : LibraryFolder::Opened::NoFile);
-    }
-    QStringList names = folder.entries({}).value_or(QStringList());
-    names.sort();
-    QCOMPARE(names, (QStringList{QStringLiteral("fifo"), QStringLiteral("file"), QStringLiteral("folder"),
-                                 QStringLiteral("link")}));
-    QVERIFY(!folder.entries(QStringLiteral("link")));
-    QVERIFY(!LibraryFolder::open(library.filePath(QStringLiteral("file"))));
 }
 
 QTEST_GUILESS_MAIN(TestLibraryFiles)

@@ -1,4 +1,4 @@
-#include "scrambler/FolderIndex.h"
+#include "folder/FolderIndex.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-namespace lexivox::scrambler {
+namespace lexivox::folder {
 
 namespace {
 
@@ -219,4 +219,4 @@ void IndexBuild::end()
     g_changed.notify_all();
 }
 
-} // namespace lexivox::scrambler
+} // namespace lexivox::folder

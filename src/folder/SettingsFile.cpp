@@ -1,4 +1,4 @@
-#include "scrambler/SettingsFile.h"
+#include "folder/SettingsFile.h"
 
 #include "core/LibraryLayout.h"
 
@@ -7,7 +7,7 @@
 #include <QSettings>
 #include <QStringList>
 
-namespace lexivox::scrambler {
+namespace lexivox::folder {
 
 LibrarySettingsFile readLibrarySettings(const QString &libraryFolder, const QString &programFolder)
 {
@@ -38,4 +38,4 @@ LibrarySettingsFile readLibrarySettings(const QString &libraryFolder, const QStr
     return settings;
 }
 
-} // namespace lexivox::scrambler
+} // namespace lexivox::folder

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace lexivox::scrambler {
+namespace lexivox::folder {
 
 // The keys of lexivox.ini that say how to open a library, as the program and
 // the toolkit both read them. The file is written by people, never by us.
@@ -22,4 +22,4 @@ struct LibrarySettingsFile
 // lexivox.ini, then the one in `programFolder` (either may be empty).
 LibrarySettingsFile readLibrarySettings(const QString &libraryFolder, const QString &programFolder);
 
-} // namespace lexivox::scrambler
+} // namespace lexivox::folder

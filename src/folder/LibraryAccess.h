@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-namespace lexivox::scrambler {
+namespace lexivox::folder {
 
 class LibraryFolder;
 
@@ -91,4 +91,4 @@ AccessDecision decideAccess(const LibraryFolder &folder, const AccessOptions &op
 // The same for a folder by its path (the library tool).
 AccessDecision decideAccess(const QString &libraryFolder, const AccessOptions &options = {});
 
-} // namespace lexivox::scrambler
+} // namespace lexivox::folder

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "scrambler/LibraryFolder.h"
+#include "folder/LibraryFolder.h"
 
 #include <QString>
 
 #include <functional>
 
-namespace lexivox::scrambler {
+namespace lexivox::folder {
 
 enum class EntryKind
 {
@@ -67,4 +67,4 @@ private:
     bool m_ended = false;
 };
 
-} // namespace lexivox::scrambler
+} // namespace lexivox::folder

@@ -6,7 +6,7 @@
 
 class QLockFile;
 
-namespace lexivox::scrambler {
+namespace lexivox::folder {
 
 class LibraryFolder;
 
@@ -45,8 +45,8 @@ private:
     std::unique_ptr<QLockFile> m_lock;
 };
 
-} // namespace lexivox::scrambler
+} // namespace lexivox::folder
 
 namespace lexivox::app {
-using scrambler::InstanceLock;
+using folder::InstanceLock;
 } // namespace lexivox::app

@@ -1,4 +1,4 @@
-#include "scrambler/LibraryFolder.h"
+#include "folder/LibraryFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +15,7 @@
 #include <unistd.h>
 #endif
 
-namespace lexivox::scrambler {
+namespace lexivox::folder {
 
 QString systemErrorText(int errorNumber)
 {
@@ -515,4 +515,4 @@ Result<std::shared_ptr<const LibraryFolder>> LibraryFolder::open(const QString &
 
 #endif
 
-} // namespace lexivox::scrambler
+} // namespace lexivox::folder

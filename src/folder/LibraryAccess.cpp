@@ -1,8 +1,8 @@
-#include "scrambler/LibraryAccess.h"
+#include "folder/LibraryAccess.h"
 
 #include "core/LibraryLayout.h"
-#include "scrambler/FolderIndex.h"
-#include "scrambler/LibraryFolder.h"
+#include "folder/FolderIndex.h"
+#include "folder/LibraryFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-namespace lexivox::scrambler {
+namespace lexivox::folder {
 
 namespace {
 
@@ -371,4 +371,4 @@ AccessDecision decideAccess(const QString &libraryFolder, const AccessOptions &o
     return decideAccess(*folder.value(), options);
 }
 
-} // namespace lexivox::scrambler
+} // namespace lexivox::folder

@@ -1,6 +1,6 @@
-#include "scrambler/InstanceLock.h"
+#include "folder/InstanceLock.h"
 
-#include "scrambler/LibraryFolder.h"
+#include "folder/LibraryFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -8,7 +8,7 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
-namespace lexivox::scrambler {
+namespace lexivox::folder {
 
 namespace {
 
@@ -23,13 +23,13 @@ QString lockFolder()
     return folder.isEmpty() ? QDir::tempPath() : folder;
 }
 
-QString lockPathFor(const scrambler::LibraryFolder *folder, const QString &libraryFolder)
+QString lockPathFor(const folder::LibraryFolder *folder, const QString &libraryFolder)
 {
     // The folder itself, not its path: a copy started on the folder under a
     // new name, or through a link, finds the same lock.
-    const scrambler::EntryInfo info = folder ? folder->look({}) : scrambler::EntryInfo{};
+    const folder::EntryInfo info = folder ? folder->look({}) : folder::EntryInfo{};
     QString key;
-    if (info.type == scrambler::EntryType::Folder) {
+    if (info.type == folder::EntryType::Folder) {
         key = QStringLiteral("%1-%2").arg(info.device).arg(info.inode);
     } else {
         const QFileInfo file(libraryFolder);
@@ -44,16 +44,16 @@ QString lockPathFor(const scrambler::LibraryFolder *folder, const QString &libra
 
 InstanceLock::InstanceLock(const QString &libraryFolder)
 {
-    const auto folder = scrambler::LibraryFolder::open(libraryFolder);
+    const auto folder = folder::LibraryFolder::open(libraryFolder);
     init(folder ? folder.value().get() : nullptr, libraryFolder);
 }
 
-InstanceLock::InstanceLock(const scrambler::LibraryFolder &folder)
+InstanceLock::InstanceLock(const folder::LibraryFolder &folder)
 {
     init(&folder, folder.openedPath());
 }
 
-void InstanceLock::init(const scrambler::LibraryFolder *folder, const QString &libraryFolder)
+void InstanceLock::init(const folder::LibraryFolder *folder, const QString &libraryFolder)
 {
     m_path = lockPathFor(folder, libraryFolder);
     m_lock = std::make_unique<QLockFile>(m_path);
@@ -79,4 +79,4 @@ InstanceLock::Result InstanceLock::acquire()
     return m_lock->error() == QLockFile::LockFailedError ? Result::HeldElsewhere : Result::Failed;
 }
 
-} // namespace lexivox::scrambler
+} // namespace lexivox::folder

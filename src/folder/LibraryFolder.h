@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace lexivox::scrambler {
+namespace lexivox::folder {
 
 // What lies at a name, looked at without following a link.
 enum class EntryType
@@ -152,4 +152,4 @@ public:
 // The text of a system error number, as the system gives it ("No space left on device").
 QString systemErrorText(int errorNumber);
 
-} // namespace lexivox::scrambler
+} // namespace lexivox::folder
