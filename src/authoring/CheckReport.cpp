@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <numeric>
 
 namespace lexivox::authoring {
 
@@ -48,13 +50,89 @@ QString levelName(Level level)
     return QCoreApplication::translate("CheckReport", "note");
 }
 
+namespace {
+
+// A place "words.tsv line 3" as its file and line; line 0 for any other place.
+struct LinePlace
+{
+    QString file;
+    int line = 0;
+};
+
+LinePlace linePlaceOf(const QString &where)
+{
+    // The pattern of the places the word list's findings name (lineOf() in
+    // WordList.h), in the language shown.
+    static thread_local QString pattern;
+    static thread_local QRegularExpression expression;
+    const QString current = QCoreApplication::translate("lexivox::authoring", "%1 line %2");
+    if (current != pattern) {
+        pattern = current;
+        QString regex = QRegularExpression::escape(current);
+        regex.replace(QLatin1String("\\%1"), QLatin1String("(.+)"))
+            .replace(QLatin1String("\\%2"), QLatin1String("(\\d+)"));
+        expression = QRegularExpression(u'^' + regex + u'$');
+    }
+    const QRegularExpressionMatch match = expression.match(where);
+    if (!match.hasMatch())
+        return {};
+    const int fileGroup = pattern.indexOf(QLatin1String("%1")) < pattern.indexOf(QLatin1String("%2")) ? 1 : 2;
+    return {match.captured(fileGroup), match.captured(3 - fileGroup).toInt()};
+}
+
+int levelRank(Level level)
+{
+    return level == Level::Error ? 0 : level == Level::Warning ? 1 : 2;
+}
+
+} // namespace
+
+std::vector<Finding> CheckReport::ordered() const
+{
+    // Errors, then warnings, then notes; in each, the findings on lines of a
+    // file by file (in the order the files first appear) and line, then
+    // those on other places in the order found.
+    std::vector<LinePlace> places;
+    places.reserve(m_findings.size());
+    QHash<QString, int> fileRank;
+    for (const Finding &finding : m_findings) {
+        places.push_back(linePlaceOf(finding.where));
+        if (places.back().line > 0 && !fileRank.contains(places.back().file))
+            fileRank.insert(places.back().file, int(fileRank.size()));
+    }
+    std::vector<std::size_t> order(m_findings.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const int levelA = levelRank(m_findings[a].level);
+        const int levelB = levelRank(m_findings[b].level);
+        if (levelA != levelB)
+            return levelA < levelB;
+        const LinePlace &placeA = places[a];
+        const LinePlace &placeB = places[b];
+        if ((placeA.line > 0) != (placeB.line > 0))
+            return placeA.line > 0;
+        if (placeA.line == 0)
+            return false;
+        const int rankA = fileRank.value(placeA.file);
+        const int rankB = fileRank.value(placeB.file);
+        if (rankA != rankB)
+            return rankA < rankB;
+        return placeA.line < placeB.line;
+    });
+    std::vector<Finding> sorted;
+    sorted.reserve(order.size());
+    for (const std::size_t i : order)
+        sorted.push_back(m_findings[i]);
+    return sorted;
+}
+
 QStringList CheckReport::lines(int perKind) const
 {
     QStringList out;
     QHash<QString, int> shown;
     QHash<QString, int> left;
     QStringList leftOrder;
-    for (const Finding &finding : m_findings) {
+    for (const Finding &finding : ordered()) {
         const QString key = levelName(finding.level) + u'\x1f' + finding.kind;
         if (!finding.kind.isEmpty() && shown.value(key) >= perKind) {
             if (!left.contains(key))

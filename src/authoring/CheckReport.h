@@ -39,8 +39,12 @@ public:
     bool hasErrors() const { return count(Level::Error) > 0; }
     bool hasWarnings() const { return count(Level::Warning) > 0; }
 
+    // The findings as they are shown: errors first, then warnings, then notes,
+    // each group in the order of the files (line numbers ascending), findings
+    // on other places in the order found.
+    std::vector<Finding> ordered() const;
     // One line per finding ("error: words.tsv line 3: ... (hint)") in the order
-    // found, at most `perKind` of one kind, then a line counting the rest of it.
+    // above, at most `perKind` of one kind, then a line counting the rest of it.
     QStringList lines(int perKind = 30) const;
     // "2 errors, 1 warning, 3 notes"
     QString summary() const;

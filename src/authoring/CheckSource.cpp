@@ -93,21 +93,47 @@ bool checkText(const QString &text, const QString &what, const QString &where, C
     return ok;
 }
 
-struct Columns
+// "line 2 "红色", line 3 "蓝色"": the first lines of a column's texts, for messages.
+QString exampleLines(const std::vector<std::pair<int, QString>> &examples)
 {
-    int bookNumber = -1; // index of the optional columns, or -1
-    int unitNumber = -1;
-    int count = 4;
-};
+    QStringList shown;
+    for (std::size_t i = 0; i < examples.size() && i < 2; ++i)
+        shown.append(tr("line %1 %2").arg(examples[i].first).arg(quotedText(examples[i].second)));
+    return shown.join(tr(", "));
+}
 
-// The header line; false when it is not one.
-bool readHeader(const WordList &list, Columns *columns, CheckReport &report)
+bool hasHan(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Han; });
+}
+
+bool hasLetter(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+}
+
+// "a, b or c".
+QString alternatives(const QStringList &names)
+{
+    if (names.size() < 2)
+        return names.join(QString());
+    return tr("%1 or %2").arg(names.mid(0, names.size() - 1).join(tr(", ")), names.last());
+}
+
+// The header line in the list's own separator, for hints.
+QString headerExample(const WordList &list)
+{
+    return list.separator == u'\t' ? QStringLiteral("book<TAB>unit<TAB>english<TAB>chinese")
+                                   : QStringLiteral("book%1unit%1english%1chinese").arg(list.separator);
+}
+
+// The header line, its columns by name in any order; false when it is not one.
+bool readHeader(const WordList &list, WordListHeader *columns, int *count, CheckReport &report)
 {
     const QString where = lineOf(list.fileName, 1);
-    const QString expected = tr("expected book, unit, english, chinese separated by %1").arg(list.separatorName());
     if (list.records.empty() || list.records.front().line != 1) {
         report.add(Level::Error, QStringLiteral("header"), where, tr("the header line is missing"),
-                   tr("make the first line book<TAB>unit<TAB>english<TAB>chinese"));
+                   tr("make the first line %1").arg(headerExample(list)));
         return false;
     }
     const QStringList &fields = list.records.front().fields;
@@ -115,52 +141,74 @@ bool readHeader(const WordList &list, Columns *columns, CheckReport &report)
         const Separation separation = separationOf(fields.front());
         if (separation.separator != tr("tabs")) {
             report.add(Level::Error, QStringLiteral("header"), where,
-                       tr("line 1 has %1 fields separated by %2; %3")
+                       tr("line 1 has %1 fields separated by %2; expected book, unit, english, chinese separated by "
+                          "%3")
                            .arg(separation.fields.size())
-                           .arg(separation.separator, expected),
+                           .arg(separation.separator, list.separatorName()),
                        tr("save the list as tab-separated text, or name the file %1").arg(kCsvWordListFileName));
             return false;
         }
     }
-    QStringList given = fields;
-    for (QString &field : given)
-        field = field.trimmed().toLower();
-    const QStringList header = {QStringLiteral("book"), QStringLiteral("unit"), QStringLiteral("english"),
-                                QStringLiteral("chinese")};
-    bool ok = given.size() >= 4 && given.size() <= 6 && given.mid(0, 4) == header;
-    for (int i = 4; ok && i < given.size(); ++i) {
-        if (given[i] == QLatin1String("booknumber") && columns->bookNumber < 0)
-            columns->bookNumber = i;
-        else if (given[i] == QLatin1String("unitnumber") && columns->unitNumber < 0)
-            columns->unitNumber = i;
-        else
-            ok = false;
-    }
-    if (!ok) {
-        report.add(Level::Error, QStringLiteral("header"), where,
-                   tr("the header line is %1 (%2 fields); %3, optionally followed by bookNumber and unitNumber")
-                       .arg(quotedText(fields.join(list.separator)))
-                       .arg(fields.size())
-                       .arg(expected),
-                   list.separator == u'\t'
-                       ? tr("make the first line book<TAB>unit<TAB>english<TAB>chinese")
-                       : tr("make the first line book%1unit%1english%1chinese").arg(list.separator));
+    const WordListHeader header = readWordListHeader(fields);
+    if (!header.namesAny) {
+        report.add(Level::Error, QStringLiteral("no-header"), where,
+                   tr("there is no header row: the first line is a word (%1)")
+                       .arg(quotedText(fields.join(list.separator))),
+                   tr("insert a first line that names the columns: %1").arg(headerExample(list)));
         return false;
     }
-    columns->count = int(given.size());
+    const auto column = [&fields](int i) { return tr("column %1 %2").arg(i + 1).arg(quotedText(fields[i])); };
+    for (const WordListHeader::Twice &twice : header.twice) {
+        QStringList shown;
+        for (const int i : twice.fields)
+            shown.append(column(i));
+        report.add(Level::Error, QStringLiteral("header"), where,
+                   tr("the header names the %1 column more than once: %2")
+                       .arg(wordColumnName(twice.column), shown.join(tr(", "))),
+                   tr("keep one of them"));
+    }
+    for (const int i : header.unknown) {
+        report.add(Level::Error, QStringLiteral("header"), where,
+                   tr("the header's %1 names no column").arg(column(i)),
+                   tr("the columns are book, unit, english and chinese, and optionally bookNumber and unitNumber; "
+                      "\"lexivox-library build --help\" lists their Chinese names"));
+    }
+    for (const WordColumn missing : header.missing) {
+        report.add(Level::Error, QStringLiteral("header"), where,
+                   tr("the header has no %1 column").arg(wordColumnName(missing)),
+                   tr("add a column named %1").arg(alternatives(wordColumnNames(missing))));
+    }
+    if (!header.complete())
+        return false;
+    *columns = header;
+    *count = int(fields.size());
     return true;
 }
 
-void readWordList(const QString &sourceFolder, const SourceOptions &options, LibraryContent *content,
+// False when the list cannot be read, or its words cannot be the words meant
+// (the English and Chinese columns swapped): nothing follows from them then.
+bool readWordList(const QString &sourceFolder, const SourceOptions &options, LibraryContent *content,
                   QString *description, CheckReport &report)
 {
     const std::optional<WordList> list = readWordListFile(sourceFolder, options.encoding, report);
     if (!list)
-        return;
+        return false;
     *description = list->description();
-    Columns columns;
-    if (!readHeader(*list, &columns, report))
-        return;
+    WordListHeader columns;
+    int columnCount = 0;
+    if (!readHeader(*list, &columns, &columnCount, report))
+        return false;
+    const int bookColumn = columns.of(WordColumn::Book);
+    const int unitColumn = columns.of(WordColumn::Unit);
+    const int englishColumn = columns.of(WordColumn::English);
+    const int chineseColumn = columns.of(WordColumn::Chinese);
+    const int bookNumberColumn = columns.of(WordColumn::BookNumber);
+    const int unitNumberColumn = columns.of(WordColumn::UnitNumber);
+    // Which script each column is written in, with the first lines that show it.
+    int englishJudged = 0;
+    int chineseJudged = 0;
+    std::vector<std::pair<int, QString>> englishInHan;
+    std::vector<std::pair<int, QString>> chineseWithoutHan;
 
     // Books are keyed by name, or by number with the bookNumber column; units likewise within their book.
     std::map<QString, int> bookIndex;
@@ -176,7 +224,7 @@ void readWordList(const QString &sourceFolder, const SourceOptions &options, Lib
     for (std::size_t i = 1; i < list->records.size(); ++i) {
         const QString where = linePlace.arg(list->records[i].line);
         const QStringList &fields = list->records[i].fields;
-        if (fields.size() != columns.count) {
+        if (fields.size() != columnCount) {
             const QString line = fields.join(list->separator);
             const Separation separation =
                 list->separator == u'\t' ? separationOf(line) : Separation{fields, list->separatorName()};
@@ -184,25 +232,36 @@ void readWordList(const QString &sourceFolder, const SourceOptions &options, Lib
                        tr("the line has %1 fields separated by %2; expected %3 separated by %4")
                            .arg(separation.fields.size())
                            .arg(separation.separator)
-                           .arg(columns.count)
+                           .arg(columnCount)
                            .arg(list->separatorName()),
-                       fields.size() <= columns.count ? QString()
+                       fields.size() <= columnCount ? QString()
                        : list->separator == u'\t'     ? tr("write a tab inside a text as \\t")
                                                   : tr("put a text holding %1 in double quotes").arg(list->separator));
             continue;
         }
-        const QString &bookName = fields[0];
-        const QString &unitCaption = fields[1];
-        const QString &english = fields[2];
-        const QString &chinese = fields[3];
+        const QString &bookName = fields[bookColumn];
+        const QString &unitCaption = fields[unitColumn];
+        const QString &english = fields[englishColumn];
+        const QString &chinese = fields[chineseColumn];
         bool bad = false;
-        for (int f = 0; f < 4; ++f)
-            bad = !checkText(fields[f], what[f], where, report) || bad;
+        for (const auto &[f, text] : {std::pair{0, &bookName}, std::pair{1, &unitCaption}, std::pair{2, &english},
+                                      std::pair{3, &chinese}})
+            bad = !checkText(*text, what[f], where, report) || bad;
+        if (hasLetter(english)) {
+            ++englishJudged;
+            if (hasHan(english))
+                englishInHan.push_back({list->records[i].line, english});
+        }
+        if (hasLetter(chinese)) {
+            ++chineseJudged;
+            if (!hasHan(chinese))
+                chineseWithoutHan.push_back({list->records[i].line, chinese});
+        }
         QString bookKey = u'n' + bookName;
         QString unitKey = u'n' + unitCaption;
         for (const auto &[column, key, what] :
-             {std::tuple{columns.bookNumber, &bookKey, QStringLiteral("bookNumber")},
-              std::tuple{columns.unitNumber, &unitKey, QStringLiteral("unitNumber")}}) {
+             {std::tuple{bookNumberColumn, &bookKey, QStringLiteral("bookNumber")},
+              std::tuple{unitNumberColumn, &unitKey, QStringLiteral("unitNumber")}}) {
             if (column < 0)
                 continue;
             bool ok = false;
@@ -237,7 +296,7 @@ void readWordList(const QString &sourceFolder, const SourceOptions &options, Lib
         if (book.name != bookName) {
             report.add(Level::Error, QStringLiteral("number-name"), where,
                        tr("book number %1 is named %2 here but %3 at %4")
-                           .arg(fields[columns.bookNumber], quotedText(bookName), quotedText(book.name),
+                           .arg(fields[bookNumberColumn], quotedText(bookName), quotedText(book.name),
                                 bookNameLine[b].first()),
                        tr("give every line of one book the same name"));
             continue;
@@ -261,7 +320,7 @@ void readWordList(const QString &sourceFolder, const SourceOptions &options, Lib
         if (unit.caption != unitCaption) {
             report.add(Level::Error, QStringLiteral("number-name"), where,
                        tr("unit number %1 of book %2 is named %3 here but %4 before")
-                           .arg(fields[columns.unitNumber], quotedText(bookName), quotedText(unitCaption),
+                           .arg(fields[unitNumberColumn], quotedText(bookName), quotedText(unitCaption),
                                 quotedText(unit.caption)),
                        tr("give every line of one unit the same caption"));
             continue;
@@ -280,6 +339,45 @@ void readWordList(const QString &sourceFolder, const SourceOptions &options, Lib
     if (wordTotal == 0 && !report.hasErrors())
         report.add(Level::Error, QStringLiteral("no-words"), list->fileName, tr("no words after the header line"),
                    tr("add one line per word: book, unit, english, chinese"));
+
+    // English in Chinese characters, Chinese without them: both at once, for
+    // most of the words, is a header that names the columns the wrong way round.
+    const QStringList &header = list->records.front().fields;
+    const QString englishName = header[englishColumn].trimmed();
+    const QString chineseName = header[chineseColumn].trimmed();
+    const bool englishIsChinese = !englishInHan.empty() && englishInHan.size() * 2 > std::size_t(englishJudged);
+    const bool chineseIsNot = !chineseWithoutHan.empty() && chineseWithoutHan.size() * 2 > std::size_t(chineseJudged);
+    const QString headerPlace = lineOf(list->fileName, 1);
+    if (englishIsChinese && chineseIsNot) {
+        report.add(Level::Error, QStringLiteral("swapped-columns"), headerPlace,
+                   tr("the %1 column holds Chinese text: %2; are the columns swapped?")
+                       .arg(englishName, exampleLines(englishInHan)),
+                   tr("the %1 column holds none (%2): swap the names %3 and %1 in the header line")
+                       .arg(chineseName, exampleLines(chineseWithoutHan), englishName));
+        return false;
+    }
+    if (englishIsChinese) {
+        report.add(Level::Warning, QStringLiteral("chinese-in-english"), headerPlace,
+                   tr("the %1 column holds Chinese text: %2").arg(englishName, exampleLines(englishInHan)),
+                   tr("the English text is what the learner types and what names the pictures and recordings"));
+    } else {
+        for (const auto &[line, text] : englishInHan)
+            report.add(Level::Warning, QStringLiteral("chinese-in-english"), linePlace.arg(line),
+                       tr("the English text %1 is written in Chinese characters").arg(quotedText(text)),
+                       tr("put the English word in the %1 column and its meaning in the %2 column")
+                           .arg(englishName, chineseName));
+    }
+    if (chineseIsNot) {
+        report.add(Level::Warning, QStringLiteral("no-chinese"), headerPlace,
+                   tr("the %1 column holds no Chinese text: %2").arg(chineseName, exampleLines(chineseWithoutHan)),
+                   tr("the learner sees it as the word's Chinese meaning"));
+    } else {
+        for (const auto &[line, text] : chineseWithoutHan)
+            report.add(Level::Warning, QStringLiteral("no-chinese"), linePlace.arg(line),
+                       tr("the Chinese text %1 holds no Chinese characters").arg(quotedText(text)),
+                       tr("put the word's Chinese meaning in the %1 column").arg(chineseName));
+    }
+    return true;
 }
 
 QString unquoted(const QString &value)
@@ -411,19 +509,22 @@ SourceAnalysis readSourceWords(const QString &sourceFolder, const SourceOptions 
                             tr("is not a folder"));
         return analysis;
     }
-    readWordList(sourceFolder, options, &analysis.content, &analysis.wordList, analysis.report);
+    analysis.wordListRead =
+        readWordList(sourceFolder, options, &analysis.content, &analysis.wordList, analysis.report);
     int lastBookLine = 0;
     int lastUnitLine = 0;
     readSettings(sourceFolder, &analysis.content.settings, &lastBookLine, &lastUnitLine, analysis.report);
     checkStart(analysis.content.settings, analysis.content, lastBookLine, lastUnitLine, analysis.report);
-    checkWords(analysis.content, analysis.report);
+    if (analysis.wordListRead)
+        checkWords(analysis.content, analysis.report);
     return analysis;
 }
 
 SourceAnalysis analyseSource(const QString &sourceFolder, const SourceOptions &options)
 {
     SourceAnalysis analysis = readSourceWords(sourceFolder, options);
-    if (!QFileInfo(sourceFolder).isDir())
+    // Without the words, what the media and the window would make of them says nothing.
+    if (!analysis.wordListRead)
         return analysis;
     if (options.checkTextFit)
         checkTextFit(analysis.content, analysis.report);

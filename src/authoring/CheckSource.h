@@ -12,8 +12,9 @@
 //
 //   words.tsv    (or words.csv, in the encodings and with the separators
 //                that WordList.h reads) first line "book<TAB>unit<TAB>english<TAB>chinese",
-//                optionally followed by "<TAB>bookNumber" and/or
-//                "<TAB>unitNumber"; then one word a line. Books are numbered in
+//                optionally with "<TAB>bookNumber" and/or "<TAB>unitNumber";
+//                the columns named in any order, also by their Chinese
+//                names (wordColumnNames()); then one word a line. Books are numbered in
 //                the order they first appear, units in the order they first
 //                appear within their book; words keep file order. With the
 //                number columns, books (units) are told apart by number rather
@@ -49,6 +50,11 @@ struct SourceAnalysis
     std::vector<SourceMedia> recordings;
     CheckReport report;
     QString wordList; // the word list read, its encoding and separator and why
+    // The word list was read and its words are the words meant: false when
+    // it cannot be read, or reads as English and Chinese swapped. The media
+    // and the window are not checked then; what they would find only
+    // follows from the word list's errors.
+    bool wordListRead = false;
 };
 
 struct SourceOptions

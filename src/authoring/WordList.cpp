@@ -193,6 +193,100 @@ std::optional<TextEncoding> textEncodingFromName(const QString &name)
     return std::nullopt;
 }
 
+QStringList wordColumnNames(WordColumn column)
+{
+    switch (column) {
+    case WordColumn::Book:
+        return {QStringLiteral("book"), QStringLiteral("教材"), QStringLiteral("书"), QStringLiteral("册")};
+    case WordColumn::Unit:
+        return {QStringLiteral("unit"), QStringLiteral("单元"), QStringLiteral("课"), QStringLiteral("课文")};
+    case WordColumn::English:
+        return {QStringLiteral("english"), QStringLiteral("英文"), QStringLiteral("单词"), QStringLiteral("英语")};
+    case WordColumn::Chinese:
+        return {QStringLiteral("chinese"), QStringLiteral("中文"), QStringLiteral("释义"), QStringLiteral("意思"),
+                QStringLiteral("中文意思")};
+    case WordColumn::BookNumber:
+        return {QStringLiteral("bookNumber")};
+    case WordColumn::UnitNumber:
+        return {QStringLiteral("unitNumber")};
+    }
+    return {};
+}
+
+namespace {
+
+QString headerKey(const QString &name)
+{
+    QString key;
+    for (const QChar c : name) {
+        if (!c.isSpace())
+            key += c;
+    }
+    return key.toCaseFolded();
+}
+
+} // namespace
+
+std::optional<WordColumn> wordColumnOfName(const QString &name)
+{
+    const QString key = headerKey(name);
+    for (int c = 0; c < kWordColumnCount; ++c) {
+        for (const QString &known : wordColumnNames(WordColumn(c))) {
+            if (known.toCaseFolded() == key)
+                return WordColumn(c);
+        }
+    }
+    return std::nullopt;
+}
+
+QString wordColumnName(WordColumn column)
+{
+    switch (column) {
+    case WordColumn::Book:
+        return QCoreApplication::translate("lexivox::authoring", "book", "header column");
+    case WordColumn::Unit:
+        return QCoreApplication::translate("lexivox::authoring", "unit", "header column");
+    case WordColumn::English:
+        return QCoreApplication::translate("lexivox::authoring", "english", "header column");
+    case WordColumn::Chinese:
+        return QCoreApplication::translate("lexivox::authoring", "chinese", "header column");
+    case WordColumn::BookNumber:
+        return QStringLiteral("bookNumber");
+    case WordColumn::UnitNumber:
+        return QStringLiteral("unitNumber");
+    }
+    return {};
+}
+
+WordListHeader readWordListHeader(const QStringList &fields)
+{
+    WordListHeader header;
+    for (int i = 0; i < int(fields.size()); ++i) {
+        const std::optional<WordColumn> column = wordColumnOfName(fields[i]);
+        if (!column) {
+            header.unknown.push_back(i);
+            continue;
+        }
+        header.namesAny = true;
+        int &index = header.index[int(*column)];
+        if (index < 0) {
+            index = i;
+            continue;
+        }
+        auto twice = std::find_if(header.twice.begin(), header.twice.end(),
+                                  [&column](const WordListHeader::Twice &t) { return t.column == *column; });
+        if (twice == header.twice.end())
+            header.twice.push_back({*column, {index, i}});
+        else
+            twice->fields.push_back(i);
+    }
+    for (int c = 0; c < kRequiredWordColumns; ++c) {
+        if (header.index[c] < 0)
+            header.missing.push_back(WordColumn(c));
+    }
+    return header;
+}
+
 QString lineOf(const QString &file, int line)
 {
     return tr("%1 line %2").arg(file).arg(line);
@@ -472,24 +566,20 @@ std::optional<WordList> readWordListFile(const QString &sourceFolder, std::optio
         list.separator = u'\t';
         list.separatorReason = tr("a .tsv file");
     } else {
-        // The separator is the one that makes the header line begin with the
-        // four names. Spreadsheets save with commas or, where the comma is the
+        // The separator is the one that splits the header line into fields
+        // naming the four columns, in whatever order. Spreadsheets save with commas or, where the comma is the
         // decimal sign, semicolons; tabs come from "Unicode text" renamed .csv.
         const qsizetype firstLineEnd = text.indexOf(u'\n');
         const QString firstLine = text.left(firstLineEnd < 0 ? text.size() : firstLineEnd + 1);
-        const QStringList header = {QStringLiteral("book"), QStringLiteral("unit"), QStringLiteral("english"),
-                                    QStringLiteral("chinese")};
         for (QChar candidate : {QChar(u','), QChar(u';'), QChar(u'\t')}) {
             CheckReport ignored;
             const auto records = splitRecords(firstLine, candidate, true, list.fileName, &ignored);
-            if (records.empty() || records.front().fields.size() < 4)
+            if (records.empty())
                 continue;
-            QStringList names = records.front().fields.mid(0, 4);
-            for (QString &name : names)
-                name = name.trimmed().toLower();
-            if (names == header) {
+            const WordListHeader header = readWordListHeader(records.front().fields);
+            if (header.missing.empty()) {
                 list.separator = candidate;
-                list.separatorReason = tr("it splits the header line into book, unit, english, chinese");
+                list.separatorReason = tr("it splits the header line into the columns");
                 break;
             }
         }

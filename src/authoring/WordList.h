@@ -54,6 +54,47 @@ struct DecodedText
 // encoding, is a problem naming the first bad line.
 DecodedText decodeWordListBytes(const QByteArray &bytes, std::optional<TextEncoding> forced = std::nullopt);
 
+// The columns of a word list, named in its header line.
+enum class WordColumn
+{
+    Book,
+    Unit,
+    English,
+    Chinese,
+    BookNumber, // optional
+    UnitNumber, // optional
+};
+inline constexpr int kWordColumnCount = 6;
+inline constexpr int kRequiredWordColumns = 4;
+
+// The names a header may give a column, letter case and blanks ignored:
+// book (教材, 书, 册), unit (单元, 课, 课文), english (英文, 单词, 英语),
+// chinese (中文, 释义, 意思, 中文意思), bookNumber, unitNumber.
+QStringList wordColumnNames(WordColumn column);
+// The column a header field names, or nullopt.
+std::optional<WordColumn> wordColumnOfName(const QString &name);
+// The column's own name, as messages call it: "english", ... (translated).
+QString wordColumnName(WordColumn column);
+
+// A header line read by name: the columns may stand in any order.
+struct WordListHeader
+{
+    int index[kWordColumnCount] = {-1, -1, -1, -1, -1, -1}; // field of each column, or -1
+    struct Twice
+    {
+        WordColumn column;
+        std::vector<int> fields;
+    };
+    std::vector<Twice> twice;         // columns named more than once
+    std::vector<int> unknown;         // fields that name no column
+    std::vector<WordColumn> missing;  // required columns not named
+    bool namesAny = false;            // some field names a column
+
+    int of(WordColumn column) const { return index[int(column)]; }
+    bool complete() const { return twice.empty() && unknown.empty() && missing.empty(); }
+};
+WordListHeader readWordListHeader(const QStringList &fields);
+
 struct WordListRecord
 {
     int line = 0; // 1-based line in the file
@@ -87,8 +128,7 @@ std::vector<WordListRecord> splitRecords(const QString &text, QChar separator, b
 
 // Reads words.tsv or words.csv of `sourceFolder` (an error if neither or both
 // are there) into records. A CSV's separator is the one that splits the
-// header line into fields beginning book, unit, english, chinese (letter
-// case and blanks ignored). What cannot be read goes into `report`; nothing
+// header line into fields that name the four columns (in any order). What cannot be read goes into `report`; nothing
 // is returned when the file as a whole cannot be.
 std::optional<WordList> readWordListFile(const QString &sourceFolder, std::optional<TextEncoding> forced,
                                          CheckReport &report);

@@ -271,32 +271,12 @@
         <translation>%1 含有 U+FFFF 以外的字符，数据库无法保存</translation>
     </message>
     <message>
-        <source>expected book, unit, english, chinese separated by %1</source>
-        <translation>应为以%1分隔的 book、unit、english、chinese</translation>
-    </message>
-    <message>
         <source>the header line is missing</source>
         <translation>缺少标题行</translation>
     </message>
     <message>
-        <source>make the first line book&lt;TAB&gt;unit&lt;TAB&gt;english&lt;TAB&gt;chinese</source>
-        <translation>请把第一行写成 book&lt;TAB&gt;unit&lt;TAB&gt;english&lt;TAB&gt;chinese</translation>
-    </message>
-    <message>
-        <source>line 1 has %1 fields separated by %2; %3</source>
-        <translation>第 1 行有 %1 个以%2分隔的字段；%3</translation>
-    </message>
-    <message>
         <source>save the list as tab-separated text, or name the file %1</source>
         <translation>请把单词表保存为以制表符分隔的文本，或把文件命名为 %1</translation>
-    </message>
-    <message>
-        <source>the header line is %1 (%2 fields); %3, optionally followed by bookNumber and unitNumber</source>
-        <translation>标题行是 %1（%2 个字段）；%3，后面可以再跟 bookNumber 和 unitNumber</translation>
-    </message>
-    <message>
-        <source>make the first line book%1unit%1english%1chinese</source>
-        <translation>请把第一行写成 book%1unit%1english%1chinese</translation>
     </message>
     <message>
         <source>the line has %1 fields separated by %2; expected %3 separated by %4</source>
@@ -881,10 +861,6 @@
         <translation>是 .tsv 文件</translation>
     </message>
     <message>
-        <source>it splits the header line into book, unit, english, chinese</source>
-        <translation>它把标题行分成 book、unit、english、chinese</translation>
-    </message>
-    <message>
         <source>the header line has more of them</source>
         <translation>标题行中这种分隔符更多</translation>
     </message>
@@ -911,6 +887,126 @@
     <message>
         <source>%1 is empty (NULL); the program needs a value there</source>
         <translation>%1 是空的（NULL）；程序需要一个值</translation>
+    </message>
+    <message>
+        <source>line %1 %2</source>
+        <translation>第 %1 行 %2</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>，</translation>
+    </message>
+    <message>
+        <source>%1 or %2</source>
+        <translation>%1 或 %2</translation>
+    </message>
+    <message>
+        <source>make the first line %1</source>
+        <translation>请把第一行写成 %1</translation>
+    </message>
+    <message>
+        <source>line 1 has %1 fields separated by %2; expected book, unit, english, chinese separated by %3</source>
+        <translation>第 1 行有 %1 个以%2分隔的字段；应为以%3分隔的 book、unit、english、chinese</translation>
+    </message>
+    <message>
+        <source>there is no header row: the first line is a word (%1)</source>
+        <translation>没有表头行：第一行就是一个单词（%1）</translation>
+    </message>
+    <message>
+        <source>insert a first line that names the columns: %1</source>
+        <translation>请在最前面加一行列名：%1</translation>
+    </message>
+    <message>
+        <source>column %1 %2</source>
+        <translation>第 %1 列 %2</translation>
+    </message>
+    <message>
+        <source>the header names the %1 column more than once: %2</source>
+        <translation>表头多次给出“%1”列：%2</translation>
+    </message>
+    <message>
+        <source>keep one of them</source>
+        <translation>请只保留其中一个</translation>
+    </message>
+    <message>
+        <source>the header&apos;s %1 names no column</source>
+        <translation>表头的%1不是任何列的名称</translation>
+    </message>
+    <message>
+        <source>the columns are book, unit, english and chinese, and optionally bookNumber and unitNumber; &quot;lexivox-library build --help&quot; lists their Chinese names</source>
+        <translation>列为 book、unit、english、chinese，可另加 bookNumber 和 unitNumber；“lexivox-library build --help”列出它们的中文名称</translation>
+    </message>
+    <message>
+        <source>the header has no %1 column</source>
+        <translation>表头没有“%1”列</translation>
+    </message>
+    <message>
+        <source>add a column named %1</source>
+        <translation>请加一列，列名为 %1</translation>
+    </message>
+    <message>
+        <source>the %1 column holds Chinese text: %2; are the columns swapped?</source>
+        <translation>“%1”列中是中文：%2；是不是两列写反了？</translation>
+    </message>
+    <message>
+        <source>the %1 column holds none (%2): swap the names %3 and %1 in the header line</source>
+        <translation>“%1”列中没有中文（%2）：请在表头行中对调 %3 和 %1 两个列名</translation>
+    </message>
+    <message>
+        <source>the %1 column holds Chinese text: %2</source>
+        <translation>“%1”列中是中文：%2</translation>
+    </message>
+    <message>
+        <source>the English text is what the learner types and what names the pictures and recordings</source>
+        <translation>英文是学生要输入的内容，图片和录音也按英文命名</translation>
+    </message>
+    <message>
+        <source>the English text %1 is written in Chinese characters</source>
+        <translation>英文 %1 是用汉字写的</translation>
+    </message>
+    <message>
+        <source>put the English word in the %1 column and its meaning in the %2 column</source>
+        <translation>请把英文单词写在“%1”列，把中文意思写在“%2”列</translation>
+    </message>
+    <message>
+        <source>the %1 column holds no Chinese text: %2</source>
+        <translation>“%1”列中没有中文：%2</translation>
+    </message>
+    <message>
+        <source>the learner sees it as the word&apos;s Chinese meaning</source>
+        <translation>学生会把它当作单词的中文意思看到</translation>
+    </message>
+    <message>
+        <source>the Chinese text %1 holds no Chinese characters</source>
+        <translation>中文 %1 中没有汉字</translation>
+    </message>
+    <message>
+        <source>put the word&apos;s Chinese meaning in the %1 column</source>
+        <translation>请把单词的中文意思写在“%1”列</translation>
+    </message>
+    <message>
+        <source>book</source>
+        <comment>header column</comment>
+        <translation>册</translation>
+    </message>
+    <message>
+        <source>unit</source>
+        <comment>header column</comment>
+        <translation>单元</translation>
+    </message>
+    <message>
+        <source>english</source>
+        <comment>header column</comment>
+        <translation>英文</translation>
+    </message>
+    <message>
+        <source>chinese</source>
+        <comment>header column</comment>
+        <translation>中文</translation>
+    </message>
+    <message>
+        <source>it splits the header line into the columns</source>
+        <translation>用它分隔表头行正好得到各列</translation>
     </message>
 </context>
 <context>
@@ -1087,129 +1183,6 @@ or error), 2 for a wrong command line.
 
 退出状态：成功为 0，命令失败为 1（对于 check：有任何警告或错误），
 命令行有误为 2。
-</translation>
-    </message>
-    <message>
-        <source>Usage: lexivox-library build SOURCE_DIR LIBRARY_DIR [--password P] [--encoding E]
-                              [--shrink-pictures] [--speak-missing]
-
-Builds a word library from SOURCE_DIR into LIBRARY_DIR.
-
-SOURCE_DIR holds:
-  words.tsv    The word list, tab-separated, or as words.csv (comma- or
-  or words.csv semicolon-separated, as a spreadsheet saves it; a field may be
-               put in double quotes, &quot;&quot; standing for one quote, but no field
-               may hold a line break). The first line is the header
-                 book&lt;TAB&gt;unit&lt;TAB&gt;english&lt;TAB&gt;chinese   (or book,unit,...)
-               and every further line one word: the book name, the unit
-               caption, the English text and the Chinese meaning. Books are
-               numbered in the order they first appear, units in the order
-               they first appear within their book, and words keep the order
-               of the file. Fields are taken exactly as written (blanks
-               included); in words.tsv \t \n \r \\ stand for a tab, line
-               feed, carriage return and backslash. Empty lines are skipped.
-               The English text names the word&apos;s picture and recording.
-               Encodings: UTF-8 (with or without a byte order mark), UTF-16
-               with a byte order mark, and GBK/GB18030 (&quot;ANSI&quot; on a Chinese
-               Windows) when the text shows it; --encoding names one instead.
-               The summary says which encoding and separator were used and why.
-               Two further header columns, bookNumber and unitNumber, tell
-               books (units) apart by number instead of by name, so that two
-               books of one name stay two books.
-  library.ini  optional:
-                 [library]
-                 caption=Edition caption    (default: empty)
-                 lastBook=1                 (the book the program starts on)
-                 lastUnit=1                 (its unit the program starts on)
-               Lines starting with ; or # are comments; a value in double
-               quotes keeps the blanks at its ends and may use the escapes.
-  pictures/    optional: pictures named by English text, e.g. apple.jpg. A
-               JPEG is copied byte for byte (whatever its ending: .jpg, .jpeg,
-               .JPG); .png .webp .bmp .gif pictures are converted to JPEG with
-               their orientation applied and transparency on white.
-  recordings/  optional: recordings named that way, e.g. apple.wav. A WAV the
-               program plays is copied byte for byte; .mp3 .ogg .flac (and
-               other formats libsndfile reads) are converted to 16-bit WAV.
-               .m4a/.aac recordings cannot be read: convert them first.
-  Media names are matched without regard to letter case.
-
-Every problem of the source folder is reported at once, as &quot;check&quot; does.
-Errors stop the build: nothing is written. Warnings and notes do not.
-
-LIBRARY_DIR receives dbEnglishword.mdb, Pics/, voice/ (every file scrambled)
-and lexivox.ini with the library password (key library/password). Only these
-four are replaced; other files in LIBRARY_DIR stay. The library is built in a
-temporary folder beside LIBRARY_DIR and moved into place only when complete:
-on an error LIBRARY_DIR is left as it was.
-
-Options:
-  --password P   the database password (at most 20 characters);
-                 default: the password of the installed program
-  --encoding E   read the word list as E: utf-8, utf-16, gbk (also gb18030)
-  --shrink-pictures
-                 scale pictures larger than the window shows sharp on a
-                 high-density display down (off: pictures stay as given)
-  --speak-missing
-                 give words without a recording one spoken by espeak-ng
-                 (English voice); the summary lists them
-  --help         show this text
-</source>
-        <translation>用法：lexivox-library build SOURCE_DIR LIBRARY_DIR [--password P] [--encoding E]
-                              [--shrink-pictures] [--speak-missing]
-
-从 SOURCE_DIR 生成单词库到 LIBRARY_DIR。
-
-SOURCE_DIR 中包含：
-  words.tsv    单词表，以制表符分隔；或为 words.csv（以逗号或分号分隔，
-  或 words.csv 即电子表格保存的格式；字段可以放在双引号中，&quot;&quot; 表示一个
-               引号，但字段中不能有换行）。第一行是标题行
-                 book&lt;TAB&gt;unit&lt;TAB&gt;english&lt;TAB&gt;chinese   （或 book,unit,...）
-               之后每行一个单词：教材名、单元标题、英文和中文意思。教材按
-               首次出现的顺序编号，单元按在本教材中首次出现的顺序编号，
-               单词保持文件中的顺序。字段按原样读取（包括空格）；在
-               words.tsv 中 \t \n \r \\ 分别表示制表符、换行、回车和反斜杠。
-               空行被跳过。英文决定单词的图片和录音的文件名。
-               编码：UTF-8（有无字节顺序标记均可）、带字节顺序标记的
-               UTF-16，以及文字显示为 GBK/GB18030（中文 Windows 的
-               “ANSI”）时的 GBK/GB18030；也可用 --encoding 指定。
-               摘要会说明使用了哪种编码和分隔符以及原因。
-               标题行可再加两列 bookNumber 和 unitNumber，按编号而不是
-               按名称区分教材（单元），这样两本同名教材仍是两本。
-  library.ini  可选：
-                 [library]
-                 caption=版本标题           （默认：空）
-                 lastBook=1                 （程序开始时的教材）
-                 lastUnit=1                 （程序开始时该教材的单元）
-               以 ; 或 # 开头的行是注释；放在双引号中的值保留首尾空格，
-               并可使用转义。
-  pictures/    可选：以英文命名的图片，例如 apple.jpg。JPEG 按字节原样
-               复制（无论扩展名是 .jpg、.jpeg 还是 .JPG）；.png .webp
-               .bmp .gif 图片会转换为 JPEG，并按其方向摆正，透明处为白色。
-  recordings/  可选：同样命名的录音，例如 apple.wav。程序能播放的 WAV
-               按字节原样复制；.mp3 .ogg .flac（以及 libsndfile 能读取的
-               其他格式）会转换为 16 位 WAV。
-               无法读取 .m4a/.aac 录音：请先转换。
-  媒体文件名不区分大小写。
-
-源文件夹的所有问题会像 &quot;check&quot; 一样一次报告。
-有错误时停止生成：不写入任何文件。警告和提示不影响生成。
-
-LIBRARY_DIR 中会写入 dbEnglishword.mdb、Pics/、voice/（每个文件都已加扰）
-以及含有单词库密码的 lexivox.ini（键 library/password）。只替换这四项；
-LIBRARY_DIR 中的其他文件保留不动。单词库先在 LIBRARY_DIR 旁的临时文件夹
-中生成，完成后才移到原处：出错时 LIBRARY_DIR 保持原样。
-
-选项：
-  --password P   数据库密码（最多 20 个字符）；
-                 默认：已安装程序的密码
-  --encoding E   按 E 读取单词表：utf-8、utf-16、gbk（也可 gb18030）
-  --shrink-pictures
-                 把超过高分辨率屏幕上窗口能清晰显示尺寸的图片缩小
-                 （不加此项：图片保持原样）
-  --speak-missing
-                 为没有录音的单词用 espeak-ng（英语语音）朗读生成录音；
-                 摘要中会列出这些单词
-  --help         显示本说明
 </translation>
     </message>
     <message>
@@ -1569,6 +1542,145 @@ FILE 本身从不修改。
     <message>
         <source>Licence: GPL-3.0-or-later (the GNU General Public License, version 3 or later); there is no warranty.</source>
         <translation>许可证：GPL-3.0-or-later（GNU 通用公共许可证第 3 版或任何更高版本）；不提供任何担保。</translation>
+    </message>
+    <message>
+        <source>Usage: lexivox-library build SOURCE_DIR LIBRARY_DIR [--password P] [--encoding E]
+                              [--shrink-pictures] [--speak-missing]
+
+Builds a word library from SOURCE_DIR into LIBRARY_DIR.
+
+SOURCE_DIR holds:
+  words.tsv    The word list, tab-separated, or as words.csv (comma- or
+  or words.csv semicolon-separated, as a spreadsheet saves it; a field may be
+               put in double quotes, &quot;&quot; standing for one quote, but no field
+               may hold a line break). The first line is the header
+                 book&lt;TAB&gt;unit&lt;TAB&gt;english&lt;TAB&gt;chinese   (or book,unit,...)
+               and every further line one word: the book name, the unit
+               caption, the English text and the Chinese meaning. The
+               header names the columns in any order, letter case and
+               blanks ignored, and by these names too:
+                 book      教材, 书, 册
+                 unit      单元, 课, 课文
+                 english   英文, 单词, 英语
+                 chinese   中文, 释义, 意思, 中文意思
+               A header that names a column twice or lacks one is refused,
+               and so is an english column of Chinese text beside a chinese
+               column without any (the two swapped). Books are
+               numbered in the order they first appear, units in the order
+               they first appear within their book, and words keep the order
+               of the file. Fields are taken exactly as written (blanks
+               included); in words.tsv \t \n \r \\ stand for a tab, line
+               feed, carriage return and backslash. Empty lines are skipped.
+               The English text names the word&apos;s picture and recording.
+               Encodings: UTF-8 (with or without a byte order mark), UTF-16
+               with a byte order mark, and GBK/GB18030 (&quot;ANSI&quot; on a Chinese
+               Windows) when the text shows it; --encoding names one instead.
+               The summary says which encoding and separator were used and why.
+               Two further header columns, bookNumber and unitNumber, tell
+               books (units) apart by number instead of by name, so that two
+               books of one name stay two books.
+  library.ini  optional:
+                 [library]
+                 caption=Edition caption    (default: empty)
+                 lastBook=1                 (the book the program starts on)
+                 lastUnit=1                 (its unit the program starts on)
+               Lines starting with ; or # are comments; a value in double
+               quotes keeps the blanks at its ends and may use the escapes.
+  pictures/    optional: pictures named by English text, e.g. apple.jpg. A
+               JPEG is copied byte for byte (whatever its ending: .jpg, .jpeg,
+               .JPG); .png .webp .bmp .gif pictures are converted to JPEG with
+               their orientation applied and transparency on white.
+  recordings/  optional: recordings named that way, e.g. apple.wav. A WAV the
+               program plays is copied byte for byte; .mp3 .ogg .flac (and
+               other formats libsndfile reads) are converted to 16-bit WAV.
+               .m4a/.aac recordings cannot be read: convert them first.
+  Media names are matched without regard to letter case.
+
+Every problem of the source folder is reported at once, as &quot;check&quot; does.
+Errors stop the build: nothing is written. Warnings and notes do not.
+
+LIBRARY_DIR receives dbEnglishword.mdb, Pics/, voice/ (every file scrambled)
+and lexivox.ini with the library password (key library/password). Only these
+four are replaced; other files in LIBRARY_DIR stay. The library is built in a
+temporary folder beside LIBRARY_DIR and moved into place only when complete:
+on an error LIBRARY_DIR is left as it was.
+
+Options:
+  --password P   the database password (at most 20 characters);
+                 default: the password of the installed program
+  --encoding E   read the word list as E: utf-8, utf-16, gbk (also gb18030)
+  --shrink-pictures
+                 scale pictures larger than the window shows sharp on a
+                 high-density display down (off: pictures stay as given)
+  --speak-missing
+                 give words without a recording one spoken by espeak-ng
+                 (English voice); the summary lists them
+  --help         show this text
+</source>
+        <translation>用法：lexivox-library build SOURCE_DIR LIBRARY_DIR [--password P] [--encoding E]
+                              [--shrink-pictures] [--speak-missing]
+
+从 SOURCE_DIR 生成单词库到 LIBRARY_DIR。
+
+SOURCE_DIR 中包含：
+  words.tsv    单词表，以制表符分隔；或为 words.csv（以逗号或分号分隔，
+  或 words.csv 即电子表格保存的格式；字段可以放在双引号中，&quot;&quot; 表示一个
+               引号，但字段中不能有换行）。第一行是标题行
+                 book&lt;TAB&gt;unit&lt;TAB&gt;english&lt;TAB&gt;chinese   （或 book,unit,...）
+               之后每行一个单词：教材名、单元标题、英文和中文意思。标题行
+               中各列的顺序不限，不区分大小写，忽略空格，也可以用这些名称：
+                 book      教材、书、册
+                 unit      单元、课、课文
+                 english   英文、单词、英语
+                 chinese   中文、释义、意思、中文意思
+               某列出现两次或缺少某列的标题行会被拒绝；english 列是中文而
+               chinese 列没有中文（两列写反了）也会被拒绝。教材按
+               首次出现的顺序编号，单元按在本教材中首次出现的顺序编号，
+               单词保持文件中的顺序。字段按原样读取（包括空格）；在
+               words.tsv 中 \t \n \r \\ 分别表示制表符、换行、回车和反斜杠。
+               空行被跳过。英文决定单词的图片和录音的文件名。
+               编码：UTF-8（有无字节顺序标记均可）、带字节顺序标记的
+               UTF-16，以及文字显示为 GBK/GB18030（中文 Windows 的
+               “ANSI”）时的 GBK/GB18030；也可用 --encoding 指定。
+               摘要会说明使用了哪种编码和分隔符以及原因。
+               标题行可再加两列 bookNumber 和 unitNumber，按编号而不是
+               按名称区分教材（单元），这样两本同名教材仍是两本。
+  library.ini  可选：
+                 [library]
+                 caption=版本标题           （默认：空）
+                 lastBook=1                 （程序开始时的教材）
+                 lastUnit=1                 （程序开始时该教材的单元）
+               以 ; 或 # 开头的行是注释；放在双引号中的值保留首尾空格，
+               并可使用转义。
+  pictures/    可选：以英文命名的图片，例如 apple.jpg。JPEG 按字节原样
+               复制（无论扩展名是 .jpg、.jpeg 还是 .JPG）；.png .webp
+               .bmp .gif 图片会转换为 JPEG，并按其方向摆正，透明处为白色。
+  recordings/  可选：同样命名的录音，例如 apple.wav。程序能播放的 WAV
+               按字节原样复制；.mp3 .ogg .flac（以及 libsndfile 能读取的
+               其他格式）会转换为 16 位 WAV。
+               无法读取 .m4a/.aac 录音：请先转换。
+  媒体文件名不区分大小写。
+
+源文件夹的所有问题会像 &quot;check&quot; 一样一次报告。
+有错误时停止生成：不写入任何文件。警告和提示不影响生成。
+
+LIBRARY_DIR 中会写入 dbEnglishword.mdb、Pics/、voice/（每个文件都已加扰）
+以及含有单词库密码的 lexivox.ini（键 library/password）。只替换这四项；
+LIBRARY_DIR 中的其他文件保留不动。单词库先在 LIBRARY_DIR 旁的临时文件夹
+中生成，完成后才移到原处：出错时 LIBRARY_DIR 保持原样。
+
+选项：
+  --password P   数据库密码（最多 20 个字符）；
+                 默认：已安装程序的密码
+  --encoding E   按 E 读取单词表：utf-8、utf-16、gbk（也可 gb18030）
+  --shrink-pictures
+                 把超过高分辨率屏幕上窗口能清晰显示尺寸的图片缩小
+                 （不加此项：图片保持原样）
+  --speak-missing
+                 为没有录音的单词用 espeak-ng（英语语音）朗读生成录音；
+                 摘要中会列出这些单词
+  --help         显示本说明
+</translation>
     </message>
 </context>
 </TS>

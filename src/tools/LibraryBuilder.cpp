@@ -334,9 +334,12 @@ Status LibraryBuilder::build(const QString &libraryFolder)
     };
     if (analysis.report.hasErrors()) {
         (void)conversion.finish(); // nothing to write: what is not begun is dropped
-        // Every problem at once, as check reports them.
-        media.report(analysis.report, false);
-        authoring::checkTextFit(content, analysis.report);
+        // Every problem at once, as check reports them: the media's and the
+        // window's too, when the words are known.
+        if (analysis.wordListRead) {
+            media.report(analysis.report, false);
+            authoring::checkTextFit(content, analysis.report);
+        }
         m_summary.report = analysis.report;
         return sourceErrors();
     }

@@ -78,7 +78,16 @@ SOURCE_DIR holds:
                may hold a line break). The first line is the header
                  book<TAB>unit<TAB>english<TAB>chinese   (or book,unit,...)
                and every further line one word: the book name, the unit
-               caption, the English text and the Chinese meaning. Books are
+               caption, the English text and the Chinese meaning. The
+               header names the columns in any order, letter case and
+               blanks ignored, and by these names too:
+                 book      教材, 书, 册
+                 unit      单元, 课, 课文
+                 english   英文, 单词, 英语
+                 chinese   中文, 释义, 意思, 中文意思
+               A header that names a column twice or lacks one is refused,
+               and so is an english column of Chinese text beside a chinese
+               column without any (the two swapped). Books are
                numbered in the order they first appear, units in the order
                they first appear within their book, and words keep the order
                of the file. Fields are taken exactly as written (blanks

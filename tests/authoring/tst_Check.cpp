@@ -149,9 +149,63 @@ void TestCheck::sourceFolder_data()
         << Files{{s("words.tsv"), words("B\tU\tred\t红\n")}, {s("library.ini"), "[library]\nlastBook=2\nlastUnit=0\n"},
                  {s("pictures/red.jpg"), jpeg("red")}, {s("recordings/red.wav"), wav("red")}}
         << QStringList{
-               s("error: library.ini line 3: lastUnit is \"0\"; expected a whole number from 1 on"),
                s("error: library.ini line 2: lastBook=2 names no book; words.tsv has 1 (the program starts on that "
-                 "book)")};
+                 "book)"),
+               s("error: library.ini line 3: lastUnit is \"0\"; expected a whole number from 1 on")};
+    // The header by name, in any order; the columns' scripts.
+    const auto media = [](Files files, const QStringList &texts) {
+        for (const QString &text : texts) {
+            files.insert(s("pictures/") + text + s(".jpg"), jpeg(text.toUtf8().constData()));
+            files.insert(s("recordings/") + text + s(".wav"), wav(text.toUtf8().constData()));
+        }
+        return files;
+    };
+    QTest::newRow("header in Chinese, in another order")
+        << media(Files{{s("words.csv"), s("单词;册;中文意思;课\nred;第一册;红色;第一课\n").toUtf8()}}, {s("red")})
+        << QStringList{};
+    QTest::newRow("header with blanks and capitals")
+        << media(Files{{s("words.tsv"), " Book \tUNIT\t 英 文\tChinese\nB\tU\tred\t红\n"}}, {s("red")})
+        << QStringList{};
+    QTest::newRow("header names a column twice")
+        << media(Files{{s("words.tsv"), "book\tunit\tenglish\t单词\tchinese\nB\tU\tred\tred\t红\n"}}, {s("red")})
+        << QStringList{s("error: words.tsv line 1: the header names the english column more than once: column 3 "
+                         "\"english\", column 4 \"单词\" (keep one of them)")};
+    QTest::newRow("header lacks a column, media only follow from it")
+        << media(Files{{s("words.tsv"), "book\tunit\tword\tchinese\nB\tU\tred\t红\nB\tU\tblue\t蓝\n"}},
+                 {s("red"), s("blue")})
+        << QStringList{
+               s("error: words.tsv line 1: the header's column 3 \"word\" names no column (the columns are book, unit, "
+                 "english and chinese, and optionally bookNumber and unitNumber; \"lexivox-library build --help\" "
+                 "lists their Chinese names)"),
+               s("error: words.tsv line 1: the header has no english column (add a column named english, 英文, 单词 or "
+                 "英语)")};
+    QTest::newRow("no header row")
+        << media(Files{{s("words.csv"), "Book 1,Unit 1,red,红\nBook 1,Unit 1,blue,蓝\n"}}, {s("red")})
+        << QStringList{s("error: words.csv line 1: there is no header row: the first line is a word (\"Book 1,Unit "
+                         "1,red,红\") (insert a first line that names the columns: book,unit,english,chinese)")};
+    QTest::newRow("english and chinese swapped")
+        << Files{{s("words.tsv"), words("B\tU\t红色\tred\nB\tU\t蓝色\tblue\nB\tU\t黄色\tyellow\n")},
+                 {s("pictures/red.jpg"), jpeg("red")}}
+        << QStringList{s("error: words.tsv line 1: the english column holds Chinese text: line 2 \"红色\", line 3 "
+                         "\"蓝色\"; are the columns swapped? (the chinese column holds none (line 2 \"red\", line 3 "
+                         "\"blue\"): swap the names english and chinese in the header line)")};
+    QTest::newRow("chinese in both columns")
+        << media(Files{{s("words.tsv"), words("B\tU\t红色\t红色\nB\tU\t蓝色\t蓝色\n")}}, {s("红色"), s("蓝色")})
+        << QStringList{s("warning: words.tsv line 1: the english column holds Chinese text: line 2 \"红色\", line 3 "
+                         "\"蓝色\" (the English text is what the learner types and what names the pictures and "
+                         "recordings)")};
+    QTest::newRow("chinese column in pinyin")
+        << media(Files{{s("words.tsv"), words("B\tU\tred\thóng sè\nB\tU\tblue\tlán sè\n")}}, {s("red"), s("blue")})
+        << QStringList{s("warning: words.tsv line 1: the chinese column holds no Chinese text: line 2 \"hóng sè\", "
+                         "line 3 \"lán sè\" (the learner sees it as the word's Chinese meaning)")};
+    QTest::newRow("one word of the other script")
+        << media(Files{{s("words.tsv"), words("B\tU\tred\t红\nB\tU\t绿\tgreen\nB\tU\tblue\t蓝\n")}},
+                 {s("red"), s("绿"), s("blue")})
+        << QStringList{
+               s("warning: words.tsv line 3: the English text \"绿\" is written in Chinese characters (put the English "
+                 "word in the english column and its meaning in the chinese column)"),
+               s("warning: words.tsv line 3: the Chinese text \"green\" holds no Chinese characters (put the word's "
+                 "Chinese meaning in the chinese column)")};
     // clang-format on
 }
 
@@ -162,6 +216,8 @@ void TestCheck::sourceFolder()
     QTemporaryDir folder;
     writeFiles(folder.path(), files);
     const SourceAnalysis analysis = analyseSource(folder.path());
+    if (analysis.report.lines() != expected)
+        qDebug().noquote() << analysis.report.lines().join(u'\n');
     QCOMPARE(analysis.report.lines(), expected);
 }
 

@@ -237,8 +237,8 @@ void TestLibraryTool::badSourceLeavesLibraryAlone_data()
                                   << QString::fromUtf8("there is no word list: neither words.tsv nor words.csv exists");
     QTest::newRow("wrong header")
         << Files{{QStringLiteral("words.tsv"), "book\tunit\tenglish\n"}} << pw
-        << QString::fromUtf8("error: words.tsv line 1: the header line is \"book\\tunit\\tenglish\" (3 fields); "
-                             "expected book, unit, english, chinese separated by tabs");
+        << QString::fromUtf8("error: words.tsv line 1: the header has no chinese column (add a column named chinese, "
+                             "中文, 释义, 意思 or 中文意思)");
     QTest::newRow("comma header")
         << Files{{QStringLiteral("words.tsv"), "book,unit,english,chinese,x\n"}} << pw
         << QString::fromUtf8("error: words.tsv line 1: line 1 has 5 fields separated by commas; expected book, unit, "
@@ -282,6 +282,12 @@ void TestLibraryTool::badSourceLeavesLibraryAlone_data()
                                  << QString::fromUtf8("error: library.ini line 2: found the key \"lastbok\"");
     QTest::newRow("long caption") << with(one, "library.ini", "[library]\ncaption=" + QByteArray(300, 'c') + "\n") << pw
                                   << QString::fromUtf8("error: library.ini line 2: the caption is 300 characters long");
+    QTest::newRow("english and chinese swapped")
+        << with(with(words("A\tU\t红色\tred\nA\tU\t蓝色\tblue\n"), "pictures/red.jpg", kJpeg),
+                "recordings/red.wav", kWave)
+        << pw
+        << QString::fromUtf8("error: words.tsv line 1: the english column holds Chinese text: line 2 \"红色\", line 3 "
+                             "\"蓝色\"; are the columns swapped?");
     QTest::newRow("long password") << one << QString(21, u'p')
                                    << QString::fromUtf8("the password is longer than 20 characters");
 }
