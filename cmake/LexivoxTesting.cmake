@@ -1,10 +1,11 @@
 # lexivox_add_test(NAME SOURCES a.cpp ... LIBS x y ... [TIMEOUT s] [ENVIRONMENT K=V ...]
-#                  [LABELS l ...] [FIXTURES f ...])
+#                  [LABELS l ...] [FIXTURES f ...] [NO_RUN])
 # Builds a Qt Test executable and registers it with CTest. Every test runs without a
 # display and without a sound card, and has a timeout: a modal box that never closes
-# must not hang the suite.
+# must not hang the suite. NO_RUN builds it only; its runs are registered with
+# lexivox_add_test_run (on a display of their own, for instance).
 function(lexivox_add_test name)
-    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LABELS;FIXTURES" ${ARGN})
+    cmake_parse_arguments(T "NO_RUN" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LABELS;FIXTURES" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
@@ -15,6 +16,9 @@ function(lexivox_add_test name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_compile_definitions(${name} PRIVATE LEXIVOX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                                LEXIVOX_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    if(T_NO_RUN)
+        return()
+    endif()
     lexivox_add_test_run(${name} COMMAND ${name} TIMEOUT ${T_TIMEOUT} ENVIRONMENT ${T_ENVIRONMENT}
                          LABELS ${T_LABELS} FIXTURES ${T_FIXTURES})
 endfunction()

@@ -1,6 +1,7 @@
 #include "study_window/ClickableWidgets.h"
 
 #include "study_window/PictureFit.h"
+#include "study_window/TextPlacement.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,6 +9,19 @@
 namespace lexivox::study_window {
 
 ClickableLabel::ClickableLabel(QWidget *parent) : QLabel(parent) {}
+
+void ClickableLabel::paintEvent(QPaintEvent *event)
+{
+    const auto line = placeSingleLine(text(), font(), contentsRect(), alignment(), devicePixelRatioF());
+    if (!line) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawText(line->origin, text());
+}
 
 void ClickableLabel::mousePressEvent(QMouseEvent *event)
 {

@@ -8,7 +8,8 @@
 namespace lexivox::study_window {
 
 // A label that reports a click: a press and a release of the left button
-// inside it.
+// inside it. A text that fits on one line is drawn with all its ink inside the
+// label (see TextPlacement.h); a longer one wraps and is cut off at the edges.
 class ClickableLabel : public QLabel
 {
     Q_OBJECT
@@ -20,6 +21,7 @@ signals:
     void clicked();
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 

@@ -1,4 +1,5 @@
 #include "study_window/FormMain.h"
+#include "study_window/TextPlacement.h"
 #include "study_window/WindowFonts.h"
 #include "study_window/WindowLayout.h"
 #include "support/ActivationCounter.h"
@@ -193,6 +194,8 @@ private slots:
     void captionsInkInsideTheirControls();
     void chineseOfACaptionFromOneFace_data();
     void chineseOfACaptionFromOneFace();
+    void singleLineInkInsideItsLabel_data();
+    void singleLineInkInsideItsLabel();
     void focusedControlMarked();
     void pictureKeptAtDeviceSize();
     void samePictureAgainIsKeptUntilItsFileChanges();
@@ -1105,6 +1108,49 @@ void FormMainTest::chineseOfACaptionFromOneFace()
     // sans-serif face for Arial and Dotum.
     const QString expected = spec->font.family == study_window::kKaiFamily ? families.first() : families.last();
     QCOMPARE(face.toCaseFolded(), expected.toCaseFolded());
+}
+
+void FormMainTest::singleLineInkInsideItsLabel_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("oneLine");
+    QTest::addColumn<bool>("whereTheLabelPutsIt"); // at the top: the line fits as it is
+
+    // clang-format off
+    QTest::newRow("prompt")             << u"LabelAnimation"_s << kPrompt                       << true  << false;
+    QTest::newRow("animated happy")     << u"LabelAnimation"_s << u"happy"_s                    << true  << false;
+    QTest::newRow("English July")       << u"LabelEnglish"_s   << u"July"_s                     << true  << true;
+    QTest::newRow("Chinese 鸡蛋")       << u"LabelChinese"_s   << u"鸡蛋"_s                     << true  << true;
+    QTest::newRow("wider than a line")  << u"LabelEnglish"_s   << u"a very long English phrase"_s << false << false;
+    QTest::newRow("a line break")       << u"LabelAnimation"_s << u"ab\ncd"_s                   << false << false;
+    // clang-format on
+}
+
+// A text that fits on one line has all its ink inside the label; it is moved
+// only where the line drawn from the top would cut it.
+void FormMainTest::singleLineInkInsideItsLabel()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, text);
+    QFETCH(bool, oneLine);
+    QFETCH(bool, whereTheLabelPutsIt);
+    const study_window::ControlSpec *spec = study_window::findControl(label);
+    QVERIFY(spec);
+    const QFont font = study_window::windowFont(spec->font);
+    const QRectF box(QPointF(0, 0), QSizeF(study_window::twipsToPixels(spec->twips).size()));
+
+    const auto line = study_window::placeSingleLine(text, font, box, spec->alignment, 1.0);
+    QCOMPARE(line.has_value(), oneLine);
+    if (!line)
+        return;
+    QCOMPARE(line->ink, study_window::inkBounds(text, font).translated(line->origin));
+    QVERIFY2(box.contains(line->ink),
+             qPrintable(u"ink %1,%2 to %3,%4"_s.arg(line->ink.left())
+                            .arg(line->ink.top())
+                            .arg(line->ink.right())
+                            .arg(line->ink.bottom())));
+    QCOMPARE(line->origin.y() == qRound(QFontMetricsF(font).ascent()), whereTheLabelPutsIt);
 }
 
 void FormMainTest::focusedControlMarked()

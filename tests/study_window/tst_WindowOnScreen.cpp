@@ -1,0 +1,169 @@
+// The study window on a real X display (xcb under Xvfb, see with-xvfb.sh),
+// at the scale CTest gives each run (QT_SCALE_FACTOR): what the learner sees
+// on the screen, read back from the screen itself.
+#include "study_window/FormMain.h"
+#include "study_window/WindowLayout.h"
+#include "support/LibraryFixture.h"
+#include "support/RecordingAudioDevice.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+using namespace lexivox;
+using namespace Qt::StringLiterals;
+using study_window::FormMain;
+
+namespace {
+
+// How much ink an image holds and where: each pixel counts for how far its
+// colour has gone from the background towards the text's colour (0 to 1), in
+// the channel where the two differ most.
+struct Ink
+{
+    double amount = 0.0;
+    QRect box; // device pixels
+};
+
+Ink inkIn(const QImage &image, const QColor &background, const QColor &text)
+{
+    const int bg[3] = {background.red(), background.green(), background.blue()};
+    const int fg[3] = {text.red(), text.green(), text.blue()};
+    int channel = 0;
+    for (int c = 1; c < 3; ++c) {
+        if (std::abs(fg[c] - bg[c]) > std::abs(fg[channel] - bg[channel]))
+            channel = c;
+    }
+    const double span = fg[channel] - bg[channel];
+    Ink ink;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            const int value[3] = {qRed(line[x]), qGreen(line[x]), qBlue(line[x])};
+            const double cover = std::clamp((value[channel] - bg[channel]) / span, 0.0, 1.0);
+            if (cover <= 0.02)
+                continue;
+            ink.amount += cover;
+            ink.box |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink;
+}
+
+// The ink of `text` in `font`, drawn on a canvas with room all round: nothing
+// of it can be cut off there.
+Ink unclippedInk(const QString &text, const QFont &font, const QColor &background, const QColor &colour, qreal dpr,
+                 const QSize &control)
+{
+    QImage canvas(control * 3 * dpr, QImage::Format_RGB32);
+    canvas.setDevicePixelRatio(dpr);
+    canvas.fill(background);
+    {
+        QPainter painter(&canvas);
+        painter.setFont(font);
+        painter.setPen(colour);
+        painter.drawText(QPointF(control.width(), control.height() + QFontMetricsF(font).ascent()), text);
+    }
+    return inkIn(canvas, background, colour);
+}
+
+QString describe(const Ink &ink)
+{
+    return u"%1 at %2,%3 %4x%5"_s.arg(ink.amount, 0, 'f', 1)
+        .arg(ink.box.x())
+        .arg(ink.box.y())
+        .arg(ink.box.width())
+        .arg(ink.box.height());
+}
+
+} // namespace
+
+class WindowOnScreenTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void singleLineTextKeepsItsInk_data();
+    void singleLineTextKeepsItsInk();
+};
+
+void WindowOnScreenTest::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
+}
+
+void WindowOnScreenTest::singleLineTextKeepsItsInk_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("text");
+
+    // clang-format off
+    QTest::newRow("prompt")           << u"LabelAnimation"_s << u"点击播放动画"_s;
+    QTest::newRow("animation apple")  << u"LabelAnimation"_s << u"apple"_s;
+    QTest::newRow("animation happy")  << u"LabelAnimation"_s << u"happy"_s;
+    QTest::newRow("animation July")   << u"LabelAnimation"_s << u"July"_s;
+    QTest::newRow("English apple")    << u"LabelEnglish"_s   << u"apple"_s;
+    QTest::newRow("English happy")    << u"LabelEnglish"_s   << u"happy"_s;
+    QTest::newRow("English July")     << u"LabelEnglish"_s   << u"July"_s;
+    QTest::newRow("Chinese 苹果")     << u"LabelChinese"_s   << u"苹果"_s;
+    QTest::newRow("Chinese 鸡蛋")     << u"LabelChinese"_s   << u"鸡蛋"_s;
+    // clang-format on
+}
+
+// A text that fits on one line is drawn whole on the screen: it has all the
+// ink the same text has where nothing can cut it off, at the window's zoom
+// and the screen's scale.
+void WindowOnScreenTest::singleLineTextKeepsItsInk()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, text);
+
+    QTemporaryDir dir;
+    library::WordLibrary library(dir.path(), testsupport::kFixturePassword);
+    audio::RecordingAudioDevice device;
+    FormMain form(library, device);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *widget = form.findChild<QLabel *>(label);
+    QVERIFY(widget);
+    widget->setText(text);
+    widget->show();
+    QCOMPARE(QFontMetricsF(widget->font()).horizontalAdvance(text) < widget->contentsRect().width(), true);
+
+    const QColor background = widget->palette().color(QPalette::Window);
+    const QColor colour = widget->palette().color(QPalette::WindowText);
+    const qreal dpr = form.devicePixelRatioF();
+    const Ink whole = unclippedInk(text, widget->font(), background, colour, dpr, widget->size());
+    QVERIFY(whole.amount > 0);
+
+    // What the screen shows of the label, once it is painted.
+    const QPoint at = widget->mapTo(&form, QPoint(0, 0));
+    Ink shown;
+    const auto grab = [&] {
+        widget->repaint();
+        QCoreApplication::processEvents();
+        const QPixmap pixels = form.screen()->grabWindow(form.winId(), at.x(), at.y(), widget->width(),
+                                                         widget->height());
+        shown = inkIn(pixels.toImage(), background, colour);
+        return shown.amount > 0.5 * whole.amount;
+    };
+    QTRY_VERIFY(grab());
+    const QString figures = u"shown %1, whole %2, label %3x%4 at scale %5"_s.arg(describe(shown), describe(whole))
+                                .arg(widget->width())
+                                .arg(widget->height())
+                                .arg(dpr);
+    // Rasterised at other fractions of a pixel the ink may differ a little;
+    // anything cut off at an edge loses whole rows or columns of it.
+    QVERIFY2(shown.box.width() >= whole.box.width() - 1, qPrintable(figures));
+    QVERIFY2(shown.box.height() >= whole.box.height() - 1, qPrintable(figures));
+    QVERIFY2(shown.amount >= 0.99 * whole.amount, qPrintable(figures));
+}
+
+QTEST_MAIN(WindowOnScreenTest)
+#include "tst_WindowOnScreen.moc"
