@@ -5,6 +5,7 @@
 #include "authoring/CheckSource.h"
 #include "authoring/FieldEscapes.h"
 
+#include "core/WriteBytes.h"
 #include "scrambler/LibraryFiles.h"
 
 #include <QBuffer>
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 #include <QSet>
 
 #include <set>
@@ -37,11 +37,20 @@ Error writeFailed(const QString &path, const QString &why)
     return {ErrorKind::WriteFailed, tr("cannot write %1: %2").arg(shown(path), why)};
 }
 
+// Export writes only into a new or empty folder: each file is new, replaces
+// nothing, and is written without waiting for the disk (an export that does
+// not end leaves the library as it was and can simply run again).
 Status writeFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         return writeFailed(path, file.errorString());
+    if (const auto failed = writeAllBytes(file, bytes)) {
+        file.close();
+        file.remove();
+        return writeFailed(path, *failed);
+    }
+    file.close();
     return std::nullopt;
 }
 
