@@ -9,12 +9,17 @@
 #include "jet/JetHeader.h"
 #include "jet/MdbDatabase.h"
 #include "jet/Recordset.h"
+#include "jet/SourceParser.h"
+#include "library/LibrarySchema.h"
 #include "scrambler/LibraryFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
+#include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -27,9 +32,10 @@ QString tr(const char *text)
     return QCoreApplication::translate("lexivox::authoring", text);
 }
 
-const QString kFeatureTable = QStringLiteral("FeatureTable");
-const QString kBookTable = QStringLiteral("BookTable");
-const QString kUnitTable = QStringLiteral("UnitTable");
+namespace schema = library::schema;
+using schema::kBookTable;
+using schema::kFeatureTable;
+using schema::kUnitTable;
 
 QString rowPlace(const QString &table, int row)
 {
@@ -38,14 +44,21 @@ QString rowPlace(const QString &table, int row)
 
 // Values as the program's store converts them: numbers are whole numbers
 // within 16 bits, texts are texts (a number is taken as its digits).
+// A row's value by column name: the recordset's current row, or a row read before.
+using ValueOf = std::function<Result<QVariant>(const QString &column)>;
+
 class Row
 {
     // The context the translation tools give this class's messages.
     Q_DECLARE_TR_FUNCTIONS(lexivox::authoring::Row)
 
 public:
+    Row(ValueOf valueOf, QString place, CheckReport &report)
+        : m_valueOf(std::move(valueOf)), m_place(std::move(place)), m_report(report)
+    {
+    }
     Row(const jet::Recordset &recordset, QString place, CheckReport &report)
-        : m_recordset(recordset), m_place(std::move(place)), m_report(report)
+        : Row([&recordset](const QString &column) { return recordset.value(column); }, std::move(place), report)
     {
     }
 
@@ -112,7 +125,7 @@ public:
 private:
     std::optional<QVariant> fetch(const QString &column) const
     {
-        const auto value = m_recordset.value(column);
+        const auto value = m_valueOf(column);
         if (!value) {
             m_report.add(Level::Error, QStringLiteral("unreadable"), m_place, value.error().message);
             return std::nullopt;
@@ -127,7 +140,7 @@ private:
         return value.value();
     }
 
-    const jet::Recordset &m_recordset;
+    ValueOf m_valueOf;
     QString m_place;
     CheckReport &m_report;
 };
@@ -160,6 +173,100 @@ bool openChecked(jet::Recordset &recordset, const QString &source, const QString
         }
     }
     return complete;
+}
+
+// The rows of one table grouped by a whole-number column, as the program's
+// query "where COLUMN = N" gives group N: in the file's order, each row with
+// the values of the columns asked for. Read in one pass over the table.
+struct GroupedRows
+{
+    QStringList columns; // as asked for
+    QHash<qint64, std::vector<std::vector<QVariant>>> groups;
+
+    const std::vector<std::vector<QVariant>> &group(qint64 key) const
+    {
+        static const std::vector<std::vector<QVariant>> none;
+        const auto found = groups.constFind(key);
+        return found == groups.constEnd() ? none : *found;
+    }
+
+    ValueOf valueOf(const std::vector<QVariant> &row) const
+    {
+        return [this, &row](const QString &column) -> Result<QVariant> {
+            for (qsizetype i = 0; i < columns.size(); ++i) {
+                if (jet::sameNameIgnoringAsciiCase(columns[i], column))
+                    return row[std::size_t(i)];
+            }
+            return Error{ErrorKind::NoSuchColumn, QStringLiteral("There is no column %1").arg(column)};
+        };
+    }
+};
+
+// The whole number a filter "COLUMN = N" finds `value` equal to, if any.
+std::optional<qint64> filterKey(const QVariant &value, jet::ColumnKind kind)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt; // NULL equals nothing
+    if (kind == jet::ColumnKind::Single || kind == jet::ColumnKind::Double) {
+        const double d = value.toDouble();
+        if (d != std::trunc(d) || !(std::fabs(d) < 9.0e18))
+            return std::nullopt;
+        return qint64(d);
+    }
+    return value.toLongLong();
+}
+
+// `table` read once and grouped by `key`; nothing when it cannot be read so
+// (a column missing, a key column of a kind not compared as a whole number, a
+// damaged row): the caller then reads it query by query, which reports why.
+std::optional<GroupedRows> readGrouped(const QString &table, const QString &connection, const jet::ReadOptions &options,
+                                       const QString &key, const QStringList &columns)
+{
+    GroupedRows grouped;
+    grouped.columns = columns;
+    std::vector<std::size_t> places;
+    std::size_t keyPlace = 0;
+    jet::ColumnKind keyKind = jet::ColumnKind::Other;
+    bool usable = true;
+    const auto known = [&](const std::vector<jet::ColumnInfo> &have) {
+        const auto find = [&have](const QString &name) -> std::optional<std::size_t> {
+            for (std::size_t i = 0; i < have.size(); ++i) {
+                if (jet::sameNameIgnoringAsciiCase(have[i].name, name))
+                    return i;
+            }
+            return std::nullopt;
+        };
+        const auto keyAt = find(key);
+        usable = keyAt.has_value();
+        if (keyAt) {
+            keyPlace = *keyAt;
+            keyKind = have[keyPlace].kind;
+            usable = keyKind == jet::ColumnKind::Byte || keyKind == jet::ColumnKind::Integer ||
+                     keyKind == jet::ColumnKind::LongInteger || keyKind == jet::ColumnKind::Single ||
+                     keyKind == jet::ColumnKind::Double;
+        }
+        for (const QString &column : columns) {
+            const auto at = find(column);
+            usable = usable && at.has_value();
+            places.push_back(at.value_or(0));
+        }
+    };
+    const auto row = [&](const std::vector<QVariant> &values) -> Status {
+        if (!usable)
+            return Error{ErrorKind::BadData, QString()};
+        const std::optional<qint64> group = filterKey(values[keyPlace], keyKind);
+        if (!group)
+            return std::nullopt;
+        std::vector<QVariant> kept;
+        kept.reserve(places.size());
+        for (const std::size_t place : places)
+            kept.push_back(values[place]);
+        grouped.groups[*group].push_back(std::move(kept));
+        return std::nullopt;
+    };
+    if (jet::forEachRow(table, connection, options, known, row) || !usable)
+        return std::nullopt;
+    return grouped;
 }
 
 } // namespace
@@ -204,18 +311,11 @@ LibraryReading readDatabase(const QByteArray &clearBytes, const QString &shownNa
 
     const auto feature = jet::createRecordsetWith(options);
     const auto book = jet::createRecordsetWith(options);
-    const bool featureOk = openChecked(*feature, kFeatureTable, kFeatureTable, connection,
-                                       {QStringLiteral("FeatureCaption"), QStringLiteral("BookNum"),
-                                        QStringLiteral("LastBook"), QStringLiteral("LastUnit")},
-                                       report);
-    const bool bookOk = openChecked(*book, kBookTable, kBookTable, connection,
-                                    {QStringLiteral("BookID"), QStringLiteral("BookName"), QStringLiteral("TotalUnit"),
-                                     QStringLiteral("BookFeature")},
-                                    report);
+    const bool featureOk =
+        openChecked(*feature, kFeatureTable, kFeatureTable, connection, schema::kFeatureColumns, report);
+    const bool bookOk = openChecked(*book, kBookTable, kBookTable, connection, schema::kBookColumns, report);
     const auto unit = jet::createRecordsetWith(options);
-    const bool unitOk =
-        openChecked(*unit, kUnitTable, kUnitTable, connection,
-                    {QStringLiteral("UnitID"), QStringLiteral("BookID"), QStringLiteral("UnitCaption")}, report);
+    const bool unitOk = openChecked(*unit, kUnitTable, kUnitTable, connection, schema::kUnitColumns, report);
     unit->close();
 
     // 0 stands for a value that could not be read: BookNum, LastBook and LastUnit
@@ -230,13 +330,12 @@ LibraryReading readDatabase(const QByteArray &clearBytes, const QString &shownNa
                        tr("has no rows; the program reads its first"));
         } else {
             const Row row(*feature, rowPlace(kFeatureTable, 1), report);
-            settings.caption = row.text(QStringLiteral("FeatureCaption")).value_or(QString());
+            settings.caption = row.text(schema::kFeatureCaption).value_or(QString());
             const auto orZero = [](std::optional<int> n) { return n && *n > 0 ? *n : (n ? std::min(*n, -1) : 0); };
-            bookNum = orZero(row.number(QStringLiteral("BookNum")));
-            lastBook = orZero(row.number(QStringLiteral("LastBook")));
-            lastUnit = orZero(row.number(QStringLiteral("LastUnit")));
-            const QStringList known = {QStringLiteral("FeatureCaption"), QStringLiteral("BookNum"),
-                                       QStringLiteral("LastBook"), QStringLiteral("LastUnit")};
+            bookNum = orZero(row.number(schema::kBookNum));
+            lastBook = orZero(row.number(schema::kLastBook));
+            lastUnit = orZero(row.number(schema::kLastUnit));
+            const QStringList &known = schema::kFeatureColumns;
             for (const jet::ColumnInfo &column : feature->columns()) {
                 if (std::any_of(known.begin(), known.end(), [&column](const QString &name) {
                         return name.compare(column.name, Qt::CaseInsensitive) == 0;
@@ -248,7 +347,7 @@ LibraryReading readDatabase(const QByteArray &clearBytes, const QString &shownNa
             if (bookNum < 0) {
                 report.add(Level::Error, QStringLiteral("book-count"), rowPlace(kFeatureTable, 1),
                            tr("BookNum is %1; a library needs at least one book")
-                               .arg(feature->value(QStringLiteral("BookNum")).value().toString()));
+                               .arg(feature->value(schema::kBookNum).value().toString()));
                 bookNum = 0;
             }
         }
@@ -267,47 +366,58 @@ LibraryReading readDatabase(const QByteArray &clearBytes, const QString &shownNa
     if (lastBook != 0 && (lastBook < 1 || lastBook > bookCount))
         report.add(Level::Error, QStringLiteral("start"), rowPlace(kFeatureTable, 1),
                    tr("LastBook is %1, not one of the books 1..%2")
-                       .arg(feature->value(QStringLiteral("LastBook")).value().toString())
+                       .arg(feature->value(schema::kLastBook).value().toString())
                        .arg(bookCount),
                    tr("the program starts on that book"));
     std::vector<QString> features;
     book->moveFirst();
     for (int i = 1; i <= bookRows && !book->atEnd(); ++i, book->moveNext()) {
         if (i > bookCount) {
-            const auto name = book->value(QStringLiteral("BookName"));
+            const auto name = book->value(schema::kBookName);
             reading.unusedBookRows.append(name ? name.value().toString() : QString());
             continue;
         }
         const Row row(*book, rowPlace(kBookTable, i), report);
-        row.number(QStringLiteral("BookID"));
-        const QString name = row.text(QStringLiteral("BookName")).value_or(QString());
-        row.number(QStringLiteral("TotalUnit"));
-        features.push_back(row.text(QStringLiteral("BookFeature")).value_or(QString()));
+        row.number(schema::kBookId);
+        const QString name = row.text(schema::kBookName).value_or(QString());
+        row.number(schema::kTotalUnit);
+        features.push_back(row.text(schema::kBookFeature).value_or(QString()));
         reading.content.books.push_back({name, {}});
     }
     book->close();
     if (!unitOk || int(reading.content.books.size()) != bookCount)
         return reading;
 
-    // Each book's units and each unit's words through the program's own two queries.
+    // Each book's units and each unit's words, as the program's two queries
+    // give them: UnitTable read once and grouped by book, each word table read
+    // once and grouped by unit (books that name one word table one after the
+    // other share the read). A table that cannot be read so is read query by
+    // query, as the program does, which reports what stops it.
+    const std::optional<GroupedRows> unitRows =
+        readGrouped(kUnitTable, connection, options, schema::kUnitBookId, {schema::kUnitId, schema::kUnitCaption});
     const auto units = jet::createRecordsetWith(options);
     const auto words = jet::createRecordsetWith(options);
+    QString groupedTable;
+    std::optional<GroupedRows> wordRows;
     for (std::size_t b = 0; b < reading.content.books.size(); ++b) {
         const int bookNumber = int(b + 1);
         ContentBook &bookEntry = reading.content.books[b];
         const QString bookPlace = tr("book %1 %2").arg(bookNumber).arg(quotedText(bookEntry.name));
-        if (!openChecked(*units,
-                         QStringLiteral("select * from UnitTable where BookID = ") + QString::number(bookNumber),
-                         kUnitTable, connection, {}, report, bookPlace))
-            continue;
         int unitRow = 0;
-        for (units->moveFirst(); !units->atEnd(); units->moveNext()) {
-            ++unitRow;
-            const Row row(*units, tr("%1, unit %2").arg(bookPlace).arg(unitRow), report);
-            row.number(QStringLiteral("UnitID"));
-            bookEntry.units.push_back({row.text(QStringLiteral("UnitCaption")).value_or(QString()), {}});
+        const auto takeUnit = [&](const Row &row) {
+            row.number(schema::kUnitId);
+            bookEntry.units.push_back({row.text(schema::kUnitCaption).value_or(QString()), {}});
+        };
+        if (unitRows) {
+            for (const std::vector<QVariant> &values : unitRows->group(bookNumber))
+                takeUnit(Row(unitRows->valueOf(values), tr("%1, unit %2").arg(bookPlace).arg(++unitRow), report));
+        } else {
+            if (!openChecked(*units, schema::unitsOfBook(bookNumber), kUnitTable, connection, {}, report, bookPlace))
+                continue;
+            for (units->moveFirst(); !units->atEnd(); units->moveNext())
+                takeUnit(Row(*units, tr("%1, unit %2").arg(bookPlace).arg(++unitRow), report));
+            units->close();
         }
-        units->close();
         if (unitRow > std::numeric_limits<qint16>::max())
             report.add(Level::Error, QStringLiteral("too-many"), bookPlace, tr("has more than 32767 units"));
         if (bookEntry.units.empty()) {
@@ -316,47 +426,53 @@ LibraryReading readDatabase(const QByteArray &clearBytes, const QString &shownNa
             continue;
         }
         const QString &table = features[b];
-        bool tableOk = true;
-        for (std::size_t u = 0; u < bookEntry.units.size() && tableOk; ++u) {
+        if (!tables.value().contains(table, Qt::CaseInsensitive)) {
+            report.add(Level::Error, QStringLiteral("no-table"), bookPlace,
+                       tr("BookFeature names the word table %1, which does not exist").arg(quotedText(table)));
+            continue;
+        }
+        if (groupedTable.isEmpty() || !jet::sameNameIgnoringAsciiCase(groupedTable, table)) {
+            groupedTable = table;
+            wordRows.reset(); // the last book's words go before this book's are read
+            wordRows = readGrouped(table, connection, options, schema::kWordUnitId,
+                                   {schema::kWordId, schema::kEnglish, schema::kChinese});
+        }
+        for (std::size_t u = 0; u < bookEntry.units.size(); ++u) {
             const int unitNumber = int(u + 1);
             ContentUnit &unitEntry = bookEntry.units[u];
             const QString unitPlace =
                 tr("%1, unit %2 %3").arg(bookPlace).arg(unitNumber).arg(quotedText(unitEntry.caption));
-            const QString source = QStringLiteral("select * from ") + table + QStringLiteral(" where UnitID = ") +
-                                   QString::number(unitNumber);
-            if (!tables.value().contains(table, Qt::CaseInsensitive)) {
-                report.add(Level::Error, QStringLiteral("no-table"), bookPlace,
-                           tr("BookFeature names the word table %1, which does not exist").arg(quotedText(table)));
-                tableOk = false;
-                break;
-            }
-            if (!openChecked(*words, source, table, connection,
-                             {QStringLiteral("WordID"), QStringLiteral("UnitID"), QStringLiteral("English"),
-                              QStringLiteral("Chinese")},
-                             report, bookPlace)) {
-                tableOk = false;
-                break;
-            }
             int wordRow = 0;
-            for (words->moveFirst(); !words->atEnd(); words->moveNext()) {
-                ++wordRow;
-                const QString wordPlaceText = tr("%1, word %2").arg(unitPlace).arg(wordRow);
-                const Row row(*words, wordPlaceText, report);
-                row.number(QStringLiteral("WordID"));
+            const auto takeWord = [&](const Row &row) {
+                row.number(schema::kWordId);
                 ContentWord word;
-                word.english = row.text(QStringLiteral("English")).value_or(QString());
-                word.chinese = row.text(QStringLiteral("Chinese")).value_or(QString());
+                word.english = row.text(schema::kEnglish).value_or(QString());
+                word.chinese = row.text(schema::kChinese).value_or(QString());
                 word.where = tr("%1, word %2 %3").arg(unitPlace).arg(wordRow).arg(quotedText(word.english));
                 unitEntry.words.push_back(word);
+            };
+            if (wordRows) {
+                for (const std::vector<QVariant> &values : wordRows->group(unitNumber)) {
+                    ++wordRow;
+                    takeWord(Row(wordRows->valueOf(values), tr("%1, word %2").arg(unitPlace).arg(wordRow), report));
+                }
+            } else {
+                if (!openChecked(*words, schema::wordsOfUnit(table, unitNumber), table, connection,
+                                 schema::kWordColumns, report, bookPlace))
+                    break;
+                for (words->moveFirst(); !words->atEnd(); words->moveNext()) {
+                    ++wordRow;
+                    takeWord(Row(*words, tr("%1, word %2").arg(unitPlace).arg(wordRow), report));
+                }
+                words->close();
             }
-            words->close();
             if (unitEntry.words.empty())
                 report.add(Level::Warning, QStringLiteral("no-words"), unitPlace,
                            tr("has no words; choosing it shows an empty word area"));
         }
     }
 
-    const QVariant lastUnitValue = feature->value(QStringLiteral("LastUnit")).value();
+    const QVariant lastUnitValue = feature->value(schema::kLastUnit).value();
     if (lastBook >= 1 && lastBook <= bookCount && lastUnit != 0) {
         const ContentBook &start = reading.content.books[std::size_t(lastBook - 1)];
         if (lastUnit < 1 || lastUnit > int(start.units.size()))
@@ -369,7 +485,7 @@ LibraryReading readDatabase(const QByteArray &clearBytes, const QString &shownNa
                        tr("the program opens that book on its unit 1 all the same"));
     }
     if (lastBook != 0)
-        settings.lastBook = feature->value(QStringLiteral("LastBook")).value().toInt();
+        settings.lastBook = feature->value(schema::kLastBook).value().toInt();
     if (lastUnit != 0)
         settings.lastUnit = lastUnitValue.toInt();
     feature->close();

@@ -230,7 +230,7 @@ struct FileVerdict
 {
     bool read = false;
     bool usable = true;
-    QString why;                 // a library's file: why it is not usable
+    QString why;                           // a library's file: why it is not usable
     std::optional<PreparedMedia> prepared; // a source's file, decoded: its bytes dropped
 };
 
@@ -249,7 +249,8 @@ FileVerdict judgeFile(const MediaType &type, FolderKind kind, const QString &pat
     if (kind == FolderKind::Source) {
         // What the build makes of it; the build itself converts each file
         // once, on every core, and reports the same findings.
-        PreparedMedia prepared = type.picture ? preparePicture(bytes, false) : prepareRecording(bytes, suffixOf(chosen));
+        PreparedMedia prepared =
+            type.picture ? preparePicture(bytes, false) : prepareRecording(bytes, suffixOf(chosen));
         const bool empty = prepared.bytes.isEmpty();
         prepared.bytes = empty ? QByteArray() : QByteArray(1, '\0');
         verdict.prepared = std::move(prepared);
@@ -398,8 +399,8 @@ void reportType(const Texts &texts, const MediaMatch &match, CheckReport &report
         std::vector<char> clear(match.names.size(), 0);
         const QString typeFolder = QFileInfo(mediaFolder).fileName();
         onEveryCore(match.names.size(), [&](std::size_t i) {
-            clear[i] = files.detectNameForm(typeFolder + u'/' + match.names[qsizetype(i)]) ==
-                       scrambler::DetectedForm::Clear;
+            clear[i] =
+                files.detectNameForm(typeFolder + u'/' + match.names[qsizetype(i)]) == scrambler::DetectedForm::Clear;
         });
         for (qsizetype i = 0; i < match.names.size(); ++i) {
             const QString &name = match.names[i];

@@ -6,6 +6,7 @@
 #include "authoring/FieldEscapes.h"
 
 #include "core/WriteBytes.h"
+#include "library/LibrarySchema.h"
 #include "scrambler/LibraryFiles.h"
 
 #include <QBuffer>
@@ -157,10 +158,10 @@ Status exportLibrary(const QString &libraryFolder, const QString &sourceFolder, 
 
     if (!options.book) {
         for (const QString &value : reading.otherFeatureValues)
-            report.add(Level::Note, QStringLiteral("not-exported"), QStringLiteral("FeatureTable"),
+            report.add(Level::Note, QStringLiteral("not-exported"), library::schema::kFeatureTable,
                        tr("the value %1 is not exported: the build does not write it").arg(quotedText(value)));
         if (!reading.unusedBookRows.isEmpty())
-            report.add(Level::Note, QStringLiteral("not-exported"), QStringLiteral("BookTable"),
+            report.add(Level::Note, QStringLiteral("not-exported"), library::schema::kBookTable,
                        tr("%1 rows after the first BookNum ones are not part of the library and are not exported: "
                           "%2")
                            .arg(reading.unusedBookRows.size())

@@ -14,8 +14,7 @@ namespace lexivox::authoring {
 // has cores (the calling thread one of them), each taking the next i as it
 // finishes one. `work` must be safe to run on several threads at once; it
 // writes its result to a slot of its own i.
-template <typename Work>
-void onEveryCore(std::size_t count, const Work &work)
+template <typename Work> void onEveryCore(std::size_t count, const Work &work)
 {
     const std::size_t threads = std::min<std::size_t>(count, std::size_t(std::max(1, QThread::idealThreadCount())));
     if (threads <= 1) {

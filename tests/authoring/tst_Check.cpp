@@ -12,7 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 using namespace lexivox;
 using namespace lexivox::authoring;
@@ -60,9 +62,26 @@ QString toolPath()
     return QStringLiteral(LEXIVOX_BINARY_DIR "/bin/lexivox-library");
 }
 
+// "1 First / Unit 1: apple banana": each unit's words as a library reading gives them.
+QStringList contentLines(const LibraryContent &content)
+{
+    QStringList lines;
+    for (std::size_t b = 0; b < content.books.size(); ++b) {
+        for (const ContentUnit &unit : content.books[b].units) {
+            QStringList words;
+            for (const ContentWord &word : unit.words)
+                words.append(word.english);
+            lines.append(
+                QStringLiteral("%1 %2 / %3: %4").arg(b + 1).arg(content.books[b].name, unit.caption, words.join(u' ')));
+        }
+    }
+    return lines;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Alter)
+Q_DECLARE_METATYPE(std::vector<lexivox::testsupport::FixtureBook>)
 
 class TestCheck : public QObject
 {
@@ -76,6 +95,8 @@ private slots:
     void exitStatus_data();
     void exitStatus();
     void manyOfOneKind();
+    void libraryContent_data();
+    void libraryContent();
 };
 
 void TestCheck::sourceFolder_data()
@@ -323,6 +344,89 @@ void TestCheck::library()
         qDebug().noquote() << report.lines().join(u'\n');
     QCOMPARE(report.lines(), expected);
     QCOMPARE(testsupport::filesChangedSince(before, folder.path()), QStringList{});
+}
+
+void TestCheck::libraryContent_data()
+{
+    QTest::addColumn<std::vector<testsupport::FixtureBook>>("books");
+    QTest::addColumn<Alter>("alter");
+    QTest::addColumn<QStringList>("content");
+    QTest::addColumn<QStringList>("findings");
+
+    using testsupport::FixtureBook;
+    const std::vector<FixtureBook> two{
+        {s("First"),
+         {{s("U1"), {{s("apple"), s("苹果")}, {s("banana"), s("香蕉")}}}, {s("U2"), {{s("cherry"), s("樱桃")}}}},
+         {}},
+        {s("Second"), {{s("U1"), {{s("pear"), s("梨")}}}}, {}}};
+    const auto reversed = [](const char *table) {
+        return [table](LibraryFixture &f) {
+            auto &rows = f.table(s(table))->rows;
+            std::reverse(rows.begin(), rows.end());
+        };
+    };
+    // clang-format off
+    QTest::newRow("as written")
+        << two << Alter([](LibraryFixture &) {})
+        << QStringList{s("1 First / U1: apple banana"), s("1 First / U2: cherry"), s("2 Second / U1: pear")}
+        << QStringList{};
+    // A unit is its book's rows in the file's order, whatever their UnitID.
+    QTest::newRow("rows in reverse order")
+        << two << Alter([&](LibraryFixture &f) { reversed("UnitTable")(f); reversed("Book1Words")(f); })
+        << QStringList{s("1 First / U2: banana apple"), s("1 First / U1: cherry"), s("2 Second / U1: pear")}
+        << QStringList{};
+    QTest::newRow("unit numbers no unit has")
+        << two << Alter([](LibraryFixture &f) {
+               testsupport::setValue(*f.table(s("Book1Words")), 0, s("UnitID"), QVariant());
+               testsupport::setValue(*f.table(s("Book1Words")), 2, s("UnitID"), 7);
+           })
+        << QStringList{s("1 First / U1: banana"), s("1 First / U2: "), s("2 Second / U1: pear")}
+        << QStringList{s("warning: book 1 \"First\", unit 2 \"U2\": has no words; choosing it shows an empty word "
+                         "area")};
+    // A table the one read cannot group is read query by query, as the program does.
+    QTest::newRow("unit numbers as texts")
+        << two << Alter([](LibraryFixture &f) {
+               jet::TableSpec &words = *f.table(s("Book1Words"));
+               words.columns[std::size_t(testsupport::columnIndex(words, s("UnitID")))] = {s("UnitID"), jet::WriteType::Text, 8};
+               for (int row = 0; row < 3; ++row)
+                   testsupport::setValue(words, row, s("UnitID"), testsupport::valueAt(words, row, s("UnitID")).toString());
+           })
+        << QStringList{s("1 First / U1: "), s("1 First / U2: "), s("2 Second / U1: pear")}
+        << QStringList{s("error: book 1 \"First\": cannot read Book1Words: Column UnitID of table Book1Words in "
+                         "dbEnglishword.mdb holds no numbers and cannot be compared with 1")};
+    // Books that share a word table see the same rows for the same unit number.
+    QTest::newRow("a word table shared by books apart")
+        << std::vector<FixtureBook>{{s("A"), {{s("U1"), {{s("one"), s("一")}}}}, s("Shared")},
+                                    {s("B"), {{s("U1"), {{s("two"), s("二")}}}}, {}},
+                                    {s("C"), {{s("U1"), {{s("three"), s("三")}}}}, s("Shared")}}
+        << Alter([](LibraryFixture &) {})
+        << QStringList{s("1 A / U1: one three"), s("2 B / U1: two"), s("3 C / U1: one three")}
+        << QStringList{};
+    // clang-format on
+}
+
+// The books, units and words a library reading gives: the units of book N
+// are UnitTable's rows whose BookID is N, unit M's words the rows of the
+// book's word table whose UnitID is M, in the file's order, as the program's
+// own queries give them.
+void TestCheck::libraryContent()
+{
+    QFETCH(std::vector<testsupport::FixtureBook>, books);
+    QFETCH(Alter, alter);
+    QFETCH(QStringList, content);
+    QFETCH(QStringList, findings);
+    LibraryFixture fixture = LibraryFixture::fromBooks(books);
+    alter(fixture);
+    QTemporaryDir folder;
+    const auto written = fixture.write(folder.path());
+    QVERIFY2(!written, written ? qPrintable(*written) : "");
+    CheckReport report;
+    const LibraryReading reading = readLibrary(folder.path(), testsupport::kFixturePassword, 0, report);
+    QVERIFY(reading.opened);
+    if (contentLines(reading.content) != content || report.lines() != findings)
+        qDebug().noquote() << contentLines(reading.content).join(u'\n') << report.lines().join(u'\n');
+    QCOMPARE(contentLines(reading.content), content);
+    QCOMPARE(report.lines(), findings);
 }
 
 void TestCheck::exitStatus_data()
