@@ -115,7 +115,9 @@ struct StudyFixture
     // In place as the program uses a writable library, or read-only: the
     // database and the media made clear in memory, nothing written.
     explicit StudyFixture(const QString &folder, folder::AccessMode mode = folder::AccessMode::InPlace)
-        : device(audio::createSdlAudioDevice([this](const QString &path) { return library.mediaBytes(path); })),
+        : device(audio::createSdlAudioDevice([this](const QVariant &fileName) {
+              return library.recordingBytes(fileName.value<folder::WordMedia>());
+          })),
           library(openFolder(folder), mode, app::readLibraryPassword(folder, folder)), window(library, *device),
           session(window)
     {
@@ -632,7 +634,9 @@ QString writeSameContent(const QString &library, const QString &folder, const QS
     for (const library::UnitEntry &entry : words.units())
         units.append(entry.UnitCaption);
     const library::WordEntry &first = words.word(1);
-    const auto bytes = words.mediaBytes(words.files().findWordPicture(first.English));
+    words.setCurrentWord(1);
+    (void)words.selectCurrentWord();
+    const auto bytes = words.pictureBytes();
     QImage picture = bytes ? QImage::fromData(*bytes) : QImage();
     if (picture.isNull())
         return u"error: the first word of %1 has no picture"_s.arg(library);

@@ -2,17 +2,17 @@
 #include "core/LibraryLayout.h"
 
 #include "app/LibraryLocation.h"
-#include "folder/InstanceLock.h"
 #include "app/LibrarySettings.h"
 #include "app/MediaRecovery.h"
 #include "app/StudySession.h"
 #include "app/TerminationSignals.h"
 #include "audio/WaveAudioDevice.h"
+#include "folder/InstanceLock.h"
+#include "folder/LibraryAccess.h"
+#include "folder/LibraryFolder.h"
 #include "i18n/Translations.h"
 #include "library/WordLibrary.h"
-#include "folder/LibraryAccess.h"
 #include "scrambler/LibraryFiles.h"
-#include "folder/LibraryFolder.h"
 #include "study_window/FormMain.h"
 #include "study_window/WindowResources.h"
 
@@ -371,8 +371,11 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
     // the result, and it is not destroyed before.
     opening.open(wordLibrary, lockOnOpening ? std::function<bool()>(takeLock) : nullptr);
     const auto openingOver = qScopeGuard([&opening] { opening.wait(); });
-    const auto device =
-        audio::createSdlAudioDevice([&wordLibrary](const QString &path) { return wordLibrary.mediaBytes(path); });
+    // The device is given a word's media as its file name, and asks the
+    // library for the recording's bytes at its "Open".
+    const auto device = audio::createSdlAudioDevice([&wordLibrary](const QVariant &fileName) {
+        return wordLibrary.recordingBytes(fileName.value<folder::WordMedia>());
+    });
     study_window::FormMain formMain(wordLibrary, *device);
     StudySession session(formMain);
     // No decision reaches the session once it is gone.

@@ -255,13 +255,14 @@ void StudySession::settleAccess(folder::AccessMode mode)
 {
     if (stopped() || m_library.accessMode() != folder::AccessMode::Pending)
         return;
-    const QString &english = m_library.currentEnglish();
-    const bool shownOtherFile =
-        m_library.wordCount() > 0 && m_library.files().wordReachesOtherThanExactSpelling(english);
+    // The word's files are found again once the folders' indexes are
+    // complete; a word shown from a spelling they do not give is shown again.
+    const folder::WordMedia shown = m_library.currentMedia();
     if (auto error = m_library.settleAccess(mode)) {
         fail(error->message);
         return;
     }
+    const bool shownOtherFile = m_library.wordCount() > 0 && m_library.currentMedia() != shown;
     if (shownOtherFile)
         showCurrentWord();
 }

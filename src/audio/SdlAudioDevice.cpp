@@ -148,7 +148,7 @@ public:
     {
         switch (property) {
         case Property::FileName:
-            m_fileName = value.toString();
+            m_fileName = value;
             break;
         case Property::Command:
             command(value.toString());
@@ -176,15 +176,16 @@ private:
     void open()
     {
         close();
-        if (m_fileName.isEmpty())
+        if (!m_fileName.isValid())
             return;
         QByteArray bytes;
         if (m_reader) {
             bytes = m_reader(m_fileName).value_or(QByteArray());
         } else {
-            if (!QFileInfo(m_fileName).isFile())
+            const QString path = m_fileName.toString();
+            if (path.isEmpty() || !QFileInfo(path).isFile())
                 return;
-            QFile file(m_fileName);
+            QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
                 return;
             bytes = file.readAll();
@@ -288,7 +289,7 @@ private:
 
     SdlLibrary m_sdl;
     FileReader m_reader;
-    QString m_fileName;
+    QVariant m_fileName;
     bool m_audioTried = false;
     bool m_audioReady = false;
     SDL_AudioDeviceID m_device = 0;

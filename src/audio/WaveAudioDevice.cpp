@@ -17,10 +17,10 @@ void closeAudioDevice(WaveAudioDevice &device)
     device.write(Property::Command, QStringLiteral("Close"));
 }
 
-void playAudioFile(WaveAudioDevice &device, const QString &path)
+void playAudioFile(WaveAudioDevice &device, const QVariant &fileName)
 {
     closeAudioDevice(device);
-    device.write(Property::FileName, path);
+    device.write(Property::FileName, fileName);
     device.write(Property::Command, QStringLiteral("Open"));
     device.write(Property::Command, QStringLiteral("Play"));
 }

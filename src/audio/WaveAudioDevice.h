@@ -2,13 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
-
-#include <QByteArray>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
-
-class QVariant;
 #include <optional>
 
 namespace lexivox::audio {
@@ -19,7 +16,7 @@ namespace lexivox::audio {
 enum class Property : int
 {
     DeviceType = 21, // string: "WaveAudio"
-    FileName = 22,   // string: full path of a wave file
+    FileName = 22,   // the recording: a word's media (what the device's reader takes), or a file's path
     Command = 23,    // string: "Open", "Play", "Close"
     // The three Boolean settings written at set-up, as the multimedia control
     // the study window was written for reads them. The SDL backend keeps none
@@ -44,16 +41,18 @@ public:
 void initAudioDevice(WaveAudioDevice &device);
 // 23 <- "Close": stops a recording that still plays and lets go of it.
 void closeAudioDevice(WaveAudioDevice &device);
-// 23 <- "Close", 22 <- path, 23 <- "Open", 23 <- "Play".
-void playAudioFile(WaveAudioDevice &device, const QString &path);
+// 23 <- "Close", 22 <- fileName, 23 <- "Open", 23 <- "Play".
+void playAudioFile(WaveAudioDevice &device, const QVariant &fileName);
 
-// Reads the whole file a path names (nothing when it cannot).
-using FileReader = std::function<std::optional<QByteArray>(const QString &path)>;
+// The whole recording a file name written to the device stands for (nothing
+// when there is none or it cannot be read).
+using FileReader = std::function<std::optional<QByteArray>(const QVariant &fileName)>;
 
-// The SDL2 backend: "Open" loads the whole file (no file stays open), "Play"
-// starts it without blocking, "Close" stops it. The file is read by `reader`
-// when one is given (the program reads a library's files through its folder's
-// handle, and makes them clear in memory for a library it may not write).
+// The SDL2 backend: "Open" loads the whole recording (no file stays open),
+// "Play" starts it without blocking, "Close" stops it. The recording's bytes
+// come from `reader` when one is given (the program's word library reads a
+// word's recording through its folder's handle, and makes it clear in memory
+// for a library it may not write); without one the file name is a path.
 std::unique_ptr<WaveAudioDevice> createSdlAudioDevice(FileReader reader = {});
 
 // Whether the SDL backend's "Open" would take `bytes` as a recording (the

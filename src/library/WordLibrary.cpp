@@ -184,14 +184,16 @@ void noteFailure(const FlipResult &result, QStringList &failures)
 }
 
 // Flips a word's picture and recording to `form` where the run flips files at
-// all (in place) and the word has a text, noting what failed.
-void flipWordMedia(const scrambler::LibraryFiles &files, bool inPlace, const QString &english, Form form,
+// all (in place), noting what failed.
+void flipWordMedia(const scrambler::LibraryFiles &files, bool inPlace, const folder::WordMedia &media, Form form,
                    QStringList &failures)
 {
-    if (!inPlace || english.isEmpty())
+    if (!inPlace)
         return;
-    noteFailure(files.flipWordPicture(english, form), failures);
-    noteFailure(files.flipWordVoice(english, form), failures);
+    for (const QString *name : {&media.picture(), &media.recording()}) {
+        if (!name->isEmpty())
+            noteFailure(files.flipName(*name, form), failures);
+    }
 }
 
 Status flipFailures(const QStringList &failures)
@@ -229,14 +231,26 @@ void WordLibrary::readDatabaseFromDisk()
 
 WordLibrary::~WordLibrary() = default;
 
-std::optional<QByteArray> WordLibrary::mediaBytes(const QString &path) const
+std::optional<QByteArray> WordLibrary::mediaBytes(const QString &name) const
 {
     // A missing or unreadable picture or recording shows nothing and plays
     // nothing; why is of no use to the learner.
-    Result<QByteArray> bytes = m_files.readFile(path, m_mode != folder::AccessMode::InPlace);
+    if (name.isEmpty())
+        return std::nullopt;
+    Result<QByteArray> bytes = m_files.readName(name, m_mode != folder::AccessMode::InPlace);
     if (!bytes)
         return std::nullopt;
     return std::move(bytes).value();
+}
+
+std::optional<QByteArray> WordLibrary::pictureBytes() const
+{
+    return mediaBytes(m_currentMedia.picture());
+}
+
+std::optional<QByteArray> WordLibrary::recordingBytes(const folder::WordMedia &media) const
+{
+    return mediaBytes(media.recording());
 }
 
 Status WordLibrary::openDatabaseInMemory()
@@ -498,19 +512,22 @@ Status WordLibrary::selectCurrentWord()
 
     const bool inPlace = m_mode == folder::AccessMode::InPlace;
     QStringList failures;
-    flipWordMedia(m_files, inPlace, m_currentEnglish, Form::Scrambled, failures);
+    flipWordMedia(m_files, inPlace, m_currentMedia, Form::Scrambled, failures);
 
     // A unit without words has no current word: the texts become empty.
     if (m_wordCount > 0) {
         const WordEntry &word = m_words[static_cast<std::size_t>(m_currentWord - 1)];
         m_currentEnglish = word.English;
         m_currentChinese = word.Chinese;
+        // The one place a word's text becomes the names of its files.
+        m_currentMedia = folder::WordMedia::find(m_files.folder(), m_currentEnglish);
     } else {
         m_currentEnglish.clear();
         m_currentChinese.clear();
+        m_currentMedia = {};
     }
 
-    flipWordMedia(m_files, inPlace, m_currentEnglish, Form::Clear, failures);
+    flipWordMedia(m_files, inPlace, m_currentMedia, Form::Clear, failures);
     return flipFailures(failures);
 }
 
@@ -518,10 +535,11 @@ Status WordLibrary::scrambleAll()
 {
     const bool inPlace = m_mode == folder::AccessMode::InPlace;
     QStringList failures;
-    flipWordMedia(m_files, inPlace, m_currentEnglish, Form::Scrambled, failures);
+    flipWordMedia(m_files, inPlace, m_currentMedia, Form::Scrambled, failures);
     // No word's media are clear any more; a second call must not toggle them.
     m_currentEnglish.clear();
     m_currentChinese.clear();
+    m_currentMedia = {};
 
     // The readers let go of the file before its head is rewritten, so the flip
     // is the last thing that touches it.
@@ -573,8 +591,12 @@ Status WordLibrary::settleAccess(folder::AccessMode mode)
         m_unitRecordsetsOpen = false;
     }
 
+    // The folders' indexes are complete now: the word's files are found again,
+    // as every later step will find them, before they are made clear.
+    if (m_currentMedia.named())
+        m_currentMedia = folder::WordMedia::find(m_files.folder(), m_currentEnglish);
     QStringList failures;
-    flipWordMedia(m_files, true, m_currentEnglish, Form::Clear, failures);
+    flipWordMedia(m_files, true, m_currentMedia, Form::Clear, failures);
     return flipFailures(failures);
 }
 

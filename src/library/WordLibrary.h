@@ -4,6 +4,7 @@
 
 #include "core/LibraryLayout.h"
 #include "folder/LibraryAccess.h"
+#include "folder/WordMedia.h"
 #include "jet/Recordset.h"
 #include "scrambler/LibraryFiles.h"
 
@@ -109,21 +110,26 @@ public:
     void setCurrentWord(qint16 word) { m_currentWord = word; }
     const QString &currentEnglish() const { return m_currentEnglish; }
     const QString &currentChinese() const { return m_currentChinese; }
+    // The current word's picture and recording, found when it became current
+    // (and found again when settleAccess() ends the Pending mode).
+    const folder::WordMedia &currentMedia() const { return m_currentMedia; }
 
     bool unitRecordsetsOpen() const { return m_unitRecordsetsOpen; }
-    const scrambler::LibraryFiles &files() const { return m_files; }
     folder::AccessMode accessMode() const { return m_mode; }
     // library/codePage: the code page of a Jet 3 database's text, 0 to let
     // the reader decide from the file. Set before openLibrary(); applies to
     // the recordsets this library makes itself.
     void setJet3CodePage(int codePage) { m_jet3CodePage = codePage; }
 
-    // The bytes of a media file found by files() (a picture or a recording),
-    // read through the folder's handle; in ReadOnly mode made clear in memory
-    // by their form. Nothing when the file is missing or cannot be read.
-    std::optional<QByteArray> mediaBytes(const QString &path) const;
+    // The bytes of the current word's picture, and of the recording of a
+    // word's media (the audio device asks at its "Open"), read through the
+    // folder's handle; in ReadOnly mode made clear in memory by their form.
+    // Nothing when the word has none, or it is missing or cannot be read.
+    std::optional<QByteArray> pictureBytes() const;
+    std::optional<QByteArray> recordingBytes(const folder::WordMedia &media) const;
 
 private:
+    std::optional<QByteArray> mediaBytes(const QString &name) const;
     Status openDatabaseInMemory();
     void readDatabaseFromDisk();
     Status missingDatabase(const QString &shownPath) const;
@@ -173,6 +179,7 @@ private:
     qint16 m_currentWord = 0;
     QString m_currentEnglish;
     QString m_currentChinese;
+    folder::WordMedia m_currentMedia;
 };
 
 } // namespace lexivox::library

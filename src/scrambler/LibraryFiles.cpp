@@ -180,17 +180,6 @@ DetectedForm formOfBytes(const QByteArray &bytes)
     return formOfHead(head, length);
 }
 
-bool isSafeMediaName(const QString &english)
-{
-    if (english.isEmpty() || english == QLatin1String(".") || english == QLatin1String(".."))
-        return false;
-    for (QChar c : english) {
-        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
-}
-
 void makeClearInMemory(QByteArray &bytes)
 {
     Head head = {};
@@ -338,9 +327,13 @@ DetectedForm LibraryFiles::detectFileForm(const QString &fileName) const
 
 Result<QByteArray> LibraryFiles::readFile(const QString &path, bool makeClear) const
 {
+    return readName(relativeName(path), makeClear);
+}
+
+Result<QByteArray> LibraryFiles::readName(const QString &name, bool makeClear) const
+{
     QString cause;
     const LibraryFolder *handle = folder();
-    const QString name = relativeName(path);
     std::unique_ptr<OpenFile> file;
     if (!handle || name.isEmpty())
         return Error{ErrorKind::MissingFile, QStringLiteral("no such file")};

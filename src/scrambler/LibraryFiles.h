@@ -1,6 +1,7 @@
 #pragma once
 
 #include "folder/LibraryFolder.h"
+#include "folder/WordMedia.h"
 
 #include <QByteArray>
 #include <QString>
@@ -66,9 +67,8 @@ DetectedForm detectForm(const QString &path);
 // The same for the bytes of a whole file (or its first bytes) read already.
 DetectedForm formOfBytes(const QByteArray &bytes);
 
-// False for an English text that can't name a media file safely: one holding a
-// path separator, a NUL or other control character, or being "." or "..".
-bool isSafeMediaName(const QString &english);
+// The library tool's checks name the rule too.
+using folder::isSafeMediaName;
 
 // Makes bytes read from a file clear in memory, by their form as a flip would:
 // a known format already clear stays as it is, a scrambled one and content of
@@ -123,6 +123,8 @@ public:
     // A path outside the folder or a missing file is MissingFile, one that
     // cannot be read Unreadable.
     Result<QByteArray> readFile(const QString &path, bool makeClear) const;
+    // The same for a name relative to the library folder ("Pics/apple.jpg").
+    Result<QByteArray> readName(const QString &name, bool makeClear) const;
 
     // The regular files of both media folders, relative to the library folder,
     // in every spelling of the folders' names.

@@ -1,6 +1,5 @@
 #include "study_window/FormMain.h"
 
-#include "scrambler/LibraryFiles.h"
 #include "study_window/PictureFit.h"
 #include "study_window/StudyRules.h"
 #include "study_window/WindowFonts.h"
@@ -292,9 +291,11 @@ void FormMain::LoadWordPic()
     m_LabelChinese->setText(m_library.currentChinese());
     m_LabelAnimation->setText(kAnimationPrompt.toString());
 
-    QString picturePath;
-    if (m_library.wordCount() > 0 && scrambler::isSafeMediaName(english))
-        picturePath = m_library.files().findWordPicture(english);
+    // Read through the library, which reaches the file through its folder
+    // and, for a library it may not write, makes it clear in memory.
+    std::optional<QByteArray> pictureBytes;
+    if (m_library.wordCount() > 0)
+        pictureBytes = m_library.pictureBytes();
     const float shownWidth = m_Image1->twipsWidth();
     const float shownHeight = m_Image1->twipsHeight();
     m_Image1->setTwipsHeight(static_cast<float>(m_imageheight));
@@ -304,10 +305,8 @@ void FormMain::LoadWordPic()
     QImage picture;
     QSize pictureSize;
     bool keepShown = false;
-    if (!picturePath.isEmpty()) {
-        // Read through the library, which reaches the file through its folder
-        // and, for a library it may not write, makes it clear in memory.
-        QByteArray bytes = m_library.mediaBytes(picturePath).value_or(QByteArray());
+    if (pictureBytes) {
+        QByteArray bytes = std::move(*pictureBytes);
         // An area that had no pixels showed the picture as nothing, whatever
         // the screen.
         const qreal dpr = m_Image1->devicePixelRatioF();
@@ -375,17 +374,15 @@ void FormMain::LoadWordPic()
 
 void FormMain::playCurrentWord()
 {
-    const QString &english = m_library.currentEnglish();
     // An empty text names no file but is harmless: the device gets the name
     // the rule builds and stays silent. A text that could leave the voice
     // folder gets nothing but the Close.
-    const bool empty = english.isEmpty();
-    if (m_library.wordCount() < 1 || (!empty && !scrambler::isSafeMediaName(english))) {
+    const folder::WordMedia &media = m_library.currentMedia();
+    if (m_library.wordCount() < 1 || media.refused()) {
         closeAudioDevice();
         return;
     }
-    const QString found = empty ? QString() : m_library.files().findWordVoice(english);
-    audio::playAudioFile(m_device, recordingPath(m_library.files().libraryFolder(), english, found));
+    audio::playAudioFile(m_device, QVariant::fromValue(media));
 }
 
 void FormMain::closeAudioDevice()

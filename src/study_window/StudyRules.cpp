@@ -36,13 +36,6 @@ TextVisibility visibilityAfterClick(DisplayMode clicked, bool englishSelected, b
     return {englishSelected, chineseSelected};
 }
 
-QString recordingPath(const QString &libraryFolder, const QString &english, const QString &found)
-{
-    if (!found.isEmpty())
-        return found;
-    return libraryFolder + u'/' + layout::kVoiceFolder + u'/' + english + layout::kVoiceExtension.toUpper();
-}
-
 int neighbourOption(int index, int count, bool forward)
 {
     if (count < 1)

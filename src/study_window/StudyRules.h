@@ -46,11 +46,6 @@ struct TextVisibility
 };
 TextVisibility visibilityAfterClick(DisplayMode clicked, bool englishSelected, bool chineseSelected);
 
-// The file name the audio device is given for a word: the recording found in
-// the library (`found`), else the name the recording would have, the library
-// folder's voice folder, the text and ".WAV"; the device stays silent then.
-QString recordingPath(const QString &libraryFolder, const QString &english, const QString &found);
-
 // The option an arrow key selects in a frame of `count` options in their
 // given order: the next (Down, Right) or the previous (Up, Left), wrapping
 // around at the ends as a group of option buttons does.

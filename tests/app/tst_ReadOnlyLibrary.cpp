@@ -240,8 +240,7 @@ void TestReadOnlyLibrary::everyWordIsShownWithoutWriting()
         QCOMPARE(wordLibrary.currentEnglish(), english);
         // The picture was decoded from the bytes made clear in memory.
         QVERIFY(window.Image1()->hasPicture());
-        const QString voice = wordLibrary.files().findWordVoice(english);
-        QCOMPARE(wordLibrary.mediaBytes(voice).value_or(QByteArray()),
+        QCOMPARE(wordLibrary.recordingBytes(wordLibrary.currentMedia()).value_or(QByteArray()),
                  testsupport::readBytes(testsupport::recordingPath(root.filePath(u"clear"_s), english)));
         QVERIFY(fullSnapshot(folder) == atRest);
         window.onCmdNextClick();

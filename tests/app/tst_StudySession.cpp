@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -73,11 +74,13 @@ void setFeature(LibraryFixture &fixture, const QString &column, const QVariant &
 class WatchingDevice final : public audio::WaveAudioDevice
 {
 public:
+    explicit WatchingDevice(QString folder) : m_folder(std::move(folder)) {}
+
     void write(Property property, const QVariant &value) override
     {
         recorder.write(property, value);
         if (property == Property::FileName)
-            m_file = value.toString();
+            m_file = QDir(m_folder).filePath(audio::RecordingAudioDevice::shown(value));
         forms.append(m_file.isEmpty() ? scrambler::DetectedForm::Unknown : testsupport::formOf(m_file));
     }
 
@@ -85,6 +88,7 @@ public:
     QList<scrambler::DetectedForm> forms;
 
 private:
+    QString m_folder;
     QString m_file;
 };
 
@@ -180,7 +184,7 @@ void TestStudySession::start(const LibraryFixture &fixture,
         const auto changed = beforeLoad(m_dir->path());
         QVERIFY2(!changed, qPrintable(changed.value_or(QString())));
     }
-    m_device = std::make_unique<WatchingDevice>();
+    m_device = std::make_unique<WatchingDevice>(m_dir->path());
     m_library = std::make_unique<library::WordLibrary>(m_dir->path(), testsupport::kFixturePassword);
     m_window = std::make_unique<FormMain>(*m_library, *m_device);
     m_session = std::make_unique<StudySession>(*m_window);
@@ -551,7 +555,7 @@ void TestStudySession::shortcutsByFocusedControl()
     QCOMPARE(m_device->recorder.writes().contains(QStringLiteral("23=Play")), speaks);
     if (speaks)
         QCOMPARE(m_device->recorder.writes().at(1),
-                 QStringLiteral("22=") + testsupport::recordingPath(m_dir->path(), wordOf(1, unit, word)));
+                 QStringLiteral("22=voice/") + wordOf(1, unit, word) + QStringLiteral(".wav"));
 }
 
 void TestStudySession::unitButtons_data()

@@ -409,8 +409,8 @@ void TestSdlAudioDevice::recordingIsReadWholeAtOpen()
 void TestSdlAudioDevice::recordingComesFromTheReader()
 {
     // The program reads a library's recordings itself (through the folder's
-    // handle, made clear in memory): the device plays what it is given for the
-    // path and never opens the path, which here names no file at all.
+    // handle, made clear in memory): the device plays what its reader gives
+    // for the file name and never opens it as a path; here it names no file.
     const QList<qint16> recording = tone(2000, 1, 8000);
     const QString file = path(QStringLiteral("word.wav"));
     writePcmWave(file, recording, 1, 8000);
@@ -418,8 +418,8 @@ void TestSdlAudioDevice::recordingComesFromTheReader()
     QVERIFY(QFile::remove(file));
     const QString asked = path(QStringLiteral("nowhere/word.wav"));
     QStringList reads;
-    auto device = createSdlAudioDevice([&](const QString &name) -> std::optional<QByteArray> {
-        reads.append(name);
+    auto device = createSdlAudioDevice([&](const QVariant &name) -> std::optional<QByteArray> {
+        reads.append(name.toString());
         return bytes;
     });
     initAudioDevice(*device);

@@ -61,7 +61,8 @@ void TestMovedLibrary::everyFileFollowsTheFolder()
     QVERIFY2(!loaded, qPrintable(loaded ? loaded->message : QString()));
     QCOMPARE(library.word(1).English, u"plum"_s);
     QVERIFY(!library.selectCurrentWord());
-    const auto picture = library.mediaBytes(library.files().findWordPicture(u"plum"_s));
+    QCOMPARE(library.currentMedia().picture(), u"Pics/plum.jpg"_s);
+    const auto picture = library.pictureBytes();
     QVERIFY(picture && picture->startsWith("\xFF\xD8\xFF"));
 
     QVERIFY(!library.scrambleAll());

@@ -74,7 +74,7 @@ struct Session
     QString folder() const { return dir.path(); }
     QString voiceWrite(const QString &english) const
     {
-        return QStringLiteral("22=") + testsupport::recordingPath(folder(), english);
+        return QStringLiteral("22=voice/") + english + QStringLiteral(".wav");
     }
     QStringList playWrites(const QString &english) const
     {
@@ -585,7 +585,7 @@ void FormMainTest::voicePath_data()
 {
     QTest::addColumn<QString>("english");
     QTest::addColumn<bool>("recorded");
-    QTest::addColumn<QString>("fileName"); // under the library folder; empty: nothing is played
+    QTest::addColumn<QString>("fileName"); // relative to the library folder; empty: nothing is played
 
     QTest::newRow("recording on disk") << u"cat"_s << true << u"voice/cat.wav"_s;
     QTest::newRow("no recording: the name it would have") << u"pear"_s << false << u"voice/pear.WAV"_s;
@@ -619,7 +619,7 @@ void FormMainTest::voicePath()
     form.onImage1Click();
     QStringList expected{u"23=Close"_s};
     if (!fileName.isEmpty())
-        expected << u"22="_s + session->folder() + u'/' + fileName << u"23=Open"_s << u"23=Play"_s;
+        expected << u"22="_s + fileName << u"23=Open"_s << u"23=Play"_s;
     QCOMPARE(session->device->writes(), expected);
     if (english.isEmpty())
         QCOMPARE(testsupport::formOf(session->folder() + u"/voice/.wav"_s), scrambler::DetectedForm::Scrambled);

@@ -22,8 +22,6 @@ private slots:
     void animationSteps();
     void displayModeVisibility_data();
     void displayModeVisibility();
-    void recordingPathFallback_data();
-    void recordingPathFallback();
     void optionArrowsWrap_data();
     void optionArrowsWrap();
     void placedOnScreen_data();
@@ -116,27 +114,6 @@ void StudyRulesTest::displayModeVisibility()
     const TextVisibility shown = visibilityAfterClick(clicked, englishSelected, chineseSelected);
     QCOMPARE(shown.english, englishShown);
     QCOMPARE(shown.chinese, chineseShown);
-}
-
-void StudyRulesTest::recordingPathFallback_data()
-{
-    QTest::addColumn<QString>("english");
-    QTest::addColumn<QString>("found");
-    QTest::addColumn<QString>("path");
-
-    const QString folder = u"/lib"_s;
-    QTest::newRow("found on disk") << u"cat"_s << u"/lib/Voice/Cat.wav"_s << u"/lib/Voice/Cat.wav"_s;
-    QTest::newRow("not found: the name it would have") << u"pear"_s << QString() << u"/lib/voice/pear.WAV"_s;
-    QTest::newRow("empty text") << QString() << QString() << u"/lib/voice/.WAV"_s;
-    QTest::newRow("text as stored") << u"ice cream"_s << QString() << u"/lib/voice/ice cream.WAV"_s;
-}
-
-void StudyRulesTest::recordingPathFallback()
-{
-    QFETCH(QString, english);
-    QFETCH(QString, found);
-    QFETCH(QString, path);
-    QCOMPARE(recordingPath(u"/lib"_s, english, found), path);
 }
 
 void StudyRulesTest::optionArrowsWrap_data()
