@@ -1,6 +1,7 @@
 #include "authoring/CheckMedia.h"
 
 #include "authoring/MediaConvert.h"
+#include "authoring/NearMiss.h"
 #include "authoring/OnCores.h"
 
 #include "audio/WaveAudioDevice.h"
@@ -63,6 +64,7 @@ struct TextPlace
 {
     QString english;
     QString where;
+    QString chinese; // of the word where the text first stands
 };
 
 using Places = QHash<QString, TextPlace>;
@@ -85,8 +87,8 @@ Texts collectTexts(const LibraryContent &content)
                 const QString folded = word.english.toCaseFolded();
                 if (texts.places.contains(folded))
                     continue;
-                texts.places.insert(folded, TextPlace{word.english, word.where});
-                texts.ordered.push_back({folded, TextPlace{word.english, word.where}});
+                texts.places.insert(folded, TextPlace{word.english, word.where, word.chinese});
+                texts.ordered.push_back({folded, TextPlace{word.english, word.where, word.chinese}});
             }
         }
     }
@@ -119,10 +121,14 @@ QStringList listMediaNames(const QString &mediaFolder)
     return names;
 }
 
+// The media folder of this type, in any letter case (a source's "Pictures"
+// as well as "pictures"); for a source without one, where it would be.
 QString mediaFolderOf(const QString &folder, FolderKind kind, const MediaType &type)
 {
-    return kind == FolderKind::Source ? QDir(folder).filePath(type.sourceFolder)
-                                      : libraryMediaFolder(folder, type.libraryFolder);
+    if (kind == FolderKind::Library)
+        return libraryMediaFolder(folder, type.libraryFolder);
+    const QString found = libraryMediaFolder(folder, type.sourceFolder);
+    return found.isEmpty() ? QDir(folder).filePath(type.sourceFolder) : found;
 }
 
 // Which file each word takes of one media folder: found from the listing
@@ -154,9 +160,9 @@ MediaMatch matchType(const Texts &texts, const QString &folder, FolderKind kind,
     match.kind = kind;
     match.folder = folder;
     match.mediaFolder = mediaFolder;
-    match.shownFolder = kind == FolderKind::Source
-                            ? type.sourceFolder
-                            : (mediaFolder.isEmpty() ? type.libraryFolder : QFileInfo(mediaFolder).fileName());
+    match.shownFolder = mediaFolder.isEmpty()
+                            ? (kind == FolderKind::Source ? type.sourceFolder : type.libraryFolder)
+                            : QFileInfo(mediaFolder).fileName();
     match.names = std::move(names);
     // Names by case-folded base (before the last dot), then ending: one
     // look-up per word, whatever the number of endings.
@@ -312,34 +318,116 @@ void reportType(const Texts &texts, const MediaMatch &match, CheckReport &report
     }
 
     const Places &places = texts.places;
-    // Files no word uses, and the word each most likely belongs to.
-    QSet<QString> nearMissed;
+    // Files no word uses, and the word each most likely belongs to: one
+    // whose text the file's name differs from in letter case, format or end
+    // blanks; then one whose Chinese names it; then a near-miss of a text.
+    struct Unused
+    {
+        QString name;
+        QString suffix; // lower case
+        const TextPlace *likely = nullptr;
+        bool blanks = false;
+        QString caseTwin;           // the file taken for the word whose name differs only in letter case
+        const TextPlace *byChinese = nullptr; // the word whose Chinese text names the file
+        const TextPlace *nearMiss = nullptr;  // the one text the name is a near-miss of
+    };
+    std::vector<Unused> unused;
+    QHash<QString, QString> trimmedTexts; // trimmed folded text -> folded text, its first word's
+    const auto trimmedText = [&](const QString &base) -> const TextPlace * {
+        if (trimmedTexts.isEmpty()) {
+            for (const auto &[folded, place] : texts.ordered) {
+                const QString key = place.english.trimmed().toCaseFolded();
+                if (!trimmedTexts.contains(key))
+                    trimmedTexts.insert(key, folded);
+            }
+        }
+        const auto found = trimmedTexts.constFind(base.trimmed().toCaseFolded());
+        return found == trimmedTexts.constEnd() ? nullptr : &places.find(*found).value();
+    };
     for (const QString &name : match.names) {
         if (match.used.contains(name) || !wordsKnown)
             continue;
-        const QString shown = shownFolder + u'/' + name;
-        const QString suffix = suffixOf(name).toLower();
+        Unused file;
+        file.name = name;
+        file.suffix = suffixOf(name).toLower();
         const QString base = baseOf(name);
-        const bool sameSuffix = u'.' + suffix == type.extension.toLower();
-        const bool otherFormat = type.otherSuffixes.contains(suffix);
-        const TextPlace *likely = nullptr;
-        bool blanks = false;
-        QString caseTwin; // the file taken for the word whose name differs from this one only in letter case
+        const bool sameSuffix = u'.' + file.suffix == type.extension.toLower();
+        const bool otherFormat = type.otherSuffixes.contains(file.suffix);
         if (sameSuffix || otherFormat) {
             const auto exact = places.constFind(base.toCaseFolded());
             if (exact != places.constEnd() && sameSuffix)
-                caseTwin = match.takenFor.value(exact.key());
-            if (exact != places.constEnd() && (!sameSuffix || !caseTwin.isEmpty())) {
-                likely = &exact.value();
-            } else {
-                for (const auto &[folded, place] : texts.ordered) {
-                    if (place.english.trimmed().toCaseFolded() == base.trimmed().toCaseFolded()) {
-                        likely = &places.find(folded).value();
-                        blanks = true;
-                        break;
-                    }
-                }
+                file.caseTwin = match.takenFor.value(exact.key());
+            if (exact != places.constEnd() && (!sameSuffix || !file.caseTwin.isEmpty())) {
+                file.likely = &exact.value();
+            } else if (const TextPlace *trimmed = trimmedText(base); trimmed) {
+                file.likely = trimmed;
+                file.blanks = true;
             }
+        }
+        unused.push_back(std::move(file));
+    }
+
+    // The files still unexplained whose ending this kind of media has, and
+    // the texts without a file of this kind they may be meant for.
+    const QStringList &takenSuffixes = type.picture ? pictureSourceSuffixes() : recordingSourceSuffixes();
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < unused.size(); ++i) {
+        const Unused &file = unused[i];
+        const bool mediaSuffix = u'.' + file.suffix == type.extension.toLower() ||
+                                 type.otherSuffixes.contains(file.suffix) || takenSuffixes.contains(file.suffix);
+        if (!file.likely && mediaSuffix)
+            open.push_back(i);
+    }
+    if (!open.empty() && !match.missing.isEmpty()) {
+        // Named by a word's Chinese text: one word, without a file.
+        QHash<QString, int> byChinese; // folded Chinese -> index in missing, -1 for more than one
+        for (qsizetype m = 0; m < match.missing.size(); ++m) {
+            const QString chinese = places.find(match.missing[m]).value().chinese.trimmed().toCaseFolded();
+            if (chinese.isEmpty())
+                continue;
+            const auto found = byChinese.constFind(chinese);
+            byChinese.insert(chinese, found == byChinese.constEnd() ? int(m) : -1);
+        }
+        QStringList names;
+        std::vector<std::size_t> nameOf;
+        for (const std::size_t i : open) {
+            const QString base = baseOf(unused[i].name).toCaseFolded();
+            const int chinese = byChinese.value(base.trimmed(), -1);
+            if (chinese >= 0) {
+                unused[i].byChinese = &places.find(match.missing[chinese]).value();
+                continue;
+            }
+            names.append(base);
+            nameOf.push_back(i);
+        }
+        const std::vector<int> near = nearMisses(names, match.missing);
+        for (std::size_t n = 0; n < near.size(); ++n) {
+            if (near[n] >= 0)
+                unused[nameOf[n]].nearMiss = &places.find(match.missing[near[n]]).value();
+        }
+    }
+
+    QSet<QString> nearMissed;
+    for (const Unused &file : unused) {
+        const QString shown = shownFolder + u'/' + file.name;
+        const TextPlace *likely = file.likely;
+        if (file.byChinese || file.nearMiss) {
+            const TextPlace &word = file.byChinese ? *file.byChinese : *file.nearMiss;
+            nearMissed.insert(word.english.toCaseFolded());
+            // A source's file keeps its format; a library's must be what the program finds.
+            const QString renamed = kind == FolderKind::Source ? word.english + u'.' + suffixOf(file.name)
+                                                               : word.english + type.extension;
+            if (file.byChinese)
+                report.add(Level::Warning, QStringLiteral("chinese-name"), shown,
+                           tr("is named by the Chinese of %1 (%2)").arg(quotedText(word.english), word.where),
+                           tr("rename it %1").arg(renamed));
+            else
+                report.add(Level::Warning, QStringLiteral("near-miss"), shown,
+                           tr("belongs to no word; its name is close to %1 (%2), which has no %3")
+                               .arg(quotedText(word.english), word.where,
+                                    type.picture ? tr("picture") : tr("recording")),
+                           tr("rename it %1").arg(renamed));
+            continue;
         }
         if (!likely) {
             report.add(Level::Note, QStringLiteral("unused"), shown,
@@ -347,6 +435,9 @@ void reportType(const Texts &texts, const MediaMatch &match, CheckReport &report
                                                   : tr("belongs to no word"));
             continue;
         }
+        const QString &suffix = file.suffix;
+        const QString &caseTwin = file.caseTwin;
+        const bool blanks = file.blanks;
         nearMissed.insert(likely->english.toCaseFolded());
         const QString expected = likely->english + type.extension;
         if (!caseTwin.isEmpty()) {

@@ -497,8 +497,8 @@ bool looksLikeSourceFolder(const QString &folder)
     return QFileInfo(dir.filePath(kWordListFileName)).isFile() ||
            QFileInfo(dir.filePath(kCsvWordListFileName)).isFile() ||
            QFileInfo(dir.filePath(kLibraryIniFileName)).isFile() ||
-           QFileInfo(dir.filePath(kPicturesSourceFolder)).isDir() ||
-           QFileInfo(dir.filePath(kRecordingsSourceFolder)).isDir();
+           !libraryMediaFolder(folder, kPicturesSourceFolder).isEmpty() ||
+           !libraryMediaFolder(folder, kRecordingsSourceFolder).isEmpty();
 }
 
 SourceAnalysis readSourceWords(const QString &sourceFolder, const SourceOptions &options)

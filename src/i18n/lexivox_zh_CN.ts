@@ -1008,6 +1008,18 @@
         <source>it splits the header line into the columns</source>
         <translation>用它分隔表头行正好得到各列</translation>
     </message>
+    <message>
+        <source>is named by the Chinese of %1 (%2)</source>
+        <translation>是以 %1（%2）的中文命名的</translation>
+    </message>
+    <message>
+        <source>rename it %1</source>
+        <translation>请改名为 %1</translation>
+    </message>
+    <message>
+        <source>belongs to no word; its name is close to %1 (%2), which has no %3</source>
+        <translation>不属于任何单词；它的名称与 %1（%2）相近，而该单词没有%3</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::tools</name>

@@ -171,8 +171,9 @@ Status takeMedia(const MediaWork &work, const std::vector<authoring::MediaJobRes
         const authoring::MediaJob &job = work.jobs[i];
         const authoring::MediaJobResult &result = results[i];
         const authoring::SourceMedia &item = *work.sources[i];
-        const QString shown =
-            (job.picture ? kPicturesSourceFolder : kRecordingsSourceFolder) + u'/' + QFileInfo(item.source).fileName();
+        // As the source names it: its media folder in the letter case it has.
+        const QFileInfo source(item.source);
+        const QString shown = source.dir().dirName() + u'/' + source.fileName();
         if (!result.writeError.isEmpty())
             return unwritable(tr("cannot write %1: %2").arg(QDir::toNativeSeparators(job.target), result.writeError));
         authoring::reportPrepared(result.prepared, job.picture, shown, item.english, item.where, summary->report);

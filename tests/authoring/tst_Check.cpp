@@ -227,6 +227,50 @@ void TestCheck::sourceFolder_data()
                  "word in the english column and its meaning in the chinese column)"),
                s("warning: words.tsv line 3: the Chinese text \"green\" holds no Chinese characters (put the word's "
                  "Chinese meaning in the chinese column)")};
+    // Media named by a slip: near-misses of a text without media, names in Chinese.
+    const Files colours{{s("words.tsv"), words("B\tU\tred\t红色\nB\tU\tyellow\t黄色\nB\tU\tblue\t蓝色\nB\tU\tcat\t猫\n"
+                                               "B\tU\telephant\t大象\n")},
+                        {s("recordings/red.wav"), wav("red")}, {s("recordings/yellow.wav"), wav("yellow")},
+                        {s("recordings/cat.wav"), wav("cat")}, {s("recordings/elephant.wav"), wav("elephant")}};
+    const auto plus = [](Files files, const Files &more) {
+        files.insert(more);
+        return files;
+    };
+    QTest::newRow("near-misses and Chinese names")
+        << plus(colours, Files{{s("pictures/yelow.png"), "png"}, {s("pictures/红色.png"), "png"},
+                                {s("recordings/蓝色.flac"), "flac"}, {s("pictures/cta.jpg"), "jpg"},
+                                {s("pictures/elefant.webp"), "webp"}, {s("pictures/xyz.jpg"), "jpg"}})
+        << QStringList{
+               s("warning: pictures/cta.jpg: belongs to no word; its name is close to \"cat\" (words.tsv line 5), which "
+                 "has no picture (rename it cat.jpg)"),
+               s("warning: pictures/elefant.webp: belongs to no word; its name is close to \"elephant\" (words.tsv "
+                 "line 6), which has no picture (rename it elephant.webp)"),
+               s("warning: pictures/yelow.png: belongs to no word; its name is close to \"yellow\" (words.tsv line 3), "
+                 "which has no picture (rename it yellow.png)"),
+               s("warning: pictures/红色.png: is named by the Chinese of \"red\" (words.tsv line 2) (rename it "
+                 "red.png)"),
+               s("warning: recordings/蓝色.flac: is named by the Chinese of \"blue\" (words.tsv line 4) (rename it "
+                 "blue.flac)"),
+               s("note: words.tsv line 4: \"blue\" has no picture (pictures/blue.jpg not found)"),
+               s("note: pictures/xyz.jpg: belongs to no word; the build leaves it out")};
+    QTest::newRow("no near-miss: two texts, a text with media, too many edits")
+        << Files{{s("words.tsv"), words("B\tU\tcat\t猫\nB\tU\tcar\t车\nB\tU\tdog\t狗\nB\tU\tyellow\t黄色\n")},
+                 {s("pictures/cax.jpg"), "jpg"}, {s("pictures/dgox.jpg"), "jpg"},
+                 {s("pictures/yellow.jpg"), jpeg("yellow")}, {s("pictures/yelow.jpg"), "jpg"},
+                 {s("recordings/cat.wav"), wav("cat")}, {s("recordings/car.wav"), wav("car")},
+                 {s("recordings/dog.wav"), wav("dog")}, {s("recordings/yellow.wav"), wav("yellow")}}
+        << QStringList{s("note: words.tsv line 2: \"cat\" has no picture (pictures/cat.jpg not found)"),
+                       s("note: words.tsv line 3: \"car\" has no picture (pictures/car.jpg not found)"),
+                       s("note: words.tsv line 4: \"dog\" has no picture (pictures/dog.jpg not found)"),
+                       s("note: pictures/cax.jpg: belongs to no word; the build leaves it out"),
+                       s("note: pictures/dgox.jpg: belongs to no word; the build leaves it out"),
+                       s("note: pictures/yelow.jpg: belongs to no word; the build leaves it out")};
+    QTest::newRow("media folders in other letter case")
+        << Files{{s("words.tsv"), words("B\tU\tred\t红\nB\tU\tyellow\t黄\n")},
+                 {s("Pictures/red.jpg"), jpeg("red")}, {s("Pictures/yelow.jpg"), "jpg"},
+                 {s("RECORDINGS/red.wav"), wav("red")}, {s("RECORDINGS/yellow.wav"), wav("yellow")}}
+        << QStringList{s("warning: Pictures/yelow.jpg: belongs to no word; its name is close to \"yellow\" (words.tsv "
+                         "line 3), which has no picture (rename it yellow.jpg)")};
     // clang-format on
 }
 
