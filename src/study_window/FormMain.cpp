@@ -6,6 +6,7 @@
 #include "study_window/WindowLayout.h"
 #include "study_window/WindowResources.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QBuffer>
 #include <QButtonGroup>
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -252,6 +254,9 @@ void FormMain::createControls()
     m_Timer1->setInterval(3000);
     m_Timer2 = named(new QTimer(this), "Timer2");
     m_Timer2->setInterval(500);
+
+    watchListPopup(m_ComboBook);
+    watchListPopup(m_ComboUnit);
 
     connect(m_cmdNext, &QPushButton::clicked, this, &FormMain::onCmdNextClick);
     connect(m_cmdPrev, &QPushButton::clicked, this, &FormMain::onCmdPrevClick);
@@ -506,8 +511,53 @@ void FormMain::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+// After a choice from a list's popup the drill's keys work at once: the focus
+// goes to cmdNext. A list's entry chosen in its field (the arrow keys) keeps
+// the focus in the field, as does typing there.
+void FormMain::watchListPopup(QComboBox *list)
+{
+    // The popup's own filter, which makes the choice, runs after this one: it
+    // was installed first, when the view was made.
+    list->view()->installEventFilter(this);
+    list->view()->viewport()->installEventFilter(this);
+    connect(list, &QComboBox::activated, this, [this, list] {
+        if (m_choosingList == list)
+            m_cmdNext->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+bool FormMain::notePopupChoice(QObject *watched, const QEvent &event)
+{
+    for (QComboBox *list : {m_ComboBook, m_ComboUnit}) {
+        if (watched != list->view() && watched != list->view()->viewport())
+            continue;
+        bool choice = false;
+        if (event.type() == QEvent::MouseButtonRelease)
+            choice = static_cast<const QMouseEvent &>(event).button() == Qt::LeftButton;
+        else if (event.type() == QEvent::KeyPress || event.type() == QEvent::ShortcutOverride)
+            // The popup takes Enter as its shortcut: it chooses on the override.
+            choice = static_cast<const QKeyEvent &>(event).key() == Qt::Key_Return ||
+                     static_cast<const QKeyEvent &>(event).key() == Qt::Key_Enter;
+        if (choice) {
+            m_choosingList = list;
+            // The popup chooses, or not, while this event is handled.
+            QTimer::singleShot(0, this, [this, list] {
+                if (m_choosingList == list)
+                    m_choosingList = nullptr;
+            });
+        }
+        return true;
+    }
+    return false;
+}
+
 bool FormMain::eventFilter(QObject *watched, QEvent *event)
 {
+    // A key in an open popup is the popup's: no shortcut acts there.
+    if ((event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyPress ||
+         event->type() == QEvent::ShortcutOverride) &&
+        notePopupChoice(watched, *event))
+        return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress && handleKey(watched, static_cast<const QKeyEvent &>(*event)))
         return true;
     return QWidget::eventFilter(watched, event);

@@ -145,6 +145,9 @@ private:
     void showTextsFor(DisplayMode clicked);
     bool handleKey(QObject *control, const QKeyEvent &key);
     bool stepOption(QAbstractButton *option, bool forward);
+    void watchListPopup(QComboBox *list);
+    // Notes a click or Enter in a list's popup; true for any event of a popup.
+    bool notePopupChoice(QObject *watched, const QEvent &event);
 
     library::WordLibrary &m_library;
     audio::WaveAudioDevice &m_device;
@@ -186,6 +189,9 @@ private:
     qint32 m_imageheight = 0;
     qint16 m_iWordAnimation = 0;
 
+    // The list whose popup is choosing an entry right now (a click or Enter
+    // in it), until the event that chose it has been handled.
+    QComboBox *m_choosingList = nullptr;
     bool m_shownBefore = false;
     bool m_otherWindowWasActive = false;
 };

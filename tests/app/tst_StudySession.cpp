@@ -25,6 +25,7 @@
 #include <memory>
 
 using namespace lexivox;
+using namespace Qt::StringLiterals;
 using app::StudySession;
 using audio::Property;
 using study_window::FormMain;
@@ -142,6 +143,8 @@ private slots:
     void typedTextNeverChoosesAnEntry();
     void shortcutsByFocusedControl_data();
     void shortcutsByFocusedControl();
+    void focusAfterAChoiceFromAList_data();
+    void focusAfterAChoiceFromAList();
     void unitButtons_data();
     void unitButtons();
     void activateRunsOnlyAfterAnotherWindowOfTheProgram_data();
@@ -556,6 +559,73 @@ void TestStudySession::shortcutsByFocusedControl()
     if (speaks)
         QCOMPARE(m_device->recorder.writes().at(1),
                  QStringLiteral("22=voice/") + wordOf(1, unit, word) + QStringLiteral(".wav"));
+}
+
+void TestStudySession::focusAfterAChoiceFromAList_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("unit"); // chosen; the session starts on unit 1
+    QTest::addColumn<bool>("drillKeys"); // the focus went to cmdNext
+
+    // clang-format off
+    QTest::newRow("unit clicked in the popup")   << u"ComboUnit"_s << u"click"_s << 3 << true;
+    QTest::newRow("book clicked in the popup")   << u"ComboBook"_s << u"click"_s << 1 << true;
+    QTest::newRow("unit by Enter in the popup")  << u"ComboUnit"_s << u"enter"_s << 2 << true;
+    QTest::newRow("the same unit again")         << u"ComboUnit"_s << u"click"_s << 1 << true;
+    QTest::newRow("unit by arrow in the field")  << u"ComboUnit"_s << u"arrow"_s << 2 << false;
+    QTest::newRow("popup left with Esc")         << u"ComboUnit"_s << u"escape"_s << 1 << false;
+    // clang-format on
+}
+
+// After a choice from a list's popup the drill's keys work at once; keys in
+// the list's own field stay the field's.
+void TestStudySession::focusAfterAChoiceFromAList()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, how);
+    QFETCH(int, unit);
+    QFETCH(bool, drillKeys);
+    start(threeBooks());
+    auto *combo = m_window->findChild<QComboBox *>(list);
+    QVERIFY(combo);
+    combo->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(combo->hasFocus());
+
+    if (how == u"click") {
+        choose(combo, combo == units() ? unit - 1 : 0);
+    } else if (how == u"arrow") {
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_Down);
+    } else {
+        combo->showPopup();
+        QAbstractItemView *view = combo->view();
+        QTRY_VERIFY(view->isVisible());
+        if (how == u"enter") {
+            QTest::keyClick(view->window()->windowHandle(), Qt::Key_Down);
+            QTest::keyClick(view->window()->windowHandle(), Qt::Key_Return);
+        } else {
+            QTest::keyClick(view->window()->windowHandle(), Qt::Key_Escape);
+        }
+        QTRY_VERIFY(!view->isVisible());
+    }
+    QCOMPARE(m_library->currentUnit(), unit);
+    QCOMPARE(m_library->currentWord(), 1);
+    // The window's own focus (the offscreen platform leaves no window active
+    // after Esc has closed a popup).
+    QCOMPARE(m_window->focusWidget() == m_window->cmdNext(), drillKeys);
+    if (!drillKeys)
+        QCOMPARE(m_window->focusWidget(), combo);
+
+    // Right, R and Esc: the next word, the word spoken, the window closed,
+    // or nothing but the field's own.
+    m_device->recorder.clear();
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_Right);
+    QCOMPARE(m_library->currentWord(), drillKeys ? 2 : 1);
+    QCOMPARE(m_window->LabelEnglish()->text(), wordOf(1, unit, drillKeys ? 2 : 1));
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_R);
+    QCOMPARE(m_device->recorder.writes().contains(QStringLiteral("23=Play")), drillKeys);
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_Escape);
+    QCOMPARE(m_window->isVisible(), !drillKeys);
 }
 
 void TestStudySession::unitButtons_data()
