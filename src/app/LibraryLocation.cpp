@@ -1,6 +1,7 @@
 #include "app/LibraryLocation.h"
 #include "core/LibraryLayout.h"
 #include "core/ProgramFolders.h"
+#include "core/Replacement.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,8 +12,10 @@ namespace lexivox::app {
 bool holdsLibrary(const QString &folder)
 {
     // Whatever stands under the database's name counts: opening it says what
-    // is wrong with it far better than "no library here" would.
-    return QFileInfo(folder).isDir() && QFileInfo::exists(QDir(folder).filePath(layout::kDatabaseFileName));
+    // is wrong with it far better than "no library here" would. So does a
+    // library that the tool was replacing when it stopped.
+    return QFileInfo(folder).isDir() && (QFileInfo::exists(QDir(folder).filePath(layout::kDatabaseFileName)) ||
+                                         layout::replacementUnfinished(folder));
 }
 
 LibraryLocation locateLibrary(const std::optional<QString> &argument, const LibraryPlaces &places)

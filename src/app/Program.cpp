@@ -1,5 +1,6 @@
 #include "app/Program.h"
 #include "core/LibraryLayout.h"
+#include "core/Replacement.h"
 
 #include "app/LibraryLocation.h"
 #include "app/LibrarySettings.h"
@@ -281,6 +282,19 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
         return 1;
     }
     const std::shared_ptr<const folder::LibraryFolder> folder = std::move(opened).value();
+    // A library that the tool was replacing when it stopped is half old and
+    // half new: not a file of it is touched, not even read, until the tool
+    // has finished the replacement.
+    const auto beingReplaced = [&folder] {
+        return folder->look(layout::kReplacementRecord).type != folder::EntryType::None;
+    };
+    const QString replacingMessage =
+        QCoreApplication::translate("lexivox", "this library is being replaced; run lexivox-library repair");
+    if (beingReplaced()) {
+        showLibraryFailure(replacingMessage);
+        return 1;
+    }
+    bool replacing = false;
     // What costs little is decided here; the files of media folders of many
     // thousands are looked at once the window has come up.
     folder::AccessOptions heldOptions = accessOptions;
@@ -325,6 +339,11 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
             locked = lock->acquire();
         if (locked == InstanceLock::Result::HeldElsewhere || locked == InstanceLock::Result::Failed)
             return false;
+        // A build stopped since the look above.
+        if (beingReplaced()) {
+            replacing = true;
+            return false;
+        }
         // A run that died left its current word's media clear (and maybe
         // the database, which the library's own flip copes with): put them
         // back first.
@@ -337,7 +356,9 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
     };
     // Says why a refused lock ends the run.
     const auto showRefusedLock = [&] {
-        if (locked == InstanceLock::Result::HeldElsewhere)
+        if (replacing)
+            showLibraryFailure(replacingMessage);
+        else if (locked == InstanceLock::Result::HeldElsewhere)
             showAlreadyRunning(libraryFolder);
         else
             showFailure(QMessageBox::Critical,
@@ -400,7 +421,8 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
     // A lock refused ends the run before the library is opened, as it would
     // have before the window was built.
     opening.wait();
-    if (lockOnOpening && (locked == InstanceLock::Result::HeldElsewhere || locked == InstanceLock::Result::Failed)) {
+    if (lockOnOpening &&
+        (replacing || locked == InstanceLock::Result::HeldElsewhere || locked == InstanceLock::Result::Failed)) {
         showRefusedLock();
         return 1;
     }

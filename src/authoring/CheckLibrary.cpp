@@ -3,6 +3,7 @@
 #include "authoring/CheckMedia.h"
 #include "authoring/CheckTextFit.h"
 #include "authoring/Repair.h"
+#include "authoring/Replacement.h"
 
 #include "core/LibraryLayout.h"
 #include "jet/ConnectionString.h"
@@ -519,6 +520,39 @@ LibraryReading readLibrary(const QString &libraryFolder, const QString &password
 
 void checkLibraryFolder(const QString &libraryFolder, const QString &password, int jet3CodePage, CheckReport &report)
 {
+    // What an interrupted build or import left. Half of two libraries is not
+    // checked as one.
+    const QString where = QDir::toNativeSeparators(libraryFolder);
+    const ReplacementState replacement = inspectReplacement(libraryFolder);
+    for (const QString &work : replacement.earlierWork)
+        report.add(Level::Warning, QStringLiteral("work-left"), QDir::toNativeSeparators(work),
+                   tr("left by an interrupted build of this library"), tr("run lexivox-library repair"));
+    switch (replacement.kind) {
+    case ReplacementState::Kind::Interrupted:
+        report.add(Level::Error, QStringLiteral("being-replaced"), where,
+                   (replacement.forward
+                        ? tr("this library is being replaced: %1 of %2 moves were made when the build or import "
+                             "stopped; repair puts the new library in place")
+                        : tr("this library is being replaced: %1 of %2 moves were made when the build or import "
+                             "stopped; repair puts the previous library back"))
+                       .arg(replacement.movesDone)
+                       .arg(replacement.moves),
+                   tr("run lexivox-library repair"));
+        return;
+    case ReplacementState::Kind::Unusable:
+        report.add(Level::Error, QStringLiteral("being-replaced"), where,
+                   tr("this library is being replaced, and the replacement cannot be finished: %1")
+                       .arg(replacement.problem));
+        return;
+    case ReplacementState::Kind::WorkLeft:
+        report.add(Level::Note, QStringLiteral("work-left"),
+                   QDir::toNativeSeparators(QDir(libraryFolder).filePath(layout::kReplacementWorkFolder)),
+                   tr("left by an interrupted build or import; the library itself is whole"),
+                   tr("the next build, import-database or repair removes it"));
+        break;
+    case ReplacementState::Kind::None:
+        break;
+    }
     const int errorsBefore = report.count(Level::Error);
     const LibraryReading reading = readLibrary(libraryFolder, password, jet3CodePage, report);
     const bool wordsKnown = reading.opened && report.count(Level::Error) == errorsBefore;

@@ -2,9 +2,12 @@
 
 #include "authoring/CheckLibrary.h"
 #include "authoring/CheckMedia.h"
+#include "authoring/MediaConvert.h"
 #include "authoring/Repair.h"
+#include "authoring/Replacement.h"
 
 #include "core/LibraryLayout.h"
+#include "core/WriteBytes.h"
 #include "folder/InstanceLock.h"
 #include "scrambler/LibraryFiles.h"
 
@@ -13,9 +16,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace lexivox::authoring {
 
@@ -29,6 +34,30 @@ QString tr(const char *text)
 QString shown(const QString &path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+// Gives the file at `path` the second name `kept`: a link, or where the file
+// system refuses links, a copy on the disk. Empty on success, else why not.
+std::optional<QString> keepCopy(const QString &path, const QString &kept)
+{
+    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) == 0)
+        return std::nullopt;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != EXDEV && errno != ENOSYS)
+        return folder::systemErrorText(errno);
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly))
+        return source.errorString();
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        return source.errorString();
+    QFile copy(kept);
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return copy.errorString();
+    if (auto failed = writeAllBytes(copy, bytes))
+        return failed;
+    if (::fsync(copy.handle()) != 0)
+        return folder::systemErrorText(errno);
+    return std::nullopt;
 }
 
 } // namespace
@@ -54,7 +83,7 @@ Status exportDatabase(const QString &libraryFolder, const QString &file)
 }
 
 Status importDatabase(const QString &libraryFolder, const QString &file, const QString &password, int jet3CodePage,
-                      CheckReport &report, QStringList *changed)
+                      CheckReport &report, QStringList *changed, QStringList *finished)
 {
     if (!QFileInfo(libraryFolder).isDir())
         return Error{ErrorKind::MissingFile, tr("%1 is not a folder").arg(shown(libraryFolder))};
@@ -67,6 +96,14 @@ Status importDatabase(const QString &libraryFolder, const QString &file, const Q
         return Error{
             ErrorKind::Refused,
             tr("the library in %1 is used read-only (%2); nothing was changed").arg(shown(libraryFolder), *why)};
+    // An interrupted build or import first: the file is checked against the
+    // library's media as they will stand.
+    QStringList done;
+    const auto unfinished = finishReplacement(libraryFolder, &done);
+    if (finished)
+        *finished = done;
+    if (unfinished)
+        return unfinished;
     bool ok = false;
     const QByteArray bytes = readClear(file, nullptr, &ok);
     if (!ok)
@@ -80,36 +117,44 @@ Status importDatabase(const QString &libraryFolder, const QString &file, const Q
                                              .arg(shown(file))
                                              .arg(report.count(Level::Error))};
 
-    // The new database is written and scrambled beside the old one, then the
-    // old one becomes the backup and the new one takes its name.
-    QString database = scrambler::LibraryFiles(libraryFolder).findFile(layout::kDatabaseFileName);
+    // The new database is staged in the work folder, scrambled and on the
+    // disk; the old one is kept as the backup by a second name (a copy where
+    // the file system has no links) and then replaced by one rename over it,
+    // so that the library never lacks a database.
+    const scrambler::LibraryFiles files(libraryFolder);
+    QString database = files.findFile(layout::kDatabaseFileName);
     const bool hadDatabase = !database.isEmpty();
     if (!hadDatabase)
         database = QDir(libraryFolder).filePath(layout::kDatabaseFileName);
     const QString backup = QDir(libraryFolder).filePath(layout::kDatabaseFileName + QStringLiteral(".bak"));
-    QTemporaryFile incoming(QDir(libraryFolder).filePath(QStringLiteral(".dbEnglishword-import-XXXXXX")));
-    if (!incoming.open() || incoming.write(bytes) != bytes.size() || !incoming.flush())
-        return Error{ErrorKind::WriteFailed, tr("cannot write into %1").arg(shown(libraryFolder))};
-    incoming.close();
-    const scrambler::FlipResult flip = scrambler::flipPath(incoming.fileName(), scrambler::Form::Scrambled);
-    if (flip.status != scrambler::FlipStatus::Flipped)
-        return Error{ErrorKind::FlipFailed,
-                     flip.message.isEmpty() ? tr("cannot scramble the new database") : flip.message};
+    LibraryReplacement work(libraryFolder, true);
+    if (auto error = work.prepare())
+        return error;
+    const QString incoming = QDir(work.stagingFolder()).filePath(layout::kDatabaseFileName);
+    if (auto failed = writeScrambledFile(incoming, bytes, true))
+        return Error{ErrorKind::WriteFailed, tr("cannot write %1: %2").arg(shown(incoming), *failed)};
+    if (auto failed = syncFileSystem(work.stagingFolder()))
+        return Error{ErrorKind::WriteFailed, tr("cannot write %1 to the disk: %2").arg(shown(incoming), *failed)};
+    int moves = 0;
+    replacementMoved(moves);
     if (hadDatabase) {
         const scrambler::FlipResult old = scrambler::flipPath(database, scrambler::Form::Scrambled);
         if (!old.ok())
             return Error{ErrorKind::FlipFailed, old.message};
-        if (std::rename(QFile::encodeName(database).constData(), QFile::encodeName(backup).constData()) != 0)
-            return Error{ErrorKind::WriteFailed, tr("cannot rename %1 to %2").arg(shown(database), shown(backup))};
+        const QString kept = QDir(work.asideFolder()).filePath(QFileInfo(backup).fileName());
+        if (auto failed = keepCopy(database, kept))
+            return Error{ErrorKind::WriteFailed, tr("cannot keep %1 as %2: %3").arg(shown(database), shown(backup), *failed)};
+        if (std::rename(QFile::encodeName(kept).constData(), QFile::encodeName(backup).constData()) != 0)
+            return Error{ErrorKind::WriteFailed, tr("cannot rename %1 to %2").arg(shown(kept), shown(backup))};
+        replacementMoved(++moves);
         changed->append(QFileInfo(backup).fileName());
     }
-    if (std::rename(QFile::encodeName(incoming.fileName()).constData(), QFile::encodeName(database).constData()) != 0) {
-        if (hadDatabase)
-            std::rename(QFile::encodeName(backup).constData(), QFile::encodeName(database).constData());
+    if (std::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(database).constData()) != 0)
         return Error{ErrorKind::WriteFailed, tr("cannot put the new database in place as %1").arg(shown(database))};
-    }
-    incoming.setAutoRemove(false);
+    replacementMoved(++moves);
     changed->append(QFileInfo(database).fileName());
+    if (auto failed = syncFolderEntries(libraryFolder))
+        return Error{ErrorKind::WriteFailed, tr("cannot write %1 to the disk: %2").arg(shown(libraryFolder), *failed)};
     return std::nullopt;
 }
 

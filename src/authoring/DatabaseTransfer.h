@@ -15,10 +15,12 @@ Status exportDatabase(const QString &libraryFolder, const QString &file);
 
 // Checks `file` (clear or scrambled) as the program's start-up would check a
 // library, with `password`; findings go to `report`, and any error refuses the
-// import. Otherwise the current database becomes dbEnglishword.mdb.bak
-// (scrambled) and the new one takes its place, scrambled. Refused while the
-// program runs on the library. `changed` lists the files written.
+// import. Otherwise an interrupted build or import of the library is finished
+// first (`finished` says what was done), the current database is kept as
+// dbEnglishword.mdb.bak (scrambled) and the new one takes its place,
+// scrambled, by one rename over it. Refused while the program runs on the
+// library. `changed` lists the files written.
 Status importDatabase(const QString &libraryFolder, const QString &file, const QString &password, int jet3CodePage,
-                      CheckReport &report, QStringList *changed);
+                      CheckReport &report, QStringList *changed, QStringList *finished = nullptr);
 
 } // namespace lexivox::authoring

@@ -1,6 +1,7 @@
 #include "authoring/Repair.h"
 
 #include "authoring/CheckLibrary.h"
+#include "authoring/Replacement.h"
 
 #include "core/LibraryLayout.h"
 #include "folder/InstanceLock.h"
@@ -51,7 +52,7 @@ bool programRunsOn(const QString &libraryFolder)
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
-Status repairLibrary(const QString &libraryFolder, QStringList *changed)
+Status repairLibrary(const QString &libraryFolder, QStringList *changed, QStringList *finished)
 {
     if (!QFileInfo(libraryFolder).isDir())
         return Error{ErrorKind::MissingFile, tr("%1 is not a folder").arg(QDir::toNativeSeparators(libraryFolder))};
@@ -61,6 +62,13 @@ Status repairLibrary(const QString &libraryFolder, QStringList *changed)
         return Error{ErrorKind::Refused, tr("Lexivox is running on the library in %1; close it first, it puts its "
                                             "files back itself")
                                              .arg(QDir::toNativeSeparators(libraryFolder))};
+    // An interrupted build or import first: until it is finished the folder
+    // holds half of two libraries, and its settings may be on either side.
+    QStringList done;
+    if (auto error = finishReplacement(libraryFolder, &done))
+        return error;
+    if (finished)
+        *finished = done;
     if (const auto why = libraryReadOnly(libraryFolder))
         return Error{ErrorKind::Refused, tr("the library in %1 is used read-only (%2); nothing was changed")
                                              .arg(QDir::toNativeSeparators(libraryFolder), *why)};

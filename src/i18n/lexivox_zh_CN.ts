@@ -120,6 +120,10 @@
         <source>Licence: GPL-3.0-or-later (the GNU General Public License, version 3 or later); there is no warranty.</source>
         <translation>许可证：GPL-3.0-or-later（GNU 通用公共许可证第 3 版或任何更高版本）；不提供任何担保。</translation>
     </message>
+    <message>
+        <source>this library is being replaced; run lexivox-library repair</source>
+        <translation>此单词库正在被替换；请运行 lexivox-library repair</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::app::StudySession</name>
@@ -595,14 +599,6 @@
         <translation>%1 无法启动：%2 个错误；单词库没有被修改</translation>
     </message>
     <message>
-        <source>cannot write into %1</source>
-        <translation>无法写入 %1</translation>
-    </message>
-    <message>
-        <source>cannot scramble the new database</source>
-        <translation>无法对新数据库加扰</translation>
-    </message>
-    <message>
         <source>cannot rename %1 to %2</source>
         <translation>无法把 %1 改名为 %2</translation>
     </message>
@@ -1020,6 +1016,110 @@
         <source>belongs to no word; its name is close to %1 (%2), which has no %3</source>
         <translation>不属于任何单词；它的名称与 %1（%2）相近，而该单词没有%3</translation>
     </message>
+    <message>
+        <source>left by an interrupted build of this library</source>
+        <translation>由此单词库一次中断的生成留下</translation>
+    </message>
+    <message>
+        <source>this library is being replaced: %1 of %2 moves were made when the build or import stopped; repair puts the new library in place</source>
+        <translation>此单词库正在被替换：生成或导入中断时已完成 %2 次移动中的 %1 次；repair 会放入新的单词库</translation>
+    </message>
+    <message>
+        <source>this library is being replaced: %1 of %2 moves were made when the build or import stopped; repair puts the previous library back</source>
+        <translation>此单词库正在被替换：生成或导入中断时已完成 %2 次移动中的 %1 次；repair 会恢复原来的单词库</translation>
+    </message>
+    <message>
+        <source>this library is being replaced, and the replacement cannot be finished: %1</source>
+        <translation>此单词库正在被替换，而这次替换无法完成：%1</translation>
+    </message>
+    <message>
+        <source>left by an interrupted build or import; the library itself is whole</source>
+        <translation>由一次中断的生成或导入留下；单词库本身是完整的</translation>
+    </message>
+    <message>
+        <source>the next build, import-database or repair removes it</source>
+        <translation>下一次 build、import-database 或 repair 会删除它</translation>
+    </message>
+    <message>
+        <source>cannot write %1 to the disk: %2</source>
+        <translation>无法把 %1 写到磁盘上：%2</translation>
+    </message>
+    <message>
+        <source>cannot keep %1 as %2: %3</source>
+        <translation>无法把 %1 保留为 %2：%3</translation>
+    </message>
+    <message>
+        <source>%1 cannot be followed: %2</source>
+        <translation>无法按 %1 执行：%2</translation>
+    </message>
+    <message>
+        <source>it is not a file</source>
+        <translation>它不是文件</translation>
+    </message>
+    <message>
+        <source>it is not a record this tool wrote</source>
+        <translation>它不是本工具写下的记录</translation>
+    </message>
+    <message>
+        <source>the files of %1 do not match the record of its replacement</source>
+        <translation>%1 中的文件与其替换记录不符</translation>
+    </message>
+    <message>
+        <source>neither the new nor the previous library in %1 is whole</source>
+        <translation>%1 中新的和原来的单词库都不完整</translation>
+    </message>
+    <message>
+        <source>cannot remove %1: %2</source>
+        <translation>无法删除 %1：%2</translation>
+    </message>
+    <message>
+        <source>cannot finish the interrupted replacement of the library in %1: %2; nothing was changed</source>
+        <translation>无法完成 %1 中单词库中断的替换：%2；未做任何修改</translation>
+    </message>
+    <message>
+        <source>cannot move %1 to %2: %3</source>
+        <translation>无法把 %1 移到 %2：%3</translation>
+    </message>
+    <message>
+        <source>finished the interrupted replacement of %1: the new library is in place</source>
+        <translation>已完成 %1 中断的替换：新的单词库已就位</translation>
+    </message>
+    <message>
+        <source>undid the interrupted replacement of %1: the previous library is back</source>
+        <translation>已撤销 %1 中断的替换：原来的单词库已恢复</translation>
+    </message>
+    <message>
+        <source>cannot remove %1</source>
+        <translation>无法删除 %1</translation>
+    </message>
+    <message>
+        <source>removed %1, left by an interrupted build or import</source>
+        <translation>已删除 %1（由一次中断的生成或导入留下）</translation>
+    </message>
+    <message>
+        <source>moved %1 into %2 from %3, as the interrupted build would have</source>
+        <translation>已把 %1 从 %3 移入 %2，与中断的生成本来要做的一样</translation>
+    </message>
+    <message>
+        <source>removed %1, left by an interrupted build</source>
+        <translation>已删除 %1（由一次中断的生成留下）</translation>
+    </message>
+    <message>
+        <source>cannot create %1</source>
+        <translation>无法创建 %1</translation>
+    </message>
+    <message>
+        <source>cannot move %1 into %2: %3</source>
+        <translation>无法把 %1 移入 %2：%3</translation>
+    </message>
+    <message>
+        <source>cannot move %1 out of the way: %2</source>
+        <translation>无法把 %1 移开：%2</translation>
+    </message>
+    <message>
+        <source>the library in %1 is half replaced; run lexivox-library repair</source>
+        <translation>%1 中的单词库只替换了一半；请运行 lexivox-library repair</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::tools</name>
@@ -1245,32 +1345,6 @@ command line.
 </translation>
     </message>
     <message>
-        <source>Usage: lexivox-library repair LIBRARY_DIR
-
-Scrambles the database file and every picture and recording that a run of
-the program which did not end left in clear form, and lists what it changed.
-A file&apos;s form is judged by its first bytes (database, JPEG, RIFF); files of
-any other content are left alone. Nothing else is changed.
-
-Refused while the program runs on that library, and on a library that may
-not be written.
-
-Options:
-  --help   show this text
-</source>
-        <translation>用法：lexivox-library repair LIBRARY_DIR
-
-对异常结束的程序运行留下的未加扰的数据库文件以及每张图片和每段录音重新
-加扰，并列出所做的修改。文件的状态根据其开头的字节判断（数据库、JPEG、
-RIFF）；其他内容的文件保留不动。不做其他任何修改。
-
-程序正在使用该单词库时，或单词库不允许写入时，拒绝执行。
-
-选项：
-  --help   显示本说明
-</translation>
-    </message>
-    <message>
         <source>Usage: lexivox-library sheet LIBRARY_DIR OUT.pdf [--book N [--unit M]] [--password P]
 
 Writes a printable word sheet of the library in LIBRARY_DIR to OUT.pdf: A4
@@ -1360,31 +1434,6 @@ Options:
 
 选项：
   --help   显示本说明
-</translation>
-    </message>
-    <message>
-        <source>Usage: lexivox-library import-database LIBRARY_DIR FILE [--password P]
-
-Checks the edited database FILE as the program&apos;s start-up would and, when it
-has no errors, keeps the current database as dbEnglishword.mdb.bak
-(scrambled) and puts FILE&apos;s content in its place, scrambled. FILE itself is
-not changed. Refused while the program runs on that library.
-
-Options:
-  --password P   the database password; default: library/password of
-                 lexivox.ini in the library folder, then beside the program
-  --help         show this text
-</source>
-        <translation>用法：lexivox-library import-database LIBRARY_DIR FILE [--password P]
-
-像程序启动时一样检查编辑过的数据库 FILE；没有错误时，把当前数据库保存为
-dbEnglishword.mdb.bak（已加扰），并把 FILE 的内容加扰后放到原处。FILE 本身
-不做修改。程序正在使用该单词库时拒绝执行。
-
-选项：
-  --password P   数据库密码；默认：单词库文件夹中 lexivox.ini 的
-                 library/password，其次是程序自带的设置
-  --help         显示本说明
 </translation>
     </message>
     <message>
@@ -1532,20 +1581,8 @@ FILE 本身从不修改。
         <translation>无法写入 %1：%2</translation>
     </message>
     <message>
-        <source>cannot move %1 out of the way</source>
-        <translation>无法把 %1 移开</translation>
-    </message>
-    <message>
-        <source>cannot move %1 into %2</source>
-        <translation>无法把 %1 移入 %2</translation>
-    </message>
-    <message>
         <source>the password is longer than %1 characters</source>
         <translation>密码超过 %1 个字符</translation>
-    </message>
-    <message>
-        <source>cannot create a temporary folder in %1: %2</source>
-        <translation>无法在 %1 中创建临时文件夹：%2</translation>
     </message>
     <message>
         <source>cannot write %1</source>
@@ -1554,6 +1591,14 @@ FILE 本身从不修改。
     <message>
         <source>Licence: GPL-3.0-or-later (the GNU General Public License, version 3 or later); there is no warranty.</source>
         <translation>许可证：GPL-3.0-or-later（GNU 通用公共许可证第 3 版或任何更高版本）；不提供任何担保。</translation>
+    </message>
+    <message>
+        <source>Lexivox or the tool is at work on the library in %1; let it end first</source>
+        <translation>Lexivox 或本工具正在处理 %1 中的单词库；请等它结束</translation>
+    </message>
+    <message>
+        <source>cannot write the lock file %1</source>
+        <translation>无法写入锁文件 %1</translation>
     </message>
     <message>
         <source>Usage: lexivox-library build SOURCE_DIR LIBRARY_DIR [--password P] [--encoding E]
@@ -1614,8 +1659,11 @@ Errors stop the build: nothing is written. Warnings and notes do not.
 LIBRARY_DIR receives dbEnglishword.mdb, Pics/, voice/ (every file scrambled)
 and lexivox.ini with the library password (key library/password). Only these
 four are replaced; other files in LIBRARY_DIR stay. The library is built in a
-temporary folder beside LIBRARY_DIR and moved into place only when complete:
-on an error LIBRARY_DIR is left as it was.
+work folder inside LIBRARY_DIR and moved into place only when complete: on an
+error LIBRARY_DIR is left as it was. A build stopped while it moves the files
+(a crash, a kill, a power cut) is finished by the next build, import-database
+or repair on LIBRARY_DIR, which leave it wholly the old library or wholly the
+new one. Refused while the program runs on that library.
 
 Options:
   --password P   the database password (at most 20 characters);
@@ -1678,8 +1726,11 @@ SOURCE_DIR 中包含：
 
 LIBRARY_DIR 中会写入 dbEnglishword.mdb、Pics/、voice/（每个文件都已加扰）
 以及含有单词库密码的 lexivox.ini（键 library/password）。只替换这四项；
-LIBRARY_DIR 中的其他文件保留不动。单词库先在 LIBRARY_DIR 旁的临时文件夹
-中生成，完成后才移到原处：出错时 LIBRARY_DIR 保持原样。
+LIBRARY_DIR 中的其他文件保留不动。单词库先在 LIBRARY_DIR 里的工作文件夹
+中生成，完成后才移到原处：出错时 LIBRARY_DIR 保持原样。移动文件时中断的生成
+（崩溃、被终止、断电）由下一次对 LIBRARY_DIR 的 build、import-database 或
+repair 完成，之后单词库要么完全是旧的，要么完全是新的。程序正在使用该单词库
+时拒绝执行。
 
 选项：
   --password P   数据库密码（最多 20 个字符）；
@@ -1693,6 +1744,69 @@ LIBRARY_DIR 中的其他文件保留不动。单词库先在 LIBRARY_DIR 旁的�
                  摘要中会列出这些单词
   --help         显示本说明
 </translation>
+    </message>
+    <message>
+        <source>Usage: lexivox-library repair LIBRARY_DIR
+
+Scrambles the database file and every picture and recording that a run of
+the program which did not end left in clear form, and lists what it changed.
+A file&apos;s form is judged by its first bytes (database, JPEG, RIFF); files of
+any other content are left alone. Nothing else is changed.
+
+First it finishes a build or import-database that was stopped while it
+replaced the library: the library becomes wholly the new one (or wholly the
+old one, when the new one is not complete), and the work folder goes.
+
+Refused while the program runs on that library, and on a library that may
+not be written.
+
+Options:
+  --help   show this text
+</source>
+        <translation>用法：lexivox-library repair LIBRARY_DIR
+
+对异常结束的程序运行留下的未加扰的数据库文件以及每张图片和每段录音重新
+加扰，并列出所做的修改。文件的状态根据其开头的字节判断（数据库、JPEG、
+RIFF）；其他内容的文件保留不动。不做其他任何修改。
+
+它先完成替换单词库时中断的 build 或 import-database：单词库完全变成新的
+（新单词库不完整时则完全恢复为旧的），并删除工作文件夹。
+
+程序正在使用该单词库时，或单词库不允许写入时，拒绝执行。
+
+选项：
+  --help   显示本说明
+</translation>
+    </message>
+    <message>
+        <source>Usage: lexivox-library import-database LIBRARY_DIR FILE [--password P]
+
+Checks the edited database FILE as the program&apos;s start-up would and, when it
+has no errors, keeps the current database as dbEnglishword.mdb.bak
+(scrambled) and puts FILE&apos;s content in its place, scrambled, with one rename:
+the library never lacks a database. FILE itself is not changed. Refused while
+the program runs on that library.
+
+Options:
+  --password P   the database password; default: library/password of
+                 lexivox.ini in the library folder, then beside the program
+  --help         show this text
+</source>
+        <translation>用法：lexivox-library import-database LIBRARY_DIR FILE [--password P]
+
+像程序启动时一样检查编辑过的数据库 FILE；没有错误时，把当前数据库保存为
+dbEnglishword.mdb.bak（已加扰），并把 FILE 的内容加扰后以一次重命名放到原处：
+单词库始终有数据库。FILE 本身不做修改。程序正在使用该单词库时拒绝执行。
+
+选项：
+  --password P   数据库密码；默认：单词库文件夹中 lexivox.ini 的
+                 library/password，其次是程序自带的设置
+  --help         显示本说明
+</translation>
+    </message>
+    <message>
+        <source>this library is being replaced; run lexivox-library repair</source>
+        <translation>此单词库正在被替换；请运行 lexivox-library repair</translation>
     </message>
 </context>
 </TS>

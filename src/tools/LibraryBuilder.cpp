@@ -22,8 +22,10 @@
 #include "authoring/CheckSource.h"
 #include "authoring/CheckTextFit.h"
 #include "authoring/MediaConvert.h"
+#include "authoring/Replacement.h"
 #include "authoring/Speech.h"
 
+#include "folder/InstanceLock.h"
 #include "jet/Jet4Writer.h"
 #include "scrambler/LibraryFiles.h"
 
@@ -32,10 +34,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSettings>
 #include <QStringDecoder>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <future>
@@ -249,46 +251,6 @@ QStringList builtEntriesIn(const QString &library)
     return found;
 }
 
-// Moves the built entries into the library folder, setting aside what they
-// replace (also spellings that differ only in case, which the program would
-// otherwise find too). On a failure every move made is undone.
-Status moveIntoPlace(const QString &built, const QString &library, const QString &setAside)
-{
-    struct Move
-    {
-        QString from;
-        QString to;
-    };
-    std::vector<Move> done;
-    const auto undo = [&done] {
-        for (auto it = done.rbegin(); it != done.rend(); ++it)
-            QDir().rename(it->to, it->from);
-    };
-    const auto move = [&done](const QString &from, const QString &to) {
-        if (!QDir().rename(from, to))
-            return false;
-        done.push_back({from, to});
-        return true;
-    };
-
-    if (!QDir().mkpath(setAside))
-        return unwritable(tr("cannot create %1").arg(QDir::toNativeSeparators(setAside)));
-    for (const QString &name : builtEntriesIn(library)) {
-        if (!move(QDir(library).filePath(name), QDir(setAside).filePath(name))) {
-            undo();
-            return unwritable(
-                tr("cannot move %1 out of the way").arg(QDir::toNativeSeparators(QDir(library).filePath(name))));
-        }
-    }
-    for (const QString &entry : kBuiltEntries) {
-        if (!move(QDir(built).filePath(entry), QDir(library).filePath(entry))) {
-            undo();
-            return unwritable(tr("cannot move %1 into %2").arg(entry, QDir::toNativeSeparators(library)));
-        }
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 LibraryBuilder::LibraryBuilder(QString sourceFolder) : m_source(std::move(sourceFolder)) {}
@@ -314,7 +276,7 @@ Status LibraryBuilder::build(const QString &libraryFolder)
     // untouched source could not build again: it is not made to wait for the
     // disk.
     const QString library = QDir::cleanPath(QDir(libraryFolder).absolutePath());
-    const bool durable = !builtEntriesIn(library).isEmpty();
+    const bool durable = !builtEntriesIn(library).isEmpty() || layout::replacementUnfinished(library);
     authoring::MediaConversion conversion(m_options.shrinkPictures, durable);
     std::future<authoring::SourceMediaListing> listing = std::async(std::launch::async, [this, &conversion] {
         authoring::SourceMediaListing listed = authoring::listSourceMedia(m_source);
@@ -349,19 +311,38 @@ Status LibraryBuilder::build(const QString &libraryFolder)
     if (libraryInfo.exists() && !libraryInfo.isDir())
         return unwritable(
             QCoreApplication::translate("lexivox::tools", "%1 is not a folder").arg(QDir::toNativeSeparators(library)));
-    const QString parent = libraryInfo.absolutePath();
-    if (!QDir().mkpath(parent))
+    // The library is staged inside its own folder (one file system, and it
+    // goes where the folder goes), under the library's lock from here to the
+    // last move: neither the program nor another command of the tool uses the
+    // folder meanwhile.
+    const bool created = !libraryInfo.exists();
+    if (created && !QDir().mkpath(library))
         return unwritable(
-            QCoreApplication::translate("lexivox::tools", "cannot create %1").arg(QDir::toNativeSeparators(parent)));
-    // Beside the library folder, so that the final moves are renames on one file system.
-    QTemporaryDir work(QDir(parent).filePath(QStringLiteral(".%1-building-XXXXXX").arg(libraryInfo.fileName())));
-    if (!work.isValid())
-        return unwritable(QCoreApplication::translate("lexivox::tools", "cannot create a temporary folder in %1: %2")
-                              .arg(QDir::toNativeSeparators(parent), work.errorString()));
-    const QString built = work.filePath(QStringLiteral("library"));
-    if (!QDir().mkpath(built))
-        return unwritable(
-            QCoreApplication::translate("lexivox::tools", "cannot create %1").arg(QDir::toNativeSeparators(built)));
+            QCoreApplication::translate("lexivox::tools", "cannot create %1").arg(QDir::toNativeSeparators(library)));
+    bool replaced = false;
+    const auto dropCreated = qScopeGuard([&] {
+        if (created && !replaced)
+            QDir().rmdir(library);
+    });
+    folder::InstanceLock lock(library);
+    switch (lock.acquire()) {
+    case folder::InstanceLock::Result::HeldElsewhere:
+        return Error{ErrorKind::Refused,
+                     QCoreApplication::translate("lexivox::tools",
+                                                 "Lexivox or the tool is at work on the library in %1; let it end first")
+                         .arg(QDir::toNativeSeparators(library))};
+    case folder::InstanceLock::Result::Failed:
+        return unwritable(QCoreApplication::translate("lexivox::tools", "cannot write the lock file %1")
+                              .arg(QDir::toNativeSeparators(lock.lockFilePath())));
+    default:
+        break;
+    }
+    if (auto error = authoring::finishReplacement(library, &m_summary.finished))
+        return error;
+    authoring::LibraryReplacement replacement(library, durable);
+    if (auto error = replacement.prepare())
+        return error;
+    const QString built = replacement.stagingFolder();
 
     MediaWork mediaWork;
     if (auto error = prepareMediaWork(media, built, &mediaWork))
@@ -424,20 +405,9 @@ Status LibraryBuilder::build(const QString &libraryFolder)
         }
     }
 
-    const bool created = !libraryInfo.exists();
-    if (created && !QDir().mkpath(library))
-        return unwritable(
-            QCoreApplication::translate("lexivox::tools", "cannot create %1").arg(QDir::toNativeSeparators(library)));
-    if (auto error = moveIntoPlace(built, library, work.filePath(QStringLiteral("replaced")))) {
-        if (created)
-            QDir().rmdir(library);
+    if (auto error = replacement.replace(builtEntriesIn(library), kBuiltEntries))
         return error;
-    }
-    // The moves too are on the disk before the build says it is done.
-    if (durable) {
-        if (auto error = syncFolder(library))
-            return error;
-    }
+    replaced = true;
 
     m_summary.books = int(content.books.size());
     m_summary.units = content.unitTotal();

@@ -45,6 +45,7 @@ struct BuildSummary
     QString wordList;              // which word list, read in which encoding and separator, and why
     QStringList converted;         // "pictures/apple.png: PNG 800x600 converted to JPEG", ...
     QStringList spoken;            // English texts whose recording espeak-ng made
+    QStringList finished;          // what an interrupted earlier build or import had left, and what was done
 };
 
 class LibraryBuilder
@@ -63,9 +64,10 @@ public:
     void setProgress(BuildProgress progress) { m_progress = std::move(progress); }
 
     // Reads and checks the source (summary().report lists what was found; any
-    // error there and nothing is written), builds the library in a temporary folder
-    // beside `libraryFolder` and only then moves dbEnglishword.mdb, Pics/,
-    // voice/ and lexivox.ini into place. On an error `libraryFolder` is as it was.
+    // error there and nothing is written), builds the library in a work folder
+    // inside `libraryFolder` and only then moves dbEnglishword.mdb, Pics/,
+    // voice/ and lexivox.ini into place, all or nothing (authoring/Replacement.h).
+    // On an error `libraryFolder` is as it was.
     Status build(const QString &libraryFolder);
 
     const BuildSummary &summary() const { return m_summary; }

@@ -5,10 +5,12 @@
 #include "authoring/DatabaseTransfer.h"
 #include "authoring/Export.h"
 #include "authoring/Repair.h"
+#include "authoring/Replacement.h"
 #include "authoring/WordList.h"
 #include "authoring/WordSheet.h"
 #include "core/LibraryLayout.h"
 #include "core/ProgramFolders.h"
+#include "core/Replacement.h"
 #include "scrambler/LibraryFiles.h"
 #include "tools/LibraryBuilder.h"
 #include "tools/TableDump.h"
@@ -124,8 +126,11 @@ Errors stop the build: nothing is written. Warnings and notes do not.
 LIBRARY_DIR receives dbEnglishword.mdb, Pics/, voice/ (every file scrambled)
 and lexivox.ini with the library password (key library/password). Only these
 four are replaced; other files in LIBRARY_DIR stay. The library is built in a
-temporary folder beside LIBRARY_DIR and moved into place only when complete:
-on an error LIBRARY_DIR is left as it was.
+work folder inside LIBRARY_DIR and moved into place only when complete: on an
+error LIBRARY_DIR is left as it was. A build stopped while it moves the files
+(a crash, a kill, a power cut) is finished by the next build, import-database
+or repair on LIBRARY_DIR, which leave it wholly the old library or wholly the
+new one. Refused while the program runs on that library.
 
 Options:
   --password P   the database password (at most 20 characters);
@@ -171,6 +176,10 @@ Scrambles the database file and every picture and recording that a run of
 the program which did not end left in clear form, and lists what it changed.
 A file's form is judged by its first bytes (database, JPEG, RIFF); files of
 any other content are left alone. Nothing else is changed.
+
+First it finishes a build or import-database that was stopped while it
+replaced the library: the library becomes wholly the new one (or wholly the
+old one, when the new one is not complete), and the work folder goes.
 
 Refused while the program runs on that library, and on a library that may
 not be written.
@@ -236,8 +245,9 @@ const char *const kImportDatabaseHelp =
 
 Checks the edited database FILE as the program's start-up would and, when it
 has no errors, keeps the current database as dbEnglishword.mdb.bak
-(scrambled) and puts FILE's content in its place, scrambled. FILE itself is
-not changed. Refused while the program runs on that library.
+(scrambled) and puts FILE's content in its place, scrambled, with one rename:
+the library never lacks a database. FILE itself is not changed. Refused while
+the program runs on that library.
 
 Options:
   --password P   the database password; default: library/password of
@@ -439,6 +449,8 @@ int runBuild(const QCommandLineParser &parser, const QStringList &arguments, con
     const BuildSummary &summary = builder.summary();
     for (const QString &finding : summary.report.lines())
         err << finding << '\n';
+    for (const QString &line : summary.finished)
+        out << line << '\n';
     if (error)
         return failed(err, error->message);
     out << tr("Built %1: %2, %3, %4, %5, %6")
@@ -464,7 +476,11 @@ int runCheck(const QCommandLineParser &parser, const QString &folder, const Comm
     if (!QFileInfo(folder).isDir())
         return failed(err, tr("%1 is not a folder").arg(QDir::toNativeSeparators(folder)));
     authoring::CheckReport report;
-    if (!scrambler::LibraryFiles(folder).findFile(layout::kDatabaseFileName).isEmpty()) {
+    // A folder that an interrupted build or import left half replaced, or
+    // without its database, is a library folder too.
+    const authoring::ReplacementState replacement = authoring::inspectReplacement(folder);
+    if (!scrambler::LibraryFiles(folder).findFile(layout::kDatabaseFileName).isEmpty() ||
+        replacement.kind != authoring::ReplacementState::Kind::None || !replacement.earlierWork.isEmpty()) {
         out << tr("%1 is a library folder").arg(QDir::toNativeSeparators(folder)) << '\n';
         const Access access = accessFor(parser, folder);
         authoring::checkLibraryFolder(folder, access.password, access.jet3CodePage, report);
@@ -497,9 +513,13 @@ int runCheck(const QCommandLineParser &parser, const QString &folder, const Comm
 int runRepair(const QString &folder, QTextStream &out, QTextStream &err)
 {
     QStringList changed;
-    if (auto error = authoring::repairLibrary(folder, &changed))
+    QStringList finished;
+    const auto error = authoring::repairLibrary(folder, &changed, &finished);
+    for (const QString &line : finished)
+        out << line << '\n';
+    if (error)
         return failed(err, error->message);
-    if (changed.isEmpty())
+    if (changed.isEmpty() && finished.isEmpty())
         out << tr("Nothing to repair: every file of %1 is scrambled").arg(QDir::toNativeSeparators(folder)) << '\n';
     for (const QString &file : changed)
         out << tr("scrambled %1").arg(file) << '\n';
@@ -582,10 +602,13 @@ int runImportDatabase(const QCommandLineParser &parser, const QStringList &argum
     const Access access = accessFor(parser, arguments[0]);
     authoring::CheckReport report;
     QStringList changed;
-    const auto error =
-        authoring::importDatabase(arguments[0], arguments[1], access.password, access.jet3CodePage, report, &changed);
+    QStringList finished;
+    const auto error = authoring::importDatabase(arguments[0], arguments[1], access.password, access.jet3CodePage,
+                                                 report, &changed, &finished);
     for (const QString &line : report.lines())
         err << line << '\n';
+    for (const QString &line : finished)
+        out << line << '\n';
     if (error)
         return failed(err, error->message);
     for (const QString &file : changed)
@@ -651,6 +674,12 @@ int runLibraryTool(const QStringList &arguments, QTextStream &out, QTextStream &
             command);
 
     const QString name = first;
+    // Half of two libraries is neither read nor written; check says what is
+    // there, and build, repair and import-database finish it.
+    const bool readsLibrary = name == QLatin1String("export") || name == QLatin1String("export-database") ||
+                              name == QLatin1String("sheet");
+    if (readsLibrary && layout::replacementUnfinished(positional[0]))
+        return failed(err, tr("this library is being replaced; run lexivox-library repair"));
     if (name == QLatin1String("build"))
         return runBuild(parser, positional, *command, out, err);
     if (name == QLatin1String("check"))

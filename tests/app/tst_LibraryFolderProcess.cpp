@@ -1,5 +1,6 @@
 // The lexivox program run as a separate process on a library folder that is
 // renamed while it runs, and on libraries it may not write.
+#include "core/Replacement.h"
 #include "support/BindMount.h"
 #include "support/Checked.h"
 #include "support/LibraryFixture.h"
@@ -98,6 +99,8 @@ private slots:
     void foundClearOnAReadOnlyFolder();
     void readOnlyMount();
     void folderOfAnotherUser();
+    void halfReplacedLibraryIsLeftAlone_data();
+    void halfReplacedLibraryIsLeftAlone();
 };
 
 void TestLibraryFolderProcess::renamedFolderGetsEveryFileBack()
@@ -322,6 +325,48 @@ void TestLibraryFolderProcess::folderOfAnotherUser()
     said += lexivox.readAllStandardError();
     QCOMPARE(lexivox.exitStatus(), QProcess::NormalExit);
     QVERIFY2(lexivox.exitCode() == 0, said.constData());
+    QVERIFY(fullSnapshot(folder) == atRest);
+}
+
+void TestLibraryFolderProcess::halfReplacedLibraryIsLeftAlone_data()
+{
+    QTest::addColumn<bool>("databaseAside"); // the build had set the old database aside when it stopped
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("in place") << false << false;
+    QTest::newRow("in place, the database set aside") << true << false;
+    QTest::newRow("read-only by the setting") << false << true;
+    QTest::newRow("read-only, the database set aside") << true << true;
+}
+
+void TestLibraryFolderProcess::halfReplacedLibraryIsLeftAlone()
+{
+    QFETCH(bool, databaseAside);
+    QFETCH(bool, readOnly);
+    QTemporaryDir root;
+    const QString folder = root.filePath(u"library"_s);
+    QVERIFY(!threeWords().write(folder));
+    if (readOnly)
+        CHECKED(testsupport::setReadOnlySetting(folder, true));
+    // What a build over the library leaves when it is stopped among its moves.
+    const QDir work(QDir(folder).filePath(layout::kReplacementWorkFolder));
+    QVERIFY(work.mkpath(u"old"_s) && work.mkpath(u"new"_s));
+    if (databaseAside)
+        QVERIFY(QDir().rename(QDir(folder).filePath(layout::kDatabaseFileName),
+                              work.filePath(u"old/"_s + layout::kDatabaseFileName)));
+    QFile record(QDir(folder).filePath(layout::kReplacementRecord));
+    QVERIFY(record.open(QIODevice::WriteOnly));
+    record.close();
+    CHECKED(ageFiles(folder));
+    const auto atRest = fullSnapshot(folder);
+
+    QProcess lexivox;
+    CHECKED(startLexivox(lexivox, folder, {u"--verbose"_s}));
+    QByteArray said;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        (said += lexivox.readAllStandardError()).contains("this library is being replaced; run lexivox-library repair"),
+        said.constData(), kWait);
+    CHECKED(endAndExpect(lexivox, 1, &said));
+    QVERIFY2(!said.contains("no word library") && !said.contains("studying"), said.constData());
     QVERIFY(fullSnapshot(folder) == atRest);
 }
 

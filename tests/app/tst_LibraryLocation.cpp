@@ -1,6 +1,7 @@
 #include "app/LibraryLocation.h"
 #include "app/Program.h"
 #include "core/LibraryLayout.h"
+#include "core/Replacement.h"
 #include "i18n/Translations.h"
 
 #include <QAbstractButton>
@@ -87,6 +88,9 @@ void TestLibraryLocation::lookupOrder_data()
     QTest::newRow("beside the executable first")  << s("-")                 << both                            << int(Kind::Found)     << s("program");
     QTest::newRow("then the user's library")      << s("-")                 << words("user")             << int(Kind::Found)     << s("user");
     QTest::newRow("else the chooser")             << s("-")                 << words("")                   << int(Kind::Choose)    << s("");
+    // A library that the tool was replacing when it stopped is one, its database moved aside or not.
+    QTest::newRow("argument being replaced")      << s("given")             << words("given~")             << int(Kind::Found)     << s("given");
+    QTest::newRow("beside, being replaced")       << s("-")                 << words("program~ user")      << int(Kind::Found)     << s("program");
     // clang-format on
 }
 
@@ -102,8 +106,17 @@ void TestLibraryLocation::lookupOrder()
     QVERIFY(root.mkpath(QStringLiteral("user")));
     QFile settings(root.filePath(QStringLiteral("program/lexivox.ini")));
     QVERIFY(settings.open(QIODevice::WriteOnly));
-    for (const QString &library : libraries)
-        QVERIFY(makeLibrary(root.filePath(library)));
+    for (const QString &library : libraries) {
+        // NAME~: only the record of a replacement under way.
+        if (!library.endsWith(u'~')) {
+            QVERIFY(makeLibrary(root.filePath(library)));
+            continue;
+        }
+        const QString folder = root.filePath(library.chopped(1));
+        QVERIFY(QDir().mkpath(folder));
+        QFile record(QDir(folder).filePath(layout::kReplacementRecord));
+        QVERIFY(record.open(QIODevice::WriteOnly));
+    }
 
     const std::optional<QString> given =
         argument == QLatin1String("-") ? std::nullopt : std::optional<QString>(root.filePath(argument));
