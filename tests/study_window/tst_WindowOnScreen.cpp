@@ -129,7 +129,9 @@ void WindowOnScreenTest::singleLineTextKeepsItsInk()
     audio::RecordingAudioDevice device;
     FormMain form(library, device);
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // A loaded machine with several X servers and window managers may take
+    // well over the default five seconds to map and expose the first window.
+    QVERIFY(QTest::qWaitForWindowExposed(&form, 60000));
     auto *widget = form.findChild<QLabel *>(label);
     QVERIFY(widget);
     widget->setText(text);

@@ -34,10 +34,12 @@ if $wm; then
     openbox >/dev/null 2>&1 &
     pids+=("$!")
     # The window manager is running once it has claimed the screen.
-    for _ in $(seq 100); do
-        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then break; fi
+    wm_up=false
+    for _ in $(seq 300); do
+        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then wm_up=true; break; fi
         sleep 0.1
     done
+    $wm_up || { echo "with-xvfb.sh: openbox did not claim the screen in 30 s" >&2; exit 1; }
 fi
 
 status=0
