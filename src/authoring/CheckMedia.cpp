@@ -6,6 +6,7 @@
 
 #include "audio/WaveAudioDevice.h"
 #include "core/LibraryLayout.h"
+#include "folder/FolderIndex.h"
 #include "scrambler/LibraryFiles.h"
 
 #include <QBuffer>
@@ -173,8 +174,29 @@ MediaMatch matchType(const Texts &texts, const QString &folder, FolderKind kind,
     }
 
     std::optional<scrambler::LibraryFiles> files;
-    if (kind == FolderKind::Library)
+    // A library's files as the program resolves a text to them: the media
+    // folder it finds, and in it the first name in code-point order of those
+    // that fold alike. Read from the listing when the program finds the
+    // folder that was listed (else asked of the folder word by word).
+    QHash<QString, QString> firstSpelling; // case-folded name -> the name the program takes
+    bool fromListing = false;
+    if (kind == FolderKind::Library) {
         files.emplace(folder);
+        const folder::LibraryFolder *handle = files->folder();
+        fromListing = mediaFolder.isEmpty() ||
+                      (handle && folder::findEntry(*handle, {}, type.libraryFolder, folder::EntryKind::Folder,
+                                                   folder::Spelling::ExactFirst) == QFileInfo(mediaFolder).fileName());
+        if (fromListing && !mediaFolder.isEmpty()) {
+            for (const QString &name : std::as_const(match.names)) {
+                auto first = firstSpelling.find(name.toCaseFolded());
+                if (first == firstSpelling.end())
+                    firstSpelling.insert(name.toCaseFolded(), name);
+                else if (folder::codePointLess(name, *first))
+                    *first = name;
+            }
+        }
+    }
+    const QString foldedExtension = type.extension.toCaseFolded();
     // A source's media may come in any format the build converts, as
     // <english>.<suffix>.
     const QStringList suffixes = type.picture ? pictureSourceSuffixes() : recordingSourceSuffixes();
@@ -183,7 +205,9 @@ MediaMatch matchType(const Texts &texts, const QString &folder, FolderKind kind,
     for (std::size_t i = 0; i < texts.ordered.size(); ++i) {
         const auto &[folded, place] = texts.ordered[i];
         MediaMatch::Taken &taken = match.taken[i];
-        if (kind == FolderKind::Library) {
+        if (kind == FolderKind::Library && fromListing) {
+            taken.chosen = firstSpelling.value(folded + foldedExtension);
+        } else if (kind == FolderKind::Library) {
             // The file the program itself resolves the text to.
             const QString found =
                 type.picture ? files->findWordPicture(place.english) : files->findWordVoice(place.english);
