@@ -273,7 +273,7 @@ std::optional<GroupedRows> readGrouped(const QString &table, const QString &conn
 } // namespace
 
 LibraryReading readDatabase(const QByteArray &clearBytes, const QString &shownName, const QString &password,
-                            int jet3CodePage, CheckReport &report)
+                            int jet3CodePage, CheckReport &report, const LibraryPart &part)
 {
     LibraryReading reading;
     reading.database = clearBytes;
@@ -394,14 +394,20 @@ LibraryReading readDatabase(const QByteArray &clearBytes, const QString &shownNa
     // once and grouped by unit (books that name one word table one after the
     // other share the read). A table that cannot be read so is read query by
     // query, as the program does, which reports what stops it.
-    const std::optional<GroupedRows> unitRows =
-        readGrouped(kUnitTable, connection, options, schema::kUnitBookId, {schema::kUnitId, schema::kUnitCaption});
+    // A part of the library: its book's units and the part's words through
+    // the program's own queries when one unit is asked for.
+    const std::optional<GroupedRows> unitRows = part.book > 0
+                                                    ? std::nullopt
+                                                    : readGrouped(kUnitTable, connection, options, schema::kUnitBookId,
+                                                                  {schema::kUnitId, schema::kUnitCaption});
     const auto units = jet::createRecordsetWith(options);
     const auto words = jet::createRecordsetWith(options);
     QString groupedTable;
     std::optional<GroupedRows> wordRows;
     for (std::size_t b = 0; b < reading.content.books.size(); ++b) {
         const int bookNumber = int(b + 1);
+        if (part.book > 0 && bookNumber != part.book)
+            continue;
         ContentBook &bookEntry = reading.content.books[b];
         const QString bookPlace = tr("book %1 %2").arg(bookNumber).arg(quotedText(bookEntry.name));
         int unitRow = 0;
@@ -432,7 +438,7 @@ LibraryReading readDatabase(const QByteArray &clearBytes, const QString &shownNa
                        tr("BookFeature names the word table %1, which does not exist").arg(quotedText(table)));
             continue;
         }
-        if (groupedTable.isEmpty() || !jet::sameNameIgnoringAsciiCase(groupedTable, table)) {
+        if (part.unit == 0 && (groupedTable.isEmpty() || !jet::sameNameIgnoringAsciiCase(groupedTable, table))) {
             groupedTable = table;
             wordRows.reset(); // the last book's words go before this book's are read
             wordRows = readGrouped(table, connection, options, schema::kWordUnitId,
@@ -440,6 +446,8 @@ LibraryReading readDatabase(const QByteArray &clearBytes, const QString &shownNa
         }
         for (std::size_t u = 0; u < bookEntry.units.size(); ++u) {
             const int unitNumber = int(u + 1);
+            if ((part.unit > 0 && unitNumber != part.unit) || unitNumber < part.fromUnit)
+                continue;
             ContentUnit &unitEntry = bookEntry.units[u];
             const QString unitPlace =
                 tr("%1, unit %2 %3").arg(bookPlace).arg(unitNumber).arg(quotedText(unitEntry.caption));
@@ -494,7 +502,8 @@ LibraryReading readDatabase(const QByteArray &clearBytes, const QString &shownNa
     return reading;
 }
 
-LibraryReading readLibrary(const QString &libraryFolder, const QString &password, int jet3CodePage, CheckReport &report)
+LibraryReading readLibrary(const QString &libraryFolder, const QString &password, int jet3CodePage, CheckReport &report,
+                           const LibraryPart &part)
 {
     const QString path = scrambler::LibraryFiles(libraryFolder).findFile(layout::kDatabaseFileName);
     if (path.isEmpty()) {
@@ -513,7 +522,7 @@ LibraryReading readLibrary(const QString &libraryFolder, const QString &password
     if (form == scrambler::DetectedForm::Clear)
         report.add(Level::Warning, QStringLiteral("left-clear"), shown,
                    tr("lies in clear form, as a run that did not end left it"), tr("run lexivox-library repair"));
-    LibraryReading reading = readDatabase(bytes, shown, password, jet3CodePage, report);
+    LibraryReading reading = readDatabase(bytes, shown, password, jet3CodePage, report, part);
     reading.databasePath = path;
     return reading;
 }

@@ -33,14 +33,25 @@ struct LibraryReading
     QStringList unusedBookRows;
 };
 
+// The part of a library whose units and words a reading takes: all of it, or
+// book `book` (1-based) alone, with its unit `unit` only or its units from
+// `fromUnit` on. The other books are named, with no units; the book's other
+// units have no words. Findings are those of the part.
+struct LibraryPart
+{
+    int book = 0; // 0: the whole library
+    int unit = 0;
+    int fromUnit = 0;
+};
+
 // Reads the database of `libraryFolder` with `password`; every problem goes to
 // `report` with the place it is in (table, row, column; book, unit, word).
-LibraryReading readLibrary(const QString &libraryFolder, const QString &password, int jet3CodePage,
-                           CheckReport &report);
+LibraryReading readLibrary(const QString &libraryFolder, const QString &password, int jet3CodePage, CheckReport &report,
+                           const LibraryPart &part = {});
 
 // Reads database bytes (clear form) as readLibrary does; `shownName` names them in messages.
 LibraryReading readDatabase(const QByteArray &clearBytes, const QString &shownName, const QString &password,
-                            int jet3CodePage, CheckReport &report);
+                            int jet3CodePage, CheckReport &report, const LibraryPart &part = {});
 
 // Everything `check` reports for a library folder: the database as above, the
 // words, their media and files left clear.

@@ -141,7 +141,9 @@ Status exportLibrary(const QString &libraryFolder, const QString &sourceFolder, 
         return Error{ErrorKind::MissingFile, tr("%1 is not a folder").arg(shown(libraryFolder))};
 
     CheckReport readReport;
-    LibraryReading reading = readLibrary(libraryFolder, options.password, options.jet3CodePage, readReport);
+    // Only the part exported is read.
+    const LibraryPart part{options.book.value_or(0), options.unit.value_or(0), options.fromUnit.value_or(0)};
+    LibraryReading reading = readLibrary(libraryFolder, options.password, options.jet3CodePage, readReport, part);
     // The library's own problems are check's business; what stops the reading stops the export.
     if (!reading.opened) {
         report.append(readReport);

@@ -185,7 +185,9 @@ Status writeWordSheet(const LibraryContent &content, const PictureSource &pictur
 Status writeLibrarySheet(const QString &libraryFolder, const QString &password, int jet3CodePage,
                          const SheetOptions &options, const QString &pdfPath, CheckReport &report, int *pages)
 {
-    const LibraryReading reading = readLibrary(libraryFolder, password, jet3CodePage, report);
+    // Only the part printed is read: a unit's sheet reads that unit's words alone.
+    const LibraryReading reading =
+        readLibrary(libraryFolder, password, jet3CodePage, report, LibraryPart{options.book, options.unit, 0});
     if (!reading.opened || report.hasErrors())
         return Error{ErrorKind::BadData,
                      tr("%1 cannot be read as a library").arg(QDir::toNativeSeparators(libraryFolder))};

@@ -396,6 +396,7 @@ void TestCheck::libraryContent_data()
     QTest::addColumn<Alter>("alter");
     QTest::addColumn<QStringList>("content");
     QTest::addColumn<QStringList>("findings");
+    QTest::addColumn<QList<int>>("part"); // book, unit, from unit; empty: the whole library
 
     using testsupport::FixtureBook;
     const std::vector<FixtureBook> two{
@@ -413,12 +414,12 @@ void TestCheck::libraryContent_data()
     QTest::newRow("as written")
         << two << Alter([](LibraryFixture &) {})
         << QStringList{s("1 First / U1: apple banana"), s("1 First / U2: cherry"), s("2 Second / U1: pear")}
-        << QStringList{};
+        << QStringList{} << QList<int>{};
     // A unit is its book's rows in the file's order, whatever their UnitID.
     QTest::newRow("rows in reverse order")
         << two << Alter([&](LibraryFixture &f) { reversed("UnitTable")(f); reversed("Book1Words")(f); })
         << QStringList{s("1 First / U2: banana apple"), s("1 First / U1: cherry"), s("2 Second / U1: pear")}
-        << QStringList{};
+        << QStringList{} << QList<int>{};
     QTest::newRow("unit numbers no unit has")
         << two << Alter([](LibraryFixture &f) {
                testsupport::setValue(*f.table(s("Book1Words")), 0, s("UnitID"), QVariant());
@@ -426,7 +427,7 @@ void TestCheck::libraryContent_data()
            })
         << QStringList{s("1 First / U1: banana"), s("1 First / U2: "), s("2 Second / U1: pear")}
         << QStringList{s("warning: book 1 \"First\", unit 2 \"U2\": has no words; choosing it shows an empty word "
-                         "area")};
+                         "area")} << QList<int>{};
     // A table the one read cannot group is read query by query, as the program does.
     QTest::newRow("unit numbers as texts")
         << two << Alter([](LibraryFixture &f) {
@@ -437,7 +438,7 @@ void TestCheck::libraryContent_data()
            })
         << QStringList{s("1 First / U1: "), s("1 First / U2: "), s("2 Second / U1: pear")}
         << QStringList{s("error: book 1 \"First\": cannot read Book1Words: Column UnitID of table Book1Words in "
-                         "dbEnglishword.mdb holds no numbers and cannot be compared with 1")};
+                         "dbEnglishword.mdb holds no numbers and cannot be compared with 1")} << QList<int>{};
     // Books that share a word table see the same rows for the same unit number.
     QTest::newRow("a word table shared by books apart")
         << std::vector<FixtureBook>{{s("A"), {{s("U1"), {{s("one"), s("一")}}}}, s("Shared")},
@@ -445,7 +446,15 @@ void TestCheck::libraryContent_data()
                                     {s("C"), {{s("U1"), {{s("three"), s("三")}}}}, s("Shared")}}
         << Alter([](LibraryFixture &) {})
         << QStringList{s("1 A / U1: one three"), s("2 B / U1: two"), s("3 C / U1: one three")}
-        << QStringList{};
+        << QStringList{} << QList<int>{};
+    // A part: its book's units, and words for the part's units only; the other
+    // book's broken table is never read.
+    QTest::newRow("one unit of one book")
+        << two << Alter([](LibraryFixture &f) { f.removeTable(s("Book2Words")); })
+        << QStringList{s("1 First / U1: "), s("1 First / U2: cherry")} << QStringList{} << QList<int>{1, 2, 0};
+    QTest::newRow("a book from its second unit")
+        << two << Alter([](LibraryFixture &f) { f.removeTable(s("Book2Words")); })
+        << QStringList{s("1 First / U1: "), s("1 First / U2: cherry")} << QStringList{} << QList<int>{1, 0, 2};
     // clang-format on
 }
 
@@ -459,13 +468,15 @@ void TestCheck::libraryContent()
     QFETCH(Alter, alter);
     QFETCH(QStringList, content);
     QFETCH(QStringList, findings);
+    QFETCH(QList<int>, part);
     LibraryFixture fixture = LibraryFixture::fromBooks(books);
     alter(fixture);
     QTemporaryDir folder;
     const auto written = fixture.write(folder.path());
     QVERIFY2(!written, written ? qPrintable(*written) : "");
     CheckReport report;
-    const LibraryReading reading = readLibrary(folder.path(), testsupport::kFixturePassword, 0, report);
+    const LibraryPart read = part.isEmpty() ? LibraryPart{} : LibraryPart{part[0], part[1], part[2]};
+    const LibraryReading reading = readLibrary(folder.path(), testsupport::kFixturePassword, 0, report, read);
     QVERIFY(reading.opened);
     if (contentLines(reading.content) != content || report.lines() != findings)
         qDebug().noquote() << contentLines(reading.content).join(u'\n') << report.lines().join(u'\n');
