@@ -16,12 +16,12 @@
 #include "PlainPages.h"
 #include "PlainScan.h"
 #include "ShownProbe.h"
-#include "app/LibrarySettings.h"
 #include "app/StudySession.h"
 #include "audio/WaveAudioDevice.h"
 #include "core/LibraryLayout.h"
 #include "folder/LibraryAccess.h"
 #include "folder/LibraryFolder.h"
+#include "folder/SettingsFile.h"
 #include "jet/ConnectionString.h"
 #include "jet/Recordset.h"
 #include "library/WordLibrary.h"
@@ -118,8 +118,8 @@ struct StudyFixture
         : device(audio::createSdlAudioDevice([this](const QVariant &fileName) {
               return library.recordingBytes(fileName.value<folder::WordMedia>());
           })),
-          library(openFolder(folder), mode, app::readLibraryPassword(folder, folder)), window(library, *device),
-          session(window)
+          library(openFolder(folder), mode, folder::readLibrarySettings(folder, folder).password.value_or(QString())),
+          window(library, *device), session(window)
     {
         if (const auto failure = session.load()) {
             error = failure->message;
@@ -619,7 +619,7 @@ void watchedFromOutside(benchmark::State &state, const std::vector<Watched> &wat
 QString writeSameContent(const QString &library, const QString &folder, const QString &name)
 {
     library::WordLibrary words(openFolder(library), folder::AccessMode::ReadOnly,
-                               app::readLibraryPassword(library, library));
+                               folder::readLibrarySettings(library, library).password.value_or(QString()));
     if (auto error = words.openLibrary())
         return u"error: "_s + error->message;
     const qint16 book = std::max<qint16>(words.currentBook(), 1);
@@ -672,7 +672,7 @@ DumpSetup prepareDump(const QString &library)
     static QTemporaryDir folder;
     DumpSetup setup;
     setup.database = folder.filePath(layout::kDatabaseFileName);
-    setup.password = app::readLibraryPassword(library, library);
+    setup.password = folder::readLibrarySettings(library, library).password.value_or(QString());
     QFile::remove(setup.database);
     if (!folder.isValid() || !QFile::copy(QDir(library).filePath(layout::kDatabaseFileName), setup.database) ||
         !scrambler::flipPath(setup.database, scrambler::Form::Clear).ok()) {

@@ -3,7 +3,6 @@
 #include "core/Replacement.h"
 
 #include "app/LibraryLocation.h"
-#include "app/LibrarySettings.h"
 #include "app/MediaRecovery.h"
 #include "app/StudySession.h"
 #include "app/TerminationSignals.h"
@@ -11,6 +10,7 @@
 #include "folder/InstanceLock.h"
 #include "folder/LibraryAccess.h"
 #include "folder/LibraryFolder.h"
+#include "folder/SettingsFile.h"
 #include "i18n/Translations.h"
 #include "library/WordLibrary.h"
 #include "scrambler/LibraryFiles.h"
@@ -295,10 +295,13 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
         return 1;
     }
     bool replacing = false;
+    // lexivox.ini, read once for the run: the library's own, then the installed one.
+    const folder::LibrarySettings settings = folder::readLibrarySettings(*folder, settingsFolder);
     // What costs little is decided here; the files of media folders of many
     // thousands are looked at once the window has come up.
     folder::AccessOptions heldOptions = accessOptions;
     heldOptions.heldUntilReleased = true;
+    heldOptions.settings = settings;
     auto check = std::make_unique<folder::AccessCheck>(*folder, heldOptions);
     std::optional<folder::AccessDecision> access = check->decision();
     const bool decidedAtOnce = access.has_value();
@@ -386,8 +389,8 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
     const folder::AccessMode mode = access ? access->mode : folder::AccessMode::Pending;
 
     study_window::FormMain::installFontSubstitutions();
-    library::WordLibrary wordLibrary(folder, mode, readLibraryPassword(libraryFolder, settingsFolder));
-    wordLibrary.setJet3CodePage(readLibraryCodePage(libraryFolder, settingsFolder));
+    library::WordLibrary wordLibrary(folder, mode, settings.password.value_or(QString()));
+    wordLibrary.setJet3CodePage(settings.jet3CodePage);
     // Nothing else reaches the library until the session's load has taken
     // the result, and it is not destroyed before.
     opening.open(wordLibrary, lockOnOpening ? std::function<bool()>(takeLock) : nullptr);

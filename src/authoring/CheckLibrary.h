@@ -17,7 +17,7 @@ namespace lexivox::authoring {
 
 // The settings of lexivox.ini, read by the same code as the program's: the
 // library folder's file first, then the one beside the executable.
-using folder::LibrarySettingsFile;
+using folder::LibrarySettings;
 using folder::readLibrarySettings;
 
 struct LibraryReading

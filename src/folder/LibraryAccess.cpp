@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 
 #include <algorithm>
 #include <atomic>
@@ -34,26 +33,23 @@ QString shown(const LibraryFolder &folder, const QString &name)
 // The library/readOnly setting as people write it: true, yes, on or 1 say
 // read-only, false, no, off or 0 (or no setting) in place; anything else is
 // taken as read-only, the side on which nothing can be lost. Empty: in place.
-std::optional<QString> readOnlySetting(const LibraryFolder &folder)
+std::optional<QString> readOnlySetting(const LibraryFolder &folder, const LibrarySettings &settings)
 {
-    const QString settings = findEntry(folder, {}, layout::kSettingsFileName, EntryKind::File, Spelling::ExactFirst);
-    if (settings.isEmpty())
+    if (!settings.readOnly)
         return std::nullopt;
-    const QSettings ini(folder.readerPath(settings), QSettings::IniFormat);
-    const QVariant value = ini.value(QStringLiteral("library/readOnly"));
-    if (!value.isValid())
-        return std::nullopt;
-    const QString text = value.toString().trimmed().toLower();
+    const QString &value = *settings.readOnly;
+    const QString text = value.trimmed().toLower();
     for (const char *no : {"false", "no", "off", "0", ""}) {
         if (text == QLatin1String(no))
             return std::nullopt;
     }
+    const QString file = shown(folder, settings.libraryFile);
     for (const char *yes : {"true", "yes", "on", "1"}) {
         if (text == QLatin1String(yes))
-            return QStringLiteral("%1 says library/readOnly=%2").arg(shown(folder, settings), value.toString());
+            return QStringLiteral("%1 says library/readOnly=%2").arg(file, value);
     }
     return QStringLiteral("%1 says library/readOnly=%2, which is neither true nor false: read-only to be safe")
-        .arg(shown(folder, settings), value.toString());
+        .arg(file, value);
 }
 
 // A file found not writable: `name` relative to the library folder.
@@ -142,7 +138,8 @@ AccessCheck::AccessCheck(const LibraryFolder &folder, AccessOptions options)
 
 std::optional<AccessDecision> AccessCheck::Work::checkAtOnce()
 {
-    if (auto reason = readOnlySetting(folder))
+    const LibrarySettings settings = options.settings ? *options.settings : readLibrarySettings(folder, {});
+    if (auto reason = readOnlySetting(folder, settings))
         return readOnly(*reason);
     if (folder.onReadOnlyMount())
         return readOnly(QStringLiteral("%1 is on a file system mounted read-only").arg(shown(folder, {})));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "folder/SettingsFile.h"
+
 #include <QString>
 
 #include <atomic>
@@ -45,6 +47,9 @@ struct AccessOptions
     // wait(), or a lookup that waits for one of their indexes): a run's
     // window comes up first, without that work beside it.
     bool heldUntilReleased = false;
+    // The library's settings as the run read them; without them the check
+    // reads the library's own lexivox.ini itself.
+    std::optional<LibrarySettings> settings;
 };
 
 // Decides once, at start and without writing, how a library may be used. It is

@@ -404,7 +404,7 @@ struct Access
 
 Access accessFor(const QCommandLineParser &parser, const QString &folder)
 {
-    const authoring::LibrarySettingsFile settings =
+    const authoring::LibrarySettings settings =
         authoring::readLibrarySettings(folder, layout::programDataFolder(QCoreApplication::applicationDirPath()));
     Access access;
     access.password = parser.isSet(QStringLiteral("password")) ? parser.value(QStringLiteral("password"))

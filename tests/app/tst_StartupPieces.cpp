@@ -1,8 +1,9 @@
-#include "app/LibrarySettings.h"
 #include "app/MediaRecovery.h"
 #include "app/TerminationSignals.h"
 #include "core/LibraryLayout.h"
 #include "folder/InstanceLock.h"
+#include "folder/LibraryFolder.h"
+#include "folder/SettingsFile.h"
 #include "support/Checked.h"
 #include "support/LibraryFixture.h"
 
@@ -24,12 +25,23 @@ using testsupport::makeWav;
 using testsupport::readBytes;
 using testsupport::writeBytes;
 using DetectedForm = scrambler::DetectedForm;
+using namespace Qt::StringLiterals;
 
 namespace {
 
-void writeSettings(const QString &folder, const QByteArray &lines)
+void writeSettings(const QString &folder, const QByteArray &lines, const QString &name = layout::kSettingsFileName)
 {
-    QVERIFY(writeBytes(QDir(folder).filePath(layout::kSettingsFileName), lines));
+    QVERIFY(writeBytes(QDir(folder).filePath(name), lines));
+}
+
+// The settings of the library in `library` with the installed file in `program`,
+// read as a run reads them: through the library folder's handle.
+folder::LibrarySettings settingsOf(const QString &library, const QString &program)
+{
+    auto opened = folder::LibraryFolder::open(library);
+    if (!opened)
+        return {};
+    return folder::readLibrarySettings(*opened.value(), program);
 }
 
 QByteArray scrambledCopy(QByteArray bytes)
@@ -50,6 +62,8 @@ private slots:
     void passwordLookup();
     void codePageLookup_data();
     void codePageLookup();
+    void readOnlyOnlyFromTheLibrary_data();
+    void readOnlyOnlyFromTheLibrary();
     void lockIsPerLibraryAndOutsideIt();
     void lockLeftByADeadCopyIsTakenOver();
     void recoveryScramblesOnlyClearMedia();
@@ -85,7 +99,9 @@ void TestStartupPieces::passwordLookup()
         CHECKED(writeSettings(library.path(), inLibrary));
     if (!besideProgram.isEmpty())
         CHECKED(writeSettings(program.path(), besideProgram));
-    QCOMPARE(readLibraryPassword(library.path(), program.path()), expected);
+    QCOMPARE(settingsOf(library.path(), program.path()).password.value_or(QString()), expected);
+    // The tool names the library by its path and reads the same.
+    QCOMPARE(folder::readLibrarySettings(library.path(), program.path()).password.value_or(QString()), expected);
 }
 
 void TestStartupPieces::codePageLookup_data()
@@ -116,7 +132,50 @@ void TestStartupPieces::codePageLookup()
         CHECKED(writeSettings(library.path(), inLibrary));
     if (!besideProgram.isEmpty())
         CHECKED(writeSettings(program.path(), besideProgram));
-    QCOMPARE(readLibraryCodePage(library.path(), program.path()), expected);
+    QCOMPARE(settingsOf(library.path(), program.path()).jet3CodePage, expected);
+}
+
+void TestStartupPieces::readOnlyOnlyFromTheLibrary_data()
+{
+    QTest::addColumn<QString>("libraryFile"); // empty: the library has none
+    QTest::addColumn<QByteArray>("inLibrary");
+    QTest::addColumn<QByteArray>("besideProgram");
+    QTest::addColumn<QString>("readOnly"); // empty: no setting
+    QTest::addColumn<QString>("password");
+
+    const QString ini = layout::kSettingsFileName;
+    QTest::newRow("library's own file") << ini << QByteArray("[library]\nreadOnly=true\n")
+                                        << QByteArray("[library]\npassword=beside\n") << u"true"_s << u"beside"_s;
+    QTest::newRow("never the installed file")
+        << QString() << QByteArray() << QByteArray("[library]\nreadOnly=true\npassword=beside\n") << QString()
+        << u"beside"_s;
+    QTest::newRow("installed file's key, library's file without it")
+        << ini << QByteArray("[library]\npassword=mine\n") << QByteArray("[library]\nreadOnly=true\n") << QString()
+        << u"mine"_s;
+    // The library's file is found as the access check always found it: by
+    // its name without regard to letter case.
+    QTest::newRow("library's file in another letter case")
+        << u"LEXIVOX.INI"_s << QByteArray("[library]\nreadOnly=yes\npassword=upper\n") << QByteArray() << u"yes"_s
+        << u"upper"_s;
+}
+
+void TestStartupPieces::readOnlyOnlyFromTheLibrary()
+{
+    QFETCH(QString, libraryFile);
+    QFETCH(QByteArray, inLibrary);
+    QFETCH(QByteArray, besideProgram);
+    QFETCH(QString, readOnly);
+    QFETCH(QString, password);
+    QTemporaryDir library;
+    QTemporaryDir program;
+    if (!libraryFile.isEmpty())
+        CHECKED(writeSettings(library.path(), inLibrary, libraryFile));
+    if (!besideProgram.isEmpty())
+        CHECKED(writeSettings(program.path(), besideProgram));
+    const folder::LibrarySettings settings = settingsOf(library.path(), program.path());
+    QCOMPARE(settings.readOnly.value_or(QString()), readOnly);
+    QCOMPARE(settings.libraryFile, libraryFile);
+    QCOMPARE(settings.password.value_or(QString()), password);
 }
 
 void TestStartupPieces::lockIsPerLibraryAndOutsideIt()

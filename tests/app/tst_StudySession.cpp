@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -157,6 +158,7 @@ private slots:
     void displayModeKeptThroughUnitAndBookChoice();
     void brokenLibraryGivesOneMessageAndLeavesFilesScrambled_data();
     void brokenLibraryGivesOneMessageAndLeavesFilesScrambled();
+    void libraryWithoutSettingsOpensWithTheInstalledPassword();
 
 private:
     // `beforeLoad` may change the written library; it returns an error message or nothing.
@@ -922,6 +924,46 @@ void TestStudySession::brokenLibraryGivesOneMessageAndLeavesFilesScrambled()
     QCOMPARE(box.icon, QMessageBox::Critical);
     QVERIFY2(box.text.contains(named, Qt::CaseInsensitive), qPrintable(box.text));
     QVERIFY2(!box.text.contains(testsupport::kFixturePassword), qPrintable(box.text));
+    QVERIFY(testsupport::snapshot(dir.path()) == before);
+}
+
+void TestStudySession::libraryWithoutSettingsOpensWithTheInstalledPassword()
+{
+    LibraryFixture fixture = threeBooks();
+    fixture.writeSettings = false;
+    QTemporaryDir dir;
+    QTemporaryDir installed;
+    const auto written = fixture.write(dir.path());
+    QVERIFY2(!written, qPrintable(written.value_or(QString())));
+    QVERIFY(!QFileInfo::exists(QDir(dir.path()).filePath(layout::kSettingsFileName)));
+    QVERIFY(testsupport::writeBytes(QDir(installed.path()).filePath(layout::kSettingsFileName),
+                                    "[library]\npassword=" + testsupport::kFixturePassword.toUtf8() + '\n'));
+    const auto before = testsupport::snapshot(dir.path());
+
+    BoxCloser closer;
+    // The window that comes up is closed once it shows its first word.
+    QString shownWord;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *form = qobject_cast<FormMain *>(widget);
+            if (form && form->isVisible() && !form->LabelEnglish()->text().isEmpty()) {
+                shownWord = form->LabelEnglish()->text();
+                form->close();
+            }
+        }
+    });
+    poll.start(20);
+    QTimer::singleShot(10000, [] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (qobject_cast<FormMain *>(widget))
+                widget->close();
+    });
+    const int exitCode = app::runStudy(dir.path(), installed.path());
+
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(closer.seen.size(), 0);
+    QCOMPARE(shownWord, wordOf(1, 1, 1));
     QVERIFY(testsupport::snapshot(dir.path()) == before);
 }
 

@@ -382,7 +382,7 @@ void TestCheck::library()
     const auto before = testsupport::snapshot(folder.path());
 
     CheckReport report;
-    const LibrarySettingsFile settings = readLibrarySettings(folder.path(), QString());
+    const LibrarySettings settings = readLibrarySettings(folder.path(), QString());
     checkLibraryFolder(folder.path(), settings.password.value_or(QString()), 0, report);
     if (report.lines() != expected)
         qDebug().noquote() << report.lines().join(u'\n');
