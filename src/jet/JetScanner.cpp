@@ -244,8 +244,11 @@ Result<TableDefinition> readTableDefinition(const PageReader &pages, qint64 page
     const int columnCount = u16(tdef, format.tdefColumnsOffset);
     const qint64 realIndexes = u32(tdef, format.tdefRealIndexesOffset);
     table.usageMap = u32(tdef, format.tdefUsageMapOffset);
-    if (table.varColumns > columnCount || realIndexes > kMaxRealIndexes)
-        return broken(QStringLiteral("the definition on page %1 has impossible counts").arg(page));
+    // The variable-column count (like the maximum column count) is a
+    // high-water mark that Access keeps after columns are deleted: it may
+    // exceed the column count. Only the column count says how many entries follow.
+    if (realIndexes > kMaxRealIndexes)
+        return broken(QStringLiteral("the definition on page %1 claims %2 indexes").arg(page).arg(realIndexes));
     qsizetype at = format.tdefColumnsStart + realIndexes * format.realIndexEntryBytes;
     qsizetype nameAt = at + qsizetype(columnCount) * format.columnEntryBytes;
     if (nameAt > tdef.size())

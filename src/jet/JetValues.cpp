@@ -25,9 +25,23 @@ QString nonNull(QString text)
     return text;
 }
 
-bool gbByte(uchar c)
+// The weight of a GB2312 character by its lead byte: level 1 (the common
+// hanzi) 1, the symbols and level 2 one half; 0 when the two bytes are no
+// GB2312 character.
+double gbPairWeight(uchar lead, uchar trail)
 {
-    return c >= 0xA1 && c <= 0xFE;
+    if (trail < 0xA1 || trail > 0xFE)
+        return 0;
+    if (lead >= 0xB0 && lead <= 0xD7)
+        return 1;
+    if ((lead >= 0xA1 && lead <= 0xA9) || (lead >= 0xD8 && lead <= 0xF7))
+        return 0.5;
+    return 0;
+}
+
+bool asciiLetter(uchar c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 } // namespace
@@ -190,15 +204,33 @@ void HighByteCount::add(QByteArrayView text)
 {
     const uchar *p = bytesOf(text);
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (p[i] < 0x80)
-            continue;
-        if (i + 1 < size && gbByte(p[i]) && gbByte(p[i + 1])) {
-            ++gbPairs;
+    for (qsizetype i = 0; i < size;) {
+        if (p[i] < 0x80) {
             ++i;
-        } else {
-            ++otherHighBytes;
+            continue;
         }
+        qsizetype end = i;
+        while (end < size && p[end] >= 0x80)
+            ++end;
+        const qsizetype length = end - i;
+        double weight = 0;
+        bool pairs = length % 2 == 0;
+        for (qsizetype k = i; pairs && k < end; k += 2) {
+            const double w = gbPairWeight(p[k], p[k + 1]);
+            pairs = w > 0;
+            weight += w;
+        }
+        const bool inLatinWord = (i > 0 && asciiLetter(p[i - 1])) || (end < size && asciiLetter(p[end]));
+        if (!pairs || (length == 2 && inLatinWord)) {
+            otherHighBytes += length;
+            westernWeight += double(length);
+        } else {
+            gbPairs += length / 2;
+            if (length > 2)
+                pairsInRuns += length / 2;
+            gbWeight += length > 2 ? 2 * weight : weight / 2;
+        }
+        i = end;
     }
 }
 
@@ -209,12 +241,16 @@ CodePageChoice chooseJet3CodePage(int headerCodePage, const HighByteCount &text,
     const bool ambiguous = headerCodePage == 1252 || codecNameForCodePage(headerCodePage).isEmpty();
     if (!ambiguous)
         return {headerCodePage, QStringLiteral("code page %1, as the file's header says").arg(headerCodePage)};
-    const qint64 high = text.gbPairs + text.otherHighBytes;
-    const QString counted =
-        QStringLiteral("%1 of %2 high-byte sequences of its text are GB2312 pairs").arg(text.gbPairs).arg(high);
-    if (text.gbPairs >= kMinGbPairs && double(text.gbPairs) >= kGbMajority * double(high))
-        return {936, QStringLiteral("code page 936 (the header says %1, but %2)").arg(headerCodePage).arg(counted)};
-    return {1252, QStringLiteral("code page 1252 (the header says %1; %2)").arg(headerCodePage).arg(counted)};
+    const QString weighed = QStringLiteral("%1 GB2312 pairs in its text (%2 of them two or more in a row) weigh %3 "
+                                           "against %4 for %5 Western high bytes")
+                                .arg(text.gbPairs)
+                                .arg(text.pairsInRuns)
+                                .arg(text.gbWeight, 0, 'f', 1)
+                                .arg(text.westernWeight, 0, 'f', 1)
+                                .arg(text.otherHighBytes);
+    if (text.gbWeight >= kGbLeastWeight && text.gbWeight >= kGbOutweighs * text.westernWeight)
+        return {936, QStringLiteral("code page 936 (the header says %1, but %2)").arg(headerCodePage).arg(weighed)};
+    return {1252, QStringLiteral("code page 1252 (the header says %1; %2)").arg(headerCodePage).arg(weighed)};
 }
 
 } // namespace lexivox::jet

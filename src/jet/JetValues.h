@@ -66,19 +66,28 @@ struct CodePageChoice
     QString reason; // for --verbose and the check report
 };
 
-// What the text of a Jet 3 file says about its code page: pairs of bytes both
-// in A1-FE (a GB2312 character) against the other bytes of 80-FF.
+// What the text of a Jet 3 file says about its code page, from the runs of
+// bytes 80-FF of each text. A run that pairs up as GB2312 characters is
+// evidence for 936, weighed by where its pairs fall (lead bytes B0-D7 are the
+// common hanzi of level 1, the symbols and level 2 weigh half) and by its
+// length: two characters or more in a row weigh double, a character alone
+// half, and a lone pair inside a Latin word ("AÇÃO", "CRÉÉE", "créée") counts
+// as two accented letters. Every other high byte is evidence for a Western
+// code page.
 struct HighByteCount
 {
-    qint64 gbPairs = 0;
-    qint64 otherHighBytes = 0;
+    qint64 gbPairs = 0;        // every GB2312 pair of the GB2312 runs
+    qint64 pairsInRuns = 0;    // of them, those of runs of two or more
+    qint64 otherHighBytes = 0; // high bytes of other runs, lone pairs in Latin words too
+    double gbWeight = 0;
+    double westernWeight = 0;
     void add(QByteArrayView text);
 };
 
-// The least number of GB2312 pairs that can outvote the header, and the share
-// of the high bytes they must make up.
-inline constexpr qint64 kMinGbPairs = 4;
-inline constexpr double kGbMajority = 0.8;
+// GB2312 wins when its evidence is at least that of one character pair in a
+// row (or two alone) and outweighs the Western evidence this many times.
+inline constexpr double kGbLeastWeight = 1.0;
+inline constexpr double kGbOutweighs = 4.0;
 
 // Access writes 1252 into the header of Chinese Jet 3 files as well, so a
 // header of 1252 (or a code page we do not know) is outvoted by text that is

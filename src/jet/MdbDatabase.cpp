@@ -25,7 +25,7 @@ constexpr int kJet4 = 1;
 constexpr int kMaxLongValueRows = 100000;
 // How much of a Jet 3 file's text is looked at to choose its code page (it is
 // chosen at every open): at most this many bytes, and no more once this many
-// high-byte sequences were seen.
+// high bytes or GB2312 pairs were seen.
 constexpr qint64 kCodePageSampleBytes = 1 << 18;
 constexpr qint64 kCodePageEnoughSequences = 512;
 

@@ -136,6 +136,8 @@ private slots:
     void tableDefinitionAndNumericScale();
     void brokenTableDefinitions_data();
     void brokenTableDefinitions();
+    void readsTablesAfterDeletedColumns_data();
+    void readsTablesAfterDeletedColumns();
     void crackRows_data();
     void crackRows();
     void filteredScanPassesOverExactlyTheSoundOtherRows_data();
@@ -401,7 +403,6 @@ void TestJetScanner::brokenTableDefinitions_data()
     QTest::addColumn<QString>("words");
 
     const QList<HandColumn> one{{u"N"_s, kTypeLongInteger, 0, true, 0, 4}};
-    QByteArray tooManyVar = tdefPage(one, 4 << 8, 2);
     QByteArray namesPastEnd = tdefPage(one, 4 << 8);
     put16(namesPastEnd, 63 + 25, 5000);
     QByteArray columnsPastEnd = tdefPage(one, 4 << 8);
@@ -409,7 +410,6 @@ void TestJetScanner::brokenTableDefinitions_data()
     QByteArray notTdef = tdefPage(one, 4 << 8);
     notTdef[0] = char(kPageData);
     // clang-format off
-    QTest::newRow("more variable columns than columns") << tooManyVar << u"impossible counts"_s;
     QTest::newRow("a name past the end")      << namesPastEnd << u"run past its end"_s;
     QTest::newRow("columns past the end")     << columnsPastEnd << u"run past its end"_s;
     QTest::newRow("not a table definition")   << notTdef << u"not a table definition"_s;
@@ -428,6 +428,51 @@ void TestJetScanner::brokenTableDefinitions()
     const auto table = readTableDefinition(pages, tdef.isEmpty() ? 0 : 3);
     QVERIFY(!table.ok());
     QVERIFY2(table.error().message.contains(words), qPrintable(table.error().message));
+}
+
+void TestJetScanner::readsTablesAfterDeletedColumns_data()
+{
+    QTest::addColumn<QByteArray>("row");
+    QTest::addColumn<QString>("values");
+
+    // Id (Long, number 0) and Note (Text, number 3, variable index 2) are what
+    // is left of four columns: the row still counts four and three variable
+    // offsets, those of the deleted columns empty.
+    // clang-format off
+    QTest::newRow("deleted variable columns")
+        << hex("0400 2A000000 6869 0800 0600 0600 0600 0300 09") << u"42 hi"_s;
+    QTest::newRow("a deleted fixed column's bytes")
+        << hex("0400 2A000000 FFFF 6869 0A00 0800 0800 0800 0300 09") << u"42 hi"_s;
+    QTest::newRow("written before Note, after the deletions")
+        << hex("0300 2A000000 0600 0600 0600 0200 01") << u"42 -"_s;
+    // clang-format on
+}
+
+void TestJetScanner::readsTablesAfterDeletedColumns()
+{
+    QFETCH(QByteArray, row);
+    QFETCH(QString, values);
+    // The definition keeps the high-water marks: three variable columns, of two columns.
+    const QList<HandColumn> columns{{u"Id"_s, kTypeLongInteger, 0, true, 0, 4},
+                                    {u"Note"_s, kTypeText, 3, false, 0, 100, 0, 0, 2}};
+    const JetFormat &format = JetFormat::jet4();
+    const QByteArray empty(format.pageSize, '\0');
+    PageReader pages(file({empty, empty, empty, tdefPage(columns, 4 << 8, 3),
+                           packedPage(format, 0, {inlineMap(5, {5})}, {}), packedPage(format, 3, {row}, {})}),
+                     format, 0);
+    const auto table = readTableDefinition(pages, 3);
+    QVERIFY2(table.ok(), qPrintable(table.ok() ? QString() : table.error().message));
+    QStringList got;
+    std::vector<FieldPlace> places;
+    const auto status = scanRows(pages, table.value(), [&](QByteArrayView r) -> lexivox::Status {
+        if (auto error = crackRow(r, table.value(), format, places))
+            return error;
+        got.append(QString::number(qFromLittleEndian<qint32>(r.data() + places[0].start)));
+        got.append(places[1].present ? QString::fromLatin1(r.sliced(places[1].start, places[1].length)) : u"-"_s);
+        return std::nullopt;
+    });
+    QVERIFY2(!status, qPrintable(status ? status->message : QString()));
+    QCOMPARE(got.join(u' '), values);
 }
 
 void TestJetScanner::crackRows_data()

@@ -207,7 +207,16 @@ void TestJetValues::jet3CodePage_data()
     QTest::newRow("Chinese, one Western word")  << 1252 << mixed << 0 << 936;
     QTest::newRow("Chinese, header 936")        << 936 << chinese << 0 << 936;
     QTest::newRow("header 936, no evidence")    << 936 << QByteArrayList{"Words"} << 0 << 936;
-    QTest::newRow("too few pairs")              << 1252 << QByteArrayList{encoded(u"中文"_s, "GBK")} << 0 << 1252;
+    // Little text: two hanzi in a row outweigh the header; Western words whose
+    // accented letters pair up as GB2312 do not.
+    QTest::newRow("two hanzi alone")            << 1252 << QByteArrayList{encoded(u"中文"_s, "GBK")} << 0 << 936;
+    QTest::newRow("two hanzi after Latin")      << 1252 << QByteArrayList{"ID", encoded(u"GBK编码"_s, "GBK")} << 0 << 936;
+    QTest::newRow("one hanzi alone")            << 1252 << QByteArrayList{encoded(u"书"_s, "GBK")} << 0 << 1252;
+    QTest::newRow("Portuguese capitals")        << 1252 << QByteArrayList{encoded(u"AÇÃO"_s, "windows-1252"), encoded(u"ÇÕES"_s, "windows-1252"), encoded(u"INFORMAÇÕES"_s, "windows-1252")} << 0 << 1252;
+    QTest::newRow("French capitals")            << 1252 << QByteArrayList{encoded(u"CRÉÉE"_s, "windows-1252")} << 0 << 1252;
+    QTest::newRow("French small letters")       << 1252 << QByteArrayList{encoded(u"créée"_s, "windows-1252")} << 0 << 1252;
+    QTest::newRow("one accented letter")        << 1252 << QByteArrayList{encoded(u"Müller"_s, "windows-1252")} << 0 << 1252;
+    QTest::newRow("signs between spaces")       << 1252 << QByteArrayList{encoded(u"3 ±½ in"_s, "windows-1252")} << 0 << 1252;
     QTest::newRow("no high bytes at all")       << 1252 << QByteArrayList{"Words", "apple"} << 0 << 1252;
     QTest::newRow("German among much Chinese")  << 1252 << (chinese + german) << 0 << 1252;
     QTest::newRow("unknown header, Chinese")    << 0 << chinese << 0 << 936;
