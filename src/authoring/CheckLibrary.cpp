@@ -310,6 +310,23 @@ LibraryReading readDatabase(const QByteArray &clearBytes, const QString &shownNa
         return reading;
     }
 
+    // At the end: the damaged tables the program never reads, which it
+    // does not refuse (those it reads are errors where they are read).
+    struct UnreadTables
+    {
+        const QString &connection;
+        const jet::ReadOptions &options;
+        CheckReport &report;
+        QStringList read{kFeatureTable, kBookTable, kUnitTable};
+        ~UnreadTables()
+        {
+            const auto damaged = jet::findDamagedTables(connection, options, read);
+            for (const jet::DamagedTable &table : damaged.value_or({}))
+                report.add(Level::Warning, QStringLiteral("damaged-table"), table.table,
+                           tr("is damaged, but the program does not read it: %1").arg(table.why));
+        }
+    } unread{connection, options, report};
+
     const auto feature = jet::createRecordsetWith(options);
     const auto book = jet::createRecordsetWith(options);
     const bool featureOk =
@@ -383,6 +400,7 @@ LibraryReading readDatabase(const QByteArray &clearBytes, const QString &shownNa
         const QString name = row.text(schema::kBookName).value_or(QString());
         row.number(schema::kTotalUnit);
         features.push_back(row.text(schema::kBookFeature).value_or(QString()));
+        unread.read.append(features.back());
         reading.content.books.push_back({name, {}});
     }
     book->close();

@@ -1120,6 +1120,10 @@
         <source>the library in %1 is half replaced; run lexivox-library repair</source>
         <translation>%1 中的单词库只替换了一半；请运行 lexivox-library repair</translation>
     </message>
+    <message>
+        <source>is damaged, but the program does not read it: %1</source>
+        <translation>已损坏，但程序不读取它：%1</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::tools</name>
@@ -1434,42 +1438,6 @@ Options:
 
 选项：
   --help   显示本说明
-</translation>
-    </message>
-    <message>
-        <source>Usage: lexivox-library tables FILE [--password P] [--code-page N] [--verbose]
-
-Lists the user tables of the database FILE, one a line, in catalog order.
-
-FILE is read as it lies on disk: a scrambled file is read through a clear copy
-in a temporary folder; FILE itself is never changed.
-
-Options:
-  --password P   the database password; default: library/password of
-                 lexivox.ini beside FILE, then beside the program; without
-                 either the file is opened with no password
-  --code-page N  read a Jet 3 file&apos;s text in code page N (936, 1252, ...);
-                 default: library/codePage of lexivox.ini, else decided from
-                 the file&apos;s own text
-  --verbose      say on stderr which code page the text is read in and why
-  --help         show this text
-</source>
-        <translation>用法：lexivox-library tables FILE [--password P] [--code-page N] [--verbose]
-
-按目录顺序列出数据库 FILE 的用户表，每行一个。
-
-FILE 按磁盘上的原样读取：加扰的文件通过临时文件夹中的未加扰副本读取；
-FILE 本身从不修改。
-
-选项：
-  --password P   数据库密码；默认：FILE 旁 lexivox.ini 的
-                 library/password，其次是程序自带的设置；都没有时
-                 不用密码打开文件
-  --code-page N  按代码页 N（936、1252……）读取 Jet 3 文件的文字；
-                 默认：lexivox.ini 的 library/codePage，否则根据文件本身
-                 的文字判断
-  --verbose      在标准错误输出中说明按哪个代码页读取文字以及原因
-  --help         显示本说明
 </translation>
     </message>
     <message>
@@ -1807,6 +1775,45 @@ dbEnglishword.mdb.bak（已加扰），并把 FILE 的内容加扰后以一次�
     <message>
         <source>this library is being replaced; run lexivox-library repair</source>
         <translation>此单词库正在被替换；请运行 lexivox-library repair</translation>
+    </message>
+    <message>
+        <source>Usage: lexivox-library tables FILE [--password P] [--code-page N] [--verbose]
+
+Lists the user tables of the database FILE, one a line, in catalog order.
+A table that cannot be read whole is listed all the same, and said on stderr
+with what is damaged and where.
+
+FILE is read as it lies on disk: a scrambled file is read through a clear copy
+in a temporary folder; FILE itself is never changed.
+
+Options:
+  --password P   the database password; default: library/password of
+                 lexivox.ini beside FILE, then beside the program; without
+                 either the file is opened with no password
+  --code-page N  read a Jet 3 file&apos;s text in code page N (936, 1252, ...);
+                 default: library/codePage of lexivox.ini, else decided from
+                 the file&apos;s own text
+  --verbose      say on stderr which code page the text is read in and why
+  --help         show this text
+</source>
+        <translation>用法：lexivox-library tables FILE [--password P] [--code-page N] [--verbose]
+
+按目录顺序列出数据库 FILE 的用户表，每行一个。
+无法完整读取的表照样列出，并在标准错误输出中说明损坏的内容和位置。
+
+FILE 按磁盘上的原样读取：加扰的文件通过临时文件夹中的未加扰副本读取；
+FILE 本身从不修改。
+
+选项：
+  --password P   数据库密码；默认：FILE 旁 lexivox.ini 的
+                 library/password，其次是程序自带的设置；都没有时
+                 不用密码打开文件
+  --code-page N  按代码页 N（936、1252……）读取 Jet 3 文件的文字；
+                 默认：lexivox.ini 的 library/codePage，否则根据文件本身
+                 的文字判断
+  --verbose      在标准错误输出中说明按哪个代码页读取文字以及原因
+  --help         显示本说明
+</translation>
     </message>
 </context>
 </TS>

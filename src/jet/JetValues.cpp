@@ -241,8 +241,8 @@ CodePageChoice chooseJet3CodePage(int headerCodePage, const HighByteCount &text,
     const bool ambiguous = headerCodePage == 1252 || codecNameForCodePage(headerCodePage).isEmpty();
     if (!ambiguous)
         return {headerCodePage, QStringLiteral("code page %1, as the file's header says").arg(headerCodePage)};
-    const QString weighed = QStringLiteral("%1 GB2312 pairs in its text (%2 of them two or more in a row) weigh %3 "
-                                           "against %4 for %5 Western high bytes")
+    const QString weighed = QStringLiteral("GB2312 pairs in its text: %1, %2 of them two or more in a row; they weigh "
+                                           "%3 against %4 for the %5 other high bytes")
                                 .arg(text.gbPairs)
                                 .arg(text.pairsInRuns)
                                 .arg(text.gbWeight, 0, 'f', 1)

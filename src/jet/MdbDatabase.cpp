@@ -102,9 +102,29 @@ struct MdbDatabase::Handle
     mutable QStringDecoder decoder;
     std::vector<CatalogEntry> tables; // user tables, in catalog order
     QStringList names;
-    // Each user table's definition and page list, as checked at the open.
-    std::vector<TableDefinition> definitions;
-    std::vector<std::vector<qint64>> tablePages;
+    // Each user table's definition and page list, read and checked when the
+    // table is first needed: a damaged table costs that table only.
+    struct CheckedTable
+    {
+        TableDefinition definition;
+        std::vector<qint64> pages;
+    };
+    mutable std::vector<std::optional<Result<CheckedTable>>> checked;
+
+    const Result<CheckedTable> &checkedTable(size_t index) const
+    {
+        std::optional<Result<CheckedTable>> &slot = checked[index];
+        if (!slot) {
+            auto table = readTableDefinition(*pages, tables[index].tablePage);
+            auto map = table ? rowAt(*pages, table.value().usageMap) : Result<QByteArray>(table.error());
+            auto listed = map ? usageMapPages(map.value(), *pages) : Result<std::vector<qint64>>(map.error());
+            if (listed)
+                slot.emplace(CheckedTable{std::move(table).value(), std::move(listed).value()});
+            else
+                slot.emplace(listed.error());
+        }
+        return *slot;
+    }
 
     QString text(QByteArrayView bytes) const
     {
@@ -282,9 +302,27 @@ Result<JetHeaderInfo> checkedHeader(const QString &path, const QByteArray &head,
                      QStringLiteral("The database file %1 is an Access 2007 or later database, not a Jet 3 or "
                                     "Jet 4 database")
                          .arg(path)};
-    const int page = (version == kJet3 ? JetFormat::jet3Format() : JetFormat::jet4()).pageSize;
-    if (size % page != 0 || size < (kCatalogPage + 1) * page)
-        return damaged(path, QStringLiteral("it is cut short (%1 bytes is not a whole number of pages)").arg(size));
+    const qint64 page = (version == kJet3 ? JetFormat::jet3Format() : JetFormat::jet4()).pageSize;
+    const int jet = version == kJet3 ? 3 : 4;
+    const qint64 least = (kCatalogPage + 1) * page; // the header, one page, the catalog
+    if (size < least)
+        return damaged(path, QStringLiteral("it is %1 bytes long, shorter than the %2 bytes (%3 pages of %4 bytes) of "
+                                            "the smallest Jet %5 file: it is cut short")
+                                 .arg(size)
+                                 .arg(least)
+                                 .arg(kCatalogPage + 1)
+                                 .arg(page)
+                                 .arg(jet));
+    if (size % page != 0)
+        return damaged(path, QStringLiteral("it is %1 bytes long, but a Jet %2 file is a whole number of pages of %3 "
+                                            "bytes (here %4 or %5 bytes): it is cut short, or %6 too long")
+                                 .arg(size)
+                                 .arg(jet)
+                                 .arg(page)
+                                 .arg(size / page * page)
+                                 .arg(size / page * page + page)
+                                 .arg(size % page == 1 ? QStringLiteral("1 byte")
+                                                       : QStringLiteral("%1 bytes").arg(size % page)));
     return header;
 }
 
@@ -382,18 +420,7 @@ Result<std::unique_ptr<MdbDatabase>> MdbDatabase::finishOpen(QString path, std::
     }
     for (const CatalogEntry &entry : handle->tables)
         handle->names.append(handle->text(entry.rawName));
-    // Every table's definition and page list, checked once: a file cut short
-    // or broken there is damaged whichever table is read later.
-    for (size_t i = 0; i < handle->tables.size(); ++i) {
-        const auto table = readTableDefinition(*handle->pages, handle->tables[i].tablePage);
-        auto map = table ? rowAt(*handle->pages, table.value().usageMap) : Result<QByteArray>(table.error());
-        auto listed = map ? usageMapPages(map.value(), *handle->pages) : Result<std::vector<qint64>>(map.error());
-        if (!listed)
-            return damaged(path,
-                           QStringLiteral("table %1: %2").arg(handle->names[qsizetype(i)], listed.error().message));
-        handle->definitions.push_back(table.value());
-        handle->tablePages.push_back(std::move(listed).value());
-    }
+    handle->checked.resize(handle->tables.size());
     qCDebug(lcJet) << "opened" << path << (jet3 ? "(Jet 3)" : "(Jet 4)") << handle->pages->pageCount() << "pages"
                    << (handle->pages->encrypted() ? "encrypted" : "") << handle->names.size() << "user tables";
     return std::unique_ptr<MdbDatabase>(new MdbDatabase(std::move(path), std::move(handle)));
@@ -434,6 +461,30 @@ QStringList MdbDatabase::userTables() const
     return m_handle->names;
 }
 
+Status MdbDatabase::checkTable(const QString &name) const
+{
+    const qsizetype index = tableIndex(name);
+    if (index < 0)
+        return std::nullopt;
+    const auto &checked = m_handle->checkedTable(size_t(index));
+    if (!checked)
+        return damaged(m_path,
+                       QStringLiteral("table %1: %2").arg(m_handle->names[index], checked.error().message));
+    return std::nullopt;
+}
+
+qsizetype MdbDatabase::tableIndex(const QString &name) const
+{
+    // The exact name first; Jet itself ignores ASCII case in names.
+    const QStringList &names = m_handle->names;
+    qsizetype index = names.indexOf(name);
+    for (qsizetype i = 0; index < 0 && i < names.size(); ++i) {
+        if (sameNameIgnoringAsciiCase(names[i], name))
+            index = i;
+    }
+    return index;
+}
+
 Result<TableData> MdbDatabase::read(const ParsedSource &source) const
 {
     TableData data;
@@ -466,13 +517,8 @@ Status MdbDatabase::scanInto(const ParsedSource &source, TableData &data,
                              const std::function<void(const TableData &)> &columnsKnown, std::vector<QVariant> &values,
                              size_t &rows, const RowSink *sink) const
 {
-    // The exact name first; Jet itself ignores ASCII case in names.
     const QStringList &names = m_handle->names;
-    qsizetype index = names.indexOf(source.table);
-    for (qsizetype i = 0; index < 0 && i < names.size(); ++i) {
-        if (sameNameIgnoringAsciiCase(names[i], source.table))
-            index = i;
-    }
+    const qsizetype index = tableIndex(source.table);
     if (index < 0) {
         if (!source.plainName)
             return Error{ErrorKind::MalformedSource,
@@ -483,9 +529,11 @@ Status MdbDatabase::scanInto(const ParsedSource &source, TableData &data,
     }
 
     data.table = names[index];
-    // Read and checked when the file was opened.
-    const TableDefinition &table = m_handle->definitions[size_t(index)];
-    const std::vector<qint64> &tablePages = m_handle->tablePages[size_t(index)];
+    const auto &checked = m_handle->checkedTable(size_t(index));
+    if (!checked)
+        return damaged(m_path, QStringLiteral("table %1: %2").arg(data.table, checked.error().message));
+    const TableDefinition &table = checked.value().definition;
+    const std::vector<qint64> &tablePages = checked.value().pages;
 
     int filterIndex = -1;
     for (size_t i = 0; i < table.columns.size(); ++i) {

@@ -28,7 +28,8 @@ struct TableData
 // the destructor (keep the object only while reading: the program rewrites
 // the file's head in place), or from a whole file in memory. Every structure
 // is checked before it is followed; a file that breaks one is "damaged"
-// (ErrorKind::NotJetFile). Not copyable.
+// (ErrorKind::NotJetFile): the whole file when its header or catalog is, a
+// table when its definition, page list or a row is. Not copyable.
 class MdbDatabase
 {
 public:
@@ -66,6 +67,11 @@ public:
 
     // The user tables, in catalog order.
     QStringList userTables() const;
+    // Whether the definition and page list of the user table `name` can be
+    // read (checked once, when the table is first needed); a name that is no
+    // user table is passed over. A damaged table fails only when it is read:
+    // the others stay readable.
+    Status checkTable(const QString &name) const;
 
     // Reads the rows of `source` in file order, keeping only those that pass its filter.
     Result<TableData> read(const ParsedSource &source) const;
@@ -81,6 +87,9 @@ public:
 
 private:
     struct Handle;
+    // The index of a user table by its name (the exact name first, then
+    // ignoring ASCII case, as Jet does), -1 for none.
+    qsizetype tableIndex(const QString &name) const;
     // scan() with a sink, readValues() without: each row's values go to the
     // end of `values` (emptied before each row when there is a sink).
     Status scanInto(const ParsedSource &source, TableData &data,

@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 
@@ -35,9 +37,8 @@ std::optional<MdbRecordset::FileStamp> MdbRecordset::stampOf(const struct stat &
                      qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
 }
 
-Status MdbRecordset::open(const QString &source, const QString &connectionString)
+Status MdbRecordset::attach(const QString &connectionString)
 {
-    clearResult();
     const bool inMemory = !m_options.fileInMemory.isNull();
     // The file as it is now (a file in memory never changes).
     std::optional<FileStamp> stamp = FileStamp{};
@@ -70,10 +71,37 @@ Status MdbRecordset::open(const QString &source, const QString &connectionString
         m_databaseConnection = connectionString;
         m_databaseStamp = stamp;
     }
+    return std::nullopt;
+}
+
+void MdbRecordset::letGo()
+{
+    if (m_database && m_options.fileInMemory.isNull())
+        m_database->letGoOfFile();
+}
+
+Status MdbRecordset::checkTables(const QStringList &tables, const QString &connectionString)
+{
+    if (auto error = attach(connectionString))
+        return error;
+    Status damaged;
+    for (const QString &table : tables) {
+        damaged = m_database->checkTable(table);
+        if (damaged)
+            break;
+    }
+    letGo();
+    return damaged;
+}
+
+Status MdbRecordset::open(const QString &source, const QString &connectionString)
+{
+    clearResult();
+    if (auto error = attach(connectionString))
+        return error;
     TableData data;
     const Status error = m_database->readValues(parseSource(source), data, m_values, m_rowCount);
-    if (!inMemory)
-        m_database->letGoOfFile();
+    letGo();
     if (error) {
         clearResult();
         return error;
@@ -195,6 +223,27 @@ Result<QStringList> listTables(const QString &connectionString, const ReadOption
     if (!database)
         return database.error();
     return database.value()->userTables();
+}
+
+Result<std::vector<DamagedTable>> findDamagedTables(const QString &connectionString, const ReadOptions &options,
+                                                    const QStringList &passOver)
+{
+    const auto database = openConnection(connectionString, options);
+    if (!database)
+        return database.error();
+    std::vector<DamagedTable> damaged;
+    for (const QString &table : database.value()->userTables()) {
+        if (std::any_of(passOver.begin(), passOver.end(),
+                        [&table](const QString &name) { return sameNameIgnoringAsciiCase(name, table); }))
+            continue;
+        TableData data;
+        const Status error = database.value()->scan(
+            ParsedSource{table, true, std::nullopt}, data, [](const TableData &) {},
+            [](std::vector<QVariant> &) -> Status { return std::nullopt; });
+        if (error)
+            damaged.push_back(DamagedTable{table, error->message});
+    }
+    return damaged;
 }
 
 Result<DatabaseDescription> describeDatabase(const QString &connectionString, const ReadOptions &options)

@@ -23,6 +23,7 @@ public:
     explicit MdbRecordset(ReadOptions options = {}) : m_options(std::move(options)) {}
 
     Status open(const QString &source, const QString &connectionString) override;
+    Status checkTables(const QStringList &tables, const QString &connectionString) override;
     bool isOpen() const override;
     void close() override;
 
@@ -48,6 +49,11 @@ private:
     };
     // The stamp of a regular file, nothing for anything else.
     static std::optional<FileStamp> stampOf(const struct stat &info);
+    // m_database over the file of `connectionString` as it is now: the one
+    // of the last open when the file is unchanged, else opened again.
+    Status attach(const QString &connectionString);
+    // Lets go of the database's file (a database in memory has none).
+    void letGo();
     void clearResult();
 
     ReadOptions m_options;

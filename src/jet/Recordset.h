@@ -60,6 +60,16 @@ public:
     // Opens `source` on the file named by `connectionString` and stands on the
     // first row. Opening an open recordset closes it first.
     virtual Status open(const QString &source, const QString &connectionString) = 0;
+    // Checks that each named user table of the file can be read as far as
+    // its definition and page list, leaving an open result as it is; a name
+    // that is no table of the file is passed over. The first damaged one is
+    // the error. A recordset over no file structure has nothing to check.
+    virtual Status checkTables(const QStringList &tables, const QString &connectionString)
+    {
+        (void)tables;
+        (void)connectionString;
+        return std::nullopt;
+    }
     virtual bool isOpen() const = 0;
     virtual void close() = 0;
 
@@ -111,6 +121,17 @@ Status forEachRow(const QString &source, const QString &connectionString, const 
 
 // The user tables of a file, in the file's catalog order.
 Result<QStringList> listTables(const QString &connectionString, const ReadOptions &options = {});
+
+// The user tables of a file that cannot be read whole (the definition, the
+// page list or a row damaged), in catalog order, each with why, for the
+// tools; the tables named in `passOver` (ASCII case ignored) are not read.
+struct DamagedTable
+{
+    QString table;
+    QString why;
+};
+Result<std::vector<DamagedTable>> findDamagedTables(const QString &connectionString, const ReadOptions &options = {},
+                                                    const QStringList &passOver = {});
 
 // What a database file is and how its text is read: for --verbose and the
 // check report ("code page 936 (the header says 1252, but 120 of 121 ...)").

@@ -375,6 +375,20 @@ Status WordLibrary::openLibrary()
         m_bookRecordset->moveNext();
     }
 
+    // The tables the run reads later, checked now as far as their
+    // definitions and page lists, so that a damaged one is refused at start;
+    // any other table of the file does not matter.
+    QStringList later{kUnitTable};
+    for (const BookEntry &book : books) {
+        if (!later.contains(book.BookFeature))
+            later.append(book.BookFeature);
+    }
+    for (const QString &table : later) {
+        if (auto error = m_unitRecordset->checkTables({table}, m_connectionString))
+            return Error{error->kind,
+                         QStringLiteral("Cannot read %1: %2").arg(table, m_files.shownMessage(error->message))};
+    }
+
     m_featureCaption = caption;
     m_bookCount = bookCount;
     m_books = std::move(books);

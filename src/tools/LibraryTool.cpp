@@ -259,6 +259,8 @@ const char *const kTablesHelp =
     QT_TRANSLATE_NOOP("lexivox::tools", R"(Usage: lexivox-library tables FILE [--password P] [--code-page N] [--verbose]
 
 Lists the user tables of the database FILE, one a line, in catalog order.
+A table that cannot be read whole is listed all the same, and said on stderr
+with what is damaged and where.
 
 FILE is read as it lies on disk: a scrambled file is read through a clear copy
 in a temporary folder; FILE itself is never changed.
@@ -715,12 +717,16 @@ int runLibraryTool(const QStringList &arguments, QTextStream &out, QTextStream &
             err << "lexivox-library: " << QDir::toNativeSeparators(positional[0]) << ": " << reason << '\n';
     };
     if (name == QLatin1String("tables")) {
-        const auto tables = listUserTables(positional[0], access.password, access.jet3CodePage, &reason);
+        std::vector<jet::DamagedTable> damaged;
+        const auto tables = listUserTables(positional[0], access.password, access.jet3CodePage, &reason, &damaged);
         if (!tables)
             return failed(err, tables.error().message);
         sayCodePage();
+        // Every table is listed; which of them cannot be read is said apart.
         for (const QString &table : tables.value())
             out << table << '\n';
+        for (const jet::DamagedTable &table : damaged)
+            err << "lexivox-library: " << table.why << '\n';
         return kExitOk;
     }
     if (auto error = dumpTable(positional[0], positional[1], access.password, out, access.jet3CodePage,

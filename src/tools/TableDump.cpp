@@ -90,7 +90,7 @@ QString formatValue(const QVariant &value, jet::ColumnKind kind)
 }
 
 jet::Result<QStringList> listUserTables(const QString &file, const QString &password, int jet3CodePage,
-                                        QString *codePageReason)
+                                        QString *codePageReason, std::vector<jet::DamagedTable> *damaged)
 {
     ReadableFile readable;
     if (auto error = readable.open(file))
@@ -101,6 +101,13 @@ jet::Result<QStringList> listUserTables(const QString &file, const QString &pass
         return described.error();
     if (codePageReason)
         *codePageReason = described.value().codePageReason;
+    if (damaged) {
+        auto found = jet::findDamagedTables(jet::buildConnectionString(password, readable.path()),
+                                            readable.options(jet3CodePage));
+        if (!found)
+            return found.error();
+        *damaged = std::move(found).value();
+    }
     return described.value().tables;
 }
 

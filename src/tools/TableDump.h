@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 class QTextStream;
 class QVariant;
@@ -22,9 +23,11 @@ QString formatValue(const QVariant &value, jet::ColumnKind kind);
 // it lies on disk: a scrambled file is made clear in memory (nothing clear is
 // written anywhere), and the file itself is never changed. A Jet 3 file's text
 // is read in `jet3CodePage` when not 0; `codePageReason`, when given, gets
-// which code page was used and why.
+// which code page was used and why; `damaged`, when given, gets the tables
+// that cannot be read whole, each with why.
 jet::Result<QStringList> listUserTables(const QString &file, const QString &password, int jet3CodePage = 0,
-                                        QString *codePageReason = nullptr);
+                                        QString *codePageReason = nullptr,
+                                        std::vector<jet::DamagedTable> *damaged = nullptr);
 
 // Writes `table` of the file to `out` as TSV: a header line of column names,
 // then the rows in file order. Scrambled files are read as listUserTables does.

@@ -3,6 +3,7 @@
 #include "authoring/CheckLibrary.h"
 #include "authoring/CheckSource.h"
 
+#include "support/JetPatch.h"
 #include "support/LibraryFixture.h"
 
 #include <QDir>
@@ -91,6 +92,7 @@ private slots:
     void sourceFolder_data();
     void sourceFolder();
     void library_data();
+    void warnsOfDamagedTablesItDoesNotRead();
     void library();
     void exitStatus_data();
     void exitStatus();
@@ -482,6 +484,30 @@ void TestCheck::libraryContent()
         qDebug().noquote() << contentLines(reading.content).join(u'\n') << report.lines().join(u'\n');
     QCOMPARE(contentLines(reading.content), content);
     QCOMPARE(report.lines(), findings);
+}
+
+void TestCheck::warnsOfDamagedTablesItDoesNotRead()
+{
+    LibraryFixture fixture = LibraryFixture::oneUnit({{QStringLiteral("apple"), QStringLiteral("苹果")}});
+    fixture.addMediaForEveryWord();
+    fixture.tables.push_back(jet::TableSpec{QStringLiteral("Notes"),
+                                            {jet::ColumnSpec{QStringLiteral("Note"), jet::WriteType::Text, 50}},
+                                            {{QStringLiteral("left by a teacher")}}});
+    QTemporaryDir folder;
+    const auto written = fixture.write(folder.path());
+    QVERIFY2(!written, written ? qPrintable(*written) : "");
+    QByteArray bytes = testsupport::readBytes(testsupport::databasePath(folder.path()));
+    QCOMPARE(testsupport::damageTableDefinition(bytes, QStringLiteral("Notes")), std::nullopt);
+    QVERIFY(testsupport::writeBytes(testsupport::databasePath(folder.path()), bytes));
+
+    CheckReport report;
+    const LibrarySettingsFile settings = readLibrarySettings(folder.path(), QString());
+    checkLibraryFolder(folder.path(), settings.password.value_or(QString()), 0, report);
+    const QStringList lines = report.lines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("warning: Notes: is damaged, but the program does not read it: ")) &&
+                 lines[0].contains(QStringLiteral("table Notes: page ")),
+             qPrintable(lines[0]));
 }
 
 void TestCheck::exitStatus_data()

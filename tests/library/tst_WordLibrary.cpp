@@ -1,5 +1,6 @@
 #include "library/WholeNumber.h"
 #include "library/WordLibrary.h"
+#include "support/JetPatch.h"
 #include "support/LibraryFixture.h"
 
 #include <QDateTime>
@@ -221,6 +222,7 @@ private slots:
     void featureNumbersOfOtherTypes();
     void badLibrary_data();
     void badLibrary();
+    void damagedTableItDoesNotReadIsNoMatter();
     void scrambleAllWithoutOpen_data();
     void scrambleAllWithoutOpen();
 };
@@ -816,6 +818,24 @@ void TestWordLibrary::featureNumbersOfOtherTypes()
     ignoreError(library.scrambleAll(), "the test only reads");
 }
 
+void TestWordLibrary::damagedTableItDoesNotReadIsNoMatter()
+{
+    LibraryFixture fixture = twoBooks();
+    fixture.tables.push_back(jet::TableSpec{QStringLiteral("Notes"),
+                                            {jet::ColumnSpec{QStringLiteral("Note"), jet::WriteType::Text, 50}},
+                                            {{QStringLiteral("left by a teacher")}}});
+    const QString folder = writeLibrary(fixture);
+    QByteArray bytes = readBytes(databasePath(folder));
+    QCOMPARE(damageTableDefinition(bytes, QStringLiteral("Notes")), std::nullopt);
+    QVERIFY(writeBytes(databasePath(folder), bytes));
+
+    WordLibrary library(folder, kFixturePassword);
+    QCOMPARE(message(library.openLibrary()), QString());
+    QCOMPARE(message(library.loadUnit(2, 1)), QString());
+    QCOMPARE(englishOf(library), QStringList{QStringLiteral("four")});
+    QCOMPARE(message(library.scrambleAll()), QString());
+}
+
 void TestWordLibrary::badLibrary_data()
 {
     QTest::addColumn<FixtureEdit>("edit");
@@ -850,6 +870,14 @@ void TestWordLibrary::badLibrary_data()
             qFatal("cannot truncate the fixture");
     }) << Open << 0 << ErrorKind::NotJetFile
                                         << "damaged";
+    // The word tables of every book are checked at the open, before the run
+    // comes to them.
+    QTest::newRow("book 2's word table damaged") << none << FolderDamage([](const QString &folder) {
+        QByteArray bytes = readBytes(databasePath(folder));
+        if (damageTableDefinition(bytes, QStringLiteral("Book2Words")) || !writeBytes(databasePath(folder), bytes))
+            qFatal("cannot damage the fixture");
+    }) << Open << 0 << ErrorKind::NotJetFile
+                                                 << "Cannot read Book2Words: The database file";
     QTest::newRow("wrong password") << FixtureEdit([](LibraryFixture &f) { f.password = QStringLiteral("otherword"); })
                                     << intact << Open << 0 << ErrorKind::WrongPassword << "password";
     QTest::newRow("no FeatureTable") << FixtureEdit(

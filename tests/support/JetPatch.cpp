@@ -22,21 +22,41 @@ const jet::JetFormat &formatOf(const QByteArray &database)
                                                                              : jet::JetFormat::jet4();
 }
 
+// The catalog entry of the user table `table`, or why there is none.
+jet::Result<jet::CatalogEntry> catalogEntry(const jet::PageReader &pages, const QString &table)
+{
+    const auto catalog = jet::readCatalog(pages);
+    if (!catalog)
+        return catalog.error();
+    const auto entry = std::find_if(catalog.value().begin(), catalog.value().end(), [&](const auto &e) {
+        const QString name = pages.format().jet3 ? QString::fromLatin1(e.rawName) : jet::jet4Text(e.rawName);
+        return e.isUserTable() && name == table;
+    });
+    if (entry == catalog.value().end())
+        return jet::Error{jet::ErrorKind::NoSuchTable, QStringLiteral("no table %1").arg(table)};
+    return *entry;
+}
+
 } // namespace
+
+std::optional<QString> damageTableDefinition(QByteArray &database, const QString &table)
+{
+    const jet::PageReader pages(database, formatOf(database), 0);
+    const auto entry = catalogEntry(pages, table);
+    if (!entry)
+        return entry.error().message;
+    database[entry.value().tablePage * pages.format().pageSize] = char(0x07);
+    return std::nullopt;
+}
 
 std::optional<QString> markRowsDeleted(QByteArray &database, const QString &table, const QList<int> &rows)
 {
     const jet::JetFormat &format = formatOf(database);
     const jet::PageReader pages(database, format, 0);
-    const auto catalog = jet::readCatalog(pages);
-    if (!catalog)
-        return catalog.error().message;
-    const auto entry = std::find_if(catalog.value().begin(), catalog.value().end(), [&](const auto &e) {
-        const QString name = format.jet3 ? QString::fromLatin1(e.rawName) : jet::jet4Text(e.rawName);
-        return e.isUserTable() && name == table;
-    });
-    if (entry == catalog.value().end())
-        return QStringLiteral("no table %1").arg(table);
+    const auto found = catalogEntry(pages, table);
+    if (!found)
+        return found.error().message;
+    const jet::CatalogEntry *entry = &found.value();
     const auto definition = jet::readTableDefinition(pages, entry->tablePage);
     if (!definition)
         return definition.error().message;

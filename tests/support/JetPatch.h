@@ -15,6 +15,10 @@ namespace lexivox::testsupport {
 // message, or nothing.
 std::optional<QString> markRowsDeleted(QByteArray &database, const QString &table, const QList<int> &rows);
 
+// Damages the definition of `table` (its page no longer of the definition
+// type), leaving every other table as it is. Returns an error message, or nothing.
+std::optional<QString> damageTableDefinition(QByteArray &database, const QString &table);
+
 // The file as Access "encrypts" it: the header's database key set to `key` and
 // every page after the first RC4-encrypted with the key XOR its page number.
 QByteArray encryptedJetFile(const QByteArray &clear, quint32 key);

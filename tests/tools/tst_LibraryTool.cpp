@@ -3,6 +3,7 @@
 #include "jet/Recordset.h"
 #include "scrambler/LibraryFiles.h"
 #include "support/Checked.h"
+#include "support/JetPatch.h"
 #include "tools/LibraryBuilder.h"
 #include "tools/TableDump.h"
 
@@ -124,6 +125,7 @@ private slots:
     void dumpsWithoutChangingTheFile();
     void refusesBrokenDatabases_data();
     void refusesBrokenDatabases();
+    void aDamagedTableCostsThatTable();
     void jet3CodePage_data();
     void jet3CodePage();
 };
@@ -482,6 +484,59 @@ void TestLibraryTool::dumpsWithoutChangingTheFile()
                           QStringLiteral("Book1"), QStringLiteral("Book2")}));
 }
 
+void TestLibraryTool::aDamagedTableCostsThatTable()
+{
+    QTemporaryDir root;
+    const QString source = root.filePath(QStringLiteral("source"));
+    const QString library = root.filePath(QStringLiteral("library"));
+    CHECKED(writeFiles(source, sampleSource()));
+    LibraryBuilder builder(source);
+    QVERIFY(!builder.build(library));
+    const QString database = QDir(library).filePath(QStringLiteral("dbEnglishword.mdb"));
+    QFile file(database);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll(); // scrambled at rest: only its head differs from the clear file
+    file.close();
+    QCOMPARE(lexivox::testsupport::damageTableDefinition(bytes, QStringLiteral("Book2")), std::nullopt);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+
+    struct Run
+    {
+        QStringList arguments;
+        int status;
+        QString out;
+        QString errHas; // empty: nothing on stderr
+    };
+    // clang-format off
+    const QList<Run> runs{
+        {{QStringLiteral("tables"), database}, 0,
+         QStringLiteral("FeatureTable\nBookTable\nUnitTable\nBook1\nBook2\n"), QStringLiteral("table Book2: page ")},
+        {{QStringLiteral("dump"), database, QStringLiteral("Book2")}, 1, QString(),
+         QStringLiteral("table Book2: page ")},
+        {{QStringLiteral("dump"), database, QStringLiteral("BookTable")}, 0, QString(), QString()},
+    };
+    // clang-format on
+    for (const Run &run : runs) {
+        QProcess tool;
+        tool.start(toolPath(), run.arguments);
+        QVERIFY2(tool.waitForFinished(60000), qPrintable(tool.errorString()));
+        const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+        const QString err = QString::fromUtf8(tool.readAllStandardError());
+        QCOMPARE(tool.exitCode(), run.status);
+        if (run.errHas.isEmpty()) {
+            QCOMPARE(err, QString());
+            QVERIFY(out.startsWith(QStringLiteral("BookID\tBookName")));
+        } else {
+            QVERIFY2(err.contains(run.errHas) && err.contains(QStringLiteral("not a table definition")),
+                     qPrintable(err));
+            QCOMPARE(err.count(u'\n'), 1);
+            QCOMPARE(out, run.out);
+        }
+    }
+}
+
 void TestLibraryTool::refusesBrokenDatabases_data()
 {
     QTest::addColumn<qsizetype>("offset"); // the byte changed; -1: the file cut to `value` bytes instead
@@ -561,7 +616,7 @@ void TestLibraryTool::jet3CodePage_data()
         << QStringList{QStringLiteral("--code-page"), QStringLiteral("1252")} << gbk << 0 << QStringLiteral("x")
         << QString();
     QTest::newRow("--verbose") << QStringList{QStringLiteral("--verbose")} << noSettings << 0 << QStringLiteral("x")
-                               << QStringLiteral("code page 1252 (the header says 1252; 1 of 1 high-byte");
+                               << QStringLiteral("code page 1252 (the header says 1252; GB2312 pairs in its text: 1, 0 of them");
     QTest::newRow("--verbose, forced") << QStringList{QStringLiteral("--verbose"), QStringLiteral("--code-page"),
                                                       QStringLiteral("936")}
                                        << noSettings << 0 << QStringLiteral("表")
