@@ -501,7 +501,7 @@ void TestCheck::warnsOfDamagedTablesItDoesNotRead()
     QVERIFY(testsupport::writeBytes(testsupport::databasePath(folder.path()), bytes));
 
     CheckReport report;
-    const LibrarySettingsFile settings = readLibrarySettings(folder.path(), QString());
+    const LibrarySettings settings = readLibrarySettings(folder.path(), QString());
     checkLibraryFolder(folder.path(), settings.password.value_or(QString()), 0, report);
     const QStringList lines = report.lines();
     QCOMPARE(lines.size(), 1);
