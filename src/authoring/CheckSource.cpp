@@ -117,7 +117,8 @@ QString alternatives(const QStringList &names)
 {
     if (names.size() < 2)
         return names.join(QString());
-    return tr("%1 or %2").arg(names.mid(0, names.size() - 1).join(tr(", ")), names.last());
+    const QString comma = QCoreApplication::translate("lexivox::authoring", ", ", "between names");
+    return tr("%1 or %2").arg(names.mid(0, names.size() - 1).join(comma), names.last());
 }
 
 // The header line in the list's own separator, for hints.
@@ -188,12 +189,13 @@ bool readHeader(const WordList &list, WordListHeader *columns, int *count, Check
 // False when the list cannot be read, or its words cannot be the words meant
 // (the English and Chinese columns swapped): nothing follows from them then.
 bool readWordList(const QString &sourceFolder, const SourceOptions &options, LibraryContent *content,
-                  QString *description, CheckReport &report)
+                  QString *description, QString *details, CheckReport &report)
 {
     const std::optional<WordList> list = readWordListFile(sourceFolder, options.encoding, report);
     if (!list)
         return false;
     *description = list->description();
+    *details = list->description(true);
     WordListHeader columns;
     int columnCount = 0;
     if (!readHeader(*list, &columns, &columnCount, report))
@@ -510,7 +512,8 @@ SourceAnalysis readSourceWords(const QString &sourceFolder, const SourceOptions 
         return analysis;
     }
     analysis.wordListRead =
-        readWordList(sourceFolder, options, &analysis.content, &analysis.wordList, analysis.report);
+        readWordList(sourceFolder, options, &analysis.content, &analysis.wordList,
+                                          &analysis.wordListDetails, analysis.report);
     int lastBookLine = 0;
     int lastUnitLine = 0;
     readSettings(sourceFolder, &analysis.content.settings, &lastBookLine, &lastUnitLine, analysis.report);

@@ -49,7 +49,8 @@ struct SourceAnalysis
     std::vector<SourceMedia> pictures;
     std::vector<SourceMedia> recordings;
     CheckReport report;
-    QString wordList; // the word list read, its encoding and separator and why
+    QString wordList;        // the word list read, its encoding and separator, in a teacher's words
+    QString wordListDetails; // the same with the encoding's name and why each was taken
     // The word list was read and its words are the words meant: false when
     // it cannot be read, or reads as English and Chinese swapped. The media
     // and the window are not checked then; what they would find only

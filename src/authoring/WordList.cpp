@@ -305,6 +305,24 @@ QString textEncodingName(TextEncoding encoding)
     return {};
 }
 
+namespace {
+
+// An encoding as the teacher's programs call it.
+QString plainEncodingName(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8:
+        return QStringLiteral("UTF-8");
+    case TextEncoding::Utf16:
+        return tr("Unicode (UTF-16)");
+    case TextEncoding::Gb18030:
+        return tr("GBK (简体中文 Windows)");
+    }
+    return {};
+}
+
+} // namespace
+
 QString textEncodingNames()
 {
     return QStringLiteral("utf-8, utf-16, gbk (also gb18030, gb2312, cp936)");
@@ -341,7 +359,8 @@ DecodedText decodeWordListBytes(const QByteArray &bytes, std::optional<TextEncod
         const Decoding decoding = decode(bytes.mid(skip), encoding, bigEndian && skip > 0);
         if (decoding.badLine)
             return notValid(decoding.badLine, encoding, tr("as --encoding asks"));
-        return DecodedText{decoding.text, encoding, tr("--encoding says so"), 0, {}, {}};
+        return DecodedText{decoding.text, encoding, tr("%1, as --encoding says").arg(plainEncodingName(encoding)),
+                           tr("--encoding says so"), 0, {}, {}};
     }
 
     if (bomEncoding) {
@@ -353,7 +372,10 @@ DecodedText decodeWordListBytes(const QByteArray &bytes, std::optional<TextEncod
                                                          : QString());
         if (decoding.badLine)
             return notValid(decoding.badLine, *bomEncoding, why);
-        return DecodedText{decoding.text, *bomEncoding, why, 0, {}, {}};
+        const QString plain = *bomEncoding == TextEncoding::Utf8
+                                  ? tr("UTF-8, marked so at its start, as Excel saves \"CSV UTF-8\"")
+                                  : tr("Unicode (UTF-16), as Excel saves \"Unicode text\"");
+        return DecodedText{decoding.text, *bomEncoding, plain, why, 0, {}, {}};
     }
 
     if (bytes.contains('\0')) {
@@ -367,6 +389,8 @@ DecodedText decodeWordListBytes(const QByteArray &bytes, std::optional<TextEncod
         const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return std::uint8_t(c) < 0x80; });
         return DecodedText{utf8.text,
                            TextEncoding::Utf8,
+                           ascii ? tr("plain English letters (ASCII), which read the same in every encoding")
+                                 : QStringLiteral("UTF-8"),
                            ascii ? tr("it is plain ASCII, which reads the same in every encoding")
                                  : tr("the whole file is valid UTF-8"),
                            0,
@@ -383,6 +407,7 @@ DecodedText decodeWordListBytes(const QByteArray &bytes, std::optional<TextEncod
     if (!gb.badLine && chineseLike) {
         return DecodedText{gb.text,
                            TextEncoding::Gb18030,
+                           tr("GBK (简体中文 Windows), as Excel and WPS save it in China"),
                            tr("it is not valid UTF-8 (from line %1), the whole file decodes as GB18030 and %2 of its "
                               "%3 two-byte characters lie in A1-FE as Chinese text does")
                                .arg(utf8.badLine)
@@ -510,8 +535,11 @@ QString WordList::separatorName() const
                                : QCoreApplication::translate("lexivox::authoring", "commas");
 }
 
-QString WordList::description() const
+QString WordList::description(bool details) const
 {
+    if (!details)
+        return QCoreApplication::translate("lexivox::authoring", "%1 read as %2; separated by %3")
+            .arg(fileName, encodingPlain, separatorName());
     return QCoreApplication::translate("lexivox::authoring", "%1 read as %2 (%3), separated by %4 (%5)")
         .arg(fileName, textEncodingName(encoding), encodingReason, separatorName(), separatorReason);
 }
@@ -559,6 +587,7 @@ std::optional<WordList> readWordListFile(const QString &sourceFolder, std::optio
         return std::nullopt;
     }
     list.encoding = decoded.encoding;
+    list.encodingPlain = decoded.plain;
     list.encodingReason = decoded.reason;
 
     const QString &text = decoded.text;

@@ -39,7 +39,8 @@ struct DecodedText
 {
     QString text;
     TextEncoding encoding = TextEncoding::Utf8;
-    QString reason; // why this encoding, in words: "its byte order mark says UTF-8", ...
+    QString plain;  // the encoding as a teacher knows it: "GBK (简体中文 Windows), as Excel and WPS save it in China"
+    QString reason; // why this encoding, with the figures: "its byte order mark says UTF-8", ...
     // When the bytes cannot be read: the first bad line, what is wrong, the fix.
     int badLine = 0;
     QString problem;
@@ -106,6 +107,7 @@ struct WordList
     QString fileName; // words.tsv or words.csv
     TextEncoding encoding = TextEncoding::Utf8;
     QChar separator;
+    QString encodingPlain; // DecodedText::plain
     QString encodingReason;
     QString separatorReason;
     // Every line, the header first, in file order. Blank lines, and lines
@@ -113,8 +115,10 @@ struct WordList
     std::vector<WordListRecord> records;
 
     QString separatorName() const; // "tabs", "commas", "semicolons"
-    // One line for the build summary: file, encoding, separator and why.
-    QString description() const;
+    // One line for the summaries: the file, its encoding as a teacher knows
+    // it and the separator; with `details` the encoding's name and why each
+    // was taken, with the figures.
+    QString description(bool details = false) const;
 };
 
 // Splits decoded text into records of `separator`-separated fields.

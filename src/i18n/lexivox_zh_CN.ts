@@ -1124,6 +1124,43 @@
         <source>is damaged, but the program does not read it: %1</source>
         <translation>已损坏，但程序不读取它：%1</translation>
     </message>
+    <message>
+        <source>, </source>
+        <comment>between names</comment>
+        <translation>、</translation>
+    </message>
+    <message>
+        <source>Unicode (UTF-16)</source>
+        <translation>Unicode（UTF-16）</translation>
+    </message>
+    <message>
+        <source>GBK (简体中文 Windows)</source>
+        <translation>GBK（简体中文 Windows）</translation>
+    </message>
+    <message>
+        <source>%1, as --encoding says</source>
+        <translation>%1，按 --encoding 的指定</translation>
+    </message>
+    <message>
+        <source>UTF-8, marked so at its start, as Excel saves &quot;CSV UTF-8&quot;</source>
+        <translation>UTF-8，文件开头带有标记，即 Excel 的“CSV UTF-8”格式</translation>
+    </message>
+    <message>
+        <source>Unicode (UTF-16), as Excel saves &quot;Unicode text&quot;</source>
+        <translation>Unicode（UTF-16），即 Excel 的“Unicode 文本”格式</translation>
+    </message>
+    <message>
+        <source>plain English letters (ASCII), which read the same in every encoding</source>
+        <translation>纯英文字符（ASCII），在任何编码下读出来都一样</translation>
+    </message>
+    <message>
+        <source>GBK (简体中文 Windows), as Excel and WPS save it in China</source>
+        <translation>GBK（简体中文 Windows），即国内 Excel 和 WPS 保存的格式</translation>
+    </message>
+    <message>
+        <source>%1 read as %2; separated by %3</source>
+        <translation>%1 的编码：%2；以%3分隔</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::tools</name>
@@ -1299,53 +1336,6 @@ or error), 2 for a wrong command line.
 
 退出状态：成功为 0，命令失败为 1（对于 check：有任何警告或错误），
 命令行有误为 2。
-</translation>
-    </message>
-    <message>
-        <source>Usage: lexivox-library check FOLDER [--password P]
-
-Reports every problem of FOLDER in one pass, each with where it is and the
-likely fix, then a summary. FOLDER is a library folder (it holds
-dbEnglishword.mdb) or a source folder (words.tsv, library.ini, pictures/,
-recordings/); the first line says which was found. Nothing is changed.
-
-Levels:
-  error    stops a build or a start of the program
-  warning  a likely mistake: a near-miss media name, a duplicate word, a text
-           that does not fit the study window, a picture or recording that
-           cannot be used, files left clear by a run that did not end
-  note     normal but worth knowing: a word without a picture or recording,
-           media that no word uses
-
-Options:
-  --password P   the database password; default: library/password of
-                 lexivox.ini in the library folder, then beside the program
-  --encoding E   a source folder&apos;s word list is in E: utf-8, utf-16, gbk
-  --help         show this text
-
-Exit status: 0 with notes only, 1 with any warning or error, 2 for a wrong
-command line.
-</source>
-        <translation>用法：lexivox-library check FOLDER [--password P]
-
-一次报告 FOLDER 的所有问题，每个问题注明位置和可能的修改办法，最后给出
-摘要。FOLDER 是单词库文件夹（含有 dbEnglishword.mdb）或源文件夹
-（words.tsv、library.ini、pictures/、recordings/）；第一行说明识别为哪一种。
-不做任何修改。
-
-级别：
-  error    会使生成或程序启动失败
-  warning  可能的错误：几乎匹配的媒体文件名、重复的单词、学习窗口中放不下
-           的文字、不能使用的图片或录音、异常结束的运行留下的未加扰文件
-  note     正常但值得知道：没有图片或录音的单词、没有单词使用的媒体
-
-选项：
-  --password P   数据库密码；默认：单词库文件夹中 lexivox.ini 的
-                 library/password，其次是程序自带的设置
-  --encoding E   源文件夹的单词表编码为 E：utf-8、utf-16、gbk
-  --help         显示本说明
-
-退出状态：只有提示时为 0，有任何警告或错误时为 1，命令行有误为 2。
 </translation>
     </message>
     <message>
@@ -1569,151 +1559,6 @@ FILE 本身从不修改。
         <translation>无法写入锁文件 %1</translation>
     </message>
     <message>
-        <source>Usage: lexivox-library build SOURCE_DIR LIBRARY_DIR [--password P] [--encoding E]
-                              [--shrink-pictures] [--speak-missing]
-
-Builds a word library from SOURCE_DIR into LIBRARY_DIR.
-
-SOURCE_DIR holds:
-  words.tsv    The word list, tab-separated, or as words.csv (comma- or
-  or words.csv semicolon-separated, as a spreadsheet saves it; a field may be
-               put in double quotes, &quot;&quot; standing for one quote, but no field
-               may hold a line break). The first line is the header
-                 book&lt;TAB&gt;unit&lt;TAB&gt;english&lt;TAB&gt;chinese   (or book,unit,...)
-               and every further line one word: the book name, the unit
-               caption, the English text and the Chinese meaning. The
-               header names the columns in any order, letter case and
-               blanks ignored, and by these names too:
-                 book      教材, 书, 册
-                 unit      单元, 课, 课文
-                 english   英文, 单词, 英语
-                 chinese   中文, 释义, 意思, 中文意思
-               A header that names a column twice or lacks one is refused,
-               and so is an english column of Chinese text beside a chinese
-               column without any (the two swapped). Books are
-               numbered in the order they first appear, units in the order
-               they first appear within their book, and words keep the order
-               of the file. Fields are taken exactly as written (blanks
-               included); in words.tsv \t \n \r \\ stand for a tab, line
-               feed, carriage return and backslash. Empty lines are skipped.
-               The English text names the word&apos;s picture and recording.
-               Encodings: UTF-8 (with or without a byte order mark), UTF-16
-               with a byte order mark, and GBK/GB18030 (&quot;ANSI&quot; on a Chinese
-               Windows) when the text shows it; --encoding names one instead.
-               The summary says which encoding and separator were used and why.
-               Two further header columns, bookNumber and unitNumber, tell
-               books (units) apart by number instead of by name, so that two
-               books of one name stay two books.
-  library.ini  optional:
-                 [library]
-                 caption=Edition caption    (default: empty)
-                 lastBook=1                 (the book the program starts on)
-                 lastUnit=1                 (its unit the program starts on)
-               Lines starting with ; or # are comments; a value in double
-               quotes keeps the blanks at its ends and may use the escapes.
-  pictures/    optional: pictures named by English text, e.g. apple.jpg. A
-               JPEG is copied byte for byte (whatever its ending: .jpg, .jpeg,
-               .JPG); .png .webp .bmp .gif pictures are converted to JPEG with
-               their orientation applied and transparency on white.
-  recordings/  optional: recordings named that way, e.g. apple.wav. A WAV the
-               program plays is copied byte for byte; .mp3 .ogg .flac (and
-               other formats libsndfile reads) are converted to 16-bit WAV.
-               .m4a/.aac recordings cannot be read: convert them first.
-  Media names are matched without regard to letter case.
-
-Every problem of the source folder is reported at once, as &quot;check&quot; does.
-Errors stop the build: nothing is written. Warnings and notes do not.
-
-LIBRARY_DIR receives dbEnglishword.mdb, Pics/, voice/ (every file scrambled)
-and lexivox.ini with the library password (key library/password). Only these
-four are replaced; other files in LIBRARY_DIR stay. The library is built in a
-work folder inside LIBRARY_DIR and moved into place only when complete: on an
-error LIBRARY_DIR is left as it was. A build stopped while it moves the files
-(a crash, a kill, a power cut) is finished by the next build, import-database
-or repair on LIBRARY_DIR, which leave it wholly the old library or wholly the
-new one. Refused while the program runs on that library.
-
-Options:
-  --password P   the database password (at most 20 characters);
-                 default: the password of the installed program
-  --encoding E   read the word list as E: utf-8, utf-16, gbk (also gb18030)
-  --shrink-pictures
-                 scale pictures larger than the window shows sharp on a
-                 high-density display down (off: pictures stay as given)
-  --speak-missing
-                 give words without a recording one spoken by espeak-ng
-                 (English voice); the summary lists them
-  --help         show this text
-</source>
-        <translation>用法：lexivox-library build SOURCE_DIR LIBRARY_DIR [--password P] [--encoding E]
-                              [--shrink-pictures] [--speak-missing]
-
-从 SOURCE_DIR 生成单词库到 LIBRARY_DIR。
-
-SOURCE_DIR 中包含：
-  words.tsv    单词表，以制表符分隔；或为 words.csv（以逗号或分号分隔，
-  或 words.csv 即电子表格保存的格式；字段可以放在双引号中，&quot;&quot; 表示一个
-               引号，但字段中不能有换行）。第一行是标题行
-                 book&lt;TAB&gt;unit&lt;TAB&gt;english&lt;TAB&gt;chinese   （或 book,unit,...）
-               之后每行一个单词：教材名、单元标题、英文和中文意思。标题行
-               中各列的顺序不限，不区分大小写，忽略空格，也可以用这些名称：
-                 book      教材、书、册
-                 unit      单元、课、课文
-                 english   英文、单词、英语
-                 chinese   中文、释义、意思、中文意思
-               某列出现两次或缺少某列的标题行会被拒绝；english 列是中文而
-               chinese 列没有中文（两列写反了）也会被拒绝。教材按
-               首次出现的顺序编号，单元按在本教材中首次出现的顺序编号，
-               单词保持文件中的顺序。字段按原样读取（包括空格）；在
-               words.tsv 中 \t \n \r \\ 分别表示制表符、换行、回车和反斜杠。
-               空行被跳过。英文决定单词的图片和录音的文件名。
-               编码：UTF-8（有无字节顺序标记均可）、带字节顺序标记的
-               UTF-16，以及文字显示为 GBK/GB18030（中文 Windows 的
-               “ANSI”）时的 GBK/GB18030；也可用 --encoding 指定。
-               摘要会说明使用了哪种编码和分隔符以及原因。
-               标题行可再加两列 bookNumber 和 unitNumber，按编号而不是
-               按名称区分教材（单元），这样两本同名教材仍是两本。
-  library.ini  可选：
-                 [library]
-                 caption=版本标题           （默认：空）
-                 lastBook=1                 （程序开始时的教材）
-                 lastUnit=1                 （程序开始时该教材的单元）
-               以 ; 或 # 开头的行是注释；放在双引号中的值保留首尾空格，
-               并可使用转义。
-  pictures/    可选：以英文命名的图片，例如 apple.jpg。JPEG 按字节原样
-               复制（无论扩展名是 .jpg、.jpeg 还是 .JPG）；.png .webp
-               .bmp .gif 图片会转换为 JPEG，并按其方向摆正，透明处为白色。
-  recordings/  可选：同样命名的录音，例如 apple.wav。程序能播放的 WAV
-               按字节原样复制；.mp3 .ogg .flac（以及 libsndfile 能读取的
-               其他格式）会转换为 16 位 WAV。
-               无法读取 .m4a/.aac 录音：请先转换。
-  媒体文件名不区分大小写。
-
-源文件夹的所有问题会像 &quot;check&quot; 一样一次报告。
-有错误时停止生成：不写入任何文件。警告和提示不影响生成。
-
-LIBRARY_DIR 中会写入 dbEnglishword.mdb、Pics/、voice/（每个文件都已加扰）
-以及含有单词库密码的 lexivox.ini（键 library/password）。只替换这四项；
-LIBRARY_DIR 中的其他文件保留不动。单词库先在 LIBRARY_DIR 里的工作文件夹
-中生成，完成后才移到原处：出错时 LIBRARY_DIR 保持原样。移动文件时中断的生成
-（崩溃、被终止、断电）由下一次对 LIBRARY_DIR 的 build、import-database 或
-repair 完成，之后单词库要么完全是旧的，要么完全是新的。程序正在使用该单词库
-时拒绝执行。
-
-选项：
-  --password P   数据库密码（最多 20 个字符）；
-                 默认：已安装程序的密码
-  --encoding E   按 E 读取单词表：utf-8、utf-16、gbk（也可 gb18030）
-  --shrink-pictures
-                 把超过高分辨率屏幕上窗口能清晰显示尺寸的图片缩小
-                 （不加此项：图片保持原样）
-  --speak-missing
-                 为没有录音的单词用 espeak-ng（英语语音）朗读生成录音；
-                 摘要中会列出这些单词
-  --help         显示本说明
-</translation>
-    </message>
-    <message>
         <source>Usage: lexivox-library repair LIBRARY_DIR
 
 Scrambles the database file and every picture and recording that a run of
@@ -1814,6 +1659,209 @@ FILE 本身从不修改。
   --verbose      在标准错误输出中说明按哪个代码页读取文字以及原因
   --help         显示本说明
 </translation>
+    </message>
+    <message>
+        <source>Usage: lexivox-library build SOURCE_DIR LIBRARY_DIR [--password P] [--encoding E]
+                              [--shrink-pictures] [--speak-missing] [--verbose]
+
+Builds a word library from SOURCE_DIR into LIBRARY_DIR.
+
+SOURCE_DIR holds:
+  words.tsv    The word list, tab-separated, or as words.csv (comma- or
+  or words.csv semicolon-separated, as a spreadsheet saves it; a field may be
+               put in double quotes, &quot;&quot; standing for one quote, but no field
+               may hold a line break). The first line is the header
+                 book&lt;TAB&gt;unit&lt;TAB&gt;english&lt;TAB&gt;chinese   (or book,unit,...)
+               and every further line one word: the book name, the unit
+               caption, the English text and the Chinese meaning. The
+               header names the columns in any order, letter case and
+               blanks ignored, and by these names too:
+                 book      教材, 书, 册
+                 unit      单元, 课, 课文
+                 english   英文, 单词, 英语
+                 chinese   中文, 释义, 意思, 中文意思
+               A header that names a column twice or lacks one is refused,
+               and so is an english column of Chinese text beside a chinese
+               column without any (the two swapped). Books are
+               numbered in the order they first appear, units in the order
+               they first appear within their book, and words keep the order
+               of the file. Fields are taken exactly as written (blanks
+               included); in words.tsv \t \n \r \\ stand for a tab, line
+               feed, carriage return and backslash. Empty lines are skipped.
+               The English text names the word&apos;s picture and recording.
+               Encodings: UTF-8 (with or without a byte order mark), UTF-16
+               with a byte order mark, and GBK/GB18030 (&quot;ANSI&quot; on a Chinese
+               Windows) when the text shows it; --encoding names one instead.
+               The summary says which encoding and separator were used;
+               --verbose says why.
+               Two further header columns, bookNumber and unitNumber, tell
+               books (units) apart by number instead of by name, so that two
+               books of one name stay two books.
+  library.ini  optional:
+                 [library]
+                 caption=Edition caption    (default: empty)
+                 lastBook=1                 (the book the program starts on)
+                 lastUnit=1                 (its unit the program starts on)
+               Lines starting with ; or # are comments; a value in double
+               quotes keeps the blanks at its ends and may use the escapes.
+  pictures/    optional: pictures named by English text, e.g. apple.jpg. A
+               JPEG is copied byte for byte (whatever its ending: .jpg, .jpeg,
+               .JPG); .png .webp .bmp .gif pictures are converted to JPEG with
+               their orientation applied and transparency on white.
+  recordings/  optional: recordings named that way, e.g. apple.wav. A WAV the
+               program plays is copied byte for byte; .mp3 .ogg .flac (and
+               other formats libsndfile reads) are converted to 16-bit WAV.
+               .m4a/.aac recordings cannot be read: convert them first.
+  Media names are matched without regard to letter case.
+
+Every problem of the source folder is reported at once, as &quot;check&quot; does.
+Errors stop the build: nothing is written. Warnings and notes do not.
+
+LIBRARY_DIR receives dbEnglishword.mdb, Pics/, voice/ (every file scrambled)
+and lexivox.ini with the library password (key library/password). Only these
+four are replaced; other files in LIBRARY_DIR stay. The library is built in a
+work folder inside LIBRARY_DIR and moved into place only when complete: on an
+error LIBRARY_DIR is left as it was. A build stopped while it moves the files
+(a crash, a kill, a power cut) is finished by the next build, import-database
+or repair on LIBRARY_DIR, which leave it wholly the old library or wholly the
+new one. Refused while the program runs on that library.
+
+Options:
+  --password P   the database password (at most 20 characters);
+                 default: the password of the installed program
+  --encoding E   read the word list as E: utf-8, utf-16, gbk (also gb18030)
+  --shrink-pictures
+                 scale pictures larger than the window shows sharp on a
+                 high-density display down (off: pictures stay as given)
+  --speak-missing
+                 give words without a recording one spoken by espeak-ng
+                 (English voice); the summary lists them
+  --verbose      say which encoding and separator the word list was read
+                 in and why, with the figures
+  --help         show this text
+</source>
+        <translation>用法：lexivox-library build SOURCE_DIR LIBRARY_DIR [--password P] [--encoding E]
+                              [--shrink-pictures] [--speak-missing] [--verbose]
+
+从 SOURCE_DIR 生成单词库到 LIBRARY_DIR。
+
+SOURCE_DIR 中包含：
+  words.tsv    单词表，以制表符分隔；或为 words.csv（以逗号或分号分隔，
+  或 words.csv 即电子表格保存的格式；字段可以放在双引号中，&quot;&quot; 表示一个
+               引号，但字段中不能有换行）。第一行是标题行
+                 book&lt;TAB&gt;unit&lt;TAB&gt;english&lt;TAB&gt;chinese   （或 book,unit,...）
+               之后每行一个单词：教材名、单元标题、英文和中文意思。标题行
+               中各列的顺序不限，不区分大小写，忽略空格，也可以用这些名称：
+                 book      教材、书、册
+                 unit      单元、课、课文
+                 english   英文、单词、英语
+                 chinese   中文、释义、意思、中文意思
+               某列出现两次或缺少某列的标题行会被拒绝；english 列是中文而
+               chinese 列没有中文（两列写反了）也会被拒绝。教材按
+               首次出现的顺序编号，单元按在本教材中首次出现的顺序编号，
+               单词保持文件中的顺序。字段按原样读取（包括空格）；在
+               words.tsv 中 \t \n \r \\ 分别表示制表符、换行、回车和反斜杠。
+               空行被跳过。英文决定单词的图片和录音的文件名。
+               编码：UTF-8（有无字节顺序标记均可）、带字节顺序标记的
+               UTF-16，以及文字显示为 GBK/GB18030（中文 Windows 的
+               “ANSI”）时的 GBK/GB18030；也可用 --encoding 指定。
+               摘要会说明使用了哪种编码和分隔符；--verbose 还说明原因。
+               标题行可再加两列 bookNumber 和 unitNumber，按编号而不是
+               按名称区分教材（单元），这样两本同名教材仍是两本。
+  library.ini  可选：
+                 [library]
+                 caption=版本标题           （默认：空）
+                 lastBook=1                 （程序开始时的教材）
+                 lastUnit=1                 （程序开始时该教材的单元）
+               以 ; 或 # 开头的行是注释；放在双引号中的值保留首尾空格，
+               并可使用转义。
+  pictures/    可选：以英文命名的图片，例如 apple.jpg。JPEG 按字节原样
+               复制（无论扩展名是 .jpg、.jpeg 还是 .JPG）；.png .webp
+               .bmp .gif 图片会转换为 JPEG，并按其方向摆正，透明处为白色。
+  recordings/  可选：同样命名的录音，例如 apple.wav。程序能播放的 WAV
+               按字节原样复制；.mp3 .ogg .flac（以及 libsndfile 能读取的
+               其他格式）会转换为 16 位 WAV。
+               无法读取 .m4a/.aac 录音：请先转换。
+  媒体文件名不区分大小写。
+
+源文件夹的所有问题会像 &quot;check&quot; 一样一次报告。
+有错误时停止生成：不写入任何文件。警告和提示不影响生成。
+
+LIBRARY_DIR 中会写入 dbEnglishword.mdb、Pics/、voice/（每个文件都已加扰）
+以及含有单词库密码的 lexivox.ini（键 library/password）。只替换这四项；
+LIBRARY_DIR 中的其他文件保留不动。单词库先在 LIBRARY_DIR 里的工作文件夹
+中生成，完成后才移到原处：出错时 LIBRARY_DIR 保持原样。移动文件时中断的生成
+（崩溃、被终止、断电）由下一次对 LIBRARY_DIR 的 build、import-database 或
+repair 完成，之后单词库要么完全是旧的，要么完全是新的。程序正在使用该单词库
+时拒绝执行。
+
+选项：
+  --password P   数据库密码（最多 20 个字符）；
+                 默认：已安装程序的密码
+  --encoding E   按 E 读取单词表：utf-8、utf-16、gbk（也可 gb18030）
+  --shrink-pictures
+                 把超过高分辨率屏幕上窗口能清晰显示尺寸的图片缩小
+                 （不加此项：图片保持原样）
+  --speak-missing
+                 为没有录音的单词用 espeak-ng（英语语音）朗读生成录音；
+                 摘要中会列出这些单词
+  --verbose      说明单词表按哪种编码和分隔符读取、为什么，并给出统计数字
+  --help         显示本说明
+</translation>
+    </message>
+    <message>
+        <source>Usage: lexivox-library check FOLDER [--password P] [--encoding E] [--verbose]
+
+Reports every problem of FOLDER in one pass, each with where it is and the
+likely fix, then a summary. FOLDER is a library folder (it holds
+dbEnglishword.mdb) or a source folder (words.tsv, library.ini, pictures/,
+recordings/); the first line says which was found. Nothing is changed.
+
+Levels:
+  error    stops a build or a start of the program
+  warning  a likely mistake: a near-miss media name, a duplicate word, a text
+           that does not fit the study window, a picture or recording that
+           cannot be used, files left clear by a run that did not end
+  note     normal but worth knowing: a word without a picture or recording,
+           media that no word uses
+
+Options:
+  --password P   the database password; default: library/password of
+                 lexivox.ini in the library folder, then beside the program
+  --encoding E   a source folder&apos;s word list is in E: utf-8, utf-16, gbk
+  --verbose      say which encoding and separator the word list was read
+                 in and why, with the figures
+  --help         show this text
+
+Exit status: 0 with notes only, 1 with any warning or error, 2 for a wrong
+command line.
+</source>
+        <translation>用法：lexivox-library check FOLDER [--password P] [--encoding E] [--verbose]
+
+一次报告 FOLDER 的所有问题，每个问题注明位置和可能的修改办法，最后给出
+摘要。FOLDER 是单词库文件夹（含有 dbEnglishword.mdb）或源文件夹
+（words.tsv、library.ini、pictures/、recordings/）；第一行说明识别为哪一种。
+不做任何修改。
+
+级别：
+  error    会使生成或程序启动失败
+  warning  可能的错误：几乎匹配的媒体文件名、重复的单词、学习窗口中放不下
+           的文字、不能使用的图片或录音、异常结束的运行留下的未加扰文件
+  note     正常但值得知道：没有图片或录音的单词、没有单词使用的媒体
+
+选项：
+  --password P   数据库密码；默认：单词库文件夹中 lexivox.ini 的
+                 library/password，其次是程序自带的设置
+  --encoding E   源文件夹的单词表编码为 E：utf-8、utf-16、gbk
+  --verbose      说明单词表按哪种编码和分隔符读取、为什么，并给出统计数字
+  --help         显示本说明
+
+退出状态：只有提示时为 0，有任何警告或错误时为 1，命令行有误为 2。
+</translation>
+    </message>
+    <message>
+        <source>say how the word list was read and why</source>
+        <translation>说明单词表是如何读取的以及原因</translation>
     </message>
 </context>
 </TS>

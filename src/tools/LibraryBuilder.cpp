@@ -290,6 +290,7 @@ Status LibraryBuilder::build(const QString &libraryFolder)
     const authoring::LibraryContent &content = analysis.content;
     const authoring::SourceMediaCheck media(content, m_source, listing.get());
     m_summary.wordList = analysis.wordList;
+    m_summary.wordListDetails = analysis.wordListDetails;
     const auto sourceErrors = [this] {
         return badSource(
             QCoreApplication::translate("LibraryBuilder", "the source folder has %1 errors; nothing was written")

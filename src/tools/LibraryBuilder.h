@@ -42,7 +42,8 @@ struct BuildSummary
     int pictures = 0;
     int recordings = 0;
     authoring::CheckReport report; // every finding about the source, errors included
-    QString wordList;              // which word list, read in which encoding and separator, and why
+    QString wordList;              // which word list, read in which encoding and separator
+    QString wordListDetails;       // the same, and why each was taken
     QStringList converted;         // "pictures/apple.png: PNG 800x600 converted to JPEG", ...
     QStringList spoken;            // English texts whose recording espeak-ng made
     QStringList finished;          // what an interrupted earlier build or import had left, and what was done

@@ -69,7 +69,7 @@ or error), 2 for a wrong command line.
 
 const char *const kBuildHelp = QT_TRANSLATE_NOOP(
     "lexivox::tools", R"(Usage: lexivox-library build SOURCE_DIR LIBRARY_DIR [--password P] [--encoding E]
-                              [--shrink-pictures] [--speak-missing]
+                              [--shrink-pictures] [--speak-missing] [--verbose]
 
 Builds a word library from SOURCE_DIR into LIBRARY_DIR.
 
@@ -99,7 +99,8 @@ SOURCE_DIR holds:
                Encodings: UTF-8 (with or without a byte order mark), UTF-16
                with a byte order mark, and GBK/GB18030 ("ANSI" on a Chinese
                Windows) when the text shows it; --encoding names one instead.
-               The summary says which encoding and separator were used and why.
+               The summary says which encoding and separator were used;
+               --verbose says why.
                Two further header columns, bookNumber and unitNumber, tell
                books (units) apart by number instead of by name, so that two
                books of one name stay two books.
@@ -142,10 +143,12 @@ Options:
   --speak-missing
                  give words without a recording one spoken by espeak-ng
                  (English voice); the summary lists them
+  --verbose      say which encoding and separator the word list was read
+                 in and why, with the figures
   --help         show this text
 )");
 
-const char *const kCheckHelp = QT_TRANSLATE_NOOP("lexivox::tools", R"(Usage: lexivox-library check FOLDER [--password P]
+const char *const kCheckHelp = QT_TRANSLATE_NOOP("lexivox::tools", R"(Usage: lexivox-library check FOLDER [--password P] [--encoding E] [--verbose]
 
 Reports every problem of FOLDER in one pass, each with where it is and the
 likely fix, then a summary. FOLDER is a library folder (it holds
@@ -164,6 +167,8 @@ Options:
   --password P   the database password; default: library/password of
                  lexivox.ini in the library folder, then beside the program
   --encoding E   a source folder's word list is in E: utf-8, utf-16, gbk
+  --verbose      say which encoding and separator the word list was read
+                 in and why, with the figures
   --help         show this text
 
 Exit status: 0 with notes only, 1 with any warning or error, 2 for a wrong
@@ -305,6 +310,7 @@ enum class Option
     Password,
     CodePage,
     Verbose,
+    Details,
     Encoding,
     ShrinkPictures,
     SpeakMissing,
@@ -327,8 +333,8 @@ const QList<Command> &commands()
         {"build",
          {QStringLiteral("SOURCE_DIR"), QStringLiteral("LIBRARY_DIR")},
          kBuildHelp,
-         {Option::Password, Option::Encoding, Option::ShrinkPictures, Option::SpeakMissing}},
-        {"check", {QStringLiteral("FOLDER")}, kCheckHelp, {Option::Password, Option::Encoding}},
+         {Option::Password, Option::Encoding, Option::ShrinkPictures, Option::SpeakMissing, Option::Details}},
+        {"check", {QStringLiteral("FOLDER")}, kCheckHelp, {Option::Password, Option::Encoding, Option::Details}},
         {"repair", {QStringLiteral("LIBRARY_DIR")}, kRepairHelp, {}},
         {"export",
          {QStringLiteral("LIBRARY_DIR"), QStringLiteral("SOURCE_DIR")},
@@ -361,6 +367,8 @@ QCommandLineOption optionFor(Option option)
         return {QStringLiteral("code-page"), tr("the code page of a Jet 3 file's text"), QStringLiteral("N")};
     case Option::Verbose:
         return {QStringLiteral("verbose"), tr("say which code page the text is read in and why")};
+    case Option::Details:
+        return {QStringLiteral("verbose"), tr("say how the word list was read and why")};
     case Option::Encoding:
         return {QStringLiteral("encoding"), tr("the word list's encoding"), QStringLiteral("E")};
     case Option::ShrinkPictures:
@@ -461,7 +469,7 @@ int runBuild(const QCommandLineParser &parser, const QStringList &arguments, con
                     tr("%n word(s)", nullptr, summary.words), tr("%n picture(s)", nullptr, summary.pictures),
                     tr("%n recording(s)", nullptr, summary.recordings))
         << '\n'
-        << summary.wordList << '\n';
+        << (parser.isSet(QStringLiteral("verbose")) ? summary.wordListDetails : summary.wordList) << '\n';
     for (const QString &converted : summary.converted)
         out << tr("converted %1").arg(converted) << '\n';
     if (!summary.spoken.isEmpty())
@@ -499,8 +507,10 @@ int runCheck(const QCommandLineParser &parser, const QString &folder, const Comm
         }
         const authoring::SourceAnalysis analysis = authoring::analyseSource(folder, options);
         report = analysis.report;
-        if (!analysis.wordList.isEmpty())
-            out << analysis.wordList << '\n';
+        const QString &wordList =
+            parser.isSet(QStringLiteral("verbose")) ? analysis.wordListDetails : analysis.wordList;
+        if (!wordList.isEmpty())
+            out << wordList << '\n';
     } else {
         return failed(
             err, tr("%1 is neither a library folder (no %2) nor a source folder (no %3)")

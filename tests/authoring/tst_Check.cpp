@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -96,6 +97,8 @@ private slots:
     void library();
     void exitStatus_data();
     void exitStatus();
+    void wordListSummary_data();
+    void wordListSummary();
     void manyOfOneKind();
     void libraryContent_data();
     void libraryContent();
@@ -546,6 +549,35 @@ void TestCheck::exitStatus()
     if (status == 2)
         QVERIFY(
             QString::fromUtf8(tool.readAllStandardError()).contains(QStringLiteral("Usage: lexivox-library check")));
+}
+
+// How the word list was read: in plain words, the figures only with --verbose.
+void TestCheck::wordListSummary_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("plain") << QStringList{}
+                           << s("words.csv read as GBK (简体中文 Windows), as Excel and WPS save it in China; separated "
+                                "by semicolons");
+    QTest::newRow("--verbose") << QStringList{s("--verbose")}
+                               << s("words.csv read as GBK/GB18030 (it is not valid UTF-8 (from line 2), the whole file "
+                                    "decodes as GB18030 and 3 of its 3 two-byte characters lie in A1-FE as Chinese text "
+                                    "does), separated by semicolons (it splits the header line into the columns)");
+}
+
+void TestCheck::wordListSummary()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, summary);
+    QTemporaryDir folder;
+    QStringEncoder gbk("GB18030");
+    writeFiles(folder.path(), {{s("words.csv"), gbk.encode(s("book;unit;english;chinese\nB;U;red;红色\nB;U;cat;猫\n"))}});
+    QProcess tool;
+    tool.start(toolPath(), QStringList{QStringLiteral("check"), folder.path()} + arguments);
+    QVERIFY(tool.waitForFinished(60000));
+    const QStringList out = QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n');
+    QVERIFY(out.size() > 1);
+    QCOMPARE(out[1], summary);
 }
 
 // A list with many findings of one kind shows a few dozen of them, then a count.

@@ -453,7 +453,8 @@ void TestMediaConvert::commandLine()
                   &out, &err),
              0);
     QVERIFY2(
-        out.contains(QStringLiteral("words.csv read as GBK/GB18030 (--encoding says so), separated by semicolons")),
+        out.contains(QString::fromUtf8("words.csv read as GBK (简体中文 Windows), as --encoding says; separated by "
+                                       "semicolons")),
         qPrintable(out));
     const QSize sharp = sharpPictureSize();
     QVERIFY2(out.contains(QStringLiteral("PNG 2400x1200 shrunk to %1x%2").arg(sharp.width()).arg(sharp.width() / 2)),

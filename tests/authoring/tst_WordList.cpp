@@ -52,6 +52,8 @@ class TestWordList : public QObject
 private slots:
     void readsSourceFolders_data();
     void readsSourceFolders();
+    void summaryInPlainWords_data();
+    void summaryInPlainWords();
     void encodingNames();
 };
 
@@ -196,7 +198,48 @@ void TestWordList::readsSourceFolders()
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(list);
     QCOMPARE(wordsOf(*list), words);
-    QVERIFY2(list->description().contains(described), qPrintable(list->description()));
+    QVERIFY2(list->description(true).contains(described), qPrintable(list->description(true)));
+}
+
+// The summary names the encoding as the teacher's programs do, without figures.
+void TestWordList::summaryInPlainWords_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("summary");
+    const char *const words = "book,unit,english,chinese\nA,U,apple,苹果\n";
+    // clang-format off
+    QTest::newRow("GBK") << csv() << gbk("book;unit;english;chinese\n三年级;Unit 1;apple;苹果\n")
+        << QStringLiteral("words.csv read as GBK (简体中文 Windows), as Excel and WPS save it in China; separated by "
+                          "semicolons");
+    QTest::newRow("UTF-8 with its mark") << csv() << QByteArray("\xEF\xBB\xBF") + words
+        << QStringLiteral("words.csv read as UTF-8, marked so at its start, as Excel saves \"CSV UTF-8\"; separated "
+                          "by commas");
+    QTest::newRow("UTF-8") << csv() << QByteArray(words)
+        << QStringLiteral("words.csv read as UTF-8; separated by commas");
+    QTest::newRow("ASCII") << tsv() << QByteArray("book\tunit\tenglish\tchinese\nA\tU\tapple\tpingguo\n")
+        << QStringLiteral("words.tsv read as plain English letters (ASCII), which read the same in every encoding; "
+                          "separated by tabs");
+    QTest::newRow("UTF-16") << tsv() << utf16("book\tunit\tenglish\tchinese\nA\tU\tapple\t苹果\n", false)
+        << QStringLiteral("words.tsv read as Unicode (UTF-16), as Excel saves \"Unicode text\"; separated by tabs");
+    // clang-format on
+}
+
+void TestWordList::summaryInPlainWords()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, summary);
+    QTemporaryDir folder;
+    QFile out(folder.filePath(file));
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    CheckReport report;
+    const auto list = readWordListFile(folder.path(), std::nullopt, report);
+    QVERIFY(list);
+    QCOMPARE(list->description(), summary);
+    QVERIFY(!list->description().contains(QStringLiteral("A1-FE")));
 }
 
 void TestWordList::encodingNames()
