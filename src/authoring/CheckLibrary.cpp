@@ -8,7 +8,7 @@
 #include "core/LibraryLayout.h"
 #include "jet/ConnectionString.h"
 #include "jet/JetHeader.h"
-#include "jet/MdbDatabase.h"
+#include "jet/JetDatabase.h"
 #include "jet/Recordset.h"
 #include "jet/SourceParser.h"
 #include "library/LibrarySchema.h"
@@ -286,7 +286,7 @@ LibraryReading readDatabase(const QByteArray &clearBytes, const QString &shownNa
 
     if (reading.jetVersion == 0) {
         // Jet 3 keeps text in the writer's code page, which the reader decides per file.
-        const auto database = jet::MdbDatabase::openInMemory(clearBytes, shownName, password, jet3CodePage);
+        const auto database = jet::JetDatabase::openInMemory(clearBytes, shownName, password, jet3CodePage);
         if (database)
             report.add(Level::Note, QStringLiteral("code-page"), shownName,
                        tr("a Jet 3 database; its texts are read in code page %1: %2")

@@ -2,7 +2,6 @@
 
 #include "jet/JetHeader.h"
 
-#include <QStringDecoder>
 #include <QtEndian>
 
 #include <algorithm>
@@ -155,22 +154,6 @@ QString jet4Text(QByteArrayView bytes)
     QString text(size / 2, Qt::Uninitialized);
     qFromLittleEndian<char16_t>(p, size / 2, text.data());
     return nonNull(std::move(text));
-}
-
-QString jet3Text(QByteArrayView bytes, int codePage)
-{
-    if (bytes.isEmpty())
-        return QStringLiteral("");
-    bool ascii = true;
-    for (const char c : bytes)
-        ascii = ascii && static_cast<uchar>(c) < 0x80;
-    if (ascii)
-        return QString::fromLatin1(bytes);
-    QByteArray codec = codecNameForCodePage(codePage);
-    if (codec.isEmpty())
-        codec = codecNameForCodePage(1252);
-    QStringDecoder decoder(codec.constData());
-    return nonNull(decoder.decode(bytes));
 }
 
 std::optional<LongValueHead> longValueHead(QByteArrayView bytes)

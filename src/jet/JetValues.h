@@ -37,10 +37,6 @@ QDateTime dateTimeOf(double days);
 // Never a null QString: an empty text is a value.
 QString jet4Text(QByteArrayView bytes);
 
-// Jet 3 text in a code page (see codecNameForCodePage); bytes the code page
-// does not map become U+FFFD. Never a null QString.
-QString jet3Text(QByteArrayView bytes, int codePage);
-
 // The 12-byte head of a Memo or OLE value.
 struct LongValueHead
 {

@@ -1,7 +1,7 @@
 #include "ReadEverything.h"
 
 #include "jet/JetHeader.h"
-#include "jet/MdbDatabase.h"
+#include "jet/JetDatabase.h"
 #include "jet/SourceParser.h"
 
 #include <QFile>
@@ -39,7 +39,7 @@ Status readEverything(const QString &path)
     if (!header)
         return header.error();
 
-    auto database = jet::MdbDatabase::open(path, header.value().password);
+    auto database = jet::JetDatabase::open(path, header.value().password);
     if (!database)
         return database.error();
     const auto &db = *database.value();

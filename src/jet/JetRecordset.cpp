@@ -1,4 +1,4 @@
-#include "jet/MdbRecordset.h"
+#include "jet/JetRecordset.h"
 
 #include "jet/ConnectionString.h"
 #include "jet/SourceParser.h"
@@ -15,20 +15,20 @@ namespace lexivox::jet {
 namespace {
 
 // The file a connection string names, opened with its password.
-Result<std::unique_ptr<MdbDatabase>> openConnection(const QString &connectionString, const ReadOptions &options)
+Result<std::unique_ptr<JetDatabase>> openConnection(const QString &connectionString, const ReadOptions &options)
 {
     const auto parts = parseConnectionString(connectionString);
     if (!parts)
         return parts.error();
     if (!options.fileInMemory.isNull())
-        return MdbDatabase::openInMemory(options.fileInMemory, parts.value().dataSource, parts.value().password,
+        return JetDatabase::openInMemory(options.fileInMemory, parts.value().dataSource, parts.value().password,
                                          options.jet3CodePage);
-    return MdbDatabase::open(parts.value().dataSource, parts.value().password, options.jet3CodePage);
+    return JetDatabase::open(parts.value().dataSource, parts.value().password, options.jet3CodePage);
 }
 
 } // namespace
 
-std::optional<MdbRecordset::FileStamp> MdbRecordset::stampOf(const struct stat &info)
+std::optional<JetRecordset::FileStamp> JetRecordset::stampOf(const struct stat &info)
 {
     if (!S_ISREG(info.st_mode))
         return std::nullopt;
@@ -37,7 +37,7 @@ std::optional<MdbRecordset::FileStamp> MdbRecordset::stampOf(const struct stat &
                      qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
 }
 
-Status MdbRecordset::attach(const QString &connectionString)
+Status JetRecordset::attach(const QString &connectionString)
 {
     const bool inMemory = !m_options.fileInMemory.isNull();
     // The file as it is now (a file in memory never changes).
@@ -74,13 +74,13 @@ Status MdbRecordset::attach(const QString &connectionString)
     return std::nullopt;
 }
 
-void MdbRecordset::letGo()
+void JetRecordset::letGo()
 {
     if (m_database && m_options.fileInMemory.isNull())
         m_database->letGoOfFile();
 }
 
-Status MdbRecordset::checkTables(const QStringList &tables, const QString &connectionString)
+Status JetRecordset::checkTables(const QStringList &tables, const QString &connectionString)
 {
     if (auto error = attach(connectionString))
         return error;
@@ -94,7 +94,7 @@ Status MdbRecordset::checkTables(const QStringList &tables, const QString &conne
     return damaged;
 }
 
-Status MdbRecordset::open(const QString &source, const QString &connectionString)
+Status JetRecordset::open(const QString &source, const QString &connectionString)
 {
     clearResult();
     if (auto error = attach(connectionString))
@@ -114,12 +114,12 @@ Status MdbRecordset::open(const QString &source, const QString &connectionString
     return std::nullopt;
 }
 
-bool MdbRecordset::isOpen() const
+bool JetRecordset::isOpen() const
 {
     return m_open;
 }
 
-void MdbRecordset::close()
+void JetRecordset::close()
 {
     clearResult();
     m_database.reset();
@@ -127,7 +127,7 @@ void MdbRecordset::close()
     m_databaseStamp.reset();
 }
 
-void MdbRecordset::clearResult()
+void JetRecordset::clearResult()
 {
     m_open = false;
     m_table.clear();
@@ -139,33 +139,33 @@ void MdbRecordset::clearResult()
     m_position = 0;
 }
 
-int MdbRecordset::recordCount() const
+int JetRecordset::recordCount() const
 {
     return m_open ? static_cast<int>(m_rowCount) : 0;
 }
 
-void MdbRecordset::moveFirst()
+void JetRecordset::moveFirst()
 {
     m_position = 0;
 }
 
-void MdbRecordset::moveNext()
+void JetRecordset::moveNext()
 {
     if (m_position < m_rowCount)
         ++m_position;
 }
 
-bool MdbRecordset::atEnd() const
+bool JetRecordset::atEnd() const
 {
     return !m_open || m_position >= m_rowCount;
 }
 
-std::vector<ColumnInfo> MdbRecordset::columns() const
+std::vector<ColumnInfo> JetRecordset::columns() const
 {
     return m_open ? m_columns : std::vector<ColumnInfo>{};
 }
 
-Result<QVariant> MdbRecordset::value(const QString &column) const
+Result<QVariant> JetRecordset::value(const QString &column) const
 {
     if (!m_open)
         return Error{ErrorKind::NotOpen, QStringLiteral("Column %1 was read from a closed recordset").arg(column)};
@@ -181,7 +181,7 @@ Result<QVariant> MdbRecordset::value(const QString &column) const
                  QStringLiteral("Table %1 of %2 has no column %3").arg(m_table, m_fileName, column)};
 }
 
-Result<QVariant> MdbRecordset::valueAt(size_t column) const
+Result<QVariant> JetRecordset::valueAt(size_t column) const
 {
     if (!m_open)
         return Error{ErrorKind::NotOpen, QStringLiteral("Column %1 was read from a closed recordset").arg(column + 1)};
@@ -196,12 +196,12 @@ Result<QVariant> MdbRecordset::valueAt(size_t column) const
 
 std::unique_ptr<Recordset> createRecordset()
 {
-    return std::make_unique<MdbRecordset>();
+    return std::make_unique<JetRecordset>();
 }
 
 std::unique_ptr<Recordset> createRecordsetWith(ReadOptions options)
 {
-    return std::make_unique<MdbRecordset>(std::move(options));
+    return std::make_unique<JetRecordset>(std::move(options));
 }
 
 Status forEachRow(const QString &source, const QString &connectionString, const ReadOptions &options,

@@ -1,4 +1,4 @@
-#include "jet/MdbDatabase.h"
+#include "jet/JetDatabase.h"
 
 #include "core/FileKind.h"
 
@@ -93,7 +93,7 @@ template <typename T> T little(QByteArrayView bytes)
 
 } // namespace
 
-struct MdbDatabase::Handle
+struct JetDatabase::Contents
 {
     std::unique_ptr<PageReader> pages;
     int version = kJet4;
@@ -281,12 +281,12 @@ struct MdbDatabase::Handle
     std::vector<CatalogEntry> catalog;
 };
 
-MdbDatabase::MdbDatabase(QString path, std::unique_ptr<Handle> handle)
-    : m_path(std::move(path)), m_handle(std::move(handle))
+JetDatabase::JetDatabase(QString path, std::unique_ptr<Contents> contents)
+    : m_path(std::move(path)), m_contents(std::move(contents))
 {
 }
 
-MdbDatabase::~MdbDatabase() = default;
+JetDatabase::~JetDatabase() = default;
 
 namespace {
 
@@ -333,7 +333,7 @@ Error wrongPassword(const QString &path)
 
 } // namespace
 
-Result<std::unique_ptr<MdbDatabase>> MdbDatabase::open(const QString &path, const QString &password, int jet3CodePage)
+Result<std::unique_ptr<JetDatabase>> JetDatabase::open(const QString &path, const QString &password, int jet3CodePage)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -356,34 +356,34 @@ Result<std::unique_ptr<MdbDatabase>> MdbDatabase::open(const QString &path, cons
     auto header = checkedHeader(path, head, size);
     if (!header)
         return header.error();
-    auto handle = std::make_unique<Handle>();
-    handle->version = header.value().version;
-    const JetFormat &format = handle->version == kJet3 ? JetFormat::jet3Format() : JetFormat::jet4();
-    handle->pages = std::make_unique<PageReader>(std::move(file), size, format, header.value().databaseKey);
-    handle->header = std::move(header).value();
-    return finishOpen(path, std::move(handle), password, jet3CodePage);
+    auto contents = std::make_unique<Contents>();
+    contents->version = header.value().version;
+    const JetFormat &format = contents->version == kJet3 ? JetFormat::jet3Format() : JetFormat::jet4();
+    contents->pages = std::make_unique<PageReader>(std::move(file), size, format, header.value().databaseKey);
+    contents->header = std::move(header).value();
+    return finishOpen(path, std::move(contents), password, jet3CodePage);
 }
 
-Result<std::unique_ptr<MdbDatabase>> MdbDatabase::openInMemory(const QByteArray &bytes, const QString &name,
+Result<std::unique_ptr<JetDatabase>> JetDatabase::openInMemory(const QByteArray &bytes, const QString &name,
                                                                const QString &password, int jet3CodePage)
 {
     auto header = checkedHeader(name, bytes.left(kJetHeaderBytes), bytes.size());
     if (!header)
         return header.error();
-    auto handle = std::make_unique<Handle>();
-    handle->version = header.value().version;
-    const JetFormat &format = handle->version == kJet3 ? JetFormat::jet3Format() : JetFormat::jet4();
-    handle->pages = std::make_unique<PageReader>(bytes, format, header.value().databaseKey);
-    handle->header = std::move(header).value();
-    return finishOpen(name, std::move(handle), password, jet3CodePage);
+    auto contents = std::make_unique<Contents>();
+    contents->version = header.value().version;
+    const JetFormat &format = contents->version == kJet3 ? JetFormat::jet3Format() : JetFormat::jet4();
+    contents->pages = std::make_unique<PageReader>(bytes, format, header.value().databaseKey);
+    contents->header = std::move(header).value();
+    return finishOpen(name, std::move(contents), password, jet3CodePage);
 }
 
-Result<std::unique_ptr<MdbDatabase>> MdbDatabase::finishOpen(QString path, std::unique_ptr<Handle> handle,
+Result<std::unique_ptr<JetDatabase>> JetDatabase::finishOpen(QString path, std::unique_ptr<Contents> contents,
                                                              const QString &password, int jet3CodePage)
 {
     // Like the database engine: a file without a password opens whatever password is given.
-    const JetHeaderInfo &header = handle->header;
-    const bool jet3 = handle->version == kJet3;
+    const JetHeaderInfo &header = contents->header;
+    const bool jet3 = contents->version == kJet3;
     const QByteArray &jet3Password = header.jet3PasswordBytes;
     bool jet3PasswordAscii = true;
     for (const char c : jet3Password)
@@ -393,90 +393,90 @@ Result<std::unique_ptr<MdbDatabase>> MdbDatabase::finishOpen(QString path, std::
     if (jet3 && jet3PasswordAscii && !jet3Password.isEmpty() && QString::fromLatin1(jet3Password) != password)
         return wrongPassword(path);
 
-    auto catalog = readCatalog(*handle->pages);
+    auto catalog = readCatalog(*contents->pages);
     if (!catalog)
         return damaged(path, catalog.error().message);
-    handle->catalog = std::move(catalog).value();
-    for (const CatalogEntry &entry : handle->catalog) {
+    contents->catalog = std::move(catalog).value();
+    for (const CatalogEntry &entry : contents->catalog) {
         if (entry.isUserTable())
-            handle->tables.push_back(entry);
+            contents->tables.push_back(entry);
     }
 
     if (jet3) {
-        handle->codePage = chooseJet3CodePage(header.codePage, handle->sampleText(), jet3CodePage);
-        QByteArray codec = codecNameForCodePage(handle->codePage.codePage);
+        contents->codePage = chooseJet3CodePage(header.codePage, contents->sampleText(), jet3CodePage);
+        QByteArray codec = codecNameForCodePage(contents->codePage.codePage);
         if (codec.isEmpty())
             return Error{ErrorKind::InvalidValue, QStringLiteral("Code page %1 for %2 is not one this program knows")
-                                                      .arg(handle->codePage.codePage)
+                                                      .arg(contents->codePage.codePage)
                                                       .arg(path)};
-        handle->decoder = QStringDecoder(codec.constData());
-        if (!handle->decoder.isValid())
+        contents->decoder = QStringDecoder(codec.constData());
+        if (!contents->decoder.isValid())
             return Error{
                 ErrorKind::InvalidValue,
-                QStringLiteral("Code page %1 for %2 cannot be read here").arg(handle->codePage.codePage).arg(path)};
-        qCDebug(lcJet) << "Jet 3 file" << path << "read in" << handle->codePage.reason;
-        if (!jet3PasswordAscii && handle->text(jet3Password) != password)
+                QStringLiteral("Code page %1 for %2 cannot be read here").arg(contents->codePage.codePage).arg(path)};
+        qCDebug(lcJet) << "Jet 3 file" << path << "read in" << contents->codePage.reason;
+        if (!jet3PasswordAscii && contents->text(jet3Password) != password)
             return wrongPassword(path);
     }
-    for (const CatalogEntry &entry : handle->tables)
-        handle->names.append(handle->text(entry.rawName));
-    handle->checked.resize(handle->tables.size());
-    qCDebug(lcJet) << "opened" << path << (jet3 ? "(Jet 3)" : "(Jet 4)") << handle->pages->pageCount() << "pages"
-                   << (handle->pages->encrypted() ? "encrypted" : "") << handle->names.size() << "user tables";
-    return std::unique_ptr<MdbDatabase>(new MdbDatabase(std::move(path), std::move(handle)));
+    for (const CatalogEntry &entry : contents->tables)
+        contents->names.append(contents->text(entry.rawName));
+    contents->checked.resize(contents->tables.size());
+    qCDebug(lcJet) << "opened" << path << (jet3 ? "(Jet 3)" : "(Jet 4)") << contents->pages->pageCount() << "pages"
+                   << (contents->pages->encrypted() ? "encrypted" : "") << contents->names.size() << "user tables";
+    return std::unique_ptr<JetDatabase>(new JetDatabase(std::move(path), std::move(contents)));
 }
 
-void MdbDatabase::letGoOfFile()
+void JetDatabase::letGoOfFile()
 {
-    m_handle->pages->detach();
+    m_contents->pages->detach();
 }
 
-void MdbDatabase::readFrom(std::unique_ptr<QFile> file)
+void JetDatabase::readFrom(std::unique_ptr<QFile> file)
 {
-    m_handle->pages->attach(std::move(file));
+    m_contents->pages->attach(std::move(file));
 }
 
-int MdbDatabase::jetVersion() const
+int JetDatabase::jetVersion() const
 {
-    return m_handle->version == kJet3 ? 3 : 4;
+    return m_contents->version == kJet3 ? 3 : 4;
 }
 
-bool MdbDatabase::encrypted() const
+bool JetDatabase::encrypted() const
 {
-    return m_handle->pages->encrypted();
+    return m_contents->pages->encrypted();
 }
 
-int MdbDatabase::textCodePage() const
+int JetDatabase::textCodePage() const
 {
-    return m_handle->codePage.codePage;
+    return m_contents->codePage.codePage;
 }
 
-QString MdbDatabase::textCodePageReason() const
+QString JetDatabase::textCodePageReason() const
 {
-    return m_handle->codePage.reason;
+    return m_contents->codePage.reason;
 }
 
-QStringList MdbDatabase::userTables() const
+QStringList JetDatabase::userTables() const
 {
-    return m_handle->names;
+    return m_contents->names;
 }
 
-Status MdbDatabase::checkTable(const QString &name) const
+Status JetDatabase::checkTable(const QString &name) const
 {
     const qsizetype index = tableIndex(name);
     if (index < 0)
         return std::nullopt;
-    const auto &checked = m_handle->checkedTable(size_t(index));
+    const auto &checked = m_contents->checkedTable(size_t(index));
     if (!checked)
         return damaged(m_path,
-                       QStringLiteral("table %1: %2").arg(m_handle->names[index], checked.error().message));
+                       QStringLiteral("table %1: %2").arg(m_contents->names[index], checked.error().message));
     return std::nullopt;
 }
 
-qsizetype MdbDatabase::tableIndex(const QString &name) const
+qsizetype JetDatabase::tableIndex(const QString &name) const
 {
     // The exact name first; Jet itself ignores ASCII case in names.
-    const QStringList &names = m_handle->names;
+    const QStringList &names = m_contents->names;
     qsizetype index = names.indexOf(name);
     for (qsizetype i = 0; index < 0 && i < names.size(); ++i) {
         if (sameNameIgnoringAsciiCase(names[i], name))
@@ -485,7 +485,7 @@ qsizetype MdbDatabase::tableIndex(const QString &name) const
     return index;
 }
 
-Result<TableData> MdbDatabase::read(const ParsedSource &source) const
+Result<TableData> JetDatabase::read(const ParsedSource &source) const
 {
     TableData data;
     const auto keep = [&data](std::vector<QVariant> &row) -> Status {
@@ -498,7 +498,7 @@ Result<TableData> MdbDatabase::read(const ParsedSource &source) const
     return data;
 }
 
-Status MdbDatabase::scan(const ParsedSource &source, TableData &data,
+Status JetDatabase::scan(const ParsedSource &source, TableData &data,
                          const std::function<void(const TableData &)> &columnsKnown, const RowSink &sink) const
 {
     std::vector<QVariant> values;
@@ -506,18 +506,18 @@ Status MdbDatabase::scan(const ParsedSource &source, TableData &data,
     return scanInto(source, data, columnsKnown, values, rows, &sink);
 }
 
-Status MdbDatabase::readValues(const ParsedSource &source, TableData &data, std::vector<QVariant> &values,
+Status JetDatabase::readValues(const ParsedSource &source, TableData &data, std::vector<QVariant> &values,
                                size_t &rows) const
 {
     return scanInto(
         source, data, [](const TableData &) {}, values, rows, nullptr);
 }
 
-Status MdbDatabase::scanInto(const ParsedSource &source, TableData &data,
+Status JetDatabase::scanInto(const ParsedSource &source, TableData &data,
                              const std::function<void(const TableData &)> &columnsKnown, std::vector<QVariant> &values,
                              size_t &rows, const RowSink *sink) const
 {
-    const QStringList &names = m_handle->names;
+    const QStringList &names = m_contents->names;
     const qsizetype index = tableIndex(source.table);
     if (index < 0) {
         if (!source.plainName)
@@ -529,7 +529,7 @@ Status MdbDatabase::scanInto(const ParsedSource &source, TableData &data,
     }
 
     data.table = names[index];
-    const auto &checked = m_handle->checkedTable(size_t(index));
+    const auto &checked = m_contents->checkedTable(size_t(index));
     if (!checked)
         return damaged(m_path, QStringLiteral("table %1: %2").arg(data.table, checked.error().message));
     const TableDefinition &table = checked.value().definition;
@@ -537,7 +537,7 @@ Status MdbDatabase::scanInto(const ParsedSource &source, TableData &data,
 
     int filterIndex = -1;
     for (size_t i = 0; i < table.columns.size(); ++i) {
-        data.columns.push_back(ColumnInfo{m_handle->text(table.columns[i].rawName), kindOf(table.columns[i].type)});
+        data.columns.push_back(ColumnInfo{m_contents->text(table.columns[i].rawName), kindOf(table.columns[i].type)});
         if (source.filter && filterIndex < 0 &&
             sameNameIgnoringAsciiCase(data.columns.back().name, source.filter->column))
             filterIndex = static_cast<int>(i);
@@ -591,7 +591,7 @@ Status MdbDatabase::scanInto(const ParsedSource &source, TableData &data,
     }
 
     columnsKnown(data);
-    const JetFormat &format = m_handle->pages->format();
+    const JetFormat &format = m_contents->pages->format();
     const RowCracker cracker(table, format);
     qint64 rowNumber = 0;
     std::vector<FieldPlace> places;
@@ -618,7 +618,7 @@ Status MdbDatabase::scanInto(const ParsedSource &source, TableData &data,
             FieldPlace place;
             if (!cracker.check(row, f, place))
                 return rowDamaged();
-            filterValue = m_handle->value(table.columns[f], place, row);
+            filterValue = m_contents->value(table.columns[f], place, row);
             if (!filterValue)
                 return cellDamaged(f);
             if (!matches(*filterValue, data.columns[f].kind, table.columns[f].scale))
@@ -648,7 +648,7 @@ Status MdbDatabase::scanInto(const ParsedSource &source, TableData &data,
                 values.push_back(std::move(*filterValue));
                 continue;
             }
-            auto value = m_handle->value(table.columns[i], places[i], row);
+            auto value = m_contents->value(table.columns[i], places[i], row);
             if (!value)
                 return cellDamaged(i);
             values.push_back(std::move(*value));
@@ -660,13 +660,13 @@ Status MdbDatabase::scanInto(const ParsedSource &source, TableData &data,
     // other values itself; only the others come here.
     const Status status =
         filterWidth > 0
-            ? scanRows(*m_handle->pages, table, tablePages,
+            ? scanRows(*m_contents->pages, table, tablePages,
                        RawEquals{static_cast<size_t>(filterIndex), filterWidth, source.filter->value},
                        [&](QByteArrayView row, qint64 number) {
                            rowNumber = number;
                            return take(row);
                        })
-            : scanRows(*m_handle->pages, table, tablePages, [&](QByteArrayView row) {
+            : scanRows(*m_contents->pages, table, tablePages, [&](QByteArrayView row) {
                   ++rowNumber;
                   return take(row);
               });

@@ -30,21 +30,21 @@ struct TableData
 // is checked before it is followed; a file that breaks one is "damaged"
 // (ErrorKind::NotJetFile): the whole file when its header or catalog is, a
 // table when its definition, page list or a row is. Not copyable.
-class MdbDatabase
+class JetDatabase
 {
 public:
     // Checks the file and its database password. A file without a password
     // opens with any password. A Jet 3 file's text is read in `jet3CodePage`
     // when it is not 0, else in the code page its text shows.
-    static Result<std::unique_ptr<MdbDatabase>> open(const QString &path, const QString &password,
+    static Result<std::unique_ptr<JetDatabase>> open(const QString &path, const QString &password,
                                                      int jet3CodePage = 0);
     // The same for a whole clear database file in memory; `name` names it in
     // messages. The bytes are shared, never copied (unless encrypted), never written.
-    static Result<std::unique_ptr<MdbDatabase>> openInMemory(const QByteArray &bytes, const QString &name,
+    static Result<std::unique_ptr<JetDatabase>> openInMemory(const QByteArray &bytes, const QString &name,
                                                              const QString &password, int jet3CodePage = 0);
-    ~MdbDatabase();
-    MdbDatabase(const MdbDatabase &) = delete;
-    MdbDatabase &operator=(const MdbDatabase &) = delete;
+    ~JetDatabase();
+    JetDatabase(const JetDatabase &) = delete;
+    JetDatabase &operator=(const JetDatabase &) = delete;
 
     // The path the file was opened by, for messages.
     const QString &path() const { return m_path; }
@@ -86,7 +86,9 @@ public:
     Status readValues(const ParsedSource &source, TableData &data, std::vector<QVariant> &values, size_t &rows) const;
 
 private:
-    struct Handle;
+    // What the open read and checked (pages, header, catalog, code page) and
+    // what is read of each table when it is first needed.
+    struct Contents;
     // The index of a user table by its name (the exact name first, then
     // ignoring ASCII case, as Jet does), -1 for none.
     qsizetype tableIndex(const QString &name) const;
@@ -95,12 +97,12 @@ private:
     Status scanInto(const ParsedSource &source, TableData &data,
                     const std::function<void(const TableData &)> &columnsKnown, std::vector<QVariant> &values,
                     size_t &rows, const RowSink *sink) const;
-    MdbDatabase(QString path, std::unique_ptr<Handle> handle);
-    static Result<std::unique_ptr<MdbDatabase>> finishOpen(QString path, std::unique_ptr<Handle> handle,
+    JetDatabase(QString path, std::unique_ptr<Contents> contents);
+    static Result<std::unique_ptr<JetDatabase>> finishOpen(QString path, std::unique_ptr<Contents> contents,
                                                            const QString &password, int jet3CodePage);
 
     QString m_path;
-    std::unique_ptr<Handle> m_handle;
+    std::unique_ptr<Contents> m_contents;
 };
 
 } // namespace lexivox::jet

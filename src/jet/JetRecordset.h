@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jet/MdbDatabase.h"
+#include "jet/JetDatabase.h"
 #include "jet/Recordset.h"
 
 #include <memory>
@@ -10,17 +10,17 @@ struct stat;
 
 namespace lexivox::jet {
 
-// The recordset over our own Jet reader (MdbDatabase). The whole result is read at open (one scan of the
+// The recordset over our own Jet reader (JetDatabase). The whole result is read at open (one scan of the
 // table, filtered while scanning) and the file is let go at once: an open
 // recordset holds no file, so the database file may be rewritten while it is
 // open, and every open reads the file as it is then. What the open checked
 // of the file (header, catalog, table definitions and page lists) serves the
 // next open of the same connection while the file is unchanged on disk (its
 // device, inode, size, modification and change times); close() drops it.
-class MdbRecordset final : public Recordset
+class JetRecordset final : public Recordset
 {
 public:
-    explicit MdbRecordset(ReadOptions options = {}) : m_options(std::move(options)) {}
+    explicit JetRecordset(ReadOptions options = {}) : m_options(std::move(options)) {}
 
     Status open(const QString &source, const QString &connectionString) override;
     Status checkTables(const QStringList &tables, const QString &connectionString) override;
@@ -59,7 +59,7 @@ private:
     ReadOptions m_options;
     // The database of the last open, its connection and its file's stamp
     // taken just before it was opened (nothing: not to be used again).
-    std::unique_ptr<MdbDatabase> m_database;
+    std::unique_ptr<JetDatabase> m_database;
     QString m_databaseConnection;
     std::optional<FileStamp> m_databaseStamp;
     bool m_open = false;
