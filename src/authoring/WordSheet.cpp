@@ -45,19 +45,91 @@ QFont fontOf(const char *control, study_window::FontSpec fallback, double points
     return font;
 }
 
-// The largest size from `points` down to `smallest` at which `text` fits
-// `width`; at the smallest, the text is cut off with an ellipsis.
-void drawFitted(QPainter &painter, QFont font, double points, double smallest, const QRectF &box, const QString &text)
+// Whether a character is drawn in the Chinese face: Han characters, CJK
+// punctuation and full-width forms. Everything else (Latin letters, digits,
+// blanks, ASCII punctuation) is drawn in the Latin face.
+bool isChineseCharacter(QChar c)
 {
-    for (double size = points;; size -= 1.0) {
-        font.setPointSizeF(std::max(size, smallest));
-        const QFontMetricsF metrics(font, painter.device());
-        if (metrics.horizontalAdvance(text) <= box.width() || size <= smallest) {
-            painter.setFont(font);
-            painter.drawText(box, Qt::AlignHCenter | Qt::AlignVCenter,
-                             metrics.elidedText(text, Qt::ElideRight, box.width()));
-            return;
-        }
+    const char16_t u = c.unicode();
+    return c.script() == QChar::Script_Han || (u >= 0x3000 && u <= 0x303F) || (u >= 0xFF00 && u <= 0xFFEF) ||
+           (u >= 0x2E80 && u <= 0x2FDF) || c.isSurrogate();
+}
+
+// The two faces of the sheet's texts, as in the window: Latin text in the
+// Latin face, Chinese in the Chinese one.
+struct Faces
+{
+    QFont latin;
+    QFont chinese;
+};
+
+// A text cut into runs of one face each.
+struct Run
+{
+    QString text;
+    bool chinese = false;
+};
+
+std::vector<Run> runsOf(const QString &text)
+{
+    std::vector<Run> runs;
+    for (const QChar c : text) {
+        const bool chinese = isChineseCharacter(c);
+        if (runs.empty() || runs.back().chinese != chinese)
+            runs.push_back({QString(), chinese});
+        runs.back().text += c;
+    }
+    return runs;
+}
+
+double widthOf(const std::vector<Run> &runs, const QFontMetricsF &latin, const QFontMetricsF &chinese)
+{
+    double width = 0;
+    for (const Run &run : runs)
+        width += (run.chinese ? chinese : latin).horizontalAdvance(run.text);
+    return width;
+}
+
+// Draws `text` centred in `box`, each run in its face, at the largest size
+// from `points` down to `smallest` at which it fits; at the smallest, the
+// text is cut off with an ellipsis.
+void drawFitted(QPainter &painter, Faces faces, double points, double smallest, const QRectF &box, const QString &text)
+{
+    double size = points;
+    for (;; size -= 1.0) {
+        size = std::max(size, smallest);
+        faces.latin.setPointSizeF(size);
+        faces.chinese.setPointSizeF(size);
+        const QFontMetricsF latin(faces.latin, painter.device());
+        const QFontMetricsF chinese(faces.chinese, painter.device());
+        if (widthOf(runsOf(text), latin, chinese) <= box.width() || size <= smallest)
+            break;
+    }
+    const QFontMetricsF latin(faces.latin, painter.device());
+    const QFontMetricsF chinese(faces.chinese, painter.device());
+    std::vector<Run> runs = runsOf(text);
+    if (widthOf(runs, latin, chinese) > box.width()) {
+        // Characters off the end until what is left and the ellipsis fit.
+        QString shown = text;
+        const QString ellipsis(QChar(0x2026));
+        while (!shown.isEmpty() && widthOf(runsOf(shown + ellipsis), latin, chinese) > box.width())
+            shown.chop(1);
+        runs = runsOf(shown + ellipsis);
+    }
+    const double width = widthOf(runs, latin, chinese);
+    double ascent = 0;
+    double descent = 0;
+    for (const Run &run : runs) {
+        const QFontMetricsF &metrics = run.chinese ? chinese : latin;
+        ascent = std::max(ascent, metrics.ascent());
+        descent = std::max(descent, metrics.descent());
+    }
+    double x = box.center().x() - width / 2;
+    const double baseline = box.center().y() + (ascent - descent) / 2;
+    for (const Run &run : runs) {
+        painter.setFont(run.chinese ? faces.chinese : faces.latin);
+        painter.drawText(QPointF(x, baseline), run.text);
+        x += (run.chinese ? chinese : latin).horizontalAdvance(run.text);
     }
 }
 
@@ -109,10 +181,11 @@ Status writeWordSheet(const LibraryContent &content, const PictureSource &pictur
     if (!painter.begin(&writer))
         return Error{ErrorKind::WriteFailed, tr("cannot write %1").arg(QDir::toNativeSeparators(pdfPath))};
 
-    // The window's fonts, smaller: the English of LabelEnglish, the Chinese of LabelChinese.
-    const QFont english = fontOf("LabelEnglish", {study_window::kArialFamily, 60}, 22);
-    const QFont chinese = fontOf("LabelChinese", {study_window::kKaiFamily, 42}, 20);
-    QFont caption = fontOf("LabelChinese", {study_window::kKaiFamily, 42}, 16);
+    // The window's fonts, smaller: the English of LabelEnglish, the Chinese of
+    // LabelChinese; Latin text in the one, Chinese in the other, wherever it stands.
+    const QFont latin = fontOf("LabelEnglish", {study_window::kArialFamily, 60}, 22);
+    const QFont kai = fontOf("LabelChinese", {study_window::kKaiFamily, 42}, 20);
+    const Faces faces{latin, kai};
     QFont footer = study_window::windowFont(study_window::kWindowFont);
     footer.setPointSizeF(9);
 
@@ -136,7 +209,7 @@ Status writeWordSheet(const LibraryContent &content, const PictureSource &pictur
             QString title = sheet.book->name + QStringLiteral("  ·  ") + sheet.unit->caption;
             if (sheet.pages > 1)
                 title += QStringLiteral("  (%1/%2)").arg(part + 1).arg(sheet.pages);
-            drawFitted(painter, caption, 16, 8, QRectF(page.left(), page.top(), page.width(), headerHeight * 0.8),
+            drawFitted(painter, faces, 16, 8, QRectF(page.left(), page.top(), page.width(), headerHeight * 0.8),
                        title);
 
             const std::size_t first = std::size_t(part * kWordsPerPage);
@@ -161,10 +234,10 @@ Status writeWordSheet(const LibraryContent &content, const PictureSource &pictur
                 }
                 painter.setPen(Qt::black);
                 const double textTop = cell.top() + cell.height() * 0.62;
-                drawFitted(painter, english, 22, 8,
+                drawFitted(painter, faces, 22, 8,
                            QRectF(cell.left() + pad, textTop, cell.width() - 2 * pad, cell.height() * 0.19),
                            word.english);
-                drawFitted(painter, chinese, 20, 8,
+                drawFitted(painter, faces, 20, 8,
                            QRectF(cell.left() + pad, textTop + cell.height() * 0.19, cell.width() - 2 * pad,
                                   cell.height() * 0.16),
                            word.chinese);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -67,6 +68,8 @@ private slots:
     void initTestCase();
     void unitSheet_data();
     void unitSheet();
+    void faces_data();
+    void faces();
     void refusesWhatIsNotThere();
 
 private:
@@ -169,6 +172,53 @@ void TestWordSheet::unitSheet()
                 qPrintable(QStringLiteral("picture of %1 on page %2: %3").arg(m_unit1[i].english).arg(p).arg(!here)));
         }
     }
+}
+
+// Each span of text in the PDF as pdftohtml reads it back: Latin text in the
+// Latin face, Chinese in the Kai face, in the headings as with the words.
+void TestWordSheet::faces_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("face");
+    QTest::newRow("the unit's Latin part") << QStringLiteral("Unit 2") << QStringLiteral("LiberationSans");
+    QTest::newRow("the unit's Chinese part") << QStringLiteral("颜色") << QStringLiteral("Kai");
+    QTest::newRow("the book") << QStringLiteral("三年级上册") << QStringLiteral("Kai");
+    QTest::newRow("an English word") << QStringLiteral("blue") << QStringLiteral("LiberationSans");
+    QTest::newRow("a Chinese word") << QStringLiteral("蓝色") << QStringLiteral("Kai");
+}
+
+void TestWordSheet::faces()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, face);
+    const QString pdf = m_dir.filePath(QStringLiteral("faces.pdf"));
+    if (!QFileInfo::exists(pdf)) {
+        CheckReport report;
+        const auto error = writeLibrarySheet(m_library, tools::kDefaultLibraryPassword, 0, {1, 2}, pdf, report);
+        QVERIFY2(!error, error ? qPrintable(error->message) : "");
+    }
+    bool ok = false;
+    const QString xml =
+        output(QStringLiteral("pdftohtml"), {QStringLiteral("-xml"), QStringLiteral("-i"), QStringLiteral("-stdout"), pdf},
+               &ok);
+    QVERIFY(ok);
+    QHash<QString, QString> families; // font id -> family
+    const QRegularExpression fontspec(QStringLiteral("<fontspec id=\"(\\d+)\"[^>]* family=\"([^\"]*)\""));
+    for (auto it = fontspec.globalMatch(xml); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        families.insert(match.captured(1), match.captured(2));
+    }
+    // The spans that hold the text: each must be in the face, and one at least.
+    const QRegularExpression span(QStringLiteral("<text [^>]*font=\"(\\d+)\"[^>]*>([^<]*)</text>"));
+    QStringList found;
+    for (auto it = span.globalMatch(xml); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.captured(2).contains(text))
+            found.append(families.value(match.captured(1)));
+    }
+    QVERIFY2(!found.isEmpty(), qPrintable(xml));
+    for (const QString &family : std::as_const(found))
+        QVERIFY2(family.contains(face, Qt::CaseInsensitive), qPrintable(text + QStringLiteral(": ") + family));
 }
 
 void TestWordSheet::refusesWhatIsNotThere()
