@@ -95,9 +95,14 @@ struct Measured
     double peakMB = 0.0;
 };
 
+// The child runs under /usr/bin/time, which reports its peak resident size:
+// the size a child forked from this program reports itself would count this
+// program's own pages, which its fork shares until the exec.
 Measured runMeasured(const QString &program, const QStringList &arguments)
 {
-    std::vector<QByteArray> storage{QFile::encodeName(program)};
+    const QString report = QDir(g_options.work).filePath(QStringLiteral("time-report.txt"));
+    std::vector<QByteArray> storage{"/usr/bin/time",           "-f", "%M", "-o", QFile::encodeName(report),
+                                    QFile::encodeName(program)};
     for (const QString &argument : arguments)
         storage.push_back(argument.toLocal8Bit());
     std::vector<char *> argv;
@@ -117,11 +122,13 @@ Measured runMeasured(const QString &program, const QStringList &arguments)
     if (pid < 0)
         return measured;
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
+    if (waitpid(pid, &status, 0) != pid)
         return measured;
     measured.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    measured.peakMB = double(usage.ru_maxrss) / 1024.0;
+    QFile file(report);
+    const QList<QByteArray> lines =
+        file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().split('\n') : QList<QByteArray>();
+    measured.peakMB = lines.isEmpty() ? 0.0 : lines.last().toDouble() / 1024.0;
     // check exits 1 for a warning, which the generated libraries have none of.
     measured.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return measured;

@@ -37,3 +37,8 @@ exec {displayfd}>&-
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 "$build/bin/lexivox-bench" --library "$big" --full "$full" --demo "$build/bin" --display ":$number" \
     --json "$build/bench/results.json" --benchmark_color=false "$@"
+
+# The library tool at scale: check, export, sheet and build on libraries of
+# 1,000 to 1,000,000 words (made once under build/bench/tools, several GB with
+# the media), dump's peak memory beside mdb-export's; merged into results.json.
+"$build/bin/lexivox-bench-tools" --work "$build/bench/tools" --json "$build/bench/results.json"

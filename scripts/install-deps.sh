@@ -14,7 +14,7 @@ packages=(
     fonts-arphic-gkai00mp fonts-baekmuk fonts-liberation fonts-wqy-zenhei fonts-dejavu-core
 )
 if [[ "${1:-}" == "--test" ]]; then
-    packages+=(mdbtools xvfb xauth imagemagick espeak-ng sox fonts-noto-color-emoji
+    packages+=(mdbtools time xvfb xauth imagemagick espeak-ng sox fonts-noto-color-emoji
         poppler-utils lame flac vorbis-tools
         desktop-file-utils appstream lintian dpkg-dev fakeroot x11-utils xdg-utils libfile-mimeinfo-perl openbox)
 fi

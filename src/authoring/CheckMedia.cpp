@@ -19,7 +19,13 @@
 #include <QImageReader>
 #include <QSet>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace lexivox::authoring {
 
@@ -108,22 +114,34 @@ QString baseOf(const QString &name)
     return dot < 0 ? name : name.left(dot);
 }
 
-// The regular files of a media folder (links left out), by name.
+// The regular files of a media folder (links left out), by name. The
+// folder's entries say their type themselves on most file systems: a
+// folder of 100,000 pictures is listed without looking at each file.
 QStringList listMediaNames(const QString &mediaFolder)
 {
     QStringList names;
     if (mediaFolder.isEmpty())
         return names;
-    const QDir dir(mediaFolder);
-    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (!info.isSymLink())
-            names.append(info.fileName());
+    DIR *dir = ::opendir(QFile::encodeName(mediaFolder).constData());
+    if (dir == nullptr)
+        return names;
+    const int fd = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st = {};
+            regular = ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+        }
+        if (regular)
+            names.append(QFile::decodeName(entry->d_name));
     }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
     return names;
 }
 
-// The media folder of this type, in any letter case (a source's "Pictures"
-// as well as "pictures"); for a source without one, where it would be.
 QString mediaFolderOf(const QString &folder, FolderKind kind, const MediaType &type)
 {
     if (kind == FolderKind::Library)
@@ -161,9 +179,8 @@ MediaMatch matchType(const Texts &texts, const QString &folder, FolderKind kind,
     match.kind = kind;
     match.folder = folder;
     match.mediaFolder = mediaFolder;
-    match.shownFolder = mediaFolder.isEmpty()
-                            ? (kind == FolderKind::Source ? type.sourceFolder : type.libraryFolder)
-                            : QFileInfo(mediaFolder).fileName();
+    match.shownFolder = mediaFolder.isEmpty() ? (kind == FolderKind::Source ? type.sourceFolder : type.libraryFolder)
+                                              : QFileInfo(mediaFolder).fileName();
     match.names = std::move(names);
     // Names by case-folded base (before the last dot), then ending: one
     // look-up per word, whatever the number of endings.
@@ -260,8 +277,9 @@ struct FileVerdict
 {
     bool read = false;
     bool usable = true;
-    QString why;                           // a library's file: why it is not usable
-    std::optional<PreparedMedia> prepared; // a source's file, decoded: its bytes dropped
+    scrambler::DetectedForm form = scrambler::DetectedForm::Unknown; // a library's file, as read
+    QString why;                                                     // a library's file: why it is not usable
+    std::optional<PreparedMedia> prepared;                           // a source's file, decoded: its bytes dropped
 };
 
 FileVerdict judgeFile(const MediaType &type, FolderKind kind, const QString &path, const QString &chosen,
@@ -273,7 +291,7 @@ FileVerdict judgeFile(const MediaType &type, FolderKind kind, const QString &pat
         verdict.read = QFile(path).open(QIODevice::ReadOnly);
         return verdict;
     }
-    const QByteArray bytes = readClear(path, nullptr, &verdict.read);
+    const QByteArray bytes = readClear(path, &verdict.form, &verdict.read);
     if (!verdict.read)
         return verdict;
     if (kind == FolderKind::Source) {
@@ -351,7 +369,7 @@ void reportType(const Texts &texts, const MediaMatch &match, CheckReport &report
         QString suffix; // lower case
         const TextPlace *likely = nullptr;
         bool blanks = false;
-        QString caseTwin;           // the file taken for the word whose name differs only in letter case
+        QString caseTwin;                     // the file taken for the word whose name differs only in letter case
         const TextPlace *byChinese = nullptr; // the word whose Chinese text names the file
         const TextPlace *nearMiss = nullptr;  // the one text the name is a near-miss of
     };
@@ -439,18 +457,18 @@ void reportType(const Texts &texts, const MediaMatch &match, CheckReport &report
             const TextPlace &word = file.byChinese ? *file.byChinese : *file.nearMiss;
             nearMissed.insert(word.english.toCaseFolded());
             // A source's file keeps its format; a library's must be what the program finds.
-            const QString renamed = kind == FolderKind::Source ? word.english + u'.' + suffixOf(file.name)
-                                                               : word.english + type.extension;
+            const QString renamed =
+                kind == FolderKind::Source ? word.english + u'.' + suffixOf(file.name) : word.english + type.extension;
             if (file.byChinese)
                 report.add(Level::Warning, QStringLiteral("chinese-name"), shown,
                            tr("is named by the Chinese of %1 (%2)").arg(quotedText(word.english), word.where),
                            tr("rename it %1").arg(renamed));
             else
-                report.add(Level::Warning, QStringLiteral("near-miss"), shown,
-                           tr("belongs to no word; its name is close to %1 (%2), which has no %3")
-                               .arg(quotedText(word.english), word.where,
-                                    type.picture ? tr("picture") : tr("recording")),
-                           tr("rename it %1").arg(renamed));
+                report.add(
+                    Level::Warning, QStringLiteral("near-miss"), shown,
+                    tr("belongs to no word; its name is close to %1 (%2), which has no %3")
+                        .arg(quotedText(word.english), word.where, type.picture ? tr("picture") : tr("recording")),
+                    tr("rename it %1").arg(renamed));
             continue;
         }
         if (!likely) {
@@ -509,13 +527,21 @@ void reportType(const Texts &texts, const MediaMatch &match, CheckReport &report
     }
 
     if (kind == FolderKind::Library) {
-        // Each file's first bytes, on all cores as well.
+        // Each file's form: as read above for the files words take, from
+        // their first bytes for the others (on all cores as well).
+        QHash<QString, scrambler::DetectedForm> known;
+        for (std::size_t i = 0; i < texts.ordered.size(); ++i) {
+            if (verdicts[i].read)
+                known.insert(match.taken[i].chosen, verdicts[i].form);
+        }
         const scrambler::LibraryFiles files(match.folder);
         std::vector<char> clear(match.names.size(), 0);
         const QString typeFolder = QFileInfo(mediaFolder).fileName();
         onEveryCore(match.names.size(), [&](std::size_t i) {
-            clear[i] =
-                files.detectNameForm(typeFolder + u'/' + match.names[qsizetype(i)]) == scrambler::DetectedForm::Clear;
+            const QString &name = match.names[qsizetype(i)];
+            const auto form = known.constFind(name);
+            clear[i] = (form != known.constEnd() ? *form : files.detectNameForm(typeFolder + u'/' + name)) ==
+                       scrambler::DetectedForm::Clear;
         });
         for (qsizetype i = 0; i < match.names.size(); ++i) {
             const QString &name = match.names[i];
@@ -578,7 +604,9 @@ bool isUsablePicture(const QByteArray &bytes, QString *why)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    // A JPEG's head names its reader: no asking every image plugin (whose
+    // list is behind one lock) for each of a library's pictures.
+    QImageReader reader(&buffer, bytes.startsWith("\xFF\xD8\xFF") ? QByteArray("jpeg") : QByteArray());
     reader.setAutoTransform(true);
     const QImage image = reader.read();
     if (!image.isNull() && image.width() > 0)

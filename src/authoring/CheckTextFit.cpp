@@ -1,5 +1,7 @@
 #include "authoring/CheckTextFit.h"
 
+#include "authoring/OnCores.h"
+
 #include "study_window/WindowFonts.h"
 #include "study_window/WindowLayout.h"
 
@@ -97,35 +99,71 @@ void checkTextFit(const LibraryContent &content, CheckReport &report)
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return;
-    const auto english = measureFor(ControlContent::EnglishText);
-    const auto chinese = measureFor(ControlContent::ChineseText);
-    const auto animation = measureFor(ControlContent::WordAnimation);
-    const auto books = measureFor(ControlContent::BookNames);
-    const auto units = measureFor(ControlContent::UnitCaptions);
-
-    const auto check = [&report](const std::optional<Measure> &measure, const QString &text, const QString &where,
-                                 const QString &what) {
+    // The measures of one thread: fonts and their metrics are not shared
+    // between threads.
+    struct Measures
+    {
+        std::optional<Measure> english = measureFor(ControlContent::EnglishText);
+        std::optional<Measure> chinese = measureFor(ControlContent::ChineseText);
+        std::optional<Measure> animation = measureFor(ControlContent::WordAnimation);
+        std::optional<Measure> books = measureFor(ControlContent::BookNames);
+        std::optional<Measure> units = measureFor(ControlContent::UnitCaptions);
+    };
+    struct Misfit
+    {
+        QString where;
+        QString message;
+    };
+    const auto misfitOf = [](const std::optional<Measure> &measure, const QString &text, const QString &where,
+                             const QString &what, std::vector<Misfit> &out) {
         if (!measure)
             return;
         const QString why = misfit(*measure, text);
         if (!why.isEmpty())
-            report.add(Level::Warning, QStringLiteral("text-fit"), where,
-                       tr("the %1 %2 %3").arg(what, quotedText(text), why), tr("shorten it"));
+            out.push_back({where, tr("the %1 %2 %3").arg(what, quotedText(text), why)});
     };
     const QString englishText = tr("English text");
     const QString chineseText = tr("Chinese text");
+    const QString unitCaption = tr("unit caption");
+
+    // Every unit's caption and words measured on all cores, a run of units at
+    // a time; the findings follow in the library's order.
+    std::vector<std::pair<std::size_t, std::size_t>> units; // book, unit
     for (std::size_t b = 0; b < content.books.size(); ++b) {
-        const ContentBook &book = content.books[b];
-        check(books, book.name, tr("book %1").arg(b + 1), tr("book name"));
-        for (std::size_t u = 0; u < book.units.size(); ++u) {
-            const ContentUnit &unit = book.units[u];
-            check(units, unit.caption, tr("book %1, unit %2").arg(b + 1).arg(u + 1), tr("unit caption"));
+        for (std::size_t u = 0; u < content.books[b].units.size(); ++u)
+            units.push_back({b, u});
+    }
+    constexpr std::size_t kUnitsPerRun = 64;
+    std::vector<std::vector<std::vector<Misfit>>> found((units.size() + kUnitsPerRun - 1) / kUnitsPerRun);
+    onEveryCore(found.size(), [&](std::size_t run) {
+        const Measures measures;
+        const std::size_t first = run * kUnitsPerRun;
+        const std::size_t last = std::min(units.size(), first + kUnitsPerRun);
+        found[run].resize(last - first);
+        for (std::size_t i = first; i < last; ++i) {
+            const auto [b, u] = units[i];
+            const ContentUnit &unit = content.books[b].units[u];
+            std::vector<Misfit> &out = found[run][i - first];
+            misfitOf(measures.units, unit.caption, tr("book %1, unit %2").arg(b + 1).arg(u + 1), unitCaption, out);
             for (const ContentWord &word : unit.words) {
-                check(english, word.english, word.where, englishText);
-                check(animation, word.english, word.where, englishText);
-                check(chinese, word.chinese, word.where, chineseText);
+                misfitOf(measures.english, word.english, word.where, englishText, out);
+                misfitOf(measures.animation, word.english, word.where, englishText, out);
+                misfitOf(measures.chinese, word.chinese, word.where, chineseText, out);
             }
         }
+    });
+
+    const Measures measures;
+    std::size_t next = 0;
+    for (std::size_t b = 0; b < content.books.size(); ++b) {
+        std::vector<Misfit> book;
+        misfitOf(measures.books, content.books[b].name, tr("book %1").arg(b + 1), tr("book name"), book);
+        for (std::size_t u = 0; u < content.books[b].units.size(); ++u, ++next) {
+            for (const Misfit &misfit : found[next / kUnitsPerRun][next % kUnitsPerRun])
+                book.push_back(misfit);
+        }
+        for (const Misfit &misfit : book)
+            report.add(Level::Warning, QStringLiteral("text-fit"), misfit.where, misfit.message, tr("shorten it"));
     }
 }
 

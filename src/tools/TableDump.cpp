@@ -124,10 +124,13 @@ Status dumpTable(const QString &file, const QString &table, const QString &passw
             return described.error();
         *codePageReason = described.value().codePageReason;
     }
-    // The rows are formatted as they are read and never kept as values; the
-    // text goes out only once the whole table was read, so that a damaged
-    // table gives its error and no part of the table.
+    // The rows are formatted as they are read and go out as they are
+    // formatted, a few thousand characters at a time: nothing of the table is
+    // kept, whatever its size. A table damaged in its middle gives the rows
+    // before the damage, then its error (and the tool's failing exit status).
+    constexpr qsizetype kChunk = 32 * 1024;
     QString text;
+    text.reserve(kChunk + 1024);
     std::vector<jet::ColumnKind> kinds;
     const auto header = [&](const std::vector<jet::ColumnInfo> &columns) {
         QStringList fields;
@@ -144,11 +147,18 @@ Status dumpTable(const QString &file, const QString &table, const QString &passw
             text += formatValue(values[i], kinds[i]);
         }
         text += u'\n';
+        if (text.size() >= kChunk) {
+            out << text;
+            text.resize(0); // the room stays for the next rows
+        }
         return std::nullopt;
     };
     if (auto error =
-            jet::forEachRow(table, jet::buildConnectionString(password, readable.path()), options, header, row))
+            jet::forEachRow(table, jet::buildConnectionString(password, readable.path()), options, header, row)) {
+        out << text;
+        out.flush();
         return error;
+    }
     out << text;
     return std::nullopt;
 }

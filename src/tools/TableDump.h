@@ -30,7 +30,10 @@ jet::Result<QStringList> listUserTables(const QString &file, const QString &pass
                                         std::vector<jet::DamagedTable> *damaged = nullptr);
 
 // Writes `table` of the file to `out` as TSV: a header line of column names,
-// then the rows in file order. Scrambled files are read as listUserTables does.
+// then the rows in file order, each written as it is read (nothing of the
+// table is kept). A table damaged in its middle has had the rows before the
+// damage written when its error comes. Scrambled files are read as
+// listUserTables does.
 Status dumpTable(const QString &file, const QString &table, const QString &password, QTextStream &out,
                  int jet3CodePage = 0, QString *codePageReason = nullptr);
 
