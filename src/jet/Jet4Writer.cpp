@@ -2,7 +2,9 @@
 
 #include "core/WriteBytes.h"
 
+#include "jet/JetFormat.h"
 #include "jet/JetHeader.h"
+#include "jet/JetScanner.h"
 
 #include <QDateTime>
 #include <QSaveFile>
@@ -18,8 +20,9 @@
 namespace lexivox::jet {
 namespace {
 
-constexpr int kPageSize = 4096;
-constexpr int kDataPageHeader = 14;
+const JetFormat &kFormat = JetFormat::jet4();
+constexpr int kPageSize = kJet4PageSize;
+const int kDataPageHeader = kFormat.slotsEnd(0);
 constexpr int kMaxRowsPerPage = 255; // the row byte of a page/row pointer
 constexpr int kMaxRowSize = 4060;
 constexpr int kMaxColumns = 255;   // readers take the low byte of col_num
@@ -30,24 +33,16 @@ constexpr int kReferenceEntries = (kMapRowSize - 1) / 4;
 constexpr int kPagesPerBitmapPage = (kPageSize - 4) * 8;
 // 2 GB, the most Access opens; a reference map of 17 entries reaches a little further.
 constexpr int kMaxPages = std::min(kReferenceEntries * kPagesPerBitmapPage, int((qint64(1) << 31) / kPageSize));
-constexpr int kCatalogTdefPage = 2; // both readers look for the catalog here
+constexpr int kCatalogTdefPage = int(kCatalogPage); // both readers look for the catalog here
 constexpr std::uint32_t kTablesContainerId = 0x0F000001;
 constexpr std::uint32_t kSystemObjectFlag = 0x80000000;
 constexpr std::uint32_t kAccessConstant = 1625; // seen in every TDEF and column descriptor Access writes
 constexpr std::uint16_t kGeneralSortOrder = 0x0409;
 
-enum class StoredType : std::uint8_t
-{
-    Int16 = 0x03,
-    Int32 = 0x04,
-    Text = 0x0A,
-    Ole = 0x0B,
-};
-
 struct ColumnLayout
 {
     QString name;
-    StoredType type;
+    JetType type;
     int maxChars = 0; // Text only
     int length = 0;   // bytes in the fixed area, or the Text limit in bytes
     int fixedOffset = 0;
@@ -81,16 +76,6 @@ struct Placement
     std::uint32_t freeMapRow = 0;
 };
 
-inline void put16(char *p, std::uint16_t v)
-{
-    qToLittleEndian<quint16>(v, p);
-}
-
-inline void put32(char *p, std::uint32_t v)
-{
-    qToLittleEndian<quint32>(v, p);
-}
-
 inline void append16(QByteArray &out, std::uint16_t v)
 {
     char b[2];
@@ -100,7 +85,7 @@ inline void append16(QByteArray &out, std::uint16_t v)
 
 std::uint32_t rowPointer(int page, int row)
 {
-    return (static_cast<std::uint32_t>(page) << 8) | static_cast<std::uint32_t>(row);
+    return pageRow(static_cast<std::uint32_t>(page), row);
 }
 
 Error invalid(const QString &message)
@@ -152,18 +137,18 @@ Status layoutTable(const TableSpec &spec, TableLayout &layout)
         col.name = c.name;
         switch (c.type) {
         case WriteType::Integer:
-            col.type = StoredType::Int16;
+            col.type = kTypeInteger;
             col.length = 2;
             break;
         case WriteType::LongInteger:
-            col.type = StoredType::Int32;
+            col.type = kTypeLongInteger;
             col.length = 4;
             break;
         case WriteType::Text:
             if (c.maxLength < 1 || c.maxLength > 255)
                 return invalid(
                     QStringLiteral("%1: a text column holds 1 to 255 characters, not %2").arg(where).arg(c.maxLength));
-            col.type = StoredType::Text;
+            col.type = kTypeText;
             col.maxChars = c.maxLength;
             col.length = 2 * c.maxLength;
             break;
@@ -172,7 +157,7 @@ Status layoutTable(const TableSpec &spec, TableLayout &layout)
     }
 
     for (ColumnLayout &col : layout.columns) {
-        if (col.type == StoredType::Text || col.type == StoredType::Ole) {
+        if (col.type == kTypeText || col.type == kTypeOle) {
             col.varIndex = layout.varCount++;
         } else {
             col.fixedOffset = layout.fixedSize;
@@ -252,25 +237,25 @@ private:
                 .arg(rowNumber);
         };
         switch (col.type) {
-        case StoredType::Int16:
-        case StoredType::Int32: {
+        case kTypeInteger:
+        case kTypeLongInteger: {
             std::int64_t n = 0;
             if (!integerValue(v, n))
                 return invalid(QStringLiteral("%1: %2 is not an integer").arg(where(), typeName(v)));
-            const std::int64_t lo = col.type == StoredType::Int16 ? std::numeric_limits<std::int16_t>::min()
+            const std::int64_t lo = col.type == kTypeInteger ? std::numeric_limits<std::int16_t>::min()
                                                                   : std::numeric_limits<std::int32_t>::min();
-            const std::int64_t hi = col.type == StoredType::Int16 ? std::numeric_limits<std::int16_t>::max()
+            const std::int64_t hi = col.type == kTypeInteger ? std::numeric_limits<std::int16_t>::max()
                                                                   : std::numeric_limits<std::int32_t>::max();
             if (n < lo || n > hi)
                 return invalid(QStringLiteral("%1: %2 is outside %3..%4").arg(where()).arg(n).arg(lo).arg(hi));
             char *p = out.data() + start + 2 + col.fixedOffset;
-            if (col.type == StoredType::Int16)
+            if (col.type == kTypeInteger)
                 put16(p, static_cast<std::uint16_t>(static_cast<std::int16_t>(n)));
             else
                 put32(p, static_cast<std::uint32_t>(static_cast<std::int32_t>(n)));
             return std::nullopt;
         }
-        case StoredType::Text: {
+        case kTypeText: {
             if (v.typeId() != QMetaType::QString)
                 return invalid(QStringLiteral("%1: %2 is not text").arg(where(), typeName(v)));
             const QString s = v.toString();
@@ -299,8 +284,10 @@ private:
             }
             return std::nullopt;
         }
-        case StoredType::Ole:
+        case kTypeOle:
             return invalid(where() + QStringLiteral(": binary values are not written"));
+        default: // no other type is written
+            break;
         }
         return std::nullopt;
     }
@@ -380,10 +367,10 @@ std::vector<std::pair<int, int>> packRows(const EncodedRows &rows)
 // row's length from its neighbour's offset, so rows must be contiguous.
 void writeDataPage(char *page, std::uint32_t owner, const std::vector<QByteArrayView> &rows)
 {
-    page[0] = 0x01;
+    page[0] = char(kPageData);
     page[1] = 0x01;
-    put32(page + 4, owner);
-    put16(page + 12, static_cast<std::uint16_t>(rows.size()));
+    put32(page + kFormat.pageOwnerOffset, owner);
+    put16(page + kFormat.rowCountOffset, static_cast<std::uint16_t>(rows.size()));
     int end = kPageSize;
     int free = kPageSize - kDataPageHeader;
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -393,7 +380,7 @@ void writeDataPage(char *page, std::uint32_t owner, const std::vector<QByteArray
         free -= static_cast<int>(rows[i].size()) + 2;
         end = start;
     }
-    put16(page + 2, static_cast<std::uint16_t>(free));
+    put16(page + kFormat.freeSpaceOffset, static_cast<std::uint16_t>(free));
 }
 
 QByteArray inlineMap(int startPage, const std::vector<int> &pages)
@@ -410,36 +397,38 @@ QByteArray inlineMap(int startPage, const std::vector<int> &pages)
 QByteArray tdefPage(const TableLayout &layout, std::uint32_t rowCount, std::uint32_t ownedMap, std::uint32_t freeMap,
                     bool &fits)
 {
+    const JetFormat &f = kFormat;
     QByteArray page(kPageSize, '\0');
     char *p = page.data();
-    p[0] = 0x02;
+    p[0] = char(kPageTableDefinition);
     p[1] = 0x01;
-    put32(p + 12, kAccessConstant);
-    put32(p + 16, rowCount);
+    put32(p + f.tdefAccessConstantOffset, kAccessConstant);
+    put32(p + f.tdefRowsOffset, rowCount);
     p[24] = 0x01;
     p[40] = layout.system ? 0x53 : 0x4E;
     const auto ncols = static_cast<std::uint16_t>(layout.columns.size());
-    put16(p + 41, ncols);
-    put16(p + 43, static_cast<std::uint16_t>(layout.varCount));
-    put16(p + 45, ncols);
-    put32(p + 55, ownedMap);
-    put32(p + 59, freeMap);
+    put16(p + f.tdefMaxColumnsOffset, ncols);
+    put16(p + f.tdefVarColumnsOffset, static_cast<std::uint16_t>(layout.varCount));
+    put16(p + f.tdefColumnsOffset, ncols);
+    put32(p + f.tdefUsageMapOffset, ownedMap);
+    put32(p + f.tdefFreeMapOffset, freeMap);
 
     QByteArray tail;
     for (size_t i = 0; i < layout.columns.size(); ++i) {
         const ColumnLayout &col = layout.columns[i];
         char d[25] = {};
+        static_assert(sizeof d == 25, "a Jet 4 column entry");
         d[0] = static_cast<char>(col.type);
         put32(d + 1, kAccessConstant);
-        put16(d + 5, static_cast<std::uint16_t>(i));
-        put16(d + 7, static_cast<std::uint16_t>(col.varIndex < 0 ? 0 : col.varIndex));
-        put16(d + 9, static_cast<std::uint16_t>(i));
+        put16(d + f.columnNumberOffset, static_cast<std::uint16_t>(i));
+        put16(d + f.columnVarIndexOffset, static_cast<std::uint16_t>(col.varIndex < 0 ? 0 : col.varIndex));
+        put16(d + f.columnNumberAgainOffset, static_cast<std::uint16_t>(i));
         const bool fixed = col.varIndex < 0;
-        if (col.type == StoredType::Text)
-            put16(d + 11, kGeneralSortOrder);
-        d[15] = fixed ? 0x03 : 0x02; // 0x01 fixed length, 0x02 updatable
-        put16(d + 21, static_cast<std::uint16_t>(fixed ? col.fixedOffset : 0));
-        put16(d + 23, static_cast<std::uint16_t>(col.type == StoredType::Ole ? 0 : col.length));
+        if (col.type == kTypeText)
+            put16(d + f.columnSortOrderOffset, kGeneralSortOrder);
+        d[f.columnFlagsOffset] = char(fixed ? kColumnFixed | kColumnUpdatable : kColumnUpdatable);
+        put16(d + f.columnFixedOffset, static_cast<std::uint16_t>(fixed ? col.fixedOffset : 0));
+        put16(d + f.columnLengthOffset, static_cast<std::uint16_t>(col.type == kTypeOle ? 0 : col.length));
         tail.append(d, sizeof d);
     }
     for (const ColumnLayout &col : layout.columns) {
@@ -449,13 +438,13 @@ QByteArray tdefPage(const TableLayout &layout, std::uint32_t rowCount, std::uint
     }
     tail.append("\xFF\xFF", 2);
 
-    const int used = 63 + static_cast<int>(tail.size());
+    const int used = f.tdefColumnsStart + static_cast<int>(tail.size());
     fits = used <= kPageSize;
     if (!fits)
         return {};
-    std::memcpy(p + 63, tail.constData(), static_cast<size_t>(tail.size()));
-    put32(p + 8, static_cast<std::uint32_t>(used - 8));
-    put16(p + 2, static_cast<std::uint16_t>(kPageSize - used));
+    std::memcpy(p + f.tdefColumnsStart, tail.constData(), static_cast<size_t>(tail.size()));
+    put32(p + f.tdefLengthOffset, static_cast<std::uint32_t>(used - 8));
+    put16(p + f.freeSpaceOffset, static_cast<std::uint16_t>(kPageSize - used));
     return page;
 }
 
@@ -466,17 +455,17 @@ TableLayout catalogLayout()
     t.system = true;
     // libmdb binds Id, Name, Type, Flags and LvProp by name; mdb-reader needs the
     // first four. ParentId keeps the rows as Access writes them.
-    const std::pair<const char16_t *, StoredType> cols[] = {
-        {u"Id", StoredType::Int32},   {u"ParentId", StoredType::Int32}, {u"Name", StoredType::Text},
-        {u"Type", StoredType::Int16}, {u"Flags", StoredType::Int32},    {u"LvProp", StoredType::Ole},
+    const std::pair<const char16_t *, JetType> cols[] = {
+        {u"Id", kTypeLongInteger},   {u"ParentId", kTypeLongInteger}, {u"Name", kTypeText},
+        {u"Type", kTypeInteger}, {u"Flags", kTypeLongInteger},    {u"LvProp", kTypeOle},
     };
     for (const auto &[name, type] : cols) {
         ColumnLayout c;
         c.name = QString::fromUtf16(name);
         c.type = type;
-        c.length = type == StoredType::Int16 ? 2 : type == StoredType::Int32 ? 4 : 510;
-        c.maxChars = type == StoredType::Text ? 255 : 0;
-        if (type == StoredType::Text || type == StoredType::Ole) {
+        c.length = type == kTypeInteger ? 2 : type == kTypeLongInteger ? 4 : 510;
+        c.maxChars = type == kTypeText ? 255 : 0;
+        if (type == kTypeText || type == kTypeOle) {
             c.varIndex = t.varCount++;
         } else {
             c.fixedOffset = t.fixedSize;
@@ -558,7 +547,7 @@ Result<QByteArray> Jet4Writer::build() const
     // Page order: header, global map, catalog TDEF, usage-map rows, catalog rows,
     // then each table's TDEF, its data pages and, for a big table, its bitmap
     // pages. The catalog comes early so that its map window starts near page 0.
-    constexpr int mapsPerPage = (kPageSize - kDataPageHeader) / (kMapRowSize + 2);
+    const int mapsPerPage = (kPageSize - kDataPageHeader) / (kMapRowSize + 2);
     const int mapRows = static_cast<int>(2 * ntables);
     const int mapPageCount = (mapRows + mapsPerPage - 1) / mapsPerPage;
     std::vector<Placement> places(ntables);
@@ -637,12 +626,12 @@ Result<QByteArray> Jet4Writer::build() const
         } else {
             // A reference map: entry j names the bitmap page for pages j * 32736 ...
             QByteArray map(kMapRowSize, '\0');
-            map[0] = 0x01;
+            map[0] = char(kMapReference);
             const int firstWindow = pl.firstDataPage / kPagesPerBitmapPage;
             for (size_t w = 0; w < pl.bitmapPages.size(); ++w) {
                 const int window = firstWindow + static_cast<int>(w);
                 char *bitmap = pageAt(pl.bitmapPages[w]);
-                bitmap[0] = 0x05;
+                bitmap[0] = char(kPageUsageBitmap);
                 bitmap[1] = 0x01;
                 put32(map.data() + 1 + 4 * window, static_cast<std::uint32_t>(pl.bitmapPages[w]));
                 for (int page : dataPages) {

@@ -86,11 +86,6 @@ bool filterable(ColumnKind kind)
     }
 }
 
-template <typename T> T little(QByteArrayView bytes)
-{
-    return qFromLittleEndian<T>(bytes.data());
-}
-
 } // namespace
 
 struct JetDatabase::Contents

@@ -1,5 +1,6 @@
 #include "jet/JetHeader.h"
 
+#include "jet/JetFormat.h"
 #include "jet/JetPages.h"
 
 #include <QStringDecoder>
@@ -41,16 +42,6 @@ int encodedEnd(int version)
     return version == 0 ? kJet3EncodedEnd : kJet4EncodedEnd;
 }
 
-void writeU32(char *p, std::uint32_t v)
-{
-    qToLittleEndian<quint32>(v, p);
-}
-
-void writeU16(char *p, std::uint16_t v)
-{
-    qToLittleEndian<quint16>(v, p);
-}
-
 // The Jet 4 password is masked with the whole days of the creation date, as a
 // 32-bit integer repeated over the 40 bytes. Dates that do not fit give no mask.
 std::array<char, 4> passwordMask(double creationDate)
@@ -58,7 +49,7 @@ std::array<char, 4> passwordMask(double creationDate)
     std::array<char, 4> mask{};
     if (std::isfinite(creationDate) && std::fabs(creationDate) < 2147483648.0) {
         const auto days = static_cast<std::int32_t>(std::trunc(creationDate));
-        writeU32(mask.data(), static_cast<std::uint32_t>(days));
+        put32(mask.data(), static_cast<std::uint32_t>(days));
     }
     return mask;
 }
@@ -124,8 +115,8 @@ Result<JetHeaderInfo> decodeJetHeader(const QByteArray &firstBytes, const QStrin
     QByteArray plain = firstBytes.left(end);
     rc4HeaderRange(plain.data() + kEncodedStart, end - kEncodedStart);
     const char *p = plain.constData();
-    info.codePage = qFromLittleEndian<quint16>(p + kCodePageOffset);
-    info.databaseKey = qFromLittleEndian<quint32>(p + kDatabaseKeyOffset);
+    info.codePage = little<quint16>(p + kCodePageOffset);
+    info.databaseKey = little<quint32>(p + kDatabaseKeyOffset);
 
     if (info.version == 0) {
         info.creationDate = 0.0;
@@ -138,7 +129,7 @@ Result<JetHeaderInfo> decodeJetHeader(const QByteArray &firstBytes, const QStrin
             decoder = QStringDecoder(codecNameForCodePage(kJet3DefaultCodePage).constData());
         info.password = decoder.decode(bytes);
     } else {
-        info.creationDate = qFromLittleEndian<double>(p + kCreationDateOffset);
+        info.creationDate = little<double>(p + kCreationDateOffset);
         const auto mask = passwordMask(info.creationDate);
         QString password;
         for (int i = 0; i < kJet4PasswordBytes; i += 2) {
@@ -164,11 +155,11 @@ Result<QByteArray> encodeJetHeader(const JetHeaderInfo &info)
     p[1] = 0x01;
     std::memcpy(p + 4, "Standard Jet DB", 16);
     p[kVersionOffset] = static_cast<char>(info.version);
-    writeU16(p + kCodePageOffset, static_cast<std::uint16_t>(info.codePage));
-    writeU32(p + kDatabaseKeyOffset, 0);
+    put16(p + kCodePageOffset, static_cast<std::uint16_t>(info.codePage));
+    put32(p + kDatabaseKeyOffset, 0);
 
     if (jet3) {
-        writeU16(p + kJet3SortOrderOffset, 0x0409);
+        put16(p + kJet3SortOrderOffset, 0x0409);
         QStringEncoder encoder(codecNameForCodePage(jet3TextCodePage(info.codePage)).constData());
         QByteArray bytes = encoder.encode(info.password);
         if (encoder.hasError() || bytes.size() > kJet3PasswordBytes)
@@ -188,8 +179,8 @@ Result<QByteArray> encodeJetHeader(const JetHeaderInfo &info)
                              QStringLiteral("The database password may hold only characters of the "
                                             "Basic Multilingual Plane and no NUL")};
         }
-        writeU32(p + kJet4SortOrderOffset, 0x0409);
-        qToLittleEndian<double>(info.creationDate, p + kCreationDateOffset);
+        put32(p + kJet4SortOrderOffset, 0x0409);
+        putLittle<double>(p + kCreationDateOffset, info.creationDate);
         const auto mask = passwordMask(info.creationDate);
         for (int i = 0; i < kJet4PasswordBytes; i += 2) {
             const char16_t c = i / 2 < info.password.size() ? info.password[i / 2].unicode() : u'\0';

@@ -12,42 +12,6 @@
 
 namespace lexivox::jet {
 
-const JetFormat &JetFormat::jet4()
-{
-    static const JetFormat format;
-    return format;
-}
-
-const JetFormat &JetFormat::jet3Format()
-{
-    static const JetFormat format = [] {
-        JetFormat f;
-        f.jet3 = true;
-        f.pageSize = 2048;
-        f.rowCountOffset = 8;
-        f.tdefRowsOffset = 12;
-        f.tdefVarColumnsOffset = 23;
-        f.tdefColumnsOffset = 25;
-        f.tdefRealIndexesOffset = 31;
-        f.tdefUsageMapOffset = 35;
-        f.tdefColumnsStart = 43;
-        f.realIndexEntryBytes = 8;
-        f.columnEntryBytes = 18;
-        f.columnNumberOffset = 1;
-        f.columnVarIndexOffset = 3;
-        // Jet 3 has no Numeric type; these bytes hold other things there.
-        f.columnPrecisionOffset = 7;
-        f.columnScaleOffset = 8;
-        f.columnFlagsOffset = 13;
-        f.columnFixedOffset = 14;
-        f.columnLengthOffset = 16;
-        f.nameLengthBytes = 1;
-        f.rowCountBytes = 1;
-        return f;
-    }();
-    return format;
-}
-
 void rc4(const uchar *key, int keyLength, uchar *data, qsizetype length)
 {
     std::array<uchar, 256> s{};
@@ -70,7 +34,7 @@ void rc4(const uchar *key, int keyLength, uchar *data, qsizetype length)
 
 void pageKey(quint32 databaseKey, quint32 page, uchar key[4])
 {
-    qToLittleEndian<quint32>(databaseKey ^ page, key);
+    putLittle<quint32>(key, databaseKey ^ page);
 }
 
 PageReader::PageReader(std::unique_ptr<QFile> file, qint64 fileSize, const JetFormat &format, quint32 databaseKey)

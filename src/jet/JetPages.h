@@ -4,6 +4,7 @@
 // checked against the file's size and decrypted when the file is encrypted.
 
 #include "jet/JetError.h"
+#include "jet/JetFormat.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,39 +14,6 @@
 class QFile;
 
 namespace lexivox::jet {
-
-// Where the structures of a page lie in each format.
-struct JetFormat
-{
-    bool jet3 = false;
-    int pageSize = 4096;
-    int rowCountOffset = 12; // data pages: the number of row slots, then the slots
-    int tdefRowsOffset = 16; // table definition: number of rows
-    int tdefVarColumnsOffset = 43;
-    int tdefColumnsOffset = 45;
-    int tdefRealIndexesOffset = 51;
-    int tdefUsageMapOffset = 55; // pg_row of the table's owned-pages map
-    int tdefColumnsStart = 63;   // after which come the real indexes' entries
-    int realIndexEntryBytes = 12;
-    int columnEntryBytes = 25;
-    int columnNumberOffset = 5;
-    int columnVarIndexOffset = 7;
-    int columnPrecisionOffset = 11;
-    int columnScaleOffset = 12;
-    int columnFlagsOffset = 15;
-    int columnFixedOffset = 21;
-    int columnLengthOffset = 23;
-    int nameLengthBytes = 2; // column names: the length's bytes, then the name
-    int rowCountBytes = 2;   // rows: the column count, and each trailer entry
-
-    static const JetFormat &jet4();
-    static const JetFormat &jet3Format();
-};
-
-// Page types (byte 0 of a page).
-inline constexpr uchar kPageData = 0x01;
-inline constexpr uchar kPageTableDefinition = 0x02;
-inline constexpr uchar kPageUsageBitmap = 0x05;
 
 // RC4, standard key schedule; applying it twice restores the bytes.
 void rc4(const uchar *key, int keyLength, uchar *data, qsizetype length);

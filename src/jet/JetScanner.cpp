@@ -16,16 +16,10 @@ constexpr int kMaxRowSlots = 1000;       // no page of 4 KB holds more rows
 constexpr int kMaxDefinitionPages = 256; // a table of 255 columns takes a few
 constexpr qint64 kMaxRealIndexes = 1000;
 constexpr int kMaxOverflowHops = 8;
-constexpr int kTdefContinuationStart = 8;
 
 Error broken(const QString &what)
 {
     return Error{ErrorKind::NotJetFile, what};
-}
-
-const uchar *bytesOf(QByteArrayView bytes)
-{
-    return reinterpret_cast<const uchar *>(bytes.data());
 }
 
 // Whether the offsets of the variable columns `indexes` (ascending) that a
@@ -43,16 +37,6 @@ inline bool variableOffsetsSound(const uchar *firstOffset, const std::vector<int
             return false;
     }
     return true;
-}
-
-quint16 u16(QByteArrayView bytes, qsizetype at)
-{
-    return qFromLittleEndian<quint16>(bytesOf(bytes) + at);
-}
-
-quint32 u32(QByteArrayView bytes, qsizetype at)
-{
-    return qFromLittleEndian<quint32>(bytesOf(bytes) + at);
 }
 
 // A Jet 3 row's offsets of its variable columns (and the end of the variable
@@ -171,7 +155,7 @@ Result<std::vector<qint64>> usageMapPages(QByteArrayView map, const PageReader &
     if (map.isEmpty())
         return broken(QStringLiteral("a page list is empty"));
     const uchar *p = bytesOf(map);
-    if (p[0] == 0) {
+    if (p[0] == kMapInline) {
         if (map.size() < 5)
             return broken(QStringLiteral("a page list is cut short"));
         const qint64 first = u32(map, 1);
@@ -185,7 +169,7 @@ Result<std::vector<qint64>> usageMapPages(QByteArrayView map, const PageReader &
         }
         return listed;
     }
-    if (p[0] != 1)
+    if (p[0] != kMapReference)
         return broken(QStringLiteral("a page list is of unknown type %1").arg(p[0]));
     const qint64 bitsPerPage = qint64(pages.format().pageSize - 4) * 8;
     for (qsizetype index = 0; index < (map.size() - 1) / 4; ++index) {
@@ -233,7 +217,7 @@ Result<TableDefinition> readTableDefinition(const PageReader &pages, qint64 page
                               .arg(next));
         if (static_cast<uchar>(bytes[0]) != kPageTableDefinition)
             return broken(QStringLiteral("page %1 is not a table definition").arg(next));
-        tdef.append(tdef.isEmpty() ? QByteArrayView(bytes) : QByteArrayView(bytes).sliced(kTdefContinuationStart));
+        tdef.append(tdef.isEmpty() ? QByteArrayView(bytes) : QByteArrayView(bytes).sliced(format.tdefContinuationStart));
         next = u32(bytes, 4);
     }
 

@@ -18,30 +18,6 @@
 
 namespace lexivox::jet {
 
-// Column types as the file codes them.
-enum JetType : int
-{
-    kTypeBoolean = 0x01,
-    kTypeByte = 0x02,
-    kTypeInteger = 0x03,
-    kTypeLongInteger = 0x04,
-    kTypeCurrency = 0x05,
-    kTypeSingle = 0x06,
-    kTypeDouble = 0x07,
-    kTypeDateTime = 0x08,
-    kTypeBinary = 0x09,
-    kTypeText = 0x0A,
-    kTypeOle = 0x0B,
-    kTypeMemo = 0x0C,
-    kTypeGuid = 0x0F,
-    kTypeNumeric = 0x10,
-};
-
-// Row slot flags: the offset is the low 13 bits.
-inline constexpr quint16 kSlotDeleted = 0x8000;
-inline constexpr quint16 kSlotOverflow = 0x4000;
-inline constexpr quint16 kSlotOffsetMask = 0x1FFF;
-
 // One row slot of a data page. A deleted slot is reported as deleted whatever
 // its offset (Access leaves the page size there once the row's space is
 // reclaimed); a row's length runs to the start of the row of the slot before.

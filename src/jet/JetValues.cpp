@@ -1,5 +1,6 @@
 #include "jet/JetValues.h"
 
+#include "jet/JetFormat.h"
 #include "jet/JetHeader.h"
 
 #include <QtEndian>
@@ -10,11 +11,6 @@
 
 namespace lexivox::jet {
 namespace {
-
-const uchar *bytesOf(QByteArrayView bytes)
-{
-    return reinterpret_cast<const uchar *>(bytes.data());
-}
 
 QString nonNull(QString text)
 {
