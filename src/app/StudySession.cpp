@@ -3,6 +3,7 @@
 #include "app/Logging.h"
 #include "audio/WaveAudioDevice.h"
 #include "study_window/FormMain.h"
+#include "study_window/WindowLayout.h"
 
 #include <QComboBox>
 #include <QMessageBox>
@@ -11,13 +12,6 @@
 #include <QTimer>
 
 namespace lexivox::app {
-
-namespace {
-
-constexpr qint32 kImageWidthTwips = 4100;
-constexpr qint32 kImageHeightTwips = 5300;
-
-} // namespace
 
 LibraryOpening::LibraryOpening()
     : m_result(std::async(std::launch::async, [given = m_job.get_future()]() mutable -> Status {
@@ -115,8 +109,8 @@ void StudySession::onActivate()
     selectEntry(m_window.ComboUnit(), m_library.currentUnit() - 1, &StudySession::unitSelection);
     if (stopped())
         return;
-    m_window.setImagewidth(kImageWidthTwips);
-    m_window.setImageheight(kImageHeightTwips);
+    m_window.setImagewidth(study_window::kPictureAreaWidth);
+    m_window.setImageheight(study_window::kPictureAreaHeight);
     m_library.setCurrentWord(1);
     showCurrentWord();
     qCDebug(lcApp, "studying book %d unit %d", m_library.currentBook(), m_library.currentUnit());

@@ -54,11 +54,17 @@ void PictureImage::setPicture(const QImage &picture)
 void PictureImage::setPicture(const QImage &picture, QSize fileSize)
 {
     m_pictureSize = fileSize;
+    m_picture = picture;
+    makePixmap();
+}
+
+void PictureImage::makePixmap()
+{
     const QSize target = devicePixelSize();
-    if (picture.isNull() || target.isEmpty()) {
+    if (m_picture.isNull() || target.isEmpty()) {
         m_pixmap = QPixmap();
     } else {
-        m_pixmap = QPixmap::fromImage(picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        m_pixmap = QPixmap::fromImage(m_picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         m_pixmap.setDevicePixelRatio(devicePixelRatioF());
     }
     update();
@@ -66,6 +72,7 @@ void PictureImage::setPicture(const QImage &picture, QSize fileSize)
 
 void PictureImage::clearPicture()
 {
+    m_picture = QImage();
     m_pixmap = QPixmap();
     m_pictureSize = QSize();
     update();
@@ -83,10 +90,19 @@ void PictureImage::setTwipsHeight(float height)
     placeInPixels();
 }
 
+void PictureImage::setZoom(double zoom)
+{
+    m_zoom = zoom;
+    placeInPixels();
+    // A picture shown already is made again at its new size.
+    if (!m_pixmap.isNull() && m_pixmap.size() != devicePixelSize())
+        makePixmap();
+}
+
 void PictureImage::placeInPixels()
 {
     // The top left corner stays; only the size follows the twips.
-    resize(twipsToPixels(m_twipsWidth), twipsToPixels(m_twipsHeight));
+    resize(twipsToPixels(m_twipsWidth, m_zoom), twipsToPixels(m_twipsHeight, m_zoom));
 }
 
 void PictureImage::paintEvent(QPaintEvent *)

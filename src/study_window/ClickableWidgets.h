@@ -33,7 +33,8 @@ private:
 // holds its size in twips (single precision, as set) and reports clicks, also
 // when it holds no picture. The picture is kept as one pixmap scaled once to
 // the area's size in device pixels (the size times the device pixel ratio), so
-// it is sharp on a scaled display and no larger than it is shown.
+// it is sharp on a scaled display and no larger than it is shown; the
+// picture as given is kept too, to make the pixmap again at a new zoom.
 class PictureImage : public QWidget
 {
     Q_OBJECT
@@ -56,6 +57,8 @@ public:
     // The size in twips; the widget takes the nearest whole pixels.
     void setTwipsWidth(float width);
     void setTwipsHeight(float height);
+    // The window's zoom: the pixels the twips take.
+    void setZoom(double zoom);
     float twipsWidth() const { return m_twipsWidth; }
     float twipsHeight() const { return m_twipsHeight; }
 
@@ -70,8 +73,12 @@ protected:
 private:
     void placeInPixels();
 
+    void makePixmap();
+
+    QImage m_picture;
     QPixmap m_pixmap;
     QSize m_pictureSize;
+    double m_zoom = 1.0;
     float m_twipsWidth = 0.0f;
     float m_twipsHeight = 0.0f;
     bool m_pressed = false;

@@ -24,8 +24,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QProxyStyle>
+#include <QStyle>
 #include <QTimer>
 #include <QWindow>
+
+#include <cmath>
+#include <memory>
 
 namespace lexivox::study_window {
 
@@ -131,6 +136,26 @@ void followSelection(QButtonGroup *group)
     for (QAbstractButton *button : buttons)
         button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
 }
+
+// The style's round indicator of an option button has a fixed size, taller
+// than the button's row below a zoom of about 0.6: at a zoom it is as much
+// smaller as the rest of the window.
+class ZoomedIndicatorStyle : public QProxyStyle
+{
+public:
+    explicit ZoomedIndicatorStyle(double zoom) : m_zoom(zoom) {}
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        const int size = QProxyStyle::pixelMetric(metric, option, widget);
+        if (metric == PM_ExclusiveIndicatorWidth || metric == PM_ExclusiveIndicatorHeight)
+            return static_cast<int>(std::lround(size * m_zoom));
+        return size;
+    }
+
+private:
+    double m_zoom;
+};
 
 FocusedControl focusKind(const QObject *control)
 {
@@ -315,7 +340,8 @@ void FormMain::LoadWordPic()
         // An area that had no pixels showed the picture as nothing, whatever
         // the screen.
         const qreal dpr = m_Image1->devicePixelRatioF();
-        const QSize shownPixels(qRound(twipsToPixels(shownWidth) * dpr), qRound(twipsToPixels(shownHeight) * dpr));
+        const QSize shownPixels(qRound(twipsToPixels(shownWidth, m_zoom) * dpr),
+                                qRound(twipsToPixels(shownHeight, m_zoom) * dpr));
         const bool shownAsDecoded = m_Image1->hasPicture() ? m_Image1->pixmap().devicePixelRatio() == dpr
                                                            : m_Image1->pictureSize().isValid() && shownPixels.isEmpty();
         if (!bytes.isEmpty() && bytes == m_shownPictureBytes && shownAsDecoded) {
@@ -341,7 +367,8 @@ void FormMain::LoadWordPic()
                 reader.supportsOption(QImageIOHandler::ScaledSize)) {
                 const double ratio = static_cast<double>(stored.height()) / stored.width();
                 const PictureSize fitted = fitPicture(m_Image1->twipsWidth(), m_Image1->twipsHeight(), ratio);
-                QSize target(qRound(twipsToPixels(fitted.width) * dpr), qRound(twipsToPixels(fitted.height) * dpr));
+                QSize target(qRound(twipsToPixels(fitted.width, m_zoom) * dpr),
+                             qRound(twipsToPixels(fitted.height, m_zoom) * dpr));
                 // An area without a size shows no pixels: the decode only
                 // tells whether the file is a picture, at the least a JPEG
                 // decoder works for (an eighth of each side).
@@ -500,9 +527,103 @@ void FormMain::showEvent(QShowEvent *event)
     if (m_shownBefore)
         return;
     m_shownBefore = true;
-    if (const QScreen *screen = this->screen())
-        move(placeOnScreen(frameGeometry().size(), screen->availableGeometry()));
+    // Not framed yet, as a rule: Qt learns the frame once the window manager
+    // has put one round the mapped window.
+    decideZoom(QMargins());
+    watchForFrame();
     emit activated();
+}
+
+// A window manager frames the window some moments after its first show: the
+// zoom is decided again, once, with the frame the window really has. Without
+// a frame in two seconds (no window manager), or once the learner has
+// maximised the window, the first decision stays. While the window manager
+// reparents the window Qt may read passing values: a frame counts once it
+// reads the same twice running.
+void FormMain::watchForFrame()
+{
+    auto *watch = new QTimer(this);
+    watch->setInterval(20);
+    struct Watch
+    {
+        int tries = 100;
+        QMargins last;
+    };
+    auto state = std::make_shared<Watch>();
+    connect(watch, &QTimer::timeout, this, [this, watch, state] {
+        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        const bool plausible = !frame.isNull() && frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 &&
+                               frame.bottom() >= 0 && frame.left() + frame.right() < width() &&
+                               frame.top() + frame.bottom() < height();
+        const bool framed = plausible && frame == state->last;
+        state->last = frame;
+        const bool placedByLearner = isMaximized() || isFullScreen() || isMinimized();
+        if (framed && !placedByLearner)
+            decideZoom(frame);
+        if (framed || placedByLearner || --state->tries <= 0)
+            watch->deleteLater();
+    });
+    watch->start();
+}
+
+void FormMain::decideZoom(const QMargins &frame)
+{
+    const QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QSize client(twipsToPixels(kClientWidthTwips), twipsToPixels(kClientHeightTwips));
+    const double zoom =
+        windowZoom(client, frame.isNull() ? estimatedFrame() : frame, available, screen->devicePixelRatio());
+    if (zoom != m_zoom)
+        applyZoom(zoom);
+    // Size and place in one request, so the window manager never places a
+    // window of the old size.
+    const QPoint framePosition = placeOnScreen(size().grownBy(frame), available);
+    setGeometry(QRect(framePosition + QPoint(frame.left(), frame.top()), size()));
+}
+
+// The frame a window manager is likely to give the window before it has
+// given one: the style's title bar and border.
+QMargins FormMain::estimatedFrame() const
+{
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    return QMargins(border, title + border, border, border);
+}
+
+// Every twips value of the layout table and every font's size times `zoom`;
+// the picture area keeps its size in twips.
+void FormMain::applyZoom(double zoom)
+{
+    m_zoom = zoom;
+    setFont(windowFont(kWindowFont, zoom));
+    // Whole pixels that stay inside the area the zoom was decided for (the
+    // window is placed by decideZoom()).
+    const QSize client(static_cast<int>(kClientWidthTwips * zoom / kTwipsPerPixel),
+                       static_cast<int>(kClientHeightTwips * zoom / kTwipsPerPixel));
+    if (isVisible())
+        setGeometry(QRect(geometry().topLeft(), client));
+    else
+        resize(client);
+    for (const ControlSpec &spec : windowControls()) {
+        auto *widget = findChild<QWidget *>(spec.name);
+        if (!widget)
+            continue;
+        if (spec.font.family != kWindowFont.family || spec.font.points != kWindowFont.points)
+            widget->setFont(windowFont(spec.font, zoom));
+        const QRect pixels = twipsToPixels(spec.twips, zoom);
+        if (auto *image = qobject_cast<PictureImage *>(widget)) {
+            image->move(pixels.topLeft());
+            image->setZoom(zoom);
+        } else {
+            widget->setGeometry(pixels);
+        }
+    }
+    auto *style = new ZoomedIndicatorStyle(zoom);
+    style->setParent(this);
+    for (QAbstractButton *option : m_readingOptions->buttons() + m_displayModes->buttons())
+        option->setStyle(style);
 }
 
 void FormMain::closeEvent(QCloseEvent *event)

@@ -99,6 +99,9 @@ public:
     void setImageheight(qint32 twips) { m_imageheight = twips; }
 
     qint16 iWordAnimation() const { return m_iWordAnimation; }
+    // The zoom the window is drawn at: 1 until its first show decides it
+    // for the screen it is shown on (see windowZoom()); kept from then on.
+    double zoom() const { return m_zoom; }
     FocusMarker *focusMarker() const { return m_focusMarker; }
 
     // Shows the word at currentWord: texts, animation prompt, fitted picture.
@@ -141,6 +144,12 @@ protected:
 private:
     void createControls();
     void setTabOrderOfControls();
+    // Decides the zoom for the window's screen with `frame` (null: not known
+    // yet, the style's estimate), and places the window.
+    void decideZoom(const QMargins &frame);
+    void watchForFrame();
+    void applyZoom(double zoom);
+    QMargins estimatedFrame() const;
     void noteFocusWindow(QWindow *window);
     void showTextsFor(DisplayMode clicked);
     bool handleKey(QObject *control, const QKeyEvent &key);
@@ -192,6 +201,7 @@ private:
     // The list whose popup is choosing an entry right now (a click or Enter
     // in it), until the event that chose it has been handled.
     QComboBox *m_choosingList = nullptr;
+    double m_zoom = 1.0;
     bool m_shownBefore = false;
     bool m_otherWindowWasActive = false;
 };

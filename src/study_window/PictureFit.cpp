@@ -20,9 +20,9 @@ PictureSize fitPicture(float imageWidth, float imageHeight, std::optional<double
     return size;
 }
 
-int twipsToPixels(double twips)
+int twipsToPixels(double twips, double zoom)
 {
-    return static_cast<int>(std::lround(twips / kTwipsPerPixel));
+    return static_cast<int>(std::lround(twips * zoom / kTwipsPerPixel));
 }
 
 } // namespace lexivox::study_window

@@ -2,6 +2,8 @@
 
 #include "core/LibraryLayout.h"
 
+#include <algorithm>
+
 namespace lexivox::study_window {
 
 qint16 nextWordPosition(qint16 current, qint16 count)
@@ -52,6 +54,16 @@ QPoint placeOnScreen(const QSize &frame, const QRect &available)
     if (frame.height() > available.height())
         placed.moveTop(available.top());
     return placed.topLeft();
+}
+
+double windowZoom(const QSize &client, const QMargins &frame, const QRect &available, qreal scale)
+{
+    if (client.isEmpty())
+        return 1.0;
+    const double across = double(available.width() - frame.left() - frame.right()) / client.width();
+    const double down = double(available.height() - frame.top() - frame.bottom()) / client.height();
+    const double fits = std::min({1.0, across, down});
+    return std::max(fits, scale > 1.0 ? 1.0 / scale : 1.0);
 }
 
 std::optional<ShortcutAction> shortcutFor(FocusedControl focus, int key, Qt::KeyboardModifiers modifiers)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -56,6 +57,14 @@ int neighbourOption(int index, int count, bool forward);
 // display), its top or left edge on the area's, so the title bar stays on the
 // screen.
 QPoint placeOnScreen(const QSize &frame, const QRect &available);
+
+// The zoom the window is drawn at on a screen whose available area is
+// `available` (device-independent pixels) at `scale` device pixels to the
+// pixel: 1 where the client area `client` and the window's frame fit, else the
+// largest that fits them (the frame keeps its size), but never below
+// 1 / scale: below that the window keeps the size it has at 1 / scale, as
+// large on the screen as on an unscaled one, and can be moved.
+double windowZoom(const QSize &client, const QMargins &frame, const QRect &available, qreal scale);
 
 // The keyboard shortcuts, by the kind of control that has the focus.
 enum class FocusedControl

@@ -40,11 +40,11 @@ void installWindowFonts()
     Q_UNUSED(installed);
 }
 
-QFont windowFont(const FontSpec &spec)
+QFont windowFont(const FontSpec &spec, double zoom)
 {
     installWindowFonts();
     QFont font(spec.family.toString());
-    font.setPointSizeF(spec.points);
+    font.setPointSizeF(spec.points * zoom);
     font.setWeight(QFont::Normal);
     font.setItalic(false);
     return font;

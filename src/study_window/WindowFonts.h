@@ -20,8 +20,8 @@ QStringList fontFamiliesFor(QStringView legacyFamily);
 void installWindowFonts();
 
 // The font of a row of the layout table, as the window's control has it:
-// the legacy family name, the point size, regular weight, upright. Installs
-// the substitutions first.
-QFont windowFont(const FontSpec &spec);
+// the legacy family name, the point size (times the window's zoom), regular
+// weight, upright. Installs the substitutions first.
+QFont windowFont(const FontSpec &spec, double zoom = 1.0);
 
 } // namespace lexivox::study_window

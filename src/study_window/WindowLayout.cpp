@@ -66,10 +66,10 @@ const ControlSpec *findControl(QStringView name)
     return nullptr;
 }
 
-QRect twipsToPixels(const QRect &twips)
+QRect twipsToPixels(const QRect &twips, double zoom)
 {
-    return {twipsToPixels(twips.x()), twipsToPixels(twips.y()), twipsToPixels(twips.width()),
-            twipsToPixels(twips.height())};
+    return {twipsToPixels(twips.x(), zoom), twipsToPixels(twips.y(), zoom), twipsToPixels(twips.width(), zoom),
+            twipsToPixels(twips.height(), zoom)};
 }
 
 } // namespace lexivox::study_window

@@ -68,6 +68,21 @@ inline constexpr QStringView kKaiFamily = u"楷体_GB2312";
 inline constexpr QStringView kDotumFamily = u"Dotum";
 inline constexpr FontSpec kWindowFont{kArialFamily, 9.75};
 
+// The picture area (Image1): its width and its height before a picture is
+// fitted into it, set by each Activate, and the height a fitted picture may
+// reach: a little more than the area's own height, so a tall picture may grow
+// past it before it is made narrower instead. All in twips.
+inline constexpr qint32 kPictureAreaWidth = 4100;
+inline constexpr qint32 kPictureAreaHeight = 5300;
+inline constexpr float kPictureHeightCap = 5500.0f;
+
+// The window is drawn at a zoom, decided once when it is first shown: 1, or
+// less where the window would not fit the screen, down to 1 / the screen's
+// scale (see windowZoom() in StudyRules.h). Every twips value of this table
+// and every font size is multiplied by it. Screens scaled by more than 2 are
+// rare: the teacher's check measures texts down to this zoom.
+inline constexpr double kSmallestZoom = 0.5;
+
 // The animation prompt, written whenever a word is shown.
 inline constexpr QStringView kAnimationPrompt = u"点击播放动画";
 
@@ -92,8 +107,8 @@ std::span<const ControlSpec> windowControls();
 // The row of one control by name; nullptr if there is none.
 const ControlSpec *findControl(QStringView name);
 
-// A rectangle in twips as device-independent pixels, each value rounded to the
-// nearest pixel.
-QRect twipsToPixels(const QRect &twips);
+// A rectangle in twips as device-independent pixels at `zoom`, each value
+// rounded to the nearest pixel.
+QRect twipsToPixels(const QRect &twips, double zoom = 1.0);
 
 } // namespace lexivox::study_window

@@ -26,6 +26,8 @@ private slots:
     void optionArrowsWrap();
     void placedOnScreen_data();
     void placedOnScreen();
+    void windowZoom_data();
+    void windowZoom();
     void shortcutsByFocus_data();
     void shortcutsByFocus();
 };
@@ -156,6 +158,46 @@ void StudyRulesTest::placedOnScreen()
     QFETCH(QRect, available);
     QFETCH(QPoint, topLeft);
     QCOMPARE(placeOnScreen(frame, available), topLeft);
+}
+
+void StudyRulesTest::windowZoom_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<double>("zoom");
+
+    // The client area is 1016 x 691 pixels; a frame of 1 pixel with a title
+    // bar of 20 adds 2 x 22.
+    const QMargins frame(1, 21, 1, 1);
+    // clang-format off
+    QTest::newRow("fits: 1280x800 at 1")      << QRect(0, 0, 1280, 800)  << frame << 1.0 << 1.0;
+    QTest::newRow("1280x800 at 1.5")          << QRect(0, 0, 853, 533)   << frame << 1.5 << 511.0 / 691;
+    QTest::newRow("1280x800 at 2")            << QRect(0, 0, 640, 400)   << frame << 2.0 << 378.0 / 691;
+    QTest::newRow("never below 1/2 at 2")     << QRect(0, 0, 640, 300)   << frame << 2.0 << 0.5;
+    QTest::newRow("2560x1600 at 2: fits")     << QRect(0, 0, 1280, 800)  << frame << 2.0 << 1.0;
+    QTest::newRow("too narrow, not too low")  << QRect(0, 0, 900, 1000)  << frame << 1.25 << 898.0 / 1016;
+    QTest::newRow("a panel takes room")       << QRect(0, 30, 1024, 700) << frame << 1.5 << 678.0 / 691;
+    QTest::newRow("small screen at 1: kept")  << QRect(0, 0, 800, 600)   << frame << 1.0 << 1.0;
+    QTest::newRow("without a frame")          << QRect(0, 0, 853, 533)   << QMargins() << 1.5 << 533.0 / 691;
+    // clang-format on
+}
+
+// The zoom fits the client area and the frame into the screen's available
+// area, never past 1 and never below 1 / scale.
+void StudyRulesTest::windowZoom()
+{
+    QFETCH(QRect, available);
+    QFETCH(QMargins, frame);
+    QFETCH(double, scale);
+    QFETCH(double, zoom);
+    const double got = lexivox::study_window::windowZoom(QSize(1016, 691), frame, available, scale);
+    QCOMPARE(got, zoom);
+    if (got < 1.0 && got > 1.0 / scale) {
+        // The zoomed window and its frame fit, to the pixel.
+        QVERIFY(1016 * got + frame.left() + frame.right() <= available.width() + 1e-9);
+        QVERIFY(691 * got + frame.top() + frame.bottom() <= available.height() + 1e-9);
+    }
 }
 
 void StudyRulesTest::shortcutsByFocus_data()

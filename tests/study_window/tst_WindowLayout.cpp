@@ -61,7 +61,7 @@ void WindowLayoutTest::visibleControlsNeverOverlap()
     const auto area = [](const ControlSpec &control) {
         QRect rect = inWindow(control);
         if (control.kind == ControlKind::Image)
-            rect.setSize(QSize(4100, static_cast<int>(kPictureHeightCap)));
+            rect.setSize(QSize(kPictureAreaWidth, static_cast<int>(kPictureHeightCap)));
         return rect;
     };
     const auto controls = windowControls();

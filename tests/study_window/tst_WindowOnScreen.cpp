@@ -2,6 +2,9 @@
 // at the scale CTest gives each run (QT_SCALE_FACTOR): what the learner sees
 // on the screen, read back from the screen itself.
 #include "study_window/FormMain.h"
+#include "study_window/PictureFit.h"
+#include "study_window/StudyRules.h"
+#include "study_window/WindowFonts.h"
 #include "study_window/WindowLayout.h"
 #include "support/LibraryFixture.h"
 #include "support/RecordingAudioDevice.h"
@@ -72,6 +75,26 @@ Ink unclippedInk(const QString &text, const QFont &font, const QColor &backgroun
     return inkIn(canvas, background, colour);
 }
 
+// Shows the window and waits for the window manager's frame, with which the
+// window decides its zoom again.
+bool showFramed(FormMain &form)
+{
+    form.show();
+    // A loaded machine with several X servers and window managers may take
+    // well over the default five seconds to map and expose the first window.
+    constexpr int kPatience = 60000;
+    if (!QTest::qWaitForWindowExposed(&form, kPatience))
+        return false;
+    if (!QTest::qWaitFor([&form] { return !form.windowHandle()->frameMargins().isNull(); }, kPatience))
+        return false;
+    const QScreen *screen = form.screen();
+    const QSize client(study_window::twipsToPixels(study_window::kClientWidthTwips),
+                       study_window::twipsToPixels(study_window::kClientHeightTwips));
+    const double zoom = study_window::windowZoom(client, form.windowHandle()->frameMargins(),
+                                                 screen->availableGeometry(), screen->devicePixelRatio());
+    return QTest::qWaitFor([&form, zoom] { return form.zoom() == zoom; }, kPatience);
+}
+
 QString describe(const Ink &ink)
 {
     return u"%1 at %2,%3 %4x%5"_s.arg(ink.amount, 0, 'f', 1)
@@ -91,6 +114,7 @@ private slots:
     void initTestCase();
     void singleLineTextKeepsItsInk_data();
     void singleLineTextKeepsItsInk();
+    void windowFitsTheScreen();
 };
 
 void WindowOnScreenTest::initTestCase()
@@ -128,14 +152,14 @@ void WindowOnScreenTest::singleLineTextKeepsItsInk()
     library::WordLibrary library(dir.path(), testsupport::kFixturePassword);
     audio::RecordingAudioDevice device;
     FormMain form(library, device);
-    form.show();
-    // A loaded machine with several X servers and window managers may take
-    // well over the default five seconds to map and expose the first window.
-    QVERIFY(QTest::qWaitForWindowExposed(&form, 60000));
+    QVERIFY(showFramed(form));
     auto *widget = form.findChild<QLabel *>(label);
     QVERIFY(widget);
     widget->setText(text);
     widget->show();
+    // Where the window manager has put the window by now.
+    QTRY_VERIFY2(form.screen()->geometry().contains(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size())),
+                 "the label is off the screen");
     QCOMPARE(QFontMetricsF(widget->font()).horizontalAdvance(text) < widget->contentsRect().width(), true);
 
     const QColor background = widget->palette().color(QPalette::Window);
@@ -165,6 +189,64 @@ void WindowOnScreenTest::singleLineTextKeepsItsInk()
     QVERIFY2(shown.box.width() >= whole.box.width() - 1, qPrintable(figures));
     QVERIFY2(shown.box.height() >= whole.box.height() - 1, qPrintable(figures));
     QVERIFY2(shown.amount >= 0.99 * whole.amount, qPrintable(figures));
+}
+
+// The window is drawn at the largest zoom at which it fits the screen with its
+// frame (never below 1 / scale), every control and font zoomed alike; a
+// maximised window keeps that zoom and every control where it was.
+void WindowOnScreenTest::windowFitsTheScreen()
+{
+    QTemporaryDir dir;
+    library::WordLibrary library(dir.path(), testsupport::kFixturePassword);
+    audio::RecordingAudioDevice device;
+    FormMain form(library, device);
+    QVERIFY(showFramed(form));
+    const QScreen *screen = form.screen();
+    const QRect available = screen->availableGeometry();
+    const qreal scale = screen->devicePixelRatio();
+    const QMargins frame = form.windowHandle()->frameMargins();
+    const QSize client(study_window::twipsToPixels(study_window::kClientWidthTwips),
+                       study_window::twipsToPixels(study_window::kClientHeightTwips));
+    const double zoom = study_window::windowZoom(client, frame, available, scale);
+    QCOMPARE(form.zoom(), zoom);
+    const bool fitsUnzoomed = client.width() + frame.left() + frame.right() <= available.width() &&
+                              client.height() + frame.top() + frame.bottom() <= available.height();
+    QCOMPARE(zoom < 1.0, !fitsUnzoomed);
+    const QString where = u"frame %1,%2 %3x%4 on %5x%6, zoom %7"_s.arg(form.frameGeometry().x())
+                              .arg(form.frameGeometry().y())
+                              .arg(form.frameGeometry().width())
+                              .arg(form.frameGeometry().height())
+                              .arg(available.width())
+                              .arg(available.height())
+                              .arg(zoom);
+    if (zoom > 1.0 / scale || fitsUnzoomed)
+        QTRY_VERIFY2(available.contains(form.frameGeometry()), qPrintable(where));
+    else
+        QTRY_VERIFY2(available.contains(form.frameGeometry().topLeft()), qPrintable(where));
+
+    const auto zoomedAlike = [&form, zoom]() -> QString {
+        for (const study_window::ControlSpec &spec : study_window::windowControls()) {
+            auto *widget = form.findChild<QWidget *>(QString(spec.name));
+            if (!widget)
+                return QString(spec.name) + u" is missing"_s;
+            QRect expected = study_window::twipsToPixels(spec.twips, zoom);
+            if (auto *image = qobject_cast<study_window::PictureImage *>(widget))
+                expected.setSize(QSize(study_window::twipsToPixels(image->twipsWidth(), zoom),
+                                       study_window::twipsToPixels(image->twipsHeight(), zoom)));
+            if (widget->geometry() != expected)
+                return QString(spec.name) + u" is not where the table puts it"_s;
+            if (!qFuzzyCompare(widget->font().pointSizeF(), spec.font.points * zoom))
+                return QString(spec.name) + u"'s font is %1 pt"_s.arg(widget->font().pointSizeF());
+        }
+        return {};
+    };
+    QCOMPARE(zoomedAlike(), QString());
+
+    const QSize before = form.size();
+    form.showMaximized();
+    QTRY_VERIFY(form.size() != before);
+    QCOMPARE(form.zoom(), zoom);
+    QCOMPARE(zoomedAlike(), QString());
 }
 
 QTEST_MAIN(WindowOnScreenTest)
