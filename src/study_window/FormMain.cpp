@@ -536,7 +536,7 @@ void FormMain::showEvent(QShowEvent *event)
 
 // A window manager frames the window some moments after its first show: the
 // zoom is decided again, once, with the frame the window really has. Without
-// a frame in two seconds (no window manager), or once the learner has
+// a frame in ten seconds (no window manager), or once the learner has
 // maximised the window, the first decision stays. While the window manager
 // reparents the window Qt may read passing values: a frame counts once it
 // reads the same twice running.
@@ -546,7 +546,7 @@ void FormMain::watchForFrame()
     watch->setInterval(20);
     struct Watch
     {
-        int tries = 100;
+        int tries = 500;
         QMargins last;
     };
     auto state = std::make_shared<Watch>();
