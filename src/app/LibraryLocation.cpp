@@ -3,6 +3,7 @@
 #include "core/ProgramFolders.h"
 #include "core/Replacement.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -18,6 +19,14 @@ bool holdsLibrary(const QString &folder)
                                          layout::replacementUnfinished(folder));
 }
 
+bool holdsWordList(const QString &folder)
+{
+    // Name filters match without regard to letter case.
+    return !QDir(folder)
+                .entryList({QStringLiteral("words.tsv"), QStringLiteral("words.csv")}, QDir::Files | QDir::Hidden)
+                .isEmpty();
+}
+
 LibraryLocation locateLibrary(const std::optional<QString> &argument, const LibraryPlaces &places)
 {
     using Kind = LibraryLocation::Kind;
@@ -25,7 +34,10 @@ LibraryLocation locateLibrary(const std::optional<QString> &argument, const Libr
         const QFileInfo named(*argument);
         const QString path = named.absoluteFilePath();
         if (named.isDir())
-            return {holdsLibrary(path) ? Kind::Found : Kind::NoLibrary, QDir::cleanPath(path)};
+            return {holdsLibrary(path)    ? Kind::Found
+                    : holdsWordList(path) ? Kind::SourceFolder
+                                          : Kind::NoLibrary,
+                    QDir::cleanPath(path)};
         if (!named.exists())
             return {Kind::Missing, QDir::cleanPath(path)};
         // A file manager's "open with" hands over the database file itself.
@@ -38,6 +50,62 @@ LibraryLocation locateLibrary(const std::optional<QString> &argument, const Libr
     if (!places.userLibrary.isEmpty() && holdsLibrary(places.userLibrary))
         return {Kind::Found, QDir::cleanPath(places.userLibrary)};
     return {Kind::Choose, QString()};
+}
+
+namespace {
+
+// A path as typed into a terminal: in double quotes when it holds a blank.
+QString shellWord(const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    return shown.contains(u' ') ? u'"' + shown + u'"' : shown;
+}
+
+} // namespace
+
+QString notALibraryMessage(const LibraryLocation &location, bool chosen, bool inWindow)
+{
+    const QString folder = QDir::toNativeSeparators(location.folder);
+    QString what;
+    switch (location.kind) {
+    case LibraryLocation::Kind::Missing:
+        what = QCoreApplication::translate("lexivox", "The folder %1 does not exist.").arg(folder);
+        break;
+    case LibraryLocation::Kind::NotFolder:
+        what = QCoreApplication::translate("lexivox", "%1 is neither a word library folder nor a library's %2.")
+                   .arg(folder, layout::kDatabaseFileName);
+        break;
+    case LibraryLocation::Kind::SourceFolder: {
+        // The words and media a teacher edits: the library is built from them.
+        const QString library = QDir::cleanPath(location.folder) + QStringLiteral("-library");
+        return QCoreApplication::translate("lexivox", "%1 is a source folder: the word list and media that a word "
+                                                      "library is built from, not a library itself.")
+                   .arg(folder) +
+               QStringLiteral("\n\n") +
+               QCoreApplication::translate("lexivox", "Build the library from it with the command\n\n    %1\n\nand "
+                                                      "open the library folder %2 it makes.")
+                   .arg(QStringLiteral("lexivox-library build %1 %2")
+                            .arg(shellWord(location.folder), shellWord(library)),
+                        QDir::toNativeSeparators(library));
+    }
+    default:
+        what = QCoreApplication::translate("lexivox", "There is no word library in %1: it holds no %2.")
+                   .arg(folder, layout::kDatabaseFileName);
+        break;
+    }
+    QString how;
+    if (chosen)
+        how = QCoreApplication::translate("lexivox", "Choose the folder of a word library, the one that holds %1.")
+                  .arg(layout::kDatabaseFileName);
+    else if (inWindow)
+        how = QCoreApplication::translate("lexivox", "Lexivox opens the folder of a word library, the one that holds "
+                                                     "%1.")
+                  .arg(layout::kDatabaseFileName);
+    else
+        how = QCoreApplication::translate("lexivox", "Start Lexivox with the folder of a word library (or its %1) "
+                                                     "as its argument, or without one to choose a folder.")
+                  .arg(layout::kDatabaseFileName);
+    return what + QStringLiteral("\n\n") + how;
 }
 
 QString userLibraryFolder()

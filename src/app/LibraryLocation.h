@@ -17,6 +17,7 @@ struct LibraryLocation
     {
         Found,     // `folder` holds a library
         NoLibrary, // the named `folder` holds no database file
+        SourceFolder, // the named `folder` holds no database but a word list: what a library is built from
         Missing,   // the named `folder` (or file) does not exist
         NotFolder, // the argument names a file that is not a library's database
         Choose,    // nothing given and nothing found: ask the learner
@@ -33,7 +34,15 @@ struct LibraryPlaces
 };
 
 bool holdsLibrary(const QString &folder);
+// A source folder's word list: words.tsv or words.csv, in any letter case.
+bool holdsWordList(const QString &folder);
 LibraryLocation locateLibrary(const std::optional<QString> &argument, const LibraryPlaces &places);
+
+// What to tell the learner of a location that is not a library, and what to
+// do instead. `chosen`: the folder was picked in the chooser, which comes
+// again. `inWindow`: for a message box, which gives no command-line advice
+// (stderr gets it).
+QString notALibraryMessage(const LibraryLocation &location, bool chosen, bool inWindow);
 
 // The user's own library folder, $XDG_DATA_HOME/lexivox/library.
 QString userLibraryFolder();

@@ -49,11 +49,13 @@ void printNote(const QString &message)
 }
 
 // Every failure is said twice: in a box for the learner, on stderr for a run
-// without a visible screen.
-void showFailure(QMessageBox::Icon icon, const QString &message)
+// without a visible screen (`onStderr`, when it says more than the box).
+void showFailure(QMessageBox::Icon icon, const QString &message, const QString &onStderr = {})
 {
-    printError(message);
+    printError(onStderr.isEmpty() ? message : onStderr);
     QMessageBox box(icon, kProgramName, message, QMessageBox::Ok);
+    // A command or a folder in the message can be copied from the box.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.exec();
 }
 
@@ -68,32 +70,6 @@ void showLibraryFailure(const QString &message)
 {
     printError(message);
     StudySession::showLibraryFailure(nullptr, message);
-}
-
-QString notALibraryMessage(const LibraryLocation &location, bool chosen)
-{
-    const QString folder = QDir::toNativeSeparators(location.folder);
-    QString what;
-    switch (location.kind) {
-    case LibraryLocation::Kind::Missing:
-        what = QCoreApplication::translate("lexivox", "The folder %1 does not exist.").arg(folder);
-        break;
-    case LibraryLocation::Kind::NotFolder:
-        what = QCoreApplication::translate("lexivox", "%1 is neither a word library folder nor a library's %2.")
-                   .arg(folder, layout::kDatabaseFileName);
-        break;
-    default:
-        what = QCoreApplication::translate("lexivox", "There is no word library in %1: it holds no %2.")
-                   .arg(folder, layout::kDatabaseFileName);
-        break;
-    }
-    const QString how =
-        chosen ? QCoreApplication::translate("lexivox", "Choose the folder of a word library, the one that holds %1.")
-                     .arg(layout::kDatabaseFileName)
-               : QCoreApplication::translate("lexivox", "Start Lexivox with the folder of a word library (or its %1) "
-                                                        "as its argument, or without one to choose a folder.")
-                     .arg(layout::kDatabaseFileName);
-    return what + QStringLiteral("\n\n") + how;
 }
 
 // Ends whatever is open the way the learner would: message boxes first, so
@@ -163,7 +139,7 @@ std::optional<QString> chooseLibraryFolder(const QString &demoFolder)
         const LibraryLocation chosen = locateLibrary(dialog.selectedFiles().constFirst(), {});
         if (chosen.kind == LibraryLocation::Kind::Found)
             return chosen.folder;
-        showFailure(QMessageBox::Warning, notALibraryMessage(chosen, true));
+        showFailure(QMessageBox::Warning, notALibraryMessage(chosen, true, true));
         start = chosen.folder;
     }
 }
@@ -247,7 +223,8 @@ int runProgram(QApplication &application)
         TerminationSignals termination;
         QObject::connect(&termination, &TerminationSignals::requested, &termination, [] { closeEverything(nullptr); });
         if (location.kind != LibraryLocation::Kind::Choose) {
-            showFailure(QMessageBox::Critical, notALibraryMessage(location, false));
+            showFailure(QMessageBox::Critical, notALibraryMessage(location, false, true),
+                        notALibraryMessage(location, false, false));
             return 1;
         }
         const std::optional<QString> chosen = chooseLibraryFolder(demoLibraryFolder(programFolder));

@@ -124,6 +124,26 @@
         <source>this library is being replaced; run lexivox-library repair</source>
         <translation>此单词库正在被替换；请运行 lexivox-library repair</translation>
     </message>
+    <message>
+        <source>%1 is a source folder: the word list and media that a word library is built from, not a library itself.</source>
+        <translation>%1 是源文件夹：其中是用来生成单词库的单词表和媒体文件，它本身不是单词库。</translation>
+    </message>
+    <message>
+        <source>Build the library from it with the command
+
+    %1
+
+and open the library folder %2 it makes.</source>
+        <translation>请用以下命令从它生成单词库：
+
+    %1
+
+然后打开生成的单词库文件夹 %2。</translation>
+    </message>
+    <message>
+        <source>Lexivox opens the folder of a word library, the one that holds %1.</source>
+        <translation>Lexivox 打开的是单词库文件夹，即含有 %1 的文件夹。</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::app::StudySession</name>

@@ -65,6 +65,8 @@ private slots:
     void messageLanguage();
     void builtTranslationsReachOurMessagesAndQtsButtons();
     void chooserOffersTheDemoAndRefusesAFolderWithoutALibrary();
+    void notALibraryMessages_data();
+    void notALibraryMessages();
     void commandLine_data();
     void commandLine();
 };
@@ -83,6 +85,7 @@ void TestLibraryLocation::lookupOrder_data()
     QTest::newRow("argument database file")       << s("given/") + db       << words("given program") << int(Kind::Found)     << s("given");
     QTest::newRow("database file in other case")  << s("given/") + db.toUpper() << words("given")        << int(Kind::Missing)   << s("given/") + db.toUpper();
     QTest::newRow("argument folder, no library")  << s("program/Pics")      << both                            << int(Kind::NoLibrary) << s("program/Pics");
+    QTest::newRow("argument source folder")       << s("source")            << both                            << int(Kind::SourceFolder) << s("source");
     QTest::newRow("argument missing")             << s("nowhere")           << both                            << int(Kind::Missing)   << s("nowhere");
     QTest::newRow("argument another file")        << s("program/lexivox.ini") << both                          << int(Kind::NotFolder) << s("program/lexivox.ini");
     QTest::newRow("beside the executable first")  << s("-")                 << both                            << int(Kind::Found)     << s("program");
@@ -104,6 +107,9 @@ void TestLibraryLocation::lookupOrder()
     const QDir root(dir.path());
     QVERIFY(root.mkpath(QStringLiteral("program/Pics")));
     QVERIFY(root.mkpath(QStringLiteral("user")));
+    QVERIFY(root.mkpath(QStringLiteral("source")));
+    QFile wordList(root.filePath(QStringLiteral("source/Words.TSV")));
+    QVERIFY(wordList.open(QIODevice::WriteOnly));
     QFile settings(root.filePath(QStringLiteral("program/lexivox.ini")));
     QVERIFY(settings.open(QIODevice::WriteOnly));
     for (const QString &library : libraries) {
@@ -229,6 +235,45 @@ void TestLibraryLocation::chooserOffersTheDemoAndRefusesAFolderWithoutALibrary()
 
     whenModal([](QWidget *chooser) { static_cast<QDialog *>(chooser)->reject(); });
     QCOMPARE(chooseLibraryFolder(demo), std::nullopt);
+}
+
+// What the learner is told of a folder that is not a library: a source folder
+// as such, with the command that builds it; no command-line advice in a window.
+void TestLibraryLocation::notALibraryMessages_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<bool>("inWindow");
+    QTest::addColumn<QString>("expected");
+    const QString source = s("/home/t/三年级 单词");
+    const QString sourceSays = s("/home/t/三年级 单词 is a source folder: the word list and media that a word library is "
+                                 "built from, not a library itself.\n\nBuild the library from it with the command\n\n"
+                                 "    lexivox-library build \"/home/t/三年级 单词\" \"/home/t/三年级 单词-library\"\n\n"
+                                 "and open the library folder /home/t/三年级 单词-library it makes.");
+    const QString none = s("There is no word library in /home/t/empty: it holds no dbEnglishword.mdb.\n\n");
+    // clang-format off
+    QTest::newRow("source folder, window")   << int(Kind::SourceFolder) << source << false << true  << sourceSays;
+    QTest::newRow("source folder, stderr")   << int(Kind::SourceFolder) << source << false << false << sourceSays;
+    QTest::newRow("source folder, chosen")   << int(Kind::SourceFolder) << source << true  << true  << sourceSays;
+    QTest::newRow("no library, window")      << int(Kind::NoLibrary) << s("/home/t/empty") << false << true
+        << none + s("Lexivox opens the folder of a word library, the one that holds dbEnglishword.mdb.");
+    QTest::newRow("no library, stderr")      << int(Kind::NoLibrary) << s("/home/t/empty") << false << false
+        << none + s("Start Lexivox with the folder of a word library (or its dbEnglishword.mdb) as its argument, or "
+                    "without one to choose a folder.");
+    QTest::newRow("no library, chosen")      << int(Kind::NoLibrary) << s("/home/t/empty") << true << true
+        << none + s("Choose the folder of a word library, the one that holds dbEnglishword.mdb.");
+    // clang-format on
+}
+
+void TestLibraryLocation::notALibraryMessages()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, folder);
+    QFETCH(bool, chosen);
+    QFETCH(bool, inWindow);
+    QFETCH(QString, expected);
+    QCOMPARE(notALibraryMessage({Kind(kind), folder}, chosen, inWindow), expected);
 }
 
 void TestLibraryLocation::commandLine_data()

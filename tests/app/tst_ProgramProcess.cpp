@@ -141,6 +141,8 @@ void TestProgramProcess::folderWithoutALibraryIsSaid_data()
     QTest::newRow("missing, Chinese")    << QStringLiteral("gone")  << QStringLiteral("zh_CN.UTF-8") << QStringLiteral("文件夹 %1 不存在。");
     QTest::newRow("no library, English") << QStringLiteral("empty") << QStringLiteral("en_US.UTF-8") << QStringLiteral("There is no word library in %1");
     QTest::newRow("no library, Chinese") << QStringLiteral("empty") << QStringLiteral("zh_CN.UTF-8") << QStringLiteral("%1 中没有单词库");
+    QTest::newRow("source, English")     << QStringLiteral("source") << QStringLiteral("en_US.UTF-8") << QStringLiteral("%1 is a source folder");
+    QTest::newRow("source, Chinese")     << QStringLiteral("source") << QStringLiteral("zh_CN.UTF-8") << QStringLiteral("%1 是源文件夹");
     // clang-format on
 }
 
@@ -151,6 +153,10 @@ void TestProgramProcess::folderWithoutALibraryIsSaid()
     QFETCH(QString, expected);
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("empty")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("source")));
+    QFile wordList(QDir(dir.path()).filePath(QStringLiteral("source/words.csv")));
+    QVERIFY(wordList.open(QIODevice::WriteOnly));
+    wordList.close();
     const QString folder = QDir(dir.path()).filePath(argument);
     QProcess lexivox;
     configure(lexivox, language);
