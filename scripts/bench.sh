@@ -24,6 +24,10 @@ fi
 # decoding and encoding those media alone (the source is made once).
 "$build/bin/lexivox-bench-build" --source "$build/bench/build-source" --benchmark_color=false
 
+# What the audio device adds to the end of a run, with and without a word
+# being spoken (SDL's dummy driver).
+SDL_AUDIODRIVER=dummy "$build/bin/lexivox-bench-audio-end" --benchmark_color=false
+
 # A real display for the start-up and memory figures: Xvfb on a display it
 # picks itself (-displayfd), ended with the script.
 exec {displayfd}<> <(:)

@@ -1,4 +1,5 @@
 #include "audio/Logging.h"
+#include "audio/RecordingFormat.h"
 #include "audio/WaveAudioDevice.h"
 
 #include <QByteArray>
@@ -8,7 +9,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
+#include <vector>
 
 #include <dlfcn.h>
 
@@ -32,8 +36,14 @@ namespace {
     X(OpenAudioDevice)                                                                                                 \
     X(CloseAudioDevice)                                                                                                \
     X(PauseAudioDevice)                                                                                                \
-    X(QueueAudio)                                                                                                      \
-    X(ClearQueuedAudio)
+    X(LockAudioDevice)                                                                                                 \
+    X(UnlockAudioDevice)                                                                                               \
+    X(NewAudioStream)                                                                                                  \
+    X(AudioStreamPut)                                                                                                  \
+    X(AudioStreamGet)                                                                                                  \
+    X(AudioStreamFlush)                                                                                                \
+    X(AudioStreamClear)                                                                                                \
+    X(FreeAudioStream)
 
 // One loaded copy of libSDL2 and its functions; all of them or none. dlopen
 // counts its users, so two devices share the one copy in memory.
@@ -107,13 +117,39 @@ void *silenceAlsa()
     return alsa;
 }
 
-bool sameFormat(const SDL_AudioSpec &a, const SDL_AudioSpec &b)
+// Whether SDL's decoded samples are of a format the output takes: the rate,
+// channels and sample size a sound card plays.
+bool isPlayedSpec(const SDL_AudioSpec &spec)
 {
-    return a.freq == b.freq && a.format == b.format && a.channels == b.channels;
+    return isPlayedFormat({0, spec.channels, spec.freq, int(SDL_AUDIO_BITSIZE(spec.format))});
 }
 
-// Plays recordings through SDL's audio queue. Everything runs on the caller's
-// thread; SDL's own mixing thread only drains the queue.
+// A WAV file's own format outside what sound cards play is refused before
+// anything is decoded.
+bool hasUnplayedFormat(const QByteArray &bytes)
+{
+    const std::optional<RecordingFormat> format = readRecordingFormat(bytes);
+    return format && !isPlayedFormat(*format);
+}
+
+// Source frames converted at a time: a recording is converted to the
+// output's format as it plays, never whole.
+constexpr int kConvertedFrames = 2048;
+
+// SDL's converter keeps back the last stretch of what it was given, for its
+// resampler, and its flush does not give it out: silence of at least this
+// many source frames after the recording brings all of it out.
+int trailingSilenceFrames(int rate)
+{
+    return std::max(2 * kConvertedFrames, rate / 50);
+}
+
+// Plays recordings through one output device, opened once at the standard
+// output format with a short buffer; each recording is converted to that
+// format by an SDL audio stream as the output asks for samples. "Open",
+// "Play" and "Close" run on the caller's thread; SDL's mixing thread calls
+// fill() under the device's lock, which the caller takes around every change
+// to what plays.
 class SdlAudioDevice final : public WaveAudioDevice
 {
 public:
@@ -122,19 +158,20 @@ public:
     SdlAudioDevice &operator=(const SdlAudioDevice &) = delete;
 
     // Unloading SDL is safe once its audio is down: closing the output device
-    // joins its mixing thread, and the last SDL_QuitSubSystem joins the sound
-    // drivers' own threads (PulseAudio's main loop and hot-plug thread, ALSA's
-    // hot-plug thread). SDL_Quit then closes the D-Bus connections SDL opens
-    // when it starts, which would otherwise stay open with nothing to close
-    // them. libpulse marks itself never to be unloaded and stays in memory.
-    // Another device still using SDL keeps it up and loaded.
+    // joins its mixing thread (which sleeps out up to three short buffers), and the
+    // last SDL_QuitSubSystem joins the sound drivers' own threads
+    // (PulseAudio's main loop and hot-plug thread, ALSA's hot-plug thread).
+    // SDL_Quit then closes the D-Bus connections SDL opens when it starts,
+    // which would otherwise stay open with nothing to close them. libpulse
+    // marks itself never to be unloaded and stays in memory. Another device
+    // still using SDL keeps it up and loaded.
     ~SdlAudioDevice() override
     {
         if (!m_sdl.loaded())
             return;
-        releaseSound();
         if (m_device != 0)
             m_sdl.CloseAudioDevice(m_device);
+        releaseSound();
         if (m_audioReady)
             m_sdl.QuitSubSystem(SDL_INIT_AUDIO);
         if (m_sdl.WasInit(0) == 0)
@@ -194,6 +231,10 @@ private:
             return;
         if (bytes.isEmpty() || bytes.size() > INT_MAX)
             return;
+        if (hasUnplayedFormat(bytes)) {
+            qCDebug(lcAudio) << "a recording in a format no sound card plays:" << m_fileName;
+            return;
+        }
 
         SDL_AudioSpec spec{};
         Uint8 *samples = nullptr;
@@ -203,74 +244,112 @@ private:
             qCDebug(lcAudio) << "not a recording SDL can play:" << m_fileName;
             return;
         }
-        if (!deviceFor(spec)) {
-            qCDebug(lcAudio) << "no sound output for" << spec.freq << "Hz," << spec.channels << "channel(s)";
+        bytes = QByteArray(); // the decoded samples are all that is kept
+        if (!isPlayedSpec(spec)) {
+            qCDebug(lcAudio) << "a recording in a format no sound card plays:" << m_fileName;
             m_sdl.FreeWAV(samples);
             return;
         }
+        SDL_AudioStream *stream = m_sdl.NewAudioStream(spec.format, spec.channels, spec.freq, m_output.format,
+                                                       m_output.channels, m_output.freq);
+        if (stream == nullptr) {
+            qCDebug(lcAudio) << "no conversion from" << spec.freq << "Hz," << spec.channels << "channel(s)";
+            m_sdl.FreeWAV(samples);
+            return;
+        }
+        const int frameBytes = int(SDL_AUDIO_BITSIZE(spec.format)) / 8 * spec.channels;
         m_samples = samples;
-        m_length = length;
+        m_length = length - length % Uint32(frameBytes);
+        m_chunkBytes = Uint32(frameBytes) * kConvertedFrames;
+        m_silence.assign(m_chunkBytes, spec.format == AUDIO_U8 ? 0x80 : 0);
+        m_trailingBytes = Uint32(frameBytes) * Uint32(trailingSilenceFrames(spec.freq));
+        m_stream = stream;
     }
 
     // Always from the beginning, also when the same recording still plays.
     void play()
     {
-        if (m_samples == nullptr)
+        if (m_stream == nullptr)
             return;
-        m_sdl.ClearQueuedAudio(m_device);
-        if (m_sdl.QueueAudio(m_device, m_samples, m_length) == 0)
-            m_sdl.PauseAudioDevice(m_device, 0);
+        m_sdl.LockAudioDevice(m_device);
+        m_sdl.AudioStreamClear(m_stream);
+        m_fed = 0;
+        m_trailed = 0;
+        m_flushed = false;
+        m_playing = true;
+        m_sdl.UnlockAudioDevice(m_device);
+        m_sdl.PauseAudioDevice(m_device, 0);
     }
 
-    // The output device stays open, paused and empty, for the next recording of
-    // the same format; only the recording itself is let go.
+    // The output device stays open and paused for the next recording; only
+    // the recording itself is let go.
     void close()
     {
         if (m_device != 0) {
             m_sdl.PauseAudioDevice(m_device, 1);
-            m_sdl.ClearQueuedAudio(m_device);
+            m_sdl.LockAudioDevice(m_device);
+            m_playing = false;
+            m_sdl.UnlockAudioDevice(m_device);
         }
         releaseSound();
     }
 
+    // Only while nothing plays (m_playing false, or the device closed).
     void releaseSound()
     {
+        if (m_stream != nullptr)
+            m_sdl.FreeAudioStream(m_stream);
         if (m_samples != nullptr)
             m_sdl.FreeWAV(m_samples);
+        m_stream = nullptr;
         m_samples = nullptr;
         m_length = 0;
+        m_playing = false;
     }
 
-    // An output device that takes the recording's own sample format; SDL
-    // converts to whatever the sound card needs.
-    bool deviceFor(const SDL_AudioSpec &format)
+    // SDL's mixing thread, under the device's lock: the converted samples of
+    // the playing recording, fed to the converter a chunk at a time, then
+    // the converter's trailing silence, then silence.
+    static void SDLCALL fill(void *user, Uint8 *out, int length)
     {
-        if (m_device != 0 && sameFormat(m_format, format))
-            return true;
-        if (m_device != 0) {
-            m_sdl.CloseAudioDevice(m_device);
-            m_device = 0;
+        auto &device = *static_cast<SdlAudioDevice *>(user);
+        int written = 0;
+        while (device.m_playing && written < length) {
+            const int got = device.m_sdl.AudioStreamGet(device.m_stream, out + written, length - written);
+            if (got < 0)
+                break;
+            written += got;
+            if (written == length)
+                break;
+            if (device.m_fed < device.m_length) {
+                const Uint32 chunk = std::min(device.m_chunkBytes, device.m_length - device.m_fed);
+                if (device.m_sdl.AudioStreamPut(device.m_stream, device.m_samples + device.m_fed, int(chunk)) != 0)
+                    break;
+                device.m_fed += chunk;
+            } else if (device.m_trailed < device.m_trailingBytes) {
+                const Uint32 chunk = std::min(device.m_chunkBytes, device.m_trailingBytes - device.m_trailed);
+                if (device.m_sdl.AudioStreamPut(device.m_stream, device.m_silence.data(), int(chunk)) != 0)
+                    break;
+                device.m_trailed += chunk;
+            } else if (!device.m_flushed) {
+                device.m_sdl.AudioStreamFlush(device.m_stream);
+                device.m_flushed = true;
+            } else {
+                break;
+            }
         }
-        SDL_AudioSpec wanted{};
-        wanted.freq = format.freq;
-        wanted.format = format.format;
-        wanted.channels = format.channels;
-        wanted.samples = 1024;
-        SDL_AudioSpec obtained{};
-        m_device = m_sdl.OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-        if (m_device == 0)
-            return false;
-        m_format = wanted;
-        return true;
+        std::memset(out + written, device.m_output.silence, size_t(length - written));
     }
 
-    // SDL is loaded and brought up at the first "Open" and only tried once: a
-    // machine without SDL or without sound stays silent without trying again
-    // for every word.
+    // SDL is loaded and brought up, and the output device opened, at the first
+    // "Open", and only tried once: a machine without SDL or without sound
+    // stays silent without trying again for every word. The device is opened
+    // at the standard format with a buffer of about 5 ms; SDL converts it to
+    // whatever the sound card needs.
     bool ensureAudio()
     {
         if (m_audioTried)
-            return m_audioReady;
+            return m_device != 0;
         m_audioTried = true;
         if (!m_sdl.load()) {
             qCDebug(lcAudio) << "libSDL2 could not be loaded, or lacks a function: no sound";
@@ -282,9 +361,21 @@ private:
         m_sdl.LogSetOutputFunction(discardSdlLog, nullptr);
         m_alsa = silenceAlsa();
         m_audioReady = m_sdl.InitSubSystem(SDL_INIT_AUDIO) == 0;
-        if (!m_audioReady)
+        if (!m_audioReady) {
             qCDebug(lcAudio) << "SDL found no sound output: no sound";
-        return m_audioReady;
+            return false;
+        }
+        SDL_AudioSpec wanted{};
+        wanted.freq = kOutputRate;
+        wanted.format = AUDIO_S16SYS;
+        wanted.channels = kOutputChannels;
+        wanted.samples = kOutputFrames;
+        wanted.callback = &SdlAudioDevice::fill;
+        wanted.userdata = this;
+        m_device = m_sdl.OpenAudioDevice(nullptr, 0, &wanted, &m_output, 0);
+        if (m_device == 0)
+            qCDebug(lcAudio) << "SDL opened no sound output: no sound";
+        return m_device != 0;
     }
 
     SdlLibrary m_sdl;
@@ -293,10 +384,21 @@ private:
     bool m_audioTried = false;
     bool m_audioReady = false;
     SDL_AudioDeviceID m_device = 0;
-    SDL_AudioSpec m_format{};
+    SDL_AudioSpec m_output{}; // what the device was opened with
+    void *m_alsa = nullptr;
+
+    // The recording opened: its decoded samples and their converter.
     Uint8 *m_samples = nullptr;
     Uint32 m_length = 0;
-    void *m_alsa = nullptr;
+    Uint32 m_chunkBytes = 0;
+    std::vector<Uint8> m_silence; // one chunk of the recording's silence
+    Uint32 m_trailingBytes = 0;   // how much of it follows the recording
+    SDL_AudioStream *m_stream = nullptr;
+    // Where its playing stands; changed by the caller only under the device's lock.
+    bool m_playing = false;
+    Uint32 m_fed = 0;     // bytes of m_samples given to the converter
+    Uint32 m_trailed = 0; // bytes of trailing silence given after them
+    bool m_flushed = false;
 };
 
 } // namespace
@@ -329,11 +431,13 @@ std::optional<bool> canLoadRecording(const QByteArray &bytes)
     SDL_AudioSpec spec{};
     Uint8 *samples = nullptr;
     Uint32 length = 0;
+    if (hasUnplayedFormat(bytes))
+        return false;
     SDL_RWops *memory = sdl->RWFromConstMem(bytes.constData(), static_cast<int>(bytes.size()));
     if (memory == nullptr || sdl->LoadWAV_RW(memory, 1, &spec, &samples, &length) == nullptr)
         return false;
     sdl->FreeWAV(samples);
-    return true;
+    return isPlayedSpec(spec);
 }
 
 } // namespace lexivox::audio

@@ -49,16 +49,20 @@ void playAudioFile(WaveAudioDevice &device, const QVariant &fileName);
 using FileReader = std::function<std::optional<QByteArray>(const QVariant &fileName)>;
 
 // The SDL2 backend: "Open" loads the whole recording (no file stays open),
-// "Play" starts it without blocking, "Close" stops it. The recording's bytes
-// come from `reader` when one is given (the program's word library reads a
-// word's recording through its folder's handle, and makes it clear in memory
-// for a library it may not write); without one the file name is a path.
+// "Play" starts it without blocking, "Close" stops it. One output device is
+// opened at the first "Open", at a standard format (see RecordingFormat.h),
+// and each recording converted to it as it plays; a recording in a format no
+// sound card plays is silent. The recording's bytes come from `reader` when
+// one is given (the program's word library reads a word's recording through
+// its folder's handle, and makes it clear in memory for a library it may not
+// write); without one the file name is a path.
 std::unique_ptr<WaveAudioDevice> createSdlAudioDevice(FileReader reader = {});
 
-// Whether the SDL backend's "Open" would take `bytes` as a recording (the
-// library tool's check uses it): true or false, or no answer when libSDL2
-// cannot be loaded at all. SDL is loaded at the first call and kept until the
-// process ends; threads may call it at the same time.
+// Whether the SDL backend's "Open" would take `bytes` as a recording, its
+// format one that sound cards play (the library tool's check uses it): true
+// or false, or no answer when libSDL2 cannot be loaded at all. SDL is loaded
+// at the first call and kept until the process ends; threads may call it at
+// the same time.
 std::optional<bool> canLoadRecording(const QByteArray &bytes);
 
 } // namespace lexivox::audio

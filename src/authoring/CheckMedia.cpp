@@ -618,6 +618,11 @@ bool isUsablePicture(const QByteArray &bytes, QString *why)
 
 bool isUsableRecording(const QByteArray &bytes, QString *why)
 {
+    if (const QString unplayed = unplayedFormatReason(bytes); !unplayed.isEmpty()) {
+        if (why)
+            *why = unplayed;
+        return false;
+    }
     const std::optional<bool> loads = audio::canLoadRecording(bytes);
     if (!loads || *loads)
         return true;

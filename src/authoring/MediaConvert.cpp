@@ -1,5 +1,6 @@
 #include "authoring/MediaConvert.h"
 
+#include "audio/RecordingFormat.h"
 #include "audio/WaveAudioDevice.h"
 #include "core/WriteBytes.h"
 #include "scrambler/LibraryFiles.h"
@@ -235,10 +236,26 @@ QByteArray pcm16Wave(const std::vector<qint16> &samples, int sampleRate, int cha
     return out;
 }
 
+QString formatReason(const audio::RecordingFormat &format)
+{
+    return tr("its format (%1 Hz, %2, %3-bit) is not one that sound cards play, so it is never heard")
+        .arg(format.sampleRate)
+        .arg(tr("%n channel(s)", nullptr, format.channels))
+        .arg(format.bitsPerSample);
+}
+
+QString unplayedFormatReason(const QByteArray &bytes)
+{
+    const std::optional<audio::RecordingFormat> format = audio::readRecordingFormat(bytes);
+    return format && !audio::isPlayedFormat(*format) ? formatReason(*format) : QString();
+}
+
 PreparedMedia prepareRecording(const QByteArray &bytes, const QString &suffix)
 {
     if (bytes.isEmpty())
         return {MediaOutcome::Unusable, {}, tr("the file is empty")};
+    if (const QString unplayed = unplayedFormatReason(bytes); !unplayed.isEmpty())
+        return {MediaOutcome::Unusable, bytes, unplayed};
     if (isWave(bytes)) {
         const std::optional<bool> loads = audio::canLoadRecording(bytes);
         // Without the audio library to ask, a WAV is taken as it is.
@@ -261,8 +278,14 @@ PreparedMedia prepareRecording(const QByteArray &bytes, const QString &suffix)
                 isWave(bytes) ? tr("the audio player cannot load it and libsndfile cannot read it: %1").arg(reason)
                               : tr("libsndfile cannot read it: %1").arg(reason)};
     }
+    if (const audio::RecordingFormat format{0, info.channels, info.samplerate, 16}; !audio::isPlayedFormat(format)) {
+        sf_close(sound);
+        return {MediaOutcome::Unusable, {}, formatReason(format)};
+    }
     std::vector<qint16> samples;
-    if (info.frames > 0 && info.frames < (sf_count_t(1) << 31))
+    // The header's frame count only sizes the buffer as far as the file's own
+    // size makes it possible (a compressed frame takes a bit at the least).
+    if (info.frames > 0 && info.frames * info.channels <= sf_count_t(bytes.size()) * 8)
         samples.reserve(std::size_t(info.frames * info.channels));
     std::vector<qint16> chunk(std::size_t(4096 * std::max(info.channels, 1)));
     for (;;) {

@@ -56,7 +56,13 @@ PreparedMedia preparePicture(const QByteArray &bytes, bool shrink);
 // A recording: a WAV the program's audio player loads is copied; MP3, Ogg
 // Vorbis, FLAC and whatever else libsndfile reads become 16-bit PCM WAV at
 // the same rate and channels. `suffix` names the format in messages.
+// A recording at a rate, channel count or sample size that no sound card
+// plays (the program never plays it) is unusable.
 PreparedMedia prepareRecording(const QByteArray &bytes, const QString &suffix);
+
+// Why a WAV file's format is one that no sound card plays, in words; empty
+// when it is played, or when the bytes hold no readable format.
+QString unplayedFormatReason(const QByteArray &bytes);
 
 // 16-bit PCM samples (interleaved) as a WAV file.
 QByteArray pcm16Wave(const std::vector<qint16> &samples, int sampleRate, int channels);

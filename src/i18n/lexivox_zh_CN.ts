@@ -1181,6 +1181,10 @@ and open the library folder %2 it makes.</source>
         <source>%1 read as %2; separated by %3</source>
         <translation>%1 的编码：%2；以%3分隔</translation>
     </message>
+    <message>
+        <source>its format (%1 Hz, %2, %3-bit) is not one that sound cards play, so it is never heard</source>
+        <translation>它的格式（%1 Hz，%2，%3 位）不是声卡能播放的格式，所以永远听不到</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::tools</name>

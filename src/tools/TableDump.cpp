@@ -40,12 +40,14 @@ public:
 
         QFile in(file);
         if (!in.open(QIODevice::ReadOnly))
-            return jet::Error{jet::ErrorKind::Unreadable, QStringLiteral("cannot read %1: %2")
-                                                              .arg(QDir::toNativeSeparators(file), in.errorString())};
+            return jet::Error{
+                jet::ErrorKind::Unreadable,
+                QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(file), in.errorString())};
         QByteArray bytes = in.readAll();
         if (in.error() != QFileDevice::NoError)
-            return jet::Error{jet::ErrorKind::Unreadable, QStringLiteral("cannot read %1: %2")
-                                                              .arg(QDir::toNativeSeparators(file), in.errorString())};
+            return jet::Error{
+                jet::ErrorKind::Unreadable,
+                QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(file), in.errorString())};
         scrambler::makeClearInMemory(bytes);
         m_options.fileInMemory = std::move(bytes);
         return std::nullopt;

@@ -1,5 +1,5 @@
 // Stands in for libSDL2 with every function the device calls but
-// SDL_QueueAudio. A device must not call into a library it could not fully
+// SDL_AudioStreamGet. A device must not call into a library it could not fully
 // resolve: each function here ends the process.
 #include <cstdlib>
 
@@ -21,4 +21,10 @@ INCOMPLETE_SDL_FUNCTION(SDL_FreeWAV)
 INCOMPLETE_SDL_FUNCTION(SDL_OpenAudioDevice)
 INCOMPLETE_SDL_FUNCTION(SDL_CloseAudioDevice)
 INCOMPLETE_SDL_FUNCTION(SDL_PauseAudioDevice)
-INCOMPLETE_SDL_FUNCTION(SDL_ClearQueuedAudio)
+INCOMPLETE_SDL_FUNCTION(SDL_LockAudioDevice)
+INCOMPLETE_SDL_FUNCTION(SDL_UnlockAudioDevice)
+INCOMPLETE_SDL_FUNCTION(SDL_NewAudioStream)
+INCOMPLETE_SDL_FUNCTION(SDL_AudioStreamPut)
+INCOMPLETE_SDL_FUNCTION(SDL_AudioStreamFlush)
+INCOMPLETE_SDL_FUNCTION(SDL_AudioStreamClear)
+INCOMPLETE_SDL_FUNCTION(SDL_FreeAudioStream)

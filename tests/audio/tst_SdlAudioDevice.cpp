@@ -1,9 +1,11 @@
 // The SDL backend with SDL's "disk" driver, which writes the mixed samples in
-// the device's format to a file (silence first, then what was queued, then
-// silence while the device runs on). What is heard is checked with the driver
+// the device's format (16-bit stereo at 48 kHz, whatever the recording's) to a
+// file: silence first, then what was played, then silence while the device
+// runs on. What is heard is checked with the driver
 // running four times faster than real time; how fast a recording plays, and
 // the real sound drivers, only in real time (the "--real-time" run, labelled
 // slow in CTest).
+#include "audio/RecordingFormat.h"
 #include "audio/WaveAudioDevice.h"
 #include "support/Checked.h"
 
@@ -73,7 +75,7 @@ QList<qint16> samplesOf(const QByteArray &bytes)
 
 // A RIFF wave file: the "fmt " chunk body given, an optional "fact" sample
 // count, and the data.
-void writeWave(const QString &path, const QByteArray &format, const QByteArray &data, int factFrames = -1)
+QByteArray waveBytes(const QByteArray &format, const QByteArray &data, int factFrames = -1)
 {
     QByteArray body;
     QDataStream out(&body, QIODevice::WriteOnly);
@@ -90,23 +92,35 @@ void writeWave(const QString &path, const QByteArray &format, const QByteArray &
     out << quint32(data.size());
     out.writeRawData(data.constData(), int(data.size()));
 
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
     QByteArray riff("RIFF");
     QDataStream head(&riff, QIODevice::Append);
     head.setByteOrder(QDataStream::LittleEndian);
     head << quint32(body.size());
-    file.write(riff + body);
+    return riff + body;
 }
 
-void writePcmWave(const QString &path, const QList<qint16> &samples, int channels, int rate)
+void writeWave(const QString &path, const QByteArray &format, const QByteArray &data, int factFrames = -1)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(waveBytes(format, data, factFrames));
+}
+
+// The "fmt " chunk of integer PCM.
+QByteArray pcmFormat(int channels, quint32 rate, int bits = 16)
 {
     QByteArray format;
     QDataStream out(&format, QIODevice::WriteOnly);
     out.setByteOrder(QDataStream::LittleEndian);
-    out << quint16(1) << quint16(channels) << quint32(rate) << quint32(rate * channels * 2) << quint16(channels * 2)
-        << quint16(16);
-    CHECKED(writeWave(path, format, littleEndian(samples)));
+    const int frameBytes = channels * ((bits + 7) / 8);
+    out << quint16(1) << quint16(channels) << rate << quint32(rate * frameBytes) << quint16(frameBytes)
+        << quint16(bits);
+    return format;
+}
+
+void writePcmWave(const QString &path, const QList<qint16> &samples, int channels, int rate)
+{
+    CHECKED(writeWave(path, pcmFormat(channels, quint32(rate)), littleEndian(samples)));
 }
 
 // Mono IMA ADPCM in blocks of kAdpcmBlockSamples; the encoder tracks the
@@ -203,6 +217,45 @@ qsizetype lastSound(const QList<qint16> &samples)
     return -1;
 }
 
+// What the output's stretch of sound is: its length in frames and the pitch
+// of each of its two channels, from their zero crossings.
+struct Heard
+{
+    qsizetype frames = 0;
+    double leftHz = 0;
+    double rightHz = 0;
+    int leftRightApart = 0; // the largest difference between the two channels
+};
+
+Heard heardIn(const QList<qint16> &output)
+{
+    Heard heard;
+    const qsizetype first = firstSound(output);
+    if (first < 0)
+        return heard;
+    const qsizetype from = first - first % kOutputChannels;
+    const qsizetype to = lastSound(output) / kOutputChannels * kOutputChannels + kOutputChannels;
+    heard.frames = (to - from) / kOutputChannels;
+    int crossings[2] = {0, 0};
+    for (qsizetype i = from; i < to; i += kOutputChannels) {
+        heard.leftRightApart = std::max(heard.leftRightApart, std::abs(output[i] - output[i + 1]));
+        if (i + kOutputChannels < to) {
+            for (int c = 0; c < 2; ++c)
+                crossings[c] += (output[i + c] < 0) != (output[i + kOutputChannels + c] < 0);
+        }
+    }
+    const double seconds = double(heard.frames) / kOutputRate;
+    heard.leftHz = crossings[0] / 2.0 / seconds;
+    heard.rightHz = crossings[1] / 2.0 / seconds;
+    return heard;
+}
+
+// A recording already in the output's format, which plays unchanged.
+QList<qint16> outputTone(int frames)
+{
+    return tone(frames, kOutputChannels, kOutputRate);
+}
+
 } // namespace
 
 // A fresh output file for every test function: every device brings SDL's
@@ -254,12 +307,12 @@ private slots:
     void demoRecordingPlays();
 };
 
-// The disk driver writes one buffer of 1024 frames (64 ms at 16 kHz) every
-// 16 ms instead of every 64 ms.
+// The disk driver writes one buffer of 256 frames (5.3 ms at 48 kHz) every
+// 2 ms instead of every 5 ms.
 void TestSdlAudioDevice::initTestCase()
 {
     qputenv("SDL_AUDIODRIVER", "disk");
-    qputenv("SDL_DISKAUDIODELAY", "16");
+    qputenv("SDL_DISKAUDIODELAY", "2");
 }
 
 void TestSdlAudioDevice::playsTheRecording_data()
@@ -267,53 +320,64 @@ void TestSdlAudioDevice::playsTheRecording_data()
     QTest::addColumn<bool>("adpcm");
     QTest::addColumn<int>("channels");
     QTest::addColumn<int>("rate");
-    QTest::addColumn<int>("tolerance");
 
-    QTest::newRow("pcm mono 16 kHz") << false << 1 << 16000 << 0;
-    QTest::newRow("pcm stereo 22.05 kHz") << false << 2 << 22050 << 0;
-    QTest::newRow("ima adpcm mono 16 kHz") << true << 1 << 16000 << 400;
+    QTest::newRow("pcm stereo 48 kHz") << false << 2 << 48000;
+    QTest::newRow("pcm mono 16 kHz") << false << 1 << 16000;
+    QTest::newRow("pcm stereo 22.05 kHz") << false << 2 << 22050;
+    QTest::newRow("pcm mono 8 kHz") << false << 1 << 8000;
+    QTest::newRow("pcm mono 96 kHz") << false << 1 << 96000;
+    QTest::newRow("ima adpcm mono 16 kHz") << true << 1 << 16000;
 }
 
-// The samples that reach the output are the recording's, decoded.
+// The output is the recording converted to the output's format: as long, at
+// the same pitch (a recording played at the wrong rate would be off in both),
+// a mono recording on both channels alike, a stereo one's channels apart
+// (the tone's right channel is an octave above its left). A recording in the
+// output's format comes out sample for sample.
 void TestSdlAudioDevice::playsTheRecording()
 {
     QFETCH(bool, adpcm);
     QFETCH(int, channels);
     QFETCH(int, rate);
-    QFETCH(int, tolerance);
 
-    const QList<qint16> recording = tone(kAdpcmBlockSamples * 8, channels, rate);
+    const int frames = kAdpcmBlockSamples * 8 * rate / 16000;
+    const QList<qint16> recording = tone(adpcm ? kAdpcmBlockSamples * 8 : frames, channels, rate);
     const QString file = path(QStringLiteral("word.wav"));
     CHECKED(writeRecording(file, recording, adpcm, channels, rate));
+    const double seconds = double(recording.size() / channels) / rate;
+    const qsizetype outputFrames = qsizetype(seconds * kOutputRate);
 
     auto device = createSdlAudioDevice();
     initAudioDevice(*device);
     playAudioFile(*device, file);
 
+    // Played out, and a little more for the converter's tail.
     const QList<qint16> played = samplesOf(waitForOutput(output(), [&](const QList<qint16> &s) {
         const qsizetype start = firstSound(s);
-        return start >= 0 && s.size() >= start + recording.size();
+        return start >= 0 && s.size() >= start + (outputFrames + kOutputRate / 10) * kOutputChannels;
     }));
-    const qsizetype start = firstSound(played);
-    QVERIFY2(start >= 0, "nothing was heard");
-    QVERIFY(played.size() >= start + recording.size());
-    QCOMPARE(start % channels, 0);
-
-    const QList<qint16> heard = played.mid(start, recording.size());
-    if (tolerance == 0) {
-        QCOMPARE(heard, recording);
+    const Heard heard = heardIn(played);
+    QVERIFY2(heard.frames > 0, "nothing was heard");
+    QVERIFY2(std::abs(heard.frames - outputFrames) <= outputFrames / 50 + 64,
+             qPrintable(QStringLiteral("%1 frames heard, %2 expected").arg(heard.frames).arg(outputFrames)));
+    QVERIFY2(std::abs(heard.leftHz - 440) < 440 * 0.02, qPrintable(QStringLiteral("left at %1 Hz").arg(heard.leftHz)));
+    if (channels == 1) {
+        QVERIFY2(heard.leftRightApart <= 1, qPrintable(QString::number(heard.leftRightApart)));
     } else {
-        for (qsizetype i = 0; i < recording.size(); ++i)
-            QVERIFY2(std::abs(heard[i] - recording[i]) <= tolerance, qPrintable(QStringLiteral("sample %1").arg(i)));
+        QVERIFY2(std::abs(heard.rightHz - 880) < 880 * 0.02,
+                 qPrintable(QStringLiteral("right at %1 Hz").arg(heard.rightHz)));
+    }
+    if (rate == kOutputRate && channels == kOutputChannels) {
+        const qsizetype start = firstSound(played);
+        QCOMPARE(played.mid(start, recording.size()), recording);
     }
 }
 
 void TestSdlAudioDevice::closeStopsPlayback()
 {
-    const int rate = 16000;
-    const QList<qint16> recording = tone(rate * 4, 1, rate);
+    const QList<qint16> recording = outputTone(kOutputRate * 4);
     const QString file = path(QStringLiteral("long.wav"));
-    CHECKED(writePcmWave(file, recording, 1, rate));
+    CHECKED(writePcmWave(file, recording, kOutputChannels, kOutputRate));
 
     auto device = createSdlAudioDevice();
     playAudioFile(*device, file);
@@ -336,9 +400,10 @@ void TestSdlAudioDevice::closeStopsPlayback()
     // Play after Close has nothing left to play: a second more of output, and
     // nothing new in it.
     device->write(Property::Command, QStringLiteral("Play"));
+    const qsizetype second = kOutputRate * kOutputChannels;
     const QList<qint16> after =
-        samplesOf(waitForOutput(output(), [&](const QList<qint16> &s) { return s.size() >= played.size() + rate; }));
-    QVERIFY(after.size() >= played.size() + rate);
+        samplesOf(waitForOutput(output(), [&](const QList<qint16> &s) { return s.size() >= played.size() + second; }));
+    QVERIFY(after.size() >= played.size() + second);
     QCOMPARE(lastSound(after), lastSound(played));
 }
 
@@ -346,10 +411,9 @@ void TestSdlAudioDevice::closeStopsPlayback()
 // recording over: its opening is heard twice and the second time it plays out.
 void TestSdlAudioDevice::playAgainStartsFromTheBeginning()
 {
-    const int rate = 16000;
-    const QList<qint16> recording = tone(rate * 2, 1, rate);
+    const QList<qint16> recording = outputTone(kOutputRate * 2);
     const QString file = path(QStringLiteral("word.wav"));
-    CHECKED(writePcmWave(file, recording, 1, rate));
+    CHECKED(writePcmWave(file, recording, kOutputChannels, kOutputRate));
     const QByteArray recorded = littleEndian(recording);
     const QByteArray opening = recorded.left(256);
 
@@ -376,10 +440,9 @@ void TestSdlAudioDevice::playAgainStartsFromTheBeginning()
 // held and can be rewritten, as the scrambler does, without changing what plays.
 void TestSdlAudioDevice::recordingIsReadWholeAtOpen()
 {
-    const int rate = 16000;
-    const QList<qint16> recording = tone(rate / 2, 1, rate);
+    const QList<qint16> recording = outputTone(kOutputRate / 2);
     const QString file = path(QStringLiteral("word.wav"));
-    CHECKED(writePcmWave(file, recording, 1, rate));
+    CHECKED(writePcmWave(file, recording, kOutputChannels, kOutputRate));
 
     auto device = createSdlAudioDevice();
     playAudioFile(*device, file);
@@ -411,9 +474,9 @@ void TestSdlAudioDevice::recordingComesFromTheReader()
     // The program reads a library's recordings itself (through the folder's
     // handle, made clear in memory): the device plays what its reader gives
     // for the file name and never opens it as a path; here it names no file.
-    const QList<qint16> recording = tone(2000, 1, 8000);
+    const QList<qint16> recording = outputTone(6000);
     const QString file = path(QStringLiteral("word.wav"));
-    writePcmWave(file, recording, 1, 8000);
+    CHECKED(writePcmWave(file, recording, kOutputChannels, kOutputRate));
     const QByteArray bytes = readAll(file);
     QVERIFY(QFile::remove(file));
     const QString asked = path(QStringLiteral("nowhere/word.wav"));
@@ -446,6 +509,14 @@ void TestSdlAudioDevice::unplayableFileIsSilent_data()
     QTest::newRow("a picture") << QStringLiteral("picture.wav") << QByteArray("\xff\xd8\xff\xe0\0\x10JFIF\0", 11);
     QTest::newRow("text") << QStringLiteral("notes.wav") << QByteArray("apple\tpingguo\n");
     QTest::newRow("riff of another kind") << QStringLiteral("avi.wav") << QByteArray("RIFF\x04\0\0\0AVI ", 12);
+    // Formats no sound card plays: decodable, but never played. An output
+    // device opened at 1 Hz would sleep for minutes between its buffers.
+    const QByteArray loud = littleEndian(QList<qint16>(8000, 12000));
+    QTest::newRow("1 Hz") << QStringLiteral("1hz.wav") << waveBytes(pcmFormat(1, 1), loud);
+    QTest::newRow("3999 Hz") << QStringLiteral("slow.wav") << waveBytes(pcmFormat(1, 3999), loud);
+    QTest::newRow("400 kHz") << QStringLiteral("fast.wav") << waveBytes(pcmFormat(1, 400000), loud);
+    QTest::newRow("no channels") << QStringLiteral("none.wav") << waveBytes(pcmFormat(0, 16000), loud);
+    QTest::newRow("no bits") << QStringLiteral("nobits.wav") << waveBytes(pcmFormat(1, 16000, 0), loud);
 }
 
 // Nothing is heard, nothing breaks, and the next good recording plays.
@@ -460,9 +531,9 @@ void TestSdlAudioDevice::unplayableFileIsSilent()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
-    const QList<qint16> recording = tone(4000, 1, 16000);
+    const QList<qint16> recording = outputTone(4000);
     const QString good = path(QStringLiteral("good.wav"));
-    CHECKED(writePcmWave(good, recording, 1, 16000));
+    CHECKED(writePcmWave(good, recording, kOutputChannels, kOutputRate));
 
     auto device = createSdlAudioDevice();
     initAudioDevice(*device);
@@ -491,17 +562,19 @@ void TestSdlAudioDevice::demoRecordingPlays()
 {
     const QString file = QStringLiteral(LEXIVOX_SOURCE_DIR "/demo/recordings/dog.wav");
     QVERIFY(QFileInfo::exists(file));
-    const int frames = 9595;
+    const std::optional<RecordingFormat> format = readRecordingFormat(readAll(file));
+    QVERIFY(format);
+    const qsizetype frames = 9595 * kOutputRate / format->sampleRate;
 
     auto device = createSdlAudioDevice();
     playAudioFile(*device, file);
     const QList<qint16> played = samplesOf(waitForOutput(output(), [&](const QList<qint16> &s) {
         const qsizetype start = firstSound(s);
-        return start >= 0 && s.size() >= start + frames + 4096;
+        return start >= 0 && s.size() >= start + (frames + 4096) * kOutputChannels;
     }));
-    const qsizetype heard = lastSound(played) - firstSound(played) + 1;
+    const qsizetype heard = heardIn(played).frames;
     QVERIFY2(firstSound(played) >= 0, "nothing was heard");
-    QVERIFY2(heard > frames / 2 && heard <= frames, qPrintable(QStringLiteral("%1 samples heard").arg(heard)));
+    QVERIFY2(heard > frames / 2 && heard <= frames + 64, qPrintable(QStringLiteral("%1 frames heard").arg(heard)));
 }
 
 // What only real time shows: the speed a recording plays at, and the real
@@ -514,8 +587,10 @@ private slots:
     void initTestCase();
     void init() { freshOutput(); }
 
-    void playsAtTheRecordingsSpeed_data();
-    void playsAtTheRecordingsSpeed();
+    void outputRunsInRealTime_data();
+    void outputRunsInRealTime();
+    void endsAtOnce_data();
+    void endsAtOnce();
     void noSoundOutputIsSilent();
 };
 
@@ -525,7 +600,7 @@ void TestSdlAudioRealTime::initTestCase()
     qunsetenv("SDL_DISKAUDIODELAY");
 }
 
-void TestSdlAudioRealTime::playsAtTheRecordingsSpeed_data()
+void TestSdlAudioRealTime::outputRunsInRealTime_data()
 {
     QTest::addColumn<bool>("adpcm");
     QTest::addColumn<int>("channels");
@@ -536,12 +611,12 @@ void TestSdlAudioRealTime::playsAtTheRecordingsSpeed_data()
     QTest::newRow("ima adpcm mono 16 kHz") << true << 1 << 16000;
 }
 
-// The same bytes at another rate or channel count would play at the wrong
-// speed: the device runs at the recording's byte rate. The disk driver keeps
-// real time by sleeping after each buffer, so load only ever slows it down;
-// the fastest stretch of 0.3 s in 3 s shows its rate, within a few per cent.
-// (16 against 22.05 kHz is a factor of 1.38.)
-void TestSdlAudioRealTime::playsAtTheRecordingsSpeed()
+// The output runs at its own format's byte rate whatever the recording's
+// (that the recording keeps its speed in it, the pitch shows: see
+// playsTheRecording). The disk driver keeps real time by sleeping after each
+// buffer, so load only ever slows it down; the fastest stretch of 0.3 s in
+// 3 s shows its rate, within a few per cent.
+void TestSdlAudioRealTime::outputRunsInRealTime()
 {
     QFETCH(bool, adpcm);
     QFETCH(int, channels);
@@ -579,8 +654,41 @@ void TestSdlAudioRealTime::playsAtTheRecordingsSpeed()
             }
         }
     }
-    const double speed = fastest / (rate * channels * 2);
+    const double speed = fastest / (kOutputRate * kOutputChannels * 2);
     QVERIFY2(speed > 0.8 && speed < 1.15, qPrintable(QStringLiteral("played at %1 times the speed").arg(speed)));
+}
+
+void TestSdlAudioRealTime::endsAtOnce_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<bool>("closeFirst");
+
+    QTest::newRow("while speaking") << 16000 << false;
+    QTest::newRow("after close") << 16000 << true;
+    QTest::newRow("1 Hz recording") << 1 << false;
+    QTest::newRow("4 kHz recording") << 4000 << false;
+}
+
+// The device goes within a few of its 5 ms buffers, whatever it played:
+// its output never runs at a recording's own rate (at 1 Hz one buffer would
+// take minutes), and SDL's thread sleeps one short buffer at most.
+void TestSdlAudioRealTime::endsAtOnce()
+{
+    QFETCH(int, rate);
+    QFETCH(bool, closeFirst);
+
+    const QString file = path(QStringLiteral("word.wav"));
+    CHECKED(writePcmWave(file, tone(std::max(rate, 4000) * 2, 1, std::max(rate, 1)), 1, rate));
+    auto device = createSdlAudioDevice();
+    initAudioDevice(*device);
+    playAudioFile(*device, file);
+    QTest::qWait(100);
+    if (closeFirst)
+        closeAudioDevice(*device);
+    QElapsedTimer clock;
+    clock.start();
+    device.reset();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms to end").arg(clock.elapsed())));
 }
 
 // Without a usable sound output the device gives no sound and prints nothing.

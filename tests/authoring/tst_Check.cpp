@@ -13,6 +13,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <algorithm>
 #include <functional>
@@ -46,6 +47,13 @@ QByteArray jpeg(const char *seed)
 QByteArray wav(const char *seed)
 {
     return testsupport::makeWav(QString::fromUtf8(seed));
+}
+
+// A recording whose header gives another sample rate.
+QByteArray atRate(QByteArray wave, quint32 rate)
+{
+    qToLittleEndian(rate, wave.data() + 24);
+    return wave;
 }
 
 QString s(const char *text)
@@ -154,6 +162,18 @@ void TestCheck::sourceFolder_data()
                s("warning: recordings/cat.wav: the recording of \"cat\" (words.tsv line 2) cannot be played: the audio "
                  "player cannot load it and libsndfile cannot read it: Error in WAV file. No 'data' chunk marker. "
                  "(save it again as a WAV recording)")};
+    QTest::newRow("recordings no sound card plays")
+        << Files{{s("words.tsv"), words("B\tU\tcat\t猫\nB\tU\tdog\t狗\n")},
+                 {s("pictures/cat.jpg"), jpeg("cat")}, {s("pictures/dog.jpg"), jpeg("dog")},
+                 {s("recordings/cat.wav"), atRate(wav("cat"), 1)},
+                 {s("recordings/dog.wav"), atRate(wav("dog"), 400000)}}
+        << QStringList{
+               s("warning: recordings/cat.wav: the recording of \"cat\" (words.tsv line 2) cannot be played: its format "
+                 "(1 Hz, 1 channel(s), 16-bit) is not one that sound cards play, so it is never heard (save it again as a "
+                 "WAV recording)"),
+               s("warning: recordings/dog.wav: the recording of \"dog\" (words.tsv line 3) cannot be played: its format "
+                 "(400000 Hz, 1 channel(s), 16-bit) is not one that sound cards play, so it is never heard (save it again "
+                 "as a WAV recording)")};
     QTest::newRow("unused media and letter case")
         << Files{{s("words.tsv"), words("B\tU\tApple\t苹果\n")},
                  {s("pictures/APPLE.JPG"), jpeg("apple")}, {s("pictures/zebra.jpg"), jpeg("zebra")},
@@ -357,6 +377,12 @@ void TestCheck::library_data()
                s("warning: Pics/apple.jpg: belongs to no word: \"apple\" (book 1 \"First\", unit 1 \"Unit 1\", word 1 "
                  "\"apple\") has Pics/APPLE.jpg, whose name differs from it only in letter case; the program takes "
                  "that one (remove the file that is not meant)")};
+    QTest::newRow("a recording no sound card plays")
+        << Alter([](LibraryFixture &f) { f.recordingBytes.insert(s("pear"), atRate(wav("pear"), 1)); })
+        << QStringList{
+               s("warning: voice/pear.wav: the recording of \"pear\" (book 2 \"Second\", unit 1 \"Unit 1\", word 1 "
+                 "\"pear\") cannot be played: its format (1 Hz, 1 channel(s), 16-bit) is not one that sound cards play, so "
+                 "it is never heard (save it again as a WAV recording)")};
     QTest::newRow("empty units and books beyond BookNum")
         << Alter([](LibraryFixture &f) {
                f.table(s("UnitTable"))->rows.push_back({9, 2, s("Empty")});

@@ -2,6 +2,7 @@
 // ImageMagick, sox, lame, flac and oggenc, and what the build makes of them:
 // pictures decoded again and compared in size, orientation and colour,
 // recordings played through SDL's disk driver and compared in length.
+#include "audio/RecordingFormat.h"
 #include "audio/WaveAudioDevice.h"
 #include "authoring/MediaConvert.h"
 #include "authoring/Speech.h"
@@ -280,7 +281,10 @@ double TestMediaConvert::heardSeconds(const QByteArray &wave, int rate, int chan
     audio::playAudioFile(*device, file);
     // The disk driver writes in real time: wait for the recording and a
     // little silence after it.
-    const qint64 expected = qint64(waveFormat(wave).dataBytes * 2 / (waveFormat(wave).bits / 8)) + rate * channels;
+    // The output is 16-bit stereo at its own rate, whatever the recording's.
+    const double recordingSeconds = double(waveFormat(wave).dataBytes) / (waveFormat(wave).bits / 8) / channels / rate;
+    const qint64 outputRate = audio::kOutputRate * audio::kOutputChannels;
+    const qint64 expected = qint64((recordingSeconds + 1) * double(outputRate) * 2);
     QElapsedTimer clock;
     clock.start();
     while (QFileInfo(output).size() < expected && clock.elapsed() < 20000)
@@ -299,7 +303,7 @@ double TestMediaConvert::heardSeconds(const QByteArray &wave, int rate, int chan
     }
     if (first < 0)
         return 0;
-    return double(last - first + 1) / channels / rate;
+    return double(last - first + 1) / double(outputRate);
 }
 
 void TestMediaConvert::recordings_data()

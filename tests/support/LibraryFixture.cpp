@@ -204,7 +204,8 @@ std::optional<QString> LibraryFixture::write(const QString &folder) const
             return error;
     }
     for (const QString &english : recordings) {
-        if (auto error = writeMediaFile(dir.filePath(voiceFolder), english + voiceSuffix, makeWav(english), scramble))
+        if (auto error = writeMediaFile(dir.filePath(voiceFolder), english + voiceSuffix,
+                                        recordingBytes.value(english, makeWav(english)), scramble))
             return error;
     }
     return std::nullopt;

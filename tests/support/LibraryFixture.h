@@ -1,8 +1,9 @@
 #pragma once
 
-#include "scrambler/LibraryFiles.h"
 #include "jet/Jet4Writer.h"
+#include "scrambler/LibraryFiles.h"
 
+#include <QHash>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -69,6 +70,7 @@ struct LibraryFixture
     };
     std::vector<Picture> pictures;
     QStringList recordings;
+    QHash<QString, QByteArray> recordingBytes; // English text -> its recording's content, instead of a made one
     QString pictureFolder = QStringLiteral("Pics");
     QString voiceFolder = QStringLiteral("voice");
     QString pictureSuffix = QStringLiteral(".jpg");
