@@ -2,7 +2,10 @@
 
 #include "jet/JetHeader.h"
 #include "jet/JetPages.h"
-#include "jet/JetScanner.h"
+#include "jet/Catalog.h"
+#include "jet/TableDefinition.h"
+#include "jet/TableScan.h"
+#include "jet/UsageMap.h"
 
 #include <QFile>
 

@@ -4,7 +4,7 @@
 
 #include "jet/JetFormat.h"
 #include "jet/JetHeader.h"
-#include "jet/JetScanner.h"
+#include "jet/Catalog.h"
 
 #include <QDateTime>
 #include <QSaveFile>

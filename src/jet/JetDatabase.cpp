@@ -4,7 +4,11 @@
 
 #include "jet/JetHeader.h"
 #include "jet/JetPages.h"
-#include "jet/JetScanner.h"
+#include "jet/Catalog.h"
+#include "jet/RowLayout.h"
+#include "jet/TableDefinition.h"
+#include "jet/TableScan.h"
+#include "jet/UsageMap.h"
 #include "jet/JetValues.h"
 #include "jet/Logging.h"
 

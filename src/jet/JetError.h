@@ -9,4 +9,10 @@ using lexivox::ErrorKind;
 using lexivox::Result;
 using lexivox::Status;
 
+// A structure of the file that breaks the format: the file (or the table) is damaged.
+inline Error structureError(const QString &what)
+{
+    return Error{ErrorKind::NotJetFile, what};
+}
+
 } // namespace lexivox::jet

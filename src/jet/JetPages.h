@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QByteArrayView>
 
 #include <memory>
 
@@ -83,5 +84,33 @@ private:
     qint64 m_pageCount = 0;
     quint32 m_key = 0;
 };
+
+// A data page's rows. Nothing of the file is followed before it is checked:
+// a slot outside its page or a pointer beyond the end of the file is an error
+// (ErrorKind::NotJetFile, with a message that says what is wrong).
+
+// One row slot of a data page. A deleted slot is reported as deleted whatever
+// its offset (Access leaves the page size there once the row's space is
+// reclaimed); a row's length runs to the start of the row of the slot before.
+struct RowSlot
+{
+    enum class State
+    {
+        Row,
+        Deleted,
+        Overflow, // the row holds where the row really is: its row byte, then a 3-byte page
+    };
+    State state = State::Row;
+    int start = 0;
+    int length = 0;
+};
+
+// The number of row slots of a data page, checked to fit in the page.
+Result<int> rowSlotCount(QByteArrayView page, const JetFormat &format);
+Result<RowSlot> rowSlot(QByteArrayView page, const JetFormat &format, int slot);
+
+// The bytes of the row `pageRow` (page << 8 | row) points at, whatever the
+// flags of its slot; the page must be a data page.
+Result<QByteArray> rowAt(const PageReader &pages, quint32 pageRow);
 
 } // namespace lexivox::jet

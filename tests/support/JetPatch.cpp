@@ -1,7 +1,9 @@
 #include "support/JetPatch.h"
 
 #include "jet/JetPages.h"
-#include "jet/JetScanner.h"
+#include "jet/Catalog.h"
+#include "jet/TableDefinition.h"
+#include "jet/UsageMap.h"
 #include "jet/JetValues.h"
 
 #include <QtEndian>

@@ -1,7 +1,11 @@
 // The page scanner on hand-made pages: row slotValues, overflow rows, usage maps,
 // table definitions and rows, and encrypted pages.
 #include "jet/JetPages.h"
-#include "jet/JetScanner.h"
+#include "jet/Catalog.h"
+#include "jet/RowLayout.h"
+#include "jet/TableDefinition.h"
+#include "jet/TableScan.h"
+#include "jet/UsageMap.h"
 #include "jet/JetValues.h"
 
 #include <QRandomGenerator>

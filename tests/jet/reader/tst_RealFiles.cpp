@@ -6,7 +6,9 @@
 #include "jet/ConnectionString.h"
 #include "jet/JetHeader.h"
 #include "jet/JetPages.h"
-#include "jet/JetScanner.h"
+#include "jet/Catalog.h"
+#include "jet/TableDefinition.h"
+#include "jet/TableScan.h"
 #include "jet/Recordset.h"
 
 #include <QDateTime>

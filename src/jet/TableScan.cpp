@@ -1,434 +1,17 @@
-#include "jet/JetScanner.h"
+#include "jet/TableScan.h"
 
-#include "jet/JetValues.h"
-
-#include <QtEndian>
+#include "jet/RowLayout.h"
+#include "jet/UsageMap.h"
 
 #include <algorithm>
-#include <bit>
 #include <limits>
-#include <unordered_set>
 
 namespace lexivox::jet {
 namespace {
 
-constexpr int kMaxRowSlots = 1000;       // no page of 4 KB holds more rows
-constexpr int kMaxDefinitionPages = 256; // a table of 255 columns takes a few
-constexpr qint64 kMaxRealIndexes = 1000;
 constexpr int kMaxOverflowHops = 8;
 
-Error broken(const QString &what)
-{
-    return Error{ErrorKind::NotJetFile, what};
-}
-
-// Whether the offsets of the variable columns `indexes` (ascending) that a
-// row holds (`rowVar` of them, the first at `firstOffset`, each next one 2
-// bytes before it) lie in order between the row's head and `trailerStart`.
-inline bool variableOffsetsSound(const uchar *firstOffset, const std::vector<int> &indexes, int rowVar,
-                                 int trailerStart)
-{
-    for (const int index : indexes) {
-        if (index >= rowVar)
-            break;
-        const int start = qFromLittleEndian<quint16>(firstOffset - 2 * index);
-        const int end = qFromLittleEndian<quint16>(firstOffset - 2 * (index + 1));
-        if (start < 2 || end < start || end > trailerStart)
-            return false;
-    }
-    return true;
-}
-
-// A Jet 3 row's offsets of its variable columns (and the end of the variable
-// data last): one byte each, with a jump table adding 256 for every jump entry
-// at or below the column's index.
-bool jet3VarOffsets(QByteArrayView row, int maskBytes, int rowVar, std::vector<int> &offsets, int &trailerStart)
-{
-    const int length = static_cast<int>(row.size());
-    const uchar *p = bytesOf(row);
-    int jumps = (length - 1) / 256;
-    const int columnPointer = length - maskBytes - jumps - 2;
-    if (columnPointer - rowVar < 1)
-        return false;
-    if ((columnPointer - rowVar) / 256 < jumps)
-        --jumps; // the last jump entry is a dummy
-    int used = 0;
-    offsets.clear();
-    for (int i = 0; i <= rowVar; ++i) {
-        while (used < jumps && i == p[length - maskBytes - used - 2])
-            ++used;
-        offsets.push_back(p[columnPointer - i] + used * 256);
-    }
-    trailerStart = columnPointer - rowVar;
-    return true;
-}
-
-bool jet4VarOffsets(QByteArrayView row, int maskBytes, int rowVar, std::vector<int> &offsets, int &trailerStart)
-{
-    const int length = static_cast<int>(row.size());
-    trailerStart = length - maskBytes - 2 - 2 * (rowVar + 1);
-    if (trailerStart < 2)
-        return false;
-    offsets.clear();
-    for (int i = 0; i <= rowVar; ++i)
-        offsets.push_back(u16(row, length - maskBytes - 4 - 2 * i));
-    return true;
-}
-
-QString asciiName(const ColumnDefinition &column, const JetFormat &format)
-{
-    return format.jet3 ? QString::fromLatin1(column.rawName) : jet4Text(column.rawName);
-}
-
 } // namespace
-
-Result<int> rowSlotCount(QByteArrayView page, const JetFormat &format)
-{
-    const int count = u16(page, format.rowCountOffset);
-    if (count > kMaxRowSlots || format.rowCountOffset + 2 + 2 * count > page.size())
-        return broken(QStringLiteral("a data page claims %1 row slots").arg(count));
-    return count;
-}
-
-Result<RowSlot> rowSlot(QByteArrayView page, const JetFormat &format, int slot)
-{
-    const int slotsEnd = format.rowCountOffset + 2 + 2 * u16(page, format.rowCountOffset);
-    const quint16 value = u16(page, format.rowCountOffset + 2 + 2 * slot);
-    RowSlot result;
-    // The flags come first: a deleted slot's offset means nothing.
-    if (value & kSlotDeleted) {
-        result.state = RowSlot::State::Deleted;
-        return result;
-    }
-    result.state = (value & kSlotOverflow) ? RowSlot::State::Overflow : RowSlot::State::Row;
-    const int pageSize = static_cast<int>(page.size());
-    const int start = value & kSlotOffsetMask;
-    const int end = slot == 0 ? pageSize : (u16(page, format.rowCountOffset + 2 * slot) & kSlotOffsetMask);
-    if (start < slotsEnd || end > pageSize || start >= end)
-        return broken(QStringLiteral("row slot %1 of a data page points outside its page").arg(slot));
-    result.start = start;
-    result.length = end - start;
-    return result;
-}
-
-Result<QByteArray> rowAt(const PageReader &pages, quint32 pageRow)
-{
-    const qint64 pageNumber = pageRow >> 8;
-    const int row = static_cast<int>(pageRow & 0xFF);
-    if (pageNumber == 0)
-        return broken(QStringLiteral("a row pointer points at the header page"));
-    const QByteArray page = pages.page(pageNumber);
-    if (page.isNull())
-        return broken(QStringLiteral("a row pointer points at page %1, beyond the end of the file: the file is cut "
-                                     "short")
-                          .arg(pageNumber));
-    if (static_cast<uchar>(page[0]) != kPageData)
-        return broken(QStringLiteral("a row pointer points at page %1, which is not a data page").arg(pageNumber));
-    const auto count = rowSlotCount(page, pages.format());
-    if (!count)
-        return count.error();
-    if (row >= count.value())
-        return broken(QStringLiteral("a row pointer points at row %1 of page %2, which has %3 rows")
-                          .arg(row)
-                          .arg(pageNumber)
-                          .arg(count.value()));
-    // Long-value and map rows are read whatever their slot's flags say.
-    const int slotsEnd = pages.format().rowCountOffset + 2 + 2 * count.value();
-    const int at = pages.format().rowCountOffset + 2 + 2 * row;
-    const int start = u16(page, at) & kSlotOffsetMask;
-    const int end = row == 0 ? static_cast<int>(page.size()) : (u16(page, at - 2) & kSlotOffsetMask);
-    if (start < slotsEnd || end > page.size() || start > end)
-        return broken(QStringLiteral("row %1 of page %2 lies outside its page").arg(row).arg(pageNumber));
-    return page.mid(start, end - start);
-}
-
-Result<std::vector<qint64>> usageMapPages(QByteArrayView map, const PageReader &pages)
-{
-    std::vector<qint64> listed;
-    const qint64 pageCount = pages.pageCount();
-    auto beyond = [pageCount](qint64 page) {
-        return broken(QStringLiteral("a page list names page %1, beyond the end of the file (%2 pages): the "
-                                     "file is cut short")
-                          .arg(page)
-                          .arg(pageCount));
-    };
-    if (map.isEmpty())
-        return broken(QStringLiteral("a page list is empty"));
-    const uchar *p = bytesOf(map);
-    if (p[0] == kMapInline) {
-        if (map.size() < 5)
-            return broken(QStringLiteral("a page list is cut short"));
-        const qint64 first = u32(map, 1);
-        for (qsizetype byte = 0; byte < map.size() - 5; ++byte) {
-            for (uint bits = p[5 + byte]; bits != 0; bits &= bits - 1) {
-                const qint64 page = first + byte * 8 + std::countr_zero(bits);
-                if (page >= pageCount)
-                    return beyond(page);
-                listed.push_back(page);
-            }
-        }
-        return listed;
-    }
-    if (p[0] != kMapReference)
-        return broken(QStringLiteral("a page list is of unknown type %1").arg(p[0]));
-    const qint64 bitsPerPage = qint64(pages.format().pageSize - 4) * 8;
-    for (qsizetype index = 0; index < (map.size() - 1) / 4; ++index) {
-        const quint32 bitmapPage = u32(map, 1 + 4 * index);
-        if (bitmapPage == 0)
-            continue;
-        const QByteArray bitmap = pages.page(bitmapPage);
-        if (bitmap.isNull())
-            return broken(
-                QStringLiteral("a page list names bitmap page %1, beyond the end of the file").arg(bitmapPage));
-        if (static_cast<uchar>(bitmap[0]) != kPageUsageBitmap)
-            return broken(QStringLiteral("page %1 of a page list is not a bitmap page").arg(bitmapPage));
-        const uchar *bitmapBytes = bytesOf(bitmap) + 4;
-        for (qint64 byte = 0; byte < bitsPerPage / 8; ++byte) {
-            for (uint bits = bitmapBytes[byte]; bits != 0; bits &= bits - 1) {
-                const qint64 page = index * bitsPerPage + byte * 8 + std::countr_zero(bits);
-                if (page >= pageCount)
-                    return beyond(page);
-                listed.push_back(page);
-            }
-        }
-    }
-    return listed;
-}
-
-Result<TableDefinition> readTableDefinition(const PageReader &pages, qint64 page)
-{
-    const JetFormat &format = pages.format();
-    // The definition, continuation pages joined.
-    if (page <= 0)
-        return broken(QStringLiteral("its definition is said to lie on page %1").arg(page));
-    QByteArray tdef;
-    std::unordered_set<qint64> seen;
-    for (qint64 next = page; next != 0;) {
-        if (!seen.insert(next).second || seen.size() > kMaxDefinitionPages)
-            return broken(QStringLiteral("the definition on page %1 runs in a loop").arg(page));
-        const QByteArray bytes = pages.page(next);
-        if (bytes.isNull() && next == page)
-            return broken(QStringLiteral("its definition lies on page %1, beyond the end of the file: the file is cut "
-                                         "short")
-                              .arg(page));
-        if (bytes.isNull())
-            return broken(QStringLiteral("its definition goes on at page %1, beyond the end of the file: the file is "
-                                         "cut short")
-                              .arg(next));
-        if (static_cast<uchar>(bytes[0]) != kPageTableDefinition)
-            return broken(QStringLiteral("page %1 is not a table definition").arg(next));
-        tdef.append(tdef.isEmpty() ? QByteArrayView(bytes) : QByteArrayView(bytes).sliced(format.tdefContinuationStart));
-        next = u32(bytes, 4);
-    }
-
-    TableDefinition table;
-    table.page = page;
-    table.rowCount = u32(tdef, format.tdefRowsOffset);
-    table.varColumns = u16(tdef, format.tdefVarColumnsOffset);
-    const int columnCount = u16(tdef, format.tdefColumnsOffset);
-    const qint64 realIndexes = u32(tdef, format.tdefRealIndexesOffset);
-    table.usageMap = u32(tdef, format.tdefUsageMapOffset);
-    // The variable-column count (like the maximum column count) is a
-    // high-water mark that Access keeps after columns are deleted: it may
-    // exceed the column count. Only the column count says how many entries follow.
-    if (realIndexes > kMaxRealIndexes)
-        return broken(QStringLiteral("the definition on page %1 claims %2 indexes").arg(page).arg(realIndexes));
-    qsizetype at = format.tdefColumnsStart + realIndexes * format.realIndexEntryBytes;
-    qsizetype nameAt = at + qsizetype(columnCount) * format.columnEntryBytes;
-    if (nameAt > tdef.size())
-        return broken(QStringLiteral("the columns of the definition on page %1 run past its end").arg(page));
-    for (int i = 0; i < columnCount; ++i, at += format.columnEntryBytes) {
-        const QByteArrayView entry = QByteArrayView(tdef).sliced(at, format.columnEntryBytes);
-        ColumnDefinition column;
-        column.type = static_cast<uchar>(entry[0]);
-        column.number = u16(entry, format.columnNumberOffset);
-        column.varIndex = u16(entry, format.columnVarIndexOffset);
-        column.fixed = (static_cast<uchar>(entry[format.columnFlagsOffset]) & 0x01) != 0;
-        column.fixedOffset = u16(entry, format.columnFixedOffset);
-        column.length = column.type == kTypeBoolean ? 0 : u16(entry, format.columnLengthOffset);
-        if (column.type == kTypeNumeric) {
-            column.precision = static_cast<uchar>(entry[format.columnPrecisionOffset]);
-            column.scale = static_cast<uchar>(entry[format.columnScaleOffset]);
-        }
-        if (nameAt + format.nameLengthBytes > tdef.size())
-            return broken(QStringLiteral("the column names of the definition on page %1 run past its end").arg(page));
-        const qsizetype nameLength = format.nameLengthBytes == 1 ? static_cast<uchar>(tdef[nameAt]) : u16(tdef, nameAt);
-        nameAt += format.nameLengthBytes;
-        if (nameAt + nameLength > tdef.size())
-            return broken(QStringLiteral("the column names of the definition on page %1 run past its end").arg(page));
-        column.rawName = tdef.mid(nameAt, nameLength);
-        nameAt += nameLength;
-        table.columns.push_back(std::move(column));
-    }
-    std::stable_sort(table.columns.begin(), table.columns.end(),
-                     [](const ColumnDefinition &a, const ColumnDefinition &b) { return a.number < b.number; });
-    return table;
-}
-
-Status crackRow(QByteArrayView row, const TableDefinition &table, const JetFormat &format,
-                std::vector<FieldPlace> &places)
-{
-    const int length = static_cast<int>(row.size());
-    const int countBytes = format.rowCountBytes;
-    auto damaged = [] { return broken(QStringLiteral("a row's parts do not fit in it")); };
-    if (length < countBytes + 1)
-        return damaged();
-    const int rowColumns = countBytes == 1 ? static_cast<uchar>(row[0]) : u16(row, 0);
-    const int maskBytes = (rowColumns + 7) / 8;
-    if (countBytes + maskBytes > length)
-        return damaged();
-    const uchar *mask = bytesOf(row) + length - maskBytes;
-    int rowVar = 0;
-    int trailerStart = length - maskBytes;
-    static thread_local std::vector<int> offsets;
-    offsets.clear();
-    // A row written before the table had variable-length columns has no
-    // trailer: none of the columns it holds (those numbered below its column
-    // count) is variable.
-    bool rowHasVariable = false;
-    for (const ColumnDefinition &column : table.columns)
-        rowHasVariable = rowHasVariable || (!column.fixed && column.number < rowColumns);
-    if (table.varColumns > 0 && rowHasVariable) {
-        if (countBytes + maskBytes + countBytes > length)
-            return damaged();
-        rowVar = countBytes == 1 ? static_cast<uchar>(row[length - maskBytes - 1]) : u16(row, length - maskBytes - 2);
-        const bool fits = countBytes == 1 ? jet3VarOffsets(row, maskBytes, rowVar, offsets, trailerStart)
-                                          : jet4VarOffsets(row, maskBytes, rowVar, offsets, trailerStart);
-        if (!fits || rowVar > rowColumns)
-            return damaged();
-    }
-    const int rowFixed = rowColumns - rowVar;
-    int fixedFound = 0;
-    places.resize(table.columns.size());
-    for (size_t i = 0; i < table.columns.size(); ++i) {
-        const ColumnDefinition &column = table.columns[i];
-        FieldPlace &place = places[i];
-        place = FieldPlace{};
-        const bool bit = column.number < rowColumns && (mask[column.number / 8] & (1u << (column.number % 8)));
-        if (column.fixed) {
-            if (fixedFound++ >= rowFixed)
-                continue; // stored before the column was added: NULL (a Boolean: false)
-            place.start = countBytes + column.fixedOffset;
-            place.length = column.length;
-            if (place.start + place.length > trailerStart)
-                return damaged();
-            place.present = bit;
-        } else {
-            if (column.varIndex >= rowVar)
-                continue;
-            const int start = offsets[static_cast<size_t>(column.varIndex)];
-            const int end = offsets[static_cast<size_t>(column.varIndex) + 1];
-            if (start < countBytes || end < start || end > trailerStart)
-                return damaged();
-            place.start = start;
-            place.length = end - start;
-            place.present = bit;
-        }
-    }
-    return std::nullopt;
-}
-
-RowCracker::RowCracker(const TableDefinition &table, const JetFormat &format)
-    : m_table(&table), m_format(&format), m_jet4(format.rowCountBytes == 2),
-      m_firstVariableNumber(std::numeric_limits<int>::max())
-{
-    m_fixedEnds.push_back(std::numeric_limits<int>::min());
-    int fixedRank = 0;
-    for (const ColumnDefinition &column : table.columns) {
-        Column c;
-        c.number = column.number;
-        c.fixed = column.fixed;
-        c.varIndex = column.varIndex;
-        if (column.fixed) {
-            c.fixedRank = fixedRank++;
-            c.start = format.rowCountBytes + column.fixedOffset;
-            c.length = column.length;
-            m_fixedEnds.push_back(std::max(m_fixedEnds.back(), c.start + c.length));
-        } else {
-            m_firstVariableNumber = std::min(m_firstVariableNumber, column.number);
-            m_variableIndexes.push_back(column.varIndex);
-        }
-        m_columns.push_back(c);
-    }
-    std::sort(m_variableIndexes.begin(), m_variableIndexes.end());
-    m_variableIndexes.erase(std::unique(m_variableIndexes.begin(), m_variableIndexes.end()), m_variableIndexes.end());
-}
-
-bool RowCracker::sound(QByteArrayView row, RowParts &parts) const
-{
-    // crackRow's checks, each once: the fixed columns the row holds against
-    // the furthest end among them, the variable ones through their offsets.
-    const int length = static_cast<int>(row.size());
-    if (length < 3)
-        return false;
-    const uchar *p = bytesOf(row);
-    const int rowColumns = qFromLittleEndian<quint16>(p);
-    const int maskBytes = (rowColumns + 7) / 8;
-    if (2 + maskBytes > length)
-        return false;
-    int rowVar = 0;
-    int trailerStart = length - maskBytes;
-    const uchar *firstOffset = p + length - maskBytes - 4; // offset i lies 2 i bytes before it
-    if (m_table->varColumns > 0 && m_firstVariableNumber < rowColumns) {
-        if (2 + maskBytes + 2 > length)
-            return false;
-        rowVar = qFromLittleEndian<quint16>(p + length - maskBytes - 2);
-        trailerStart = length - maskBytes - 2 - 2 * (rowVar + 1);
-        if (trailerStart < 2 || rowVar > rowColumns)
-            return false;
-        if (!variableOffsetsSound(firstOffset, m_variableIndexes, rowVar, trailerStart))
-            return false;
-    }
-    const int rowFixed = rowColumns - rowVar;
-    if (m_fixedEnds[std::min<size_t>(static_cast<size_t>(rowFixed), m_fixedEnds.size() - 1)] > trailerStart)
-        return false;
-    parts = RowParts{p, rowColumns, length - maskBytes, rowVar, rowFixed, firstOffset};
-    return true;
-}
-
-FieldPlace RowCracker::placeOf(size_t column, const RowParts &parts) const
-{
-    const Column &c = m_columns[column];
-    const bool bit =
-        c.number < parts.rowColumns && (parts.bytes[parts.maskAt + c.number / 8] & (1u << (c.number % 8)));
-    if (c.fixed)
-        return c.fixedRank < parts.rowFixed ? FieldPlace{bit, c.start, c.length} : FieldPlace{};
-    if (c.varIndex >= parts.rowVar)
-        return FieldPlace{};
-    const int start = qFromLittleEndian<quint16>(parts.firstOffset - 2 * c.varIndex);
-    const int end = qFromLittleEndian<quint16>(parts.firstOffset - 2 * (c.varIndex + 1));
-    return FieldPlace{bit, start, end - start};
-}
-
-bool RowCracker::check(QByteArrayView row, size_t column, FieldPlace &place) const
-{
-    if (!m_jet4) {
-        // Jet 3's one-byte offsets need the jump table: the whole crack.
-        static thread_local std::vector<FieldPlace> places;
-        if (crackRow(row, *m_table, *m_format, places))
-            return false;
-        place = places[column];
-        return true;
-    }
-    RowParts parts;
-    if (!sound(row, parts))
-        return false;
-    place = placeOf(column, parts);
-    return true;
-}
-
-bool RowCracker::crack(QByteArrayView row, std::vector<FieldPlace> &places) const
-{
-    if (!m_jet4)
-        return !crackRow(row, *m_table, *m_format, places);
-    RowParts parts;
-    if (!sound(row, parts))
-        return false;
-    places.resize(m_columns.size());
-    for (size_t i = 0; i < m_columns.size(); ++i)
-        places[i] = placeOf(i, parts);
-    return true;
-}
 
 namespace {
 
@@ -441,7 +24,7 @@ Status scanPage(const PageReader &pages, const TableDefinition &table, qint64 pa
 {
     const JetFormat &format = pages.format();
     if (static_cast<uchar>(page[0]) != kPageData || u32(page, 4) != table.page)
-        return broken(QStringLiteral("page %1 of its page list is not one of its data pages").arg(pageNumber));
+        return structureError(QStringLiteral("page %1 of its page list is not one of its data pages").arg(pageNumber));
     const auto count = rowSlotCount(page, format);
     if (!count)
         return count.error();
@@ -467,7 +50,7 @@ Status scanPage(const PageReader &pages, const TableDefinition &table, qint64 pa
             continue;
         const int start = value & kSlotOffsetMask;
         if (start < slotsEnd || rowEnd > pageSize || start >= rowEnd)
-            return broken(QStringLiteral("page %1: row slot %2 of a data page points outside its page")
+            return structureError(QStringLiteral("page %1: row slot %2 of a data page points outside its page")
                               .arg(pageNumber)
                               .arg(slot));
         if (!(value & kSlotOverflow)) {
@@ -482,23 +65,23 @@ Status scanPage(const PageReader &pages, const TableDefinition &table, qint64 pa
         QByteArray pointer = page.sliced(start, rowEnd - start).toByteArray();
         for (int hop = 0;; ++hop) {
             if (pointer.size() < 4 || hop > kMaxOverflowHops)
-                return broken(QStringLiteral("page %1: an overflow row leads nowhere").arg(pageNumber));
+                return structureError(QStringLiteral("page %1: an overflow row leads nowhere").arg(pageNumber));
             const quint32 pageRow = (u32(pointer, 0) >> 8) << 8 | static_cast<uchar>(pointer[0]);
             const qint64 target = pageRow >> 8;
             const QByteArray targetPage = pages.page(target);
             if (targetPage.isNull())
-                return broken(QStringLiteral("page %1: an overflow row points at page %2, beyond the end of "
+                return structureError(QStringLiteral("page %1: an overflow row points at page %2, beyond the end of "
                                              "the file: the file is cut short")
                                   .arg(pageNumber)
                                   .arg(target));
             if (static_cast<uchar>(targetPage[0]) != kPageData || u32(targetPage, 4) != table.page)
-                return broken(QStringLiteral("page %1: an overflow row points at page %2, which is not one of "
+                return structureError(QStringLiteral("page %1: an overflow row points at page %2, which is not one of "
                                              "its data pages")
                                   .arg(pageNumber)
                                   .arg(target));
             auto moved = rowAt(pages, pageRow);
             if (!moved)
-                return broken(QStringLiteral("page %1: %2").arg(pageNumber).arg(moved.error().message));
+                return structureError(QStringLiteral("page %1: %2").arg(pageNumber).arg(moved.error().message));
             const int at = format.rowCountOffset + 2 + 2 * static_cast<int>(pageRow & 0xFF);
             const quint16 flags = u16(targetPage, at);
             if ((flags & kSlotOverflow) && !(flags & kSlotDeleted)) {
@@ -520,7 +103,7 @@ Result<std::vector<qint64>> tablePages(const PageReader &pages, const TableDefin
 {
     const auto mapRow = rowAt(pages, table.usageMap);
     if (!mapRow)
-        return broken(QStringLiteral("its page list cannot be found: %1").arg(mapRow.error().message));
+        return structureError(QStringLiteral("its page list cannot be found: %1").arg(mapRow.error().message));
     return usageMapPages(mapRow.value(), pages);
 }
 
@@ -556,7 +139,7 @@ Status scanListed(const PageReader &pages, const TableDefinition &table, const s
             if (!run) {
                 single = pages.page(pageNumber);
                 if (single.isNull())
-                    return broken(QStringLiteral("page %1 cannot be read").arg(pageNumber));
+                    return structureError(QStringLiteral("page %1 cannot be read").arg(pageNumber));
             }
             const QByteArrayView page =
                 run ? QByteArrayView(run + static_cast<qsizetype>(k) * pageSize, pageSize) : QByteArrayView(single);
@@ -1006,59 +589,6 @@ Status scanRows(const PageReader &pages, const TableDefinition &table, const std
     RawSkipper skipper(table, filter);
     QuickSkip skip{skipper, skipper.shape()};
     return scanListed(pages, table, listed, each, skip, number);
-}
-
-Result<std::vector<CatalogEntry>> readCatalog(const PageReader &pages)
-{
-    const auto table = readTableDefinition(pages, kCatalogPage);
-    if (!table)
-        return broken(QStringLiteral("its catalog cannot be read: %1").arg(table.error().message));
-    const JetFormat &format = pages.format();
-    int id = -1;
-    int name = -1;
-    int type = -1;
-    int flags = -1;
-    for (size_t i = 0; i < table.value().columns.size(); ++i) {
-        const ColumnDefinition &column = table.value().columns[i];
-        const QString columnName = asciiName(column, format);
-        auto is = [&columnName](const char *wanted) {
-            return columnName.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0;
-        };
-        if (is("Id") && column.type == kTypeLongInteger)
-            id = static_cast<int>(i);
-        else if (is("Name") && column.type == kTypeText)
-            name = static_cast<int>(i);
-        else if (is("Type") && column.type == kTypeInteger)
-            type = static_cast<int>(i);
-        else if (is("Flags") && column.type == kTypeLongInteger)
-            flags = static_cast<int>(i);
-    }
-    if (id < 0 || name < 0 || type < 0 || flags < 0)
-        return broken(QStringLiteral("its catalog lacks the columns of a Jet catalog"));
-
-    std::vector<CatalogEntry> entries;
-    std::vector<FieldPlace> places;
-    const auto status = scanRows(pages, table.value(), [&](QByteArrayView row) -> Status {
-        if (auto error = crackRow(row, table.value(), format, places))
-            return error;
-        const FieldPlace &idPlace = places[static_cast<size_t>(id)];
-        const FieldPlace &typePlace = places[static_cast<size_t>(type)];
-        const FieldPlace &flagsPlace = places[static_cast<size_t>(flags)];
-        const FieldPlace &namePlace = places[static_cast<size_t>(name)];
-        if (!idPlace.present || !typePlace.present || !namePlace.present || idPlace.length < 4 ||
-            typePlace.length < 2 || (flagsPlace.present && flagsPlace.length < 4))
-            return std::nullopt; // not an object we could use
-        CatalogEntry entry;
-        entry.tablePage = u32(row, idPlace.start) & 0x00FFFFFF;
-        entry.type = u16(row, typePlace.start);
-        entry.flags = flagsPlace.present ? u32(row, flagsPlace.start) : 0;
-        entry.rawName = row.sliced(namePlace.start, namePlace.length).toByteArray();
-        entries.push_back(std::move(entry));
-        return std::nullopt;
-    });
-    if (status)
-        return broken(QStringLiteral("its catalog cannot be read: %1").arg(status->message));
-    return entries;
 }
 
 } // namespace lexivox::jet

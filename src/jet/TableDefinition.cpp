@@ -1,0 +1,84 @@
+#include "jet/TableDefinition.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace lexivox::jet {
+namespace {
+
+constexpr int kMaxDefinitionPages = 256; // a table of 255 columns takes a few
+constexpr qint64 kMaxRealIndexes = 1000;
+
+} // namespace
+
+Result<TableDefinition> readTableDefinition(const PageReader &pages, qint64 page)
+{
+    const JetFormat &format = pages.format();
+    // The definition, continuation pages joined.
+    if (page <= 0)
+        return structureError(QStringLiteral("its definition is said to lie on page %1").arg(page));
+    QByteArray tdef;
+    std::unordered_set<qint64> seen;
+    for (qint64 next = page; next != 0;) {
+        if (!seen.insert(next).second || seen.size() > kMaxDefinitionPages)
+            return structureError(QStringLiteral("the definition on page %1 runs in a loop").arg(page));
+        const QByteArray bytes = pages.page(next);
+        if (bytes.isNull() && next == page)
+            return structureError(QStringLiteral("its definition lies on page %1, beyond the end of the file: the file is cut "
+                                         "short")
+                              .arg(page));
+        if (bytes.isNull())
+            return structureError(QStringLiteral("its definition goes on at page %1, beyond the end of the file: the file is "
+                                         "cut short")
+                              .arg(next));
+        if (static_cast<uchar>(bytes[0]) != kPageTableDefinition)
+            return structureError(QStringLiteral("page %1 is not a table definition").arg(next));
+        tdef.append(tdef.isEmpty() ? QByteArrayView(bytes) : QByteArrayView(bytes).sliced(format.tdefContinuationStart));
+        next = u32(bytes, 4);
+    }
+
+    TableDefinition table;
+    table.page = page;
+    table.rowCount = u32(tdef, format.tdefRowsOffset);
+    table.varColumns = u16(tdef, format.tdefVarColumnsOffset);
+    const int columnCount = u16(tdef, format.tdefColumnsOffset);
+    const qint64 realIndexes = u32(tdef, format.tdefRealIndexesOffset);
+    table.usageMap = u32(tdef, format.tdefUsageMapOffset);
+    // The variable-column count (like the maximum column count) is a
+    // high-water mark that Access keeps after columns are deleted: it may
+    // exceed the column count. Only the column count says how many entries follow.
+    if (realIndexes > kMaxRealIndexes)
+        return structureError(QStringLiteral("the definition on page %1 claims %2 indexes").arg(page).arg(realIndexes));
+    qsizetype at = format.tdefColumnsStart + realIndexes * format.realIndexEntryBytes;
+    qsizetype nameAt = at + qsizetype(columnCount) * format.columnEntryBytes;
+    if (nameAt > tdef.size())
+        return structureError(QStringLiteral("the columns of the definition on page %1 run past its end").arg(page));
+    for (int i = 0; i < columnCount; ++i, at += format.columnEntryBytes) {
+        const QByteArrayView entry = QByteArrayView(tdef).sliced(at, format.columnEntryBytes);
+        ColumnDefinition column;
+        column.type = static_cast<uchar>(entry[0]);
+        column.number = u16(entry, format.columnNumberOffset);
+        column.varIndex = u16(entry, format.columnVarIndexOffset);
+        column.fixed = (static_cast<uchar>(entry[format.columnFlagsOffset]) & 0x01) != 0;
+        column.fixedOffset = u16(entry, format.columnFixedOffset);
+        column.length = column.type == kTypeBoolean ? 0 : u16(entry, format.columnLengthOffset);
+        if (column.type == kTypeNumeric) {
+            column.precision = static_cast<uchar>(entry[format.columnPrecisionOffset]);
+            column.scale = static_cast<uchar>(entry[format.columnScaleOffset]);
+        }
+        if (nameAt + format.nameLengthBytes > tdef.size())
+            return structureError(QStringLiteral("the column names of the definition on page %1 run past its end").arg(page));
+        const qsizetype nameLength = format.nameLengthBytes == 1 ? static_cast<uchar>(tdef[nameAt]) : u16(tdef, nameAt);
+        nameAt += format.nameLengthBytes;
+        if (nameAt + nameLength > tdef.size())
+            return structureError(QStringLiteral("the column names of the definition on page %1 run past its end").arg(page));
+        column.rawName = tdef.mid(nameAt, nameLength);
+        nameAt += nameLength;
+        table.columns.push_back(std::move(column));
+    }
+    std::stable_sort(table.columns.begin(), table.columns.end(),
+                     [](const ColumnDefinition &a, const ColumnDefinition &b) { return a.number < b.number; });
+    return table;
+}
+
+} // namespace lexivox::jet
