@@ -475,7 +475,8 @@ LibraryReading readDatabase(const QByteArray &clearBytes, const QString &shownNa
                 ContentWord word;
                 word.english = row.text(schema::kEnglish).value_or(QString());
                 word.chinese = row.text(schema::kChinese).value_or(QString());
-                word.where = tr("%1, word %2 %3").arg(unitPlace).arg(wordRow).arg(quotedText(word.english));
+                if (part.wordPlaces)
+                    word.where = tr("%1, word %2 %3").arg(unitPlace).arg(wordRow).arg(quotedText(word.english));
                 unitEntry.words.push_back(word);
             };
             if (wordRows) {
@@ -581,7 +582,8 @@ void checkLibraryFolder(const QString &libraryFolder, const QString &password, i
         break;
     }
     const int errorsBefore = report.count(Level::Error);
-    const LibraryReading reading = readLibrary(libraryFolder, password, jet3CodePage, report);
+    LibraryReading reading = readLibrary(libraryFolder, password, jet3CodePage, report);
+    reading.database = QByteArray(); // the checks below need the content only
     const bool wordsKnown = reading.opened && report.count(Level::Error) == errorsBefore;
     if (!reading.unusedBookRows.isEmpty())
         report.add(Level::Note, QStringLiteral("unused-books"), kBookTable,

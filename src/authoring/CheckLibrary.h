@@ -42,6 +42,10 @@ struct LibraryPart
     int book = 0; // 0: the whole library
     int unit = 0;
     int fromUnit = 0;
+    // Whether each word's place is written (ContentWord::where, a text of
+    // some fifty characters); a reader that names no word in its findings
+    // (export, the sheet) leaves it empty.
+    bool wordPlaces = true;
 };
 
 // Reads the database of `libraryFolder` with `password`; every problem goes to

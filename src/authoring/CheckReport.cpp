@@ -9,32 +9,59 @@
 
 namespace lexivox::authoring {
 
+QString CheckReport::keyOf(Level level, const QString &kind)
+{
+    return QString::number(int(level)) + u'\x1f' + kind;
+}
+
 void CheckReport::add(Level level, const QString &kind, const QString &where, const QString &message,
                       const QString &hint)
 {
+    if (m_keep > 0 && !kind.isEmpty()) {
+        int &kept = m_kept[keyOf(level, kind)];
+        if (kept >= m_keep) {
+            ++m_dropped[keyOf(level, kind)];
+            ++m_droppedAt[int(level)];
+            return;
+        }
+        ++kept;
+    }
     m_findings.push_back({level, kind, where, message, hint});
 }
 
 void CheckReport::append(const CheckReport &other)
 {
-    m_findings.insert(m_findings.end(), other.m_findings.begin(), other.m_findings.end());
+    for (const Finding &finding : other.m_findings)
+        add(finding.level, finding.kind, finding.where, finding.message, finding.hint);
+    for (auto it = other.m_dropped.begin(); it != other.m_dropped.end(); ++it)
+        m_dropped[it.key()] += it.value();
+    for (int level = 0; level < 3; ++level)
+        m_droppedAt[level] += other.m_droppedAt[level];
 }
 
 void CheckReport::removeKind(const QString &kind)
 {
     std::erase_if(m_findings, [&kind](const Finding &finding) { return finding.kind == kind; });
+    for (const Level level : {Level::Note, Level::Warning, Level::Error}) {
+        m_kept.remove(keyOf(level, kind));
+        m_droppedAt[int(level)] -= m_dropped.take(keyOf(level, kind));
+    }
 }
 
 int CheckReport::count(Level level) const
 {
-    return int(std::count_if(m_findings.begin(), m_findings.end(),
+    return m_droppedAt[int(level)] +
+           int(std::count_if(m_findings.begin(), m_findings.end(),
                              [level](const Finding &finding) { return finding.level == level; }));
 }
 
 int CheckReport::countKind(const QString &kind) const
 {
-    return int(std::count_if(m_findings.begin(), m_findings.end(),
-                             [&kind](const Finding &finding) { return finding.kind == kind; }));
+    int dropped = 0;
+    for (const Level level : {Level::Note, Level::Warning, Level::Error})
+        dropped += m_dropped.value(keyOf(level, kind));
+    return dropped + int(std::count_if(m_findings.begin(), m_findings.end(),
+                                       [&kind](const Finding &finding) { return finding.kind == kind; }));
 }
 
 QString levelName(Level level)
@@ -148,6 +175,14 @@ QStringList CheckReport::lines(int perKind) const
         if (!finding.hint.isEmpty())
             line += QLatin1String(" (") + finding.hint + u')';
         out.append(line);
+    }
+    // The findings only counted come after those kept of their kind.
+    for (auto it = m_dropped.begin(); it != m_dropped.end(); ++it) {
+        const Level level = Level(it.key().section(u'\x1f', 0, 0).toInt());
+        const QString key = levelName(level) + u'\x1f' + it.key().section(u'\x1f', 1);
+        if (!left.contains(key))
+            leftOrder.append(key);
+        left[key] += it.value();
     }
     for (const QString &key : leftOrder) {
         const QString level = key.section(u'\x1f', 0, 0);

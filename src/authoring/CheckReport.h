@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,12 @@ public:
     void append(const CheckReport &other);
     // Drops every finding of `kind`.
     void removeKind(const QString &kind);
+    // From now on keeps the first `perKind` findings of each level and kind
+    // and only counts the others (a library of a million words without media
+    // has two million notes). For findings shown in the order found, as a
+    // library's are, lines(n) with n < perKind reads as with every finding
+    // kept; the counts are always those of every finding.
+    void keepAtMost(int perKind) { m_keep = perKind; }
 
     const std::vector<Finding> &findings() const { return m_findings; }
     int count(Level level) const;
@@ -50,7 +57,13 @@ public:
     QString summary() const;
 
 private:
+    static QString keyOf(Level level, const QString &kind);
+
     std::vector<Finding> m_findings;
+    int m_keep = 0;                 // 0: every finding is kept
+    QHash<QString, int> m_kept;     // level and kind -> findings kept
+    QHash<QString, int> m_dropped;  // level and kind -> findings only counted
+    int m_droppedAt[3] = {0, 0, 0}; // by level
 };
 
 // "error", "warning", "note" (translated).

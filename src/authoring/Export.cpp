@@ -142,7 +142,7 @@ Status exportLibrary(const QString &libraryFolder, const QString &sourceFolder, 
 
     CheckReport readReport;
     // Only the part exported is read.
-    const LibraryPart part{options.book.value_or(0), options.unit.value_or(0), options.fromUnit.value_or(0)};
+    const LibraryPart part{options.book.value_or(0), options.unit.value_or(0), options.fromUnit.value_or(0), false};
     LibraryReading reading = readLibrary(libraryFolder, options.password, options.jet3CodePage, readReport, part);
     // The library's own problems are check's business; what stops the reading stops the export.
     if (!reading.opened) {
@@ -154,7 +154,8 @@ Status exportLibrary(const QString &libraryFolder, const QString &sourceFolder, 
         if (finding.level == Level::Error)
             report.add(Level::Warning, finding.kind, finding.where, finding.message, finding.hint);
     }
-    LibraryContent content = reading.content;
+    reading.database = QByteArray(); // only the content is exported
+    LibraryContent content = std::move(reading.content);
     if (auto error = selectPart(content, options))
         return error;
 

@@ -260,7 +260,7 @@ Status writeLibrarySheet(const QString &libraryFolder, const QString &password, 
 {
     // Only the part printed is read: a unit's sheet reads that unit's words alone.
     const LibraryReading reading =
-        readLibrary(libraryFolder, password, jet3CodePage, report, LibraryPart{options.book, options.unit, 0});
+        readLibrary(libraryFolder, password, jet3CodePage, report, LibraryPart{options.book, options.unit, 0, false});
     if (!reading.opened || report.hasErrors())
         return Error{ErrorKind::BadData,
                      tr("%1 cannot be read as a library").arg(QDir::toNativeSeparators(libraryFolder))};

@@ -493,6 +493,9 @@ int runCheck(const QCommandLineParser &parser, const QString &folder, const Comm
         replacement.kind != authoring::ReplacementState::Kind::None || !replacement.earlierWork.isEmpty()) {
         out << tr("%1 is a library folder").arg(QDir::toNativeSeparators(folder)) << '\n';
         const Access access = accessFor(parser, folder);
+        // A library's findings are shown in the order found, at most 30 of a
+        // kind: of a kind found a million times, the first thousand are kept.
+        report.keepAtMost(1000);
         authoring::checkLibraryFolder(folder, access.password, access.jet3CodePage, report);
     } else if (authoring::looksLikeSourceFolder(folder)) {
         out << tr("%1 is a source folder").arg(QDir::toNativeSeparators(folder)) << '\n';

@@ -110,6 +110,8 @@ private slots:
     void manyOfOneKind();
     void libraryContent_data();
     void libraryContent();
+    void keptFindings_data();
+    void keptFindings();
 };
 
 void TestCheck::sourceFolder_data()
@@ -537,6 +539,50 @@ void TestCheck::warnsOfDamagedTablesItDoesNotRead()
     QVERIFY2(lines[0].startsWith(QStringLiteral("warning: Notes: is damaged, but the program does not read it: ")) &&
                  lines[0].contains(QStringLiteral("table Notes: page ")),
              qPrintable(lines[0]));
+}
+
+void TestCheck::keptFindings_data()
+{
+    QTest::addColumn<QString>("sequence"); // a finding per letter: its kind; upper case a warning, '!' an error
+    QTest::addColumn<int>("keep");
+    QTest::addColumn<int>("perKind");
+    QTest::addColumn<QString>("removed");
+
+    // clang-format off
+    QTest::newRow("one kind far beyond")    << QString(50, u'a') << 10 << 3 << QString();
+    QTest::newRow("kinds and levels mixed") << s("abAB!ab!aBbaaAbbA!ab") << 4 << 2 << QString();
+    QTest::newRow("a kind removed")         << s("abAcaBcab!aacbab") << 3 << 1 << s("a");
+    QTest::newRow("fewer than kept")        << s("abcab") << 10 << 1 << QString();
+    // clang-format on
+}
+
+// A report that keeps only the first findings of each kind reads as one
+// that keeps them all, counts included.
+void TestCheck::keptFindings()
+{
+    QFETCH(QString, sequence);
+    QFETCH(int, keep);
+    QFETCH(int, perKind);
+    QFETCH(QString, removed);
+    CheckReport all;
+    CheckReport kept;
+    kept.keepAtMost(keep);
+    for (qsizetype i = 0; i < sequence.size(); ++i) {
+        const QChar c = sequence[i];
+        const Level level = c == u'!' ? Level::Error : c.isUpper() ? Level::Warning : Level::Note;
+        const QString kind = c == u'!' ? s("e") : QString(c.toLower());
+        for (CheckReport *report : {&all, &kept})
+            report->add(level, kind, s("book 1, word %1").arg(i + 1), s("finding %1").arg(i + 1));
+    }
+    if (!removed.isEmpty()) {
+        all.removeKind(removed);
+        kept.removeKind(removed);
+    }
+    QVERIFY(kept.findings().size() <= all.findings().size());
+    QCOMPARE(kept.lines(perKind), all.lines(perKind));
+    QCOMPARE(kept.summary(), all.summary());
+    for (const QString &kind : {s("a"), s("b"), s("c"), s("e")})
+        QCOMPARE(kept.countKind(kind), all.countKind(kind));
 }
 
 void TestCheck::exitStatus_data()
