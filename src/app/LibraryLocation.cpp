@@ -14,9 +14,17 @@ bool holdsLibrary(const QString &folder)
 {
     // Whatever stands under the database's name counts: opening it says what
     // is wrong with it far better than "no library here" would. So does a
-    // library that the tool was replacing when it stopped.
-    return QFileInfo(folder).isDir() && (QFileInfo::exists(QDir(folder).filePath(layout::kDatabaseFileName)) ||
-                                         layout::replacementUnfinished(folder));
+    // library that the tool was replacing when it stopped. The name in any
+    // letter case, as a medium written elsewhere may spell it.
+    if (!QFileInfo(folder).isDir())
+        return false;
+    const QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (name.compare(layout::kDatabaseFileName, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return layout::replacementUnfinished(folder);
 }
 
 bool holdsWordList(const QString &folder)
@@ -47,8 +55,6 @@ LibraryLocation locateLibrary(const std::optional<QString> &argument, const Libr
     }
     if (holdsLibrary(places.programFolder))
         return {Kind::Found, QDir::cleanPath(places.programFolder)};
-    if (!places.userLibrary.isEmpty() && holdsLibrary(places.userLibrary))
-        return {Kind::Found, QDir::cleanPath(places.userLibrary)};
     return {Kind::Choose, QString()};
 }
 

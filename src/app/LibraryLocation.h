@@ -6,11 +6,11 @@
 
 namespace lexivox::app {
 
-// Where a run finds its word library, in this order: the folder named on the
-// command line (or the folder of the database file named there), the folder
-// beside the executable, the user's own library in
-// $XDG_DATA_HOME/lexivox/library; failing all three the learner chooses a
-// folder. Nothing of a choice is remembered between runs.
+// Where a run finds its word library: the folder named on the command line
+// (or the folder of the database file named there), else the folder beside
+// the executable; failing both the libraries of LibraryCatalog.h are looked
+// at (the user's own library alone opens without asking) and the learner
+// picks one. Nothing of a choice is remembered between runs.
 struct LibraryLocation
 {
     enum class Kind
@@ -20,7 +20,7 @@ struct LibraryLocation
         SourceFolder, // the named `folder` holds no database but a word list: what a library is built from
         Missing,   // the named `folder` (or file) does not exist
         NotFolder, // the argument names a file that is not a library's database
-        Choose,    // nothing given and nothing found: ask the learner
+        Choose,    // nothing given and nothing beside the program: look further
     };
     Kind kind = Kind::Choose;
     QString folder;
@@ -30,9 +30,9 @@ struct LibraryLocation
 struct LibraryPlaces
 {
     QString programFolder; // the executable's folder
-    QString userLibrary;   // $XDG_DATA_HOME/lexivox/library
 };
 
+// Whether `folder` holds a database file (its name in any letter case).
 bool holdsLibrary(const QString &folder);
 // A source folder's word list: words.tsv or words.csv, in any letter case.
 bool holdsWordList(const QString &folder);
@@ -51,7 +51,7 @@ QString userLibraryFolder();
 // of an installed (or unpacked) program, else the executable's own folder, as
 // in a build tree. The default lexivox.ini lives there.
 QString programDataFolder(const QString &programFolder);
-// The demo library a folder chooser offers: `demo` in the data folder, else the
+// The demo library the picker offers: `demo` in the data folder, else the
 // data folder itself when it holds a library (a build tree).
 QString demoLibraryFolder(const QString &programFolder);
 

@@ -2,7 +2,9 @@
 #include "core/LibraryLayout.h"
 #include "core/Replacement.h"
 
+#include "app/LibraryCatalog.h"
 #include "app/LibraryLocation.h"
+#include "app/LibraryPicker.h"
 #include "app/MediaRecovery.h"
 #include "app/StudySession.h"
 #include "app/TerminationSignals.h"
@@ -216,10 +218,10 @@ int runProgram(QApplication &application)
         return line.exitCode;
 
     const QString programFolder = QApplication::applicationDirPath();
-    const LibraryLocation location = locateLibrary(line.library, {programFolder, userLibraryFolder()});
+    const LibraryLocation location = locateLibrary(line.library, {programFolder});
     QString libraryFolder = location.folder;
     if (location.kind != LibraryLocation::Kind::Found) {
-        // Nothing is open yet; a request to end closes the box or the chooser.
+        // Nothing is open yet; a request to end closes the box or the picker.
         TerminationSignals termination;
         QObject::connect(&termination, &TerminationSignals::requested, &termination, [] { closeEverything(nullptr); });
         if (location.kind != LibraryLocation::Kind::Choose) {
@@ -227,12 +229,24 @@ int runProgram(QApplication &application)
                         notALibraryMessage(location, false, false));
             return 1;
         }
-        const std::optional<QString> chosen = chooseLibraryFolder(demoLibraryFolder(programFolder));
-        if (!chosen) {
-            printError(QCoreApplication::translate("lexivox", "No word library was chosen."));
-            return 1;
+        const CatalogPlaces places = catalogPlaces(programFolder);
+        LibraryCatalog catalog(places);
+        catalog.start();
+        // The learner's own library opens without asking when it is the only
+        // one besides the demo; that is known once the media have answered.
+        if (!places.userLibrary.isEmpty() && holdsLibrary(places.userLibrary)) {
+            catalog.waitUntilFinished();
+            if (catalog.onlyUserLibrary())
+                libraryFolder = QDir::cleanPath(places.userLibrary);
         }
-        libraryFolder = *chosen;
+        if (libraryFolder.isEmpty()) {
+            const std::optional<QString> chosen = pickLibrary(catalog, places.demo);
+            if (!chosen) {
+                printError(QCoreApplication::translate("lexivox", "No word library was chosen."));
+                return 1;
+            }
+            libraryFolder = *chosen;
+        }
     }
     return runStudy(libraryFolder, programDataFolder(programFolder), line.verbose);
 }

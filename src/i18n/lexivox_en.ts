@@ -2,6 +2,16 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>lexivox</name>
+    <message numerus="yes">
+        <source>%1 — %n word(s)</source>
+        <translation>
+            <numerusform>%1 — %n word</numerusform>
+            <numerusform>%1 — %n words</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>lexivox::authoring</name>
     <message numerus="yes">
         <source>%n channel(s)</source>

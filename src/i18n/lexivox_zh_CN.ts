@@ -144,6 +144,80 @@ and open the library folder %2 it makes.</source>
         <source>Lexivox opens the folder of a word library, the one that holds %1.</source>
         <translation>Lexivox 打开的是单词库文件夹，即含有 %1 的文件夹。</translation>
     </message>
+    <message>
+        <source>its password is not the one in lexivox.ini</source>
+        <translation>它的密码与 lexivox.ini 中的不同</translation>
+    </message>
+    <message>
+        <source>its database is damaged</source>
+        <translation>它的数据库已损坏</translation>
+    </message>
+    <message>
+        <source>its database cannot be read</source>
+        <translation>无法读取它的数据库</translation>
+    </message>
+    <message>
+        <source>it is not a library this program can read</source>
+        <translation>这不是本程序能读取的单词库</translation>
+    </message>
+    <message>
+        <source>the folder cannot be opened</source>
+        <translation>无法打开该文件夹</translation>
+    </message>
+    <message>
+        <source>the medium did not answer within %1 seconds</source>
+        <translation>该介质在 %1 秒内没有响应</translation>
+    </message>
+    <message>
+        <source>on a removable medium: %1</source>
+        <translation>在可移动介质上：%1</translation>
+    </message>
+    <message>
+        <source>the demo library that came with Lexivox: %1</source>
+        <translation>Lexivox 自带的演示单词库：%1</translation>
+    </message>
+    <message>
+        <source>your own: %1</source>
+        <translation>您自己的：%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 — %n word(s)</source>
+        <translation>
+            <numerusform>%1 — %n 个单词</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 — cannot be used: %2</source>
+        <translation>%1 — 无法使用：%2</translation>
+    </message>
+    <message>
+        <source>%1 — not readable: %2</source>
+        <translation>%1 — 无法读取：%2</translation>
+    </message>
+    <message>
+        <source>Choose the word library to study:</source>
+        <translation>请选择要学习的单词库：</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Open another folder…</source>
+        <translation>打开其他文件夹……</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>Looking at removable media…</source>
+        <translation>正在查看可移动介质……</translation>
+    </message>
+    <message>
+        <source>No word library was found: none among your own, on a removable medium or installed with Lexivox. Choose the folder of one with &quot;Open another folder…&quot;.</source>
+        <translation>没有找到单词库：您自己的文件夹中、可移动介质上和 Lexivox 自带的都没有。请用“打开其他文件夹……”选择一个单词库文件夹。</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::app::StudySession</name>
@@ -1685,10 +1759,67 @@ FILE 本身从不修改。
 </translation>
     </message>
     <message>
+        <source>Usage: lexivox-library check FOLDER [--password P] [--encoding E] [--verbose]
+
+Reports every problem of FOLDER in one pass, each with where it is and the
+likely fix, then a summary. FOLDER is a library folder (it holds
+dbEnglishword.mdb) or a source folder (words.tsv, library.ini, pictures/,
+recordings/); the first line says which was found. Nothing is changed.
+
+Levels:
+  error    stops a build or a start of the program
+  warning  a likely mistake: a near-miss media name, a duplicate word, a text
+           that does not fit the study window, a picture or recording that
+           cannot be used, files left clear by a run that did not end
+  note     normal but worth knowing: a word without a picture or recording,
+           media that no word uses
+
+Options:
+  --password P   the database password; default: library/password of
+                 lexivox.ini in the library folder, then beside the program
+  --encoding E   a source folder&apos;s word list is in E: utf-8, utf-16, gbk
+  --verbose      say which encoding and separator the word list was read
+                 in and why, with the figures
+  --help         show this text
+
+Exit status: 0 with notes only, 1 with any warning or error, 2 for a wrong
+command line.
+</source>
+        <translation>用法：lexivox-library check FOLDER [--password P] [--encoding E] [--verbose]
+
+一次报告 FOLDER 的所有问题，每个问题注明位置和可能的修改办法，最后给出
+摘要。FOLDER 是单词库文件夹（含有 dbEnglishword.mdb）或源文件夹
+（words.tsv、library.ini、pictures/、recordings/）；第一行说明识别为哪一种。
+不做任何修改。
+
+级别：
+  error    会使生成或程序启动失败
+  warning  可能的错误：几乎匹配的媒体文件名、重复的单词、学习窗口中放不下
+           的文字、不能使用的图片或录音、异常结束的运行留下的未加扰文件
+  note     正常但值得知道：没有图片或录音的单词、没有单词使用的媒体
+
+选项：
+  --password P   数据库密码；默认：单词库文件夹中 lexivox.ini 的
+                 library/password，其次是程序自带的设置
+  --encoding E   源文件夹的单词表编码为 E：utf-8、utf-16、gbk
+  --verbose      说明单词表按哪种编码和分隔符读取、为什么，并给出统计数字
+  --help         显示本说明
+
+退出状态：只有提示时为 0，有任何警告或错误时为 1，命令行有误为 2。
+</translation>
+    </message>
+    <message>
+        <source>say how the word list was read and why</source>
+        <translation>说明单词表是如何读取的以及原因</translation>
+    </message>
+    <message>
         <source>Usage: lexivox-library build SOURCE_DIR LIBRARY_DIR [--password P] [--encoding E]
                               [--shrink-pictures] [--speak-missing] [--verbose]
+       lexivox-library build SOURCE_DIR --install NAME [OPTIONS]
 
-Builds a word library from SOURCE_DIR into LIBRARY_DIR.
+Builds a word library from SOURCE_DIR into LIBRARY_DIR, or with --install
+into $XDG_DATA_HOME/lexivox/libraries/NAME (~/.local/share/... by default),
+where Lexivox lists it among the learner&apos;s libraries.
 
 SOURCE_DIR holds:
   words.tsv    The word list, tab-separated, or as words.csv (comma- or
@@ -1762,12 +1893,17 @@ Options:
                  (English voice); the summary lists them
   --verbose      say which encoding and separator the word list was read
                  in and why, with the figures
+  --install NAME build into the learner&apos;s library folder NAME instead of
+                 LIBRARY_DIR (a plain folder name)
   --help         show this text
 </source>
         <translation>用法：lexivox-library build SOURCE_DIR LIBRARY_DIR [--password P] [--encoding E]
                               [--shrink-pictures] [--speak-missing] [--verbose]
+      lexivox-library build SOURCE_DIR --install NAME [OPTIONS]
 
-从 SOURCE_DIR 生成单词库到 LIBRARY_DIR。
+从 SOURCE_DIR 生成单词库到 LIBRARY_DIR；用 --install 时生成到
+$XDG_DATA_HOME/lexivox/libraries/NAME（默认为 ~/.local/share/...），
+Lexivox 会把它列在学习者自己的单词库中。
 
 SOURCE_DIR 中包含：
   words.tsv    单词表，以制表符分隔；或为 words.csv（以逗号或分号分隔，
@@ -1830,62 +1966,18 @@ repair 完成，之后单词库要么完全是旧的，要么完全是新的。�
                  为没有录音的单词用 espeak-ng（英语语音）朗读生成录音；
                  摘要中会列出这些单词
   --verbose      说明单词表按哪种编码和分隔符读取、为什么，并给出统计数字
+  --install NAME 生成到学习者的单词库文件夹 NAME，而不是 LIBRARY_DIR
+                 （NAME 只能是一个文件夹名）
   --help         显示本说明
 </translation>
     </message>
     <message>
-        <source>Usage: lexivox-library check FOLDER [--password P] [--encoding E] [--verbose]
-
-Reports every problem of FOLDER in one pass, each with where it is and the
-likely fix, then a summary. FOLDER is a library folder (it holds
-dbEnglishword.mdb) or a source folder (words.tsv, library.ini, pictures/,
-recordings/); the first line says which was found. Nothing is changed.
-
-Levels:
-  error    stops a build or a start of the program
-  warning  a likely mistake: a near-miss media name, a duplicate word, a text
-           that does not fit the study window, a picture or recording that
-           cannot be used, files left clear by a run that did not end
-  note     normal but worth knowing: a word without a picture or recording,
-           media that no word uses
-
-Options:
-  --password P   the database password; default: library/password of
-                 lexivox.ini in the library folder, then beside the program
-  --encoding E   a source folder&apos;s word list is in E: utf-8, utf-16, gbk
-  --verbose      say which encoding and separator the word list was read
-                 in and why, with the figures
-  --help         show this text
-
-Exit status: 0 with notes only, 1 with any warning or error, 2 for a wrong
-command line.
-</source>
-        <translation>用法：lexivox-library check FOLDER [--password P] [--encoding E] [--verbose]
-
-一次报告 FOLDER 的所有问题，每个问题注明位置和可能的修改办法，最后给出
-摘要。FOLDER 是单词库文件夹（含有 dbEnglishword.mdb）或源文件夹
-（words.tsv、library.ini、pictures/、recordings/）；第一行说明识别为哪一种。
-不做任何修改。
-
-级别：
-  error    会使生成或程序启动失败
-  warning  可能的错误：几乎匹配的媒体文件名、重复的单词、学习窗口中放不下
-           的文字、不能使用的图片或录音、异常结束的运行留下的未加扰文件
-  note     正常但值得知道：没有图片或录音的单词、没有单词使用的媒体
-
-选项：
-  --password P   数据库密码；默认：单词库文件夹中 lexivox.ini 的
-                 library/password，其次是程序自带的设置
-  --encoding E   源文件夹的单词表编码为 E：utf-8、utf-16、gbk
-  --verbose      说明单词表按哪种编码和分隔符读取、为什么，并给出统计数字
-  --help         显示本说明
-
-退出状态：只有提示时为 0，有任何警告或错误时为 1，命令行有误为 2。
-</translation>
+        <source>build into the learner&apos;s library folder NAME</source>
+        <translation>生成到学习者的单词库文件夹 NAME</translation>
     </message>
     <message>
-        <source>say how the word list was read and why</source>
-        <translation>说明单词表是如何读取的以及原因</translation>
+        <source>--install takes a plain folder name, not %1</source>
+        <translation>--install 只接受一个文件夹名，而不是 %1</translation>
     </message>
 </context>
 </TS>

@@ -484,6 +484,17 @@ qsizetype JetDatabase::tableIndex(const QString &name) const
     return index;
 }
 
+Result<qint64> JetDatabase::definedRowCount(const QString &table) const
+{
+    const qsizetype index = tableIndex(table);
+    if (index < 0)
+        return Error{ErrorKind::NoSuchTable, QStringLiteral("There is no table %1 in %2").arg(table, m_path)};
+    const auto &checked = m_contents->checkedTable(size_t(index));
+    if (!checked)
+        return damaged(m_path, QStringLiteral("table %1: %2").arg(m_contents->names[index], checked.error().message));
+    return checked.value().definition.rowCount;
+}
+
 Result<TableData> JetDatabase::read(const ParsedSource &source) const
 {
     TableData data;

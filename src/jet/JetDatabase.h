@@ -72,6 +72,10 @@ public:
     // user table is passed over. A damaged table fails only when it is read:
     // the others stay readable.
     Status checkTable(const QString &name) const;
+    // The number of rows the definition of the user table `table` (ASCII case
+    // ignored) gives, without reading a row: what the file says, which a
+    // damaged file may get wrong.
+    Result<qint64> definedRowCount(const QString &table) const;
 
     // Reads the rows of `source` in file order, keeping only those that pass its filter.
     Result<TableData> read(const ParsedSource &source) const;

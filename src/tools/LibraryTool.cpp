@@ -20,10 +20,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTextStream>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace lexivox::tools {
@@ -70,8 +72,11 @@ or error), 2 for a wrong command line.
 const char *const kBuildHelp = QT_TRANSLATE_NOOP(
     "lexivox::tools", R"(Usage: lexivox-library build SOURCE_DIR LIBRARY_DIR [--password P] [--encoding E]
                               [--shrink-pictures] [--speak-missing] [--verbose]
+       lexivox-library build SOURCE_DIR --install NAME [OPTIONS]
 
-Builds a word library from SOURCE_DIR into LIBRARY_DIR.
+Builds a word library from SOURCE_DIR into LIBRARY_DIR, or with --install
+into $XDG_DATA_HOME/lexivox/libraries/NAME (~/.local/share/... by default),
+where Lexivox lists it among the learner's libraries.
 
 SOURCE_DIR holds:
   words.tsv    The word list, tab-separated, or as words.csv (comma- or
@@ -145,10 +150,13 @@ Options:
                  (English voice); the summary lists them
   --verbose      say which encoding and separator the word list was read
                  in and why, with the figures
+  --install NAME build into the learner's library folder NAME instead of
+                 LIBRARY_DIR (a plain folder name)
   --help         show this text
 )");
 
-const char *const kCheckHelp = QT_TRANSLATE_NOOP("lexivox::tools", R"(Usage: lexivox-library check FOLDER [--password P] [--encoding E] [--verbose]
+const char *const kCheckHelp =
+    QT_TRANSLATE_NOOP("lexivox::tools", R"(Usage: lexivox-library check FOLDER [--password P] [--encoding E] [--verbose]
 
 Reports every problem of FOLDER in one pass, each with where it is and the
 likely fix, then a summary. FOLDER is a library folder (it holds
@@ -317,6 +325,7 @@ enum class Option
     Book,
     Unit,
     FromUnit,
+    Install,
 };
 
 struct Command
@@ -333,7 +342,8 @@ const QList<Command> &commands()
         {"build",
          {QStringLiteral("SOURCE_DIR"), QStringLiteral("LIBRARY_DIR")},
          kBuildHelp,
-         {Option::Password, Option::Encoding, Option::ShrinkPictures, Option::SpeakMissing, Option::Details}},
+         {Option::Password, Option::Encoding, Option::ShrinkPictures, Option::SpeakMissing, Option::Details,
+          Option::Install}},
         {"check", {QStringLiteral("FOLDER")}, kCheckHelp, {Option::Password, Option::Encoding, Option::Details}},
         {"repair", {QStringLiteral("LIBRARY_DIR")}, kRepairHelp, {}},
         {"export",
@@ -379,6 +389,8 @@ QCommandLineOption optionFor(Option option)
         return {QStringLiteral("book"), tr("export only this book"), QStringLiteral("N")};
     case Option::Unit:
         return {QStringLiteral("unit"), tr("export only this unit of the book"), QStringLiteral("M")};
+    case Option::Install:
+        return {QStringLiteral("install"), tr("build into the learner's library folder NAME"), QStringLiteral("NAME")};
     case Option::FromUnit:
         break;
     }
@@ -423,6 +435,20 @@ Access accessFor(const QCommandLineParser &parser, const QString &folder)
     return access;
 }
 
+// The learner's library folder `name` ($XDG_DATA_HOME/lexivox/libraries/NAME),
+// or nothing for a name that is not one plain folder name.
+std::optional<QString> installedLibraryFolder(const QString &name)
+{
+    const bool plain =
+        !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/') &&
+        !name.contains(u'\\') &&
+        std::none_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!plain || dataHome.isEmpty())
+        return std::nullopt;
+    return QDir(dataHome).filePath(QStringLiteral("lexivox/libraries/") + name);
+}
+
 int runBuild(const QCommandLineParser &parser, const QStringList &arguments, const Command &command, QTextStream &out,
              QTextStream &err)
 {
@@ -452,7 +478,18 @@ int runBuild(const QCommandLineParser &parser, const QStringList &arguments, con
             err << '\r' << text << "\x1b[K" << Qt::flush;
         });
     }
-    const QString library = arguments[1];
+    QString library;
+    if (parser.isSet(QStringLiteral("install"))) {
+        const QString name = parser.value(QStringLiteral("install"));
+        const auto folder = installedLibraryFolder(name);
+        if (!folder)
+            return usageError(err, tr("--install takes a plain folder name, not %1").arg(name), &command);
+        if (!QDir().mkpath(QFileInfo(*folder).absolutePath()))
+            return failed(err, tr("cannot create %1").arg(QDir::toNativeSeparators(QFileInfo(*folder).absolutePath())));
+        library = *folder;
+    } else {
+        library = arguments[1];
+    }
     const auto error = builder.build(library);
     if (!shownProgress.isEmpty())
         err << "\r\x1b[K" << Qt::flush;
@@ -683,16 +720,18 @@ int runLibraryTool(const QStringList &arguments, QTextStream &out, QTextStream &
         return kExitOk;
     }
     const QStringList positional = parser.positionalArguments();
-    if (positional.size() != command->arguments.size())
-        return usageError(
-            err, tr("%1 takes %2 arguments, %3 given").arg(first).arg(command->arguments.size()).arg(positional.size()),
-            command);
+    // build --install NAME names the library folder itself.
+    const bool install = command->options.contains(Option::Install) && parser.isSet(QStringLiteral("install"));
+    const qsizetype expected = command->arguments.size() - (install ? 1 : 0);
+    if (positional.size() != expected)
+        return usageError(err, tr("%1 takes %2 arguments, %3 given").arg(first).arg(expected).arg(positional.size()),
+                          command);
 
     const QString name = first;
     // Half of two libraries is neither read nor written; check says what is
     // there, and build, repair and import-database finish it.
-    const bool readsLibrary = name == QLatin1String("export") || name == QLatin1String("export-database") ||
-                              name == QLatin1String("sheet");
+    const bool readsLibrary =
+        name == QLatin1String("export") || name == QLatin1String("export-database") || name == QLatin1String("sheet");
     if (readsLibrary && layout::replacementUnfinished(positional[0]))
         return failed(err, tr("this library is being replaced; run lexivox-library repair"));
     if (name == QLatin1String("build"))

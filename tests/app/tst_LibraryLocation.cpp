@@ -89,7 +89,8 @@ void TestLibraryLocation::lookupOrder_data()
     QTest::newRow("argument missing")             << s("nowhere")           << both                            << int(Kind::Missing)   << s("nowhere");
     QTest::newRow("argument another file")        << s("program/lexivox.ini") << both                          << int(Kind::NotFolder) << s("program/lexivox.ini");
     QTest::newRow("beside the executable first")  << s("-")                 << both                            << int(Kind::Found)     << s("program");
-    QTest::newRow("then the user's library")      << s("-")                 << words("user")             << int(Kind::Found)     << s("user");
+    QTest::newRow("the user's library is looked at with the others") << s("-") << words("user")   << int(Kind::Choose)    << s("");
+    QTest::newRow("database name in another case") << s("-")                << words("PROGRAM_CASE")       << int(Kind::Found)     << s("program");
     QTest::newRow("else the chooser")             << s("-")                 << words("")                   << int(Kind::Choose)    << s("");
     // A library that the tool was replacing when it stopped is one, its database moved aside or not.
     QTest::newRow("argument being replaced")      << s("given")             << words("given~")             << int(Kind::Found)     << s("given");
@@ -113,6 +114,12 @@ void TestLibraryLocation::lookupOrder()
     QFile settings(root.filePath(QStringLiteral("program/lexivox.ini")));
     QVERIFY(settings.open(QIODevice::WriteOnly));
     for (const QString &library : libraries) {
+        if (library == QLatin1String("PROGRAM_CASE")) {
+            // The database beside the program spelled in capitals.
+            QFile upper(root.filePath(QStringLiteral("program/") + layout::kDatabaseFileName.toUpper()));
+            QVERIFY(upper.open(QIODevice::WriteOnly));
+            continue;
+        }
         // NAME~: only the record of a replacement under way.
         if (!library.endsWith(u'~')) {
             QVERIFY(makeLibrary(root.filePath(library)));
@@ -127,7 +134,7 @@ void TestLibraryLocation::lookupOrder()
     const std::optional<QString> given =
         argument == QLatin1String("-") ? std::nullopt : std::optional<QString>(root.filePath(argument));
     const LibraryLocation location =
-        locateLibrary(given, {root.filePath(QStringLiteral("program")), root.filePath(QStringLiteral("user"))});
+        locateLibrary(given, {root.filePath(QStringLiteral("program"))});
     QCOMPARE(int(location.kind), kind);
     QCOMPARE(location.folder, folder.isEmpty() ? QString() : root.filePath(folder));
 }

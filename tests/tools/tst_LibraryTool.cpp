@@ -128,6 +128,8 @@ private slots:
     void aDamagedTableCostsThatTable();
     void jet3CodePage_data();
     void jet3CodePage();
+    void buildInstallsIntoTheLearnersLibraries_data();
+    void buildInstallsIntoTheLearnersLibraries();
 };
 
 void TestLibraryTool::buildsReadableScrambledLibrary()
@@ -387,7 +389,8 @@ void TestLibraryTool::commandLine_data()
                             << QString::fromUtf8("");
     QTest::newRow("password from lexivox.ini")
         << args("tables %L/dbEnglishword.mdb") << 0 << QString::fromUtf8("FeatureTable\n") << QString::fromUtf8("");
-    QTest::newRow("version") << args("--version") << 0 << QString::fromUtf8("lexivox-library 0.1.0\nLicence: GPL-3.0-or-later (")
+    QTest::newRow("version") << args("--version") << 0
+                             << QString::fromUtf8("lexivox-library 0.1.0\nLicence: GPL-3.0-or-later (")
                              << QString::fromUtf8("");
     QTest::newRow("check help") << args("check --help") << 0 << QString::fromUtf8("note     normal but worth knowing")
                                 << QString::fromUtf8("");
@@ -670,6 +673,55 @@ void TestLibraryTool::jet3CodePage()
             QCOMPARE(out, stdoutHas + u'\n');
         QCOMPARE(err.isEmpty(), stderrHas.isEmpty());
     }
+}
+
+void TestLibraryTool::buildInstallsIntoTheLearnersLibraries_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after "build SOURCE"
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("installed"); // under $XDG_DATA_HOME/lexivox/libraries, or empty
+    QTest::addColumn<QString>("stderrHas");
+    const auto list = [](const char *text) { return QString::fromUtf8(text).split(u' ', Qt::SkipEmptyParts); };
+    // clang-format off
+    QTest::newRow("a name")             << list("--install spring")       << 0 << QStringLiteral("spring") << QString();
+    QTest::newRow("a Chinese name")     << list("--install 春季")          << 0 << QStringLiteral("春季")   << QString();
+    QTest::newRow("a path")             << list("--install ../spring")    << 2 << QString() << QStringLiteral("--install takes a plain folder name, not ../spring");
+    QTest::newRow("dot dot")            << list("--install ..")           << 2 << QString() << QStringLiteral("plain folder name");
+    QTest::newRow("and a library too")  << list("--install spring other") << 2 << QString() << QStringLiteral("build takes 1 arguments, 2 given");
+    // clang-format on
+}
+
+void TestLibraryTool::buildInstallsIntoTheLearnersLibraries()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, installed);
+    QFETCH(QString, stderrHas);
+    QTemporaryDir root;
+    const QString source = root.filePath(QStringLiteral("source"));
+    const QString data = root.filePath(QStringLiteral("data"));
+    CHECKED(writeFiles(source, sampleSource()));
+
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    tool.setProcessEnvironment(environment);
+    tool.setWorkingDirectory(root.path());
+    tool.start(toolPath(), QStringList{QStringLiteral("build"), source} + arguments);
+    QVERIFY2(tool.waitForFinished(60000), qPrintable(tool.errorString()));
+    const QString err = QString::fromUtf8(tool.readAllStandardError());
+    QCOMPARE(tool.exitCode(), status);
+    QVERIFY2(err.contains(stderrHas), qPrintable(err));
+    if (installed.isEmpty()) {
+        // Nothing built anywhere: not under the data folder, not beside it.
+        QVERIFY(!QFileInfo::exists(data));
+        QCOMPARE(entriesOf(root.path()), QStringList{QStringLiteral("source")});
+        return;
+    }
+    const QString library = data + QStringLiteral("/lexivox/libraries/") + installed;
+    QCOMPARE(entriesOf(data + QStringLiteral("/lexivox/libraries")), QStringList{installed});
+    QVERIFY(QFileInfo(library + QStringLiteral("/dbEnglishword.mdb")).isFile());
+    QVERIFY(QFileInfo(library + QStringLiteral("/lexivox.ini")).isFile());
 }
 
 QTEST_GUILESS_MAIN(TestLibraryTool)
