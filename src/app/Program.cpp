@@ -61,11 +61,23 @@ void showFailure(QMessageBox::Icon icon, const QString &message, const QString &
     box.exec();
 }
 
-void showAlreadyRunning(const QString &libraryFolder)
+// `holder`: who holds the library's lock, as the system names it ("lexivox,
+// process 4242"), or empty.
+void showAlreadyRunning(const QString &libraryFolder, const QString &holder)
 {
-    showFailure(QMessageBox::Information,
-                QCoreApplication::translate("lexivox", "Lexivox is already running on the word library in %1.")
-                    .arg(QDir::toNativeSeparators(libraryFolder)));
+    const QString folder = QDir::toNativeSeparators(libraryFolder);
+    QString message;
+    if (holder.isEmpty())
+        message = QCoreApplication::translate("lexivox", "Lexivox is already running on the word library in %1.")
+                      .arg(folder);
+    else if (holder.startsWith(QLatin1String("lexivox,")))
+        message = QCoreApplication::translate("lexivox", "Lexivox is already running on the word library in %1 (%2).")
+                      .arg(folder, holder);
+    else
+        message = QCoreApplication::translate("lexivox", "The word library in %1 is in use by another program (%2); "
+                                                         "Lexivox can use it once that one ends.")
+                      .arg(folder, holder);
+    showFailure(QMessageBox::Information, message);
 }
 
 void showLibraryFailure(const QString &message)
@@ -306,22 +318,50 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
                             .arg(QDir::toNativeSeparators(libraryFolder), decided.reason));
     };
 
-    // A library used read-only is never written: nothing to protect, so no
-    // lock and no recovery; any number of copies may read it.
+    // In place the library's lock is exclusive. A library used read-only is
+    // never written: no recovery, and a shared lock, so that any number of
+    // copies read it while no command of the tool replaces its files.
     std::optional<InstanceLock> lock;
     std::optional<InstanceLock::Result> locked;
     const scrambler::LibraryFiles files(folder);
+    // A run that ended without its unload is known by the files' forms, as
+    // repair knows it, never by a trace of a lock: a clear database, or
+    // clear media at rest (a database put in place since, by an import, is
+    // scrambled). The media are looked at on every start in place.
     const auto needsRecovery = [&] {
-        return locked == InstanceLock::Result::AcquiredAfterCrash ||
-               files.detectFileForm(layout::kDatabaseFileName) == scrambler::DetectedForm::Clear;
+        return files.detectFileForm(layout::kDatabaseFileName) == scrambler::DetectedForm::Clear;
+    };
+    // Where the folder itself cannot be locked, stderr says what stands in.
+    const auto sayLockKind = [&] {
+        if (lock->fallbackReason().isEmpty())
+            return;
+        const QString folderName = QDir::toNativeSeparators(libraryFolder);
+        switch (lock->kind()) {
+        case InstanceLock::Kind::LockFile:
+            printNote(QCoreApplication::translate("lexivox", "the library folder %1 cannot be locked (%2): the lock is "
+                                                             "taken on its file %3 instead")
+                          .arg(folderName, lock->fallbackReason(), folder::kFolderLockFileName));
+            break;
+        case InstanceLock::Kind::RuntimeFile:
+            printNote(QCoreApplication::translate("lexivox", "the library folder %1 cannot be locked (%2): the lock "
+                                                             "file %3 holds only for this user on this machine")
+                          .arg(folderName, lock->fallbackReason(), QDir::toNativeSeparators(lock->lockFilePath())));
+            break;
+        case InstanceLock::Kind::Folder:
+        case InstanceLock::Kind::None:
+            printNote(QCoreApplication::translate("lexivox", "the library folder %1 cannot be locked (%2): this "
+                                                             "read-only run takes no lock")
+                          .arg(folderName, lock->fallbackReason()));
+            break;
+        }
     };
     if (!access) {
         // In place as far as is known yet: the lock is taken now, and given
         // back if the library turns out read-only. A run that meets another
         // copy or the traces of a crash waits for the decision instead, and
         // goes on as a run that knew it from the start.
-        lock.emplace(*folder);
-        if (!lock->fileExists() && !needsRecovery())
+        lock.emplace(*folder, LockMode::Exclusive);
+        if (!needsRecovery())
             locked = lock->acquire();
         if (locked != InstanceLock::Result::Acquired)
             access = check->wait();
@@ -333,6 +373,7 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
             locked = lock->acquire();
         if (locked == InstanceLock::Result::HeldElsewhere || locked == InstanceLock::Result::Failed)
             return false;
+        sayLockKind();
         // A build stopped since the look above.
         if (beingReplaced()) {
             replacing = true;
@@ -341,11 +382,9 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
         // A run that died left its current word's media clear (and maybe
         // the database, which the library's own flip copes with): put them
         // back first.
-        if (needsRecovery()) {
-            const MediaRecovery recovery = scrambleClearMedia(files);
-            for (const QString &failure : recovery.failures)
-                printError(failure);
-        }
+        const MediaRecovery recovery = scrambleClearMedia(files);
+        for (const QString &failure : recovery.failures)
+            printError(failure);
         return true;
     };
     // Says why a refused lock ends the run.
@@ -353,7 +392,7 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
         if (replacing)
             showLibraryFailure(replacingMessage);
         else if (locked == InstanceLock::Result::HeldElsewhere)
-            showAlreadyRunning(libraryFolder);
+            showAlreadyRunning(libraryFolder, lock->holder());
         else
             showFailure(QMessageBox::Critical,
                         QCoreApplication::translate("lexivox", "Lexivox cannot write its lock file %1.")
@@ -366,15 +405,23 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
         sayMode(*access);
         if (access->mode == folder::AccessMode::InPlace) {
             if (!lock)
-                lock.emplace(*folder);
+                lock.emplace(*folder, LockMode::Exclusive);
             if (decidedAtOnce) {
                 lockOnOpening = true;
             } else if (!takeLock()) {
                 showRefusedLock();
                 return 1;
             }
+        } else if (locked == InstanceLock::Result::Acquired) {
+            lock->share();
         } else {
-            lock.reset();
+            lock.emplace(*folder, LockMode::Shared);
+            locked = lock->acquire();
+            if (locked != InstanceLock::Result::Acquired) {
+                showRefusedLock();
+                return 1;
+            }
+            sayLockKind();
         }
     }
     const folder::AccessMode mode = access ? access->mode : folder::AccessMode::Pending;
@@ -405,7 +452,7 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
                         return;
                     sayMode(decided);
                     if (decided.mode != folder::AccessMode::InPlace)
-                        lock.reset();
+                        lock->share();
                     session.settleAccess(decided.mode);
                 },
                 Qt::QueuedConnection);

@@ -11,11 +11,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QSysInfo>
-
-#include <cerrno>
-#include <csignal>
 
 namespace lexivox::authoring {
 
@@ -38,18 +33,8 @@ std::optional<QString> libraryReadOnly(const QString &libraryFolder)
 
 bool programRunsOn(const QString &libraryFolder)
 {
-    // Looks at the program's lock file without taking it: a lock that a
-    // crashed run left behind stays where it is, for the program's next start.
-    const folder::InstanceLock lock(libraryFolder);
-    QLockFile probe(lock.lockFilePath());
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (!probe.getLockInfo(&pid, &host, &application) || pid <= 0)
-        return false;
-    if (!host.isEmpty() && host != QSysInfo::machineHostName())
-        return true; // another machine's copy on a shared folder: assume it runs
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+    // Looks at the library's lock without keeping it.
+    return folder::InstanceLock::heldElsewhere(libraryFolder);
 }
 
 Status repairLibrary(const QString &libraryFolder, QStringList *changed, QStringList *finished)

@@ -3,10 +3,22 @@
 #include "folder/LibraryFolder.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
+
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
 
 namespace lexivox::folder {
 
@@ -23,13 +35,13 @@ QString lockFolder()
     return folder.isEmpty() ? QDir::tempPath() : folder;
 }
 
-QString lockPathFor(const folder::LibraryFolder *folder, const QString &libraryFolder)
+QString lockPathFor(const LibraryFolder *folder, const QString &libraryFolder)
 {
     // The folder itself, not its path: a copy started on the folder under a
     // new name, or through a link, finds the same lock.
-    const folder::EntryInfo info = folder ? folder->look({}) : folder::EntryInfo{};
+    const EntryInfo info = folder ? folder->look({}) : EntryInfo{};
     QString key;
-    if (info.type == folder::EntryType::Folder) {
+    if (info.type == EntryType::Folder) {
         key = QStringLiteral("%1-%2").arg(info.device).arg(info.inode);
     } else {
         const QFileInfo file(libraryFolder);
@@ -40,43 +52,222 @@ QString lockPathFor(const folder::LibraryFolder *folder, const QString &libraryF
     return QDir(lockFolder()).filePath(QStringLiteral("lexivox-%1.lock").arg(key));
 }
 
-} // namespace
+#ifdef Q_OS_UNIX
 
-InstanceLock::InstanceLock(const QString &libraryFolder)
+// A test stands in for a file system without such locks:
+// LEXIVOX_TEST_LOCK_REFUSED=folder refuses flock() on the folder,
+// =folder,file the lock on .lexivox-lock too.
+bool refusedForTest(const char *which)
 {
-    const auto folder = folder::LibraryFolder::open(libraryFolder);
-    init(folder ? folder.value().get() : nullptr, libraryFolder);
+    return qgetenv("LEXIVOX_TEST_LOCK_REFUSED").split(',').contains(which);
 }
 
-InstanceLock::InstanceLock(const folder::LibraryFolder &folder)
+template <typename Call> int retryOnSignal(Call call)
+{
+    int result;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+int lockFolderHandle(int fd, LockMode mode)
+{
+    if (refusedForTest("folder")) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    const int operation = (mode == LockMode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    return retryOnSignal([&] { return ::flock(fd, operation); });
+}
+
+int lockFileRange(int fd, LockMode mode)
+{
+    if (refusedForTest("file")) {
+        errno = EINVAL;
+        return -1;
+    }
+    struct flock range{};
+    range.l_type = mode == LockMode::Exclusive ? F_WRLCK : F_RDLCK;
+    range.l_whence = SEEK_SET;
+    return retryOnSignal([&] { return ::fcntl(fd, F_OFD_SETLK, &range); });
+}
+
+// Who holds a flock() on the file (device, inode), by /proc/locks: the name
+// of the first process that holds one and its number.
+QString flockHolder(const struct stat &st)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    const QByteArray file = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(quint64(st.st_ino));
+    // "1: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0 EOF"
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields[1] != "FLOCK" || fields[5] != file)
+            continue;
+        bool ok = false;
+        const qint64 pid = fields[4].toLongLong(&ok);
+        if (!ok || pid <= 0 || pid == ::getpid())
+            continue;
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll().trimmed()) : QString();
+        return name.isEmpty() ? QStringLiteral("process %1").arg(pid) : QStringLiteral("%1, process %2").arg(name).arg(pid);
+    }
+    return {};
+}
+
+#endif
+
+// A lock file that a run killed while creating it left empty is nobody's.
+void dropEmptyLockFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists() && info.size() == 0 && info.lastModified().secsTo(QDateTime::currentDateTime()) > 5)
+        QFile::remove(path);
+}
+
+} // namespace
+
+InstanceLock::InstanceLock(const QString &libraryFolder, LockMode mode, bool createLockFile)
+    : m_mode(mode), m_createLockFile(createLockFile)
+{
+    auto opened = LibraryFolder::open(libraryFolder);
+    if (opened)
+        m_owned = std::move(opened).value();
+    init(m_owned.get(), libraryFolder);
+}
+
+InstanceLock::InstanceLock(const LibraryFolder &folder, LockMode mode) : m_mode(mode), m_createLockFile(false)
 {
     init(&folder, folder.openedPath());
 }
 
-void InstanceLock::init(const folder::LibraryFolder *folder, const QString &libraryFolder)
+void InstanceLock::init(const LibraryFolder *folder, const QString &libraryFolder)
 {
+    m_folder = folder;
     m_path = lockPathFor(folder, libraryFolder);
-    m_lock = std::make_unique<QLockFile>(m_path);
-    // A run lasts hours: only a lock whose process is gone may be taken over,
-    // never one that is merely old.
-    m_lock->setStaleLockTime(0);
 }
 
-InstanceLock::~InstanceLock() = default;
-
-bool InstanceLock::fileExists() const
+InstanceLock::~InstanceLock()
 {
-    return QFileInfo::exists(m_path);
+    release();
+}
+
+void InstanceLock::release()
+{
+#ifdef Q_OS_UNIX
+    if (m_kind == Kind::Folder)
+        ::flock(m_folder->handle(), LOCK_UN);
+    if (m_lockFile >= 0)
+        ::close(m_lockFile);
+#endif
+    m_lockFile = -1;
+    m_runtimeLock.reset();
+    m_kind = Kind::None;
+    m_acquired = false;
 }
 
 InstanceLock::Result InstanceLock::acquire()
 {
-    if (m_lock->isLocked())
+    if (m_acquired)
         return Result::Acquired;
-    const bool leftBehind = QFileInfo::exists(m_path);
-    if (m_lock->tryLock(0))
-        return leftBehind ? Result::AcquiredAfterCrash : Result::Acquired;
-    return m_lock->error() == QLockFile::LockFailedError ? Result::HeldElsewhere : Result::Failed;
+    m_holder.clear();
+    m_fallbackReason.clear();
+    QStringList reasons;
+#ifdef Q_OS_UNIX
+    const int folder = m_folder ? m_folder->handle() : -1;
+    if (folder >= 0) {
+        if (lockFolderHandle(folder, m_mode) == 0) {
+            m_kind = Kind::Folder;
+            m_acquired = true;
+            return Result::Acquired;
+        }
+        if (errno == EWOULDBLOCK) {
+            struct stat st{};
+            if (::fstat(folder, &st) == 0)
+                m_holder = flockHolder(st);
+            return Result::HeldElsewhere;
+        }
+        reasons.append(QStringLiteral("flock: %1").arg(systemErrorText(errno)));
+
+        const int flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | (m_mode == LockMode::Exclusive ? O_RDWR : O_RDONLY) |
+                          (m_createLockFile ? O_CREAT : 0);
+        const QByteArray name = QFile::encodeName(kFolderLockFileName);
+        const int file = retryOnSignal([&] { return ::openat(folder, name.constData(), flags, 0666); });
+        struct stat st{};
+        if (file < 0) {
+            reasons.append(QStringLiteral("%1: %2").arg(kFolderLockFileName, systemErrorText(errno)));
+        } else if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) {
+            reasons.append(QStringLiteral("%1: not a file").arg(kFolderLockFileName));
+            ::close(file);
+        } else if (lockFileRange(file, m_mode) == 0) {
+            m_lockFile = file;
+            m_kind = Kind::LockFile;
+            m_acquired = true;
+            m_fallbackReason = reasons.join(QStringLiteral("; "));
+            return Result::Acquired;
+        } else if (errno == EAGAIN || errno == EACCES) {
+            ::close(file);
+            return Result::HeldElsewhere;
+        } else {
+            reasons.append(QStringLiteral("%1: %2").arg(kFolderLockFileName, systemErrorText(errno)));
+            ::close(file);
+        }
+    }
+#endif
+    m_fallbackReason = reasons.isEmpty() ? QStringLiteral("no handle on the folder") : reasons.join(QStringLiteral("; "));
+    // The last resort holds among this user's programs only; reading needs none.
+    if (m_mode == LockMode::Shared) {
+        m_acquired = true;
+        return Result::Acquired;
+    }
+    dropEmptyLockFile(m_path);
+    m_runtimeLock = std::make_unique<QLockFile>(m_path);
+    // A run lasts hours: only a lock whose process is gone may be taken over,
+    // never one that is merely old.
+    m_runtimeLock->setStaleLockTime(0);
+    if (m_runtimeLock->tryLock(0)) {
+        m_kind = Kind::RuntimeFile;
+        m_acquired = true;
+        return Result::Acquired;
+    }
+    const bool held = m_runtimeLock->error() == QLockFile::LockFailedError;
+    if (held) {
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        if (m_runtimeLock->getLockInfo(&pid, &host, &application))
+            m_holder = QStringLiteral("%1, process %2").arg(application).arg(pid);
+    }
+    m_runtimeLock.reset();
+    return held ? Result::HeldElsewhere : Result::Failed;
+}
+
+void InstanceLock::share()
+{
+    if (!m_acquired || m_mode == LockMode::Shared)
+        return;
+    m_mode = LockMode::Shared;
+#ifdef Q_OS_UNIX
+    // Converted where it is held, never let go of in between.
+    if (m_kind == Kind::Folder)
+        (void)lockFolderHandle(m_folder->handle(), LockMode::Shared);
+    else if (m_kind == Kind::LockFile)
+        (void)lockFileRange(m_lockFile, LockMode::Shared);
+#endif
+    if (m_kind == Kind::RuntimeFile) {
+        m_runtimeLock.reset();
+        m_kind = Kind::None;
+    }
+}
+
+bool InstanceLock::heldElsewhere(const QString &libraryFolder)
+{
+    InstanceLock probe(libraryFolder, LockMode::Exclusive, false);
+    return probe.acquire() == Result::HeldElsewhere;
 }
 
 } // namespace lexivox::folder

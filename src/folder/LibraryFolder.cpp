@@ -211,6 +211,7 @@ public:
             m_procPath = viaProc;
     }
     ~PosixFolder() override { ::close(m_fd); }
+    int handle() const override { return m_fd; }
 
     const QString &openedPath() const override { return m_path; }
 

@@ -147,6 +147,9 @@ public:
     virtual std::unique_ptr<OpenFolder> openFolder(const QString &name) const = 0;
     // Whether the folder lies on a file system mounted read-only.
     virtual bool onReadOnlyMount() const = 0;
+    // The system's handle on the folder itself (a directory descriptor), for
+    // the lock taken on it; -1 where there is none.
+    virtual int handle() const { return -1; }
 };
 
 // The text of a system error number, as the system gives it ("No space left on device").

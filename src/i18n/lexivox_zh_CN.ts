@@ -218,6 +218,26 @@ and open the library folder %2 it makes.</source>
         <source>No word library was found: none among your own, on a removable medium or installed with Lexivox. Choose the folder of one with &quot;Open another folder…&quot;.</source>
         <translation>没有找到单词库：您自己的文件夹中、可移动介质上和 Lexivox 自带的都没有。请用“打开其他文件夹……”选择一个单词库文件夹。</translation>
     </message>
+    <message>
+        <source>Lexivox is already running on the word library in %1 (%2).</source>
+        <translation>Lexivox 已经在使用 %1 中的单词库（%2）。</translation>
+    </message>
+    <message>
+        <source>The word library in %1 is in use by another program (%2); Lexivox can use it once that one ends.</source>
+        <translation>%1 中的单词库正被另一个程序使用（%2）；它结束后 Lexivox 才能使用。</translation>
+    </message>
+    <message>
+        <source>the library folder %1 cannot be locked (%2): the lock is taken on its file %3 instead</source>
+        <translation>无法锁定单词库文件夹 %1（%2）：改为锁定其中的文件 %3</translation>
+    </message>
+    <message>
+        <source>the library folder %1 cannot be locked (%2): the lock file %3 holds only for this user on this machine</source>
+        <translation>无法锁定单词库文件夹 %1（%2）：锁文件 %3 只对本机上的当前用户有效</translation>
+    </message>
+    <message>
+        <source>the library folder %1 cannot be locked (%2): this read-only run takes no lock</source>
+        <translation>无法锁定单词库文件夹 %1（%2）：这次只读运行不加锁</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::app::StudySession</name>

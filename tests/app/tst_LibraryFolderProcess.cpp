@@ -112,16 +112,13 @@ void TestLibraryFolderProcess::renamedFolderGetsEveryFileBack()
     CHECKED(ageFiles(before));
     const auto atRest = testsupport::snapshot(before);
 
-    // The lock is named for the folder itself, and goes with the run.
+    // The lock is held on the folder itself: nothing is written for it.
     const QDir runtime(g_runtime->path());
-    struct stat folder = {};
-    QCOMPARE(::stat(QFile::encodeName(before).constData(), &folder), 0);
-    const QStringList lock{u"lexivox-%1-%2.lock"_s.arg(quint64(folder.st_dev)).arg(quint64(folder.st_ino))};
 
     QProcess lexivox;
     CHECKED(startLexivox(lexivox, before));
     CHECKED(waitUntilStudying(lexivox, before, kFirstWord));
-    QCOMPARE(runtime.entryList(QDir::Files), lock);
+    QCOMPARE(runtime.entryList(QDir::Files | QDir::Hidden), QStringList());
     QVERIFY(QDir().mkpath(root.filePath(u"moved"_s)));
     QVERIFY(QDir().rename(before, after));
     CHECKED(endAndExpect(lexivox, 0));

@@ -186,22 +186,31 @@ void TestProgramProcess::noLockFileAfterNormalEnds()
     QVERIFY(!LibraryFixture::oneUnit({{QStringLiteral("cat"), QStringLiteral("猫")}}).write(dir.path()));
     QTemporaryDir runtime;
 
+    // The lock is the kernel's, on the library folder itself (flock(1) is
+    // refused while the program holds it); no file is written for it.
+    const auto held = [&dir] {
+        return QProcess::execute(QStringLiteral("flock"),
+                                 {QStringLiteral("-n"), QStringLiteral("-E"), QStringLiteral("7"), dir.path(),
+                                  QStringLiteral("true")}) == 7;
+    };
     QProcess first;
     configure(first, QStringLiteral("en_US.UTF-8"), runtime.path());
     first.start(program(), {dir.path()});
-    QTRY_COMPARE_WITH_TIMEOUT(lockFiles(runtime.path()).size(), 1, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(held(), kWait);
 
     // A second copy is refused and leaves the first one's lock alone.
     QProcess second;
     configure(second, QStringLiteral("en_US.UTF-8"), runtime.path());
     second.start(program(), {dir.path()});
     CHECKED(expectBoxAndStderr(second, QStringLiteral("already running")));
-    QCOMPARE(lockFiles(runtime.path()).size(), 1);
+    QVERIFY(held());
+    QCOMPARE(lockFiles(runtime.path()), QStringList());
 
     CHECKED(sendSignal(first, SIGTERM));
     QVERIFY(first.waitForFinished(kWait));
     QCOMPARE(first.exitStatus(), QProcess::NormalExit);
     QCOMPARE(first.exitCode(), 0);
+    QVERIFY(!held());
     QCOMPARE(lockFiles(runtime.path()), QStringList());
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/Program.h"
 #include "app/StudySession.h"
+#include "folder/InstanceLock.h"
 #include "folder/LibraryAccess.h"
 #include "folder/LibraryFolder.h"
 #include "library/WordLibrary.h"
@@ -102,6 +103,13 @@ study_window::FormMain *shownStudyWindow()
 }
 
 // Every lock file in `folder`.
+// Whether another reader of the library may take its shared lock now.
+bool readerMayLock(const QString &library)
+{
+    folder::InstanceLock reader(library, folder::LockMode::Shared, false);
+    return reader.acquire() == folder::InstanceLock::Result::Acquired;
+}
+
 QStringList lockFiles(const QString &folder)
 {
     return QDir(folder).entryList({u"lexivox-*.lock"_s}, QDir::Files);
@@ -463,16 +471,20 @@ void TestReadOnlyLibrary::runOnLargeFoldersStartsPending()
         QTRY_COMPARE(window->LabelEnglish()->text(), u"apple"_s);
         QVERIFY(window->Image1()->hasPicture());
         QVERIFY(fullSnapshot(folder) == atRest);
-        // Taken for a library that may turn out writable.
-        QCOMPARE(lockFiles(runtime.path()).size(), qsizetype(1));
+        // Exclusive for a library that may turn out writable, on the folder itself.
+        QVERIFY(folder::InstanceLock::heldElsewhere(folder));
+        QVERIFY(!readerMayLock(folder));
+        QCOMPARE(lockFiles(runtime.path()), QStringList());
         if (end == u"closed")
             return;
         gate.opened = true;
         if (end == u"in place") {
             QTRY_COMPARE(testsupport::filesNotScrambled(folder), testsupport::clearWhileStudying(u"apple"_s));
         } else {
-            // Given back once the library is known to be read-only.
-            QTRY_COMPARE(lockFiles(runtime.path()), QStringList());
+            // Made shared once the library is known to be read-only: readers
+            // may come, a command that writes may not.
+            QTRY_VERIFY(readerMayLock(folder));
+            QVERIFY(folder::InstanceLock::heldElsewhere(folder));
             QVERIFY(fullSnapshot(folder) == atRest);
         }
         window->onCmdNextClick();
@@ -484,6 +496,7 @@ void TestReadOnlyLibrary::runOnLargeFoldersStartsPending()
     });
     const int exitCode = app::runStudy(folder, folder, false, gate.options());
     QCOMPARE(exitCode, 0);
+    QVERIFY(!folder::InstanceLock::heldElsewhere(folder));
     QCOMPARE(lockFiles(runtime.path()), QStringList());
     QCOMPARE(testsupport::filesNotScrambled(folder), QStringList());
     QVERIFY(testsupport::snapshot(folder) == bytesOf(atRest));

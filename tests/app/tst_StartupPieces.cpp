@@ -7,9 +7,12 @@
 #include "support/Checked.h"
 #include "support/LibraryFixture.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -65,7 +68,10 @@ private slots:
     void readOnlyOnlyFromTheLibrary_data();
     void readOnlyOnlyFromTheLibrary();
     void lockIsPerLibraryAndOutsideIt();
-    void lockLeftByADeadCopyIsTakenOver();
+    void lockEndsWithItsHolder_data();
+    void lockEndsWithItsHolder();
+    void runtimeLockLeftBehindIsTakenOver_data();
+    void runtimeLockLeftBehindIsTakenOver();
     void recoveryScramblesOnlyClearMedia();
     void terminationSignalsArriveInTheEventLoop_data();
     void terminationSignalsArriveInTheEventLoop();
@@ -196,8 +202,70 @@ void TestStartupPieces::lockIsPerLibraryAndOutsideIt()
     QCOMPARE(otherLibrary.acquire(), InstanceLock::Result::Acquired);
 }
 
-void TestStartupPieces::lockLeftByADeadCopyIsTakenOver()
+void TestStartupPieces::lockEndsWithItsHolder_data()
 {
+    QTest::addColumn<QByteArray>("refused"); // the locks a file system without them refuses (a test seam)
+    QTest::addColumn<int>("kind");
+    QTest::newRow("on the folder") << QByteArray() << int(InstanceLock::Kind::Folder);
+    QTest::newRow("on .lexivox-lock") << QByteArray("folder") << int(InstanceLock::Kind::LockFile);
+    QTest::newRow("in the runtime folder") << QByteArray("folder,file") << int(InstanceLock::Kind::RuntimeFile);
+}
+
+void TestStartupPieces::lockEndsWithItsHolder()
+{
+    QFETCH(QByteArray, refused);
+    QFETCH(int, kind);
+    qputenv("LEXIVOX_TEST_LOCK_REFUSED", refused);
+    const auto unset = qScopeGuard([] { qunsetenv("LEXIVOX_TEST_LOCK_REFUSED"); });
+    QTemporaryDir library;
+    const bool onFile = kind == int(InstanceLock::Kind::LockFile);
+    {
+        // The program only opens .lexivox-lock: where the tool has not made
+        // it, it falls back to the runtime folder's lock.
+        InstanceLock program(library.path(), LockMode::Exclusive, false);
+        QCOMPARE(program.acquire(), InstanceLock::Result::Acquired);
+        QCOMPARE(int(program.kind()), onFile ? int(InstanceLock::Kind::RuntimeFile) : kind);
+        QCOMPARE(program.fallbackReason().isEmpty(), refused.isEmpty());
+    }
+    {
+        InstanceLock tool(library.path());
+        QCOMPARE(tool.acquire(), InstanceLock::Result::Acquired);
+        QCOMPARE(int(tool.kind()), kind);
+        // Made only where the folder cannot be locked.
+        QCOMPARE(QFileInfo::exists(QDir(library.path()).filePath(folder::kFolderLockFileName)), !refused.isEmpty());
+        InstanceLock second(library.path());
+        QCOMPARE(second.acquire(), InstanceLock::Result::HeldElsewhere);
+        QVERIFY(InstanceLock::heldElsewhere(library.path()));
+        // A reader waits for the writer too, except on the last resort, where reading takes no lock.
+        InstanceLock reader(library.path(), LockMode::Shared, false);
+        QCOMPARE(reader.acquire(), kind == int(InstanceLock::Kind::RuntimeFile) ? InstanceLock::Result::Acquired
+                                                                               : InstanceLock::Result::HeldElsewhere);
+    }
+    QVERIFY(!InstanceLock::heldElsewhere(library.path()));
+    InstanceLock after(library.path());
+    QCOMPARE(after.acquire(), InstanceLock::Result::Acquired);
+    after.share();
+    if (kind != int(InstanceLock::Kind::RuntimeFile)) {
+        // Readers share it; a writer still waits.
+        InstanceLock reader(library.path(), LockMode::Shared, false);
+        QCOMPARE(reader.acquire(), InstanceLock::Result::Acquired);
+        InstanceLock writer(library.path());
+        QCOMPARE(writer.acquire(), InstanceLock::Result::HeldElsewhere);
+    }
+}
+
+void TestStartupPieces::runtimeLockLeftBehindIsTakenOver_data()
+{
+    QTest::addColumn<bool>("empty"); // killed between creating the lock file and writing into it
+    QTest::newRow("a dead copy's lock file") << false;
+    QTest::newRow("an empty lock file") << true;
+}
+
+void TestStartupPieces::runtimeLockLeftBehindIsTakenOver()
+{
+    QFETCH(bool, empty);
+    qputenv("LEXIVOX_TEST_LOCK_REFUSED", "folder,file");
+    const auto unset = qScopeGuard([] { qunsetenv("LEXIVOX_TEST_LOCK_REFUSED"); });
     QTemporaryDir library;
     QString path;
     {
@@ -206,22 +274,22 @@ void TestStartupPieces::lockLeftByADeadCopyIsTakenOver()
         path = ended.lockFilePath();
     }
     QVERIFY(!QFile::exists(path));
-    {
-        InstanceLock afterCleanEnd(library.path());
-        QCOMPARE(afterCleanEnd.acquire(), InstanceLock::Result::Acquired);
-    }
 
-    // The lock of a copy that was killed: its process is gone.
     QProcess gone;
     gone.start(QStringLiteral("true"), {});
     QVERIFY(gone.waitForStarted());
     const qint64 deadPid = gone.processId();
     QVERIFY(gone.waitForFinished());
-    QVERIFY(
-        writeBytes(path, QByteArray::number(deadPid) + "\nlexivox\n" + QSysInfo::machineHostName().toUtf8() + "\n"));
+    QVERIFY(writeBytes(path, empty ? QByteArray() : QByteArray::number(deadPid) + "\nlexivox\n" +
+                                                        QSysInfo::machineHostName().toUtf8() + "\n"));
+    if (empty) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
 
     InstanceLock afterCrash(library.path());
-    QCOMPARE(afterCrash.acquire(), InstanceLock::Result::AcquiredAfterCrash);
+    QCOMPARE(afterCrash.acquire(), InstanceLock::Result::Acquired);
     InstanceLock secondCopy(library.path());
     QCOMPARE(secondCopy.acquire(), InstanceLock::Result::HeldElsewhere);
 }
