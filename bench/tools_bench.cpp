@@ -98,7 +98,7 @@ struct Measured
 // The child runs under /usr/bin/time, which reports its peak resident size:
 // the size a child forked from this program reports itself would count this
 // program's own pages, which its fork shares until the exec.
-Measured runMeasured(const QString &program, const QStringList &arguments)
+Measured runMeasured(const QString &program, const QStringList &arguments, int allowedStatus = 0)
 {
     const QString report = QDir(g_options.work).filePath(QStringLiteral("time-report.txt"));
     std::vector<QByteArray> storage{"/usr/bin/time",           "-f", "%M", "-o", QFile::encodeName(report),
@@ -129,8 +129,9 @@ Measured runMeasured(const QString &program, const QStringList &arguments)
     const QList<QByteArray> lines =
         file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().split('\n') : QList<QByteArray>();
     measured.peakMB = lines.isEmpty() ? 0.0 : lines.last().toDouble() / 1024.0;
-    // check exits 1 for a warning, which the generated libraries have none of.
-    measured.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // check exits 1 for a warning, which the generated libraries have none of
+    // (`allowedStatus` 1 where the warnings are meant).
+    measured.ok = WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == allowedStatus);
     return measured;
 }
 
@@ -146,14 +147,14 @@ double median(std::vector<double> values)
 // The median time and peak of `runs` runs, each after `before` (which clears
 // what the last run left); nothing when any run failed.
 std::optional<Measured> measure(const QString &program, const QStringList &arguments, int runs,
-                                const std::function<void()> &before = {})
+                                const std::function<void()> &before = {}, int allowedStatus = 0)
 {
     std::vector<double> seconds;
     std::vector<double> peaks;
     for (int i = 0; i < runs; ++i) {
         if (before)
             before();
-        const Measured run = runMeasured(program, arguments);
+        const Measured run = runMeasured(program, arguments, allowedStatus);
         if (!run.ok) {
             std::fprintf(stderr, "lexivox-bench-tools: failed: %s %s\n", qPrintable(program),
                          qPrintable(arguments.join(u' ')));
@@ -576,6 +577,47 @@ int runBenchmarks()
                     limit(QStringLiteral("peak RSS, export, %1 words").arg(words(n)), exported->peakMB, allowed));
             }
         }
+    }
+
+    // Misnamed media cost check nothing measurable: a source of up to
+    // 100,000 words with 1,000 files no word takes (500 near-misses of a
+    // text, 500 named by a word's Chinese) beside the same word list alone,
+    // in this one run.
+    {
+        const int n = std::min(100000, largest);
+        const auto library = prepareLibrary(n, false);
+        if (!library)
+            return 1;
+        const QString plain = QDir(scratch).filePath(QStringLiteral("plain"));
+        const QString misnamed = QDir(scratch).filePath(QStringLiteral("misnamed"));
+        QFile list(QDir(library->source).filePath(QStringLiteral("words.tsv")));
+        if (!list.open(QIODevice::ReadOnly))
+            return 1;
+        const QByteArray wordList = list.readAll();
+        if (!QDir().mkpath(plain) || !QDir().mkpath(QDir(misnamed).filePath(QStringLiteral("pictures"))) ||
+            !writeFile(QDir(plain).filePath(QStringLiteral("words.tsv")), wordList) ||
+            !writeFile(QDir(misnamed).filePath(QStringLiteral("words.tsv")), wordList))
+            return 1;
+        const QList<QByteArray> lines = wordList.split('\n');
+        for (qsizetype i = 1; i <= 1000 && i < lines.size(); ++i) {
+            const QList<QByteArray> fields = lines[i].split('\t');
+            if (fields.size() < 4)
+                continue;
+            const QString name = i % 2 ? authoring::unescapeField(QString::fromUtf8(fields[2])) + u'q'
+                                       : authoring::unescapeField(QString::fromUtf8(fields[3]));
+            if (!writeFile(QDir(misnamed).filePath(QStringLiteral("pictures/") + name + QStringLiteral(".jpg")),
+                           "not a picture"))
+                return 1;
+        }
+        const auto withMisnamed =
+            measure(lexivoxLibrary, {QStringLiteral("check"), misnamed}, g_options.runs, {}, 1);
+        const auto without = measure(lexivoxLibrary, {QStringLiteral("check"), plain}, g_options.runs);
+        clearScratch();
+        if (!withMisnamed || !without)
+            return 1;
+        comparisons.append(
+            comparison(QStringLiteral("check, %1 words, 1,000 misnamed media vs none").arg(words(n)),
+                       QStringLiteral("s"), withMisnamed->seconds, without->seconds, 1.1));
     }
 
     // dump of the largest table (the 100,000-row table of the big library) beside mdb-export.

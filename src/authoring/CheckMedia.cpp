@@ -374,17 +374,30 @@ void reportType(const Texts &texts, const MediaMatch &match, CheckReport &report
         const TextPlace *nearMiss = nullptr;  // the one text the name is a near-miss of
     };
     std::vector<Unused> unused;
-    QHash<QString, QString> trimmedTexts; // trimmed folded text -> folded text, its first word's
+    // The texts with blanks at their ends, by their trimmed folded form (the
+    // first word's): a file may be named without the blanks. Few, if any.
+    std::optional<QHash<QString, QString>> blankTexts;
+    const auto endBlanks = [](const QString &text) {
+        return !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
+    };
     const auto trimmedText = [&](const QString &base) -> const TextPlace * {
-        if (trimmedTexts.isEmpty()) {
+        const QString key = base.trimmed().toCaseFolded();
+        // A file named with blanks at its ends, for a text without them.
+        if (endBlanks(base)) {
+            const auto exact = places.constFind(key);
+            if (exact != places.constEnd())
+                return &exact.value();
+        }
+        if (!blankTexts) {
+            blankTexts.emplace();
             for (const auto &[folded, place] : texts.ordered) {
-                const QString key = place.english.trimmed().toCaseFolded();
-                if (!trimmedTexts.contains(key))
-                    trimmedTexts.insert(key, folded);
+                if (endBlanks(place.english) && !blankTexts->contains(place.english.trimmed().toCaseFolded()))
+                    blankTexts->insert(place.english.trimmed().toCaseFolded(), folded);
             }
         }
-        const auto found = trimmedTexts.constFind(base.trimmed().toCaseFolded());
-        return found == trimmedTexts.constEnd() ? nullptr : &places.find(*found).value();
+        const auto found = blankTexts->constFind(key);
+        return found == blankTexts->constEnd() || *found == base.toCaseFolded() ? nullptr
+                                                                                : &places.find(*found).value();
     };
     for (const QString &name : match.names) {
         if (match.used.contains(name) || !wordsKnown)
@@ -421,25 +434,33 @@ void reportType(const Texts &texts, const MediaMatch &match, CheckReport &report
             open.push_back(i);
     }
     if (!open.empty() && !match.missing.isEmpty()) {
-        // Named by a word's Chinese text: one word, without a file.
-        QHash<QString, int> byChinese; // folded Chinese -> index in missing, -1 for more than one
+        // Named by a word's Chinese text, exactly: one word, without a file.
+        // The open files by name, so that each word is one look-up.
+        QHash<QString, std::vector<std::size_t>> openByBase;
+        for (const std::size_t i : open)
+            openByBase[baseOf(unused[i].name)].push_back(i);
+        QHash<std::size_t, int> chineseOf; // open file -> index in missing, -1 for more than one
         for (qsizetype m = 0; m < match.missing.size(); ++m) {
-            const QString chinese = places.find(match.missing[m]).value().chinese.trimmed().toCaseFolded();
+            const QString &chinese = places.find(match.missing[m]).value().chinese;
             if (chinese.isEmpty())
                 continue;
-            const auto found = byChinese.constFind(chinese);
-            byChinese.insert(chinese, found == byChinese.constEnd() ? int(m) : -1);
+            const auto files = openByBase.constFind(chinese);
+            if (files == openByBase.constEnd())
+                continue;
+            for (const std::size_t file : *files) {
+                const auto seen = chineseOf.constFind(file);
+                chineseOf.insert(file, seen == chineseOf.constEnd() ? int(m) : -1);
+            }
         }
         QStringList names;
         std::vector<std::size_t> nameOf;
         for (const std::size_t i : open) {
-            const QString base = baseOf(unused[i].name).toCaseFolded();
-            const int chinese = byChinese.value(base.trimmed(), -1);
+            const int chinese = chineseOf.value(i, -1);
             if (chinese >= 0) {
                 unused[i].byChinese = &places.find(match.missing[chinese]).value();
                 continue;
             }
-            names.append(base);
+            names.append(baseOf(unused[i].name).toCaseFolded());
             nameOf.push_back(i);
         }
         const std::vector<int> near = nearMisses(names, match.missing);
