@@ -28,6 +28,10 @@ QString tr(const char *text)
 // A combo box shows its text beside the drop-down button, inside its frame.
 constexpr int kComboChromePixels = 24;
 
+// What is left between a text and its control's edge at the smallest zoom
+// before the check warns: fonts are drawn at other sizes on other screens.
+constexpr double kNearMissShare = 0.05;
+
 struct Measure
 {
     const ControlSpec *control = nullptr;
@@ -35,14 +39,58 @@ struct Measure
     QRect box; // pixels
 };
 
-std::optional<Measure> measureFor(ControlContent content)
+// A control's measure at the window's zoom.
+std::optional<Measure> measureFor(ControlContent content, double zoom)
 {
     for (const ControlSpec &control : study_window::windowControls()) {
         if (control.content == content)
-            return Measure{&control, QFontMetricsF(study_window::windowFont(control.font)),
-                           study_window::twipsToPixels(control.twips)};
+            return Measure{&control, QFontMetricsF(study_window::windowFont(control.font, zoom)),
+                           study_window::twipsToPixels(control.twips, zoom)};
     }
     return std::nullopt;
+}
+
+// The room a text takes in its control, and the room there is: across for
+// a single line or a list's field, down for a text that wraps.
+struct Room
+{
+    double taken = 0;
+    double there = 0;
+    bool across = true;
+};
+
+Room roomOf(const Measure &measure, const QString &text)
+{
+    const ControlSpec &control = *measure.control;
+    if (control.kind == study_window::ControlKind::ComboBox)
+        return {measure.metrics.horizontalAdvance(text), double(measure.box.width() - kComboChromePixels), true};
+    const int flags = int(control.alignment) | (control.wordWrap ? int(Qt::TextWordWrap) : 0);
+    const QRectF needed = measure.metrics.boundingRect(QRectF(measure.box), flags, text);
+    const double lineHeight = measure.metrics.lineSpacing();
+    const int lines = std::max(1, int(std::lround(needed.height() / lineHeight)));
+    if (lines == 1)
+        return {needed.width(), double(measure.box.width()), true};
+    const QRectF ink = measure.metrics.tightBoundingRect(text);
+    return {(lines - 1) * lineHeight + measure.metrics.ascent() + std::max(0.0, ink.bottom()),
+            double(measure.box.height()), false};
+}
+
+// Why `text`, which fits, comes close to its control's edge at the smallest
+// zoom, or an empty string.
+QString nearMiss(const Measure &smallest, const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    const Room room = roomOf(smallest, text);
+    if (room.taken <= (1.0 - kNearMissShare) * room.there)
+        return {};
+    return (room.across ? tr("is %1 pixels wide in %2, which is %3 pixels wide at the window's smallest zoom: it "
+                             "comes within 5 % of the edge, and a screen that draws it a little larger cuts it off")
+                        : tr("is %1 pixels high in %2, which is %3 pixels high at the window's smallest zoom: it "
+                             "comes within 5 % of the edge, and a screen that draws it a little larger cuts it off"))
+        .arg(std::ceil(room.taken))
+        .arg(QString(smallest.control->name))
+        .arg(room.there);
 }
 
 // Why `text` does not fit, or an empty string.
@@ -68,9 +116,8 @@ QString misfit(const Measure &measure, const QString &text)
     const int lines = std::max(1, int(std::lround(needed.height() / lineHeight)));
     // The label draws its lines from the top; what counts is where the ink of
     // the last line ends, not the line's full height with its leading. (A
-    // single line whose descenders the label clips is the window's own limit,
-    // the same for every word, and nothing a teacher can change: its ink is
-    // not measured.)
+    // single line is drawn with its ink inside the label, moved up as far as
+    // it takes: its height is the font's, the same for every word.)
     const QRectF ink = lines > 1 ? measure.metrics.tightBoundingRect(text) : QRectF();
     const double inkBottom = (lines - 1) * lineHeight + measure.metrics.ascent() + std::max(0.0, ink.bottom());
     if (lines > 1 && inkBottom > measure.box.height() + 0.5) {
@@ -100,25 +147,41 @@ void checkTextFit(const LibraryContent &content, CheckReport &report)
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return;
     // The measures of one thread: fonts and their metrics are not shared
-    // between threads.
+    // between threads. Each at the window's own size and at its smallest zoom.
+    struct Measured
+    {
+        explicit Measured(ControlContent content)
+            : full(measureFor(content, 1.0)), smallest(measureFor(content, study_window::kSmallestZoom))
+        {
+        }
+        std::optional<Measure> full;
+        std::optional<Measure> smallest;
+    };
     struct Measures
     {
-        std::optional<Measure> english = measureFor(ControlContent::EnglishText);
-        std::optional<Measure> chinese = measureFor(ControlContent::ChineseText);
-        std::optional<Measure> animation = measureFor(ControlContent::WordAnimation);
-        std::optional<Measure> books = measureFor(ControlContent::BookNames);
-        std::optional<Measure> units = measureFor(ControlContent::UnitCaptions);
+        Measured english{ControlContent::EnglishText};
+        Measured chinese{ControlContent::ChineseText};
+        Measured animation{ControlContent::WordAnimation};
+        Measured books{ControlContent::BookNames};
+        Measured units{ControlContent::UnitCaptions};
     };
     struct Misfit
     {
         QString where;
         QString message;
     };
-    const auto misfitOf = [](const std::optional<Measure> &measure, const QString &text, const QString &where,
+    const auto misfitOf = [](const Measured &measure, const QString &text, const QString &where,
                              const QString &what, std::vector<Misfit> &out) {
-        if (!measure)
+        if (!measure.full || !measure.smallest)
             return;
-        const QString why = misfit(*measure, text);
+        QString why = misfit(*measure.full, text);
+        if (why.isEmpty()) {
+            why = misfit(*measure.smallest, text);
+            if (!why.isEmpty())
+                why = tr("%1 at the window's smallest zoom").arg(why);
+        }
+        if (why.isEmpty())
+            why = nearMiss(*measure.smallest, text);
         if (!why.isEmpty())
             out.push_back({where, tr("the %1 %2 %3").arg(what, quotedText(text), why)});
     };

@@ -1279,6 +1279,18 @@ and open the library folder %2 it makes.</source>
         <source>its format (%1 Hz, %2, %3-bit) is not one that sound cards play, so it is never heard</source>
         <translation>它的格式（%1 Hz，%2，%3 位）不是声卡能播放的格式，所以永远听不到</translation>
     </message>
+    <message>
+        <source>is %1 pixels wide in %2, which is %3 pixels wide at the window&apos;s smallest zoom: it comes within 5 % of the edge, and a screen that draws it a little larger cuts it off</source>
+        <translation>用 %2 显示时宽 %1 像素，而窗口最小缩放下该处宽 %3 像素：离边缘不到 5 %，在画得稍大的屏幕上会被截掉</translation>
+    </message>
+    <message>
+        <source>is %1 pixels high in %2, which is %3 pixels high at the window&apos;s smallest zoom: it comes within 5 % of the edge, and a screen that draws it a little larger cuts it off</source>
+        <translation>用 %2 显示时高 %1 像素，而窗口最小缩放下该处高 %3 像素：离边缘不到 5 %，在画得稍大的屏幕上会被截掉</translation>
+    </message>
+    <message>
+        <source>%1 at the window&apos;s smallest zoom</source>
+        <translation>%1（在窗口最小缩放下）</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::tools</name>

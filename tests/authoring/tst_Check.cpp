@@ -192,7 +192,22 @@ void TestCheck::sourceFolder_data()
         << Files{{s("words.tsv"), words("B\tU\tgood morning\t早上好\n")},
                  {s("pictures/good morning.jpg"), jpeg("gm")}, {s("recordings/good morning.wav"), wav("gm")}}
         << QStringList{s("warning: words.tsv line 2: the English text \"good morning\" wraps to 2 lines in "
-                         "LabelEnglish, which is 129 pixels high: line 2 is cut off (shorten it)")};
+                         "LabelEnglish, which is 129 pixels high: line 2 is cut off (shorten it)"),
+                       // The animation label takes it on one line, all but filled at the smallest zoom.
+                       s("warning: words.tsv line 2: the English text \"good morning\" is 190 pixels wide in "
+                         "LabelAnimation, which is 197 pixels wide at the window's smallest zoom: it comes within 5 % "
+                         "of the edge, and a screen that draws it a little larger cuts it off (shorten it)")};
+    QTest::newRow("a word that all but fills its labels at the smallest zoom")
+        << Files{{s("words.tsv"), words("B\tU\tgrasshoppers\t蚱蜢\nB\tU\tstrawberries\t草莓\n")},
+                 {s("pictures/grasshoppers.jpg"), jpeg("g")}, {s("recordings/grasshoppers.wav"), wav("g")},
+                 {s("pictures/strawberries.jpg"), jpeg("s")}, {s("recordings/strawberries.wav"), wav("s")}}
+        << QStringList{
+               s("warning: words.tsv line 2: the English text \"grasshoppers\" is 243 pixels wide in LabelEnglish, "
+                 "which is 245 pixels wide at the window's smallest zoom: it comes within 5 % of the edge, and a "
+                 "screen that draws it a little larger cuts it off (shorten it)"),
+               s("warning: words.tsv line 2: the English text \"grasshoppers\" is 190 pixels wide in LabelAnimation, "
+                 "which is 197 pixels wide at the window's smallest zoom: it comes within 5 % of the edge, and a "
+                 "screen that draws it a little larger cuts it off (shorten it)")};
     QTest::newRow("start beyond the books")
         << Files{{s("words.tsv"), words("B\tU\tred\t红\n")}, {s("library.ini"), "[library]\nlastBook=2\nlastUnit=0\n"},
                  {s("pictures/red.jpg"), jpeg("red")}, {s("recordings/red.wav"), wav("red")}}
