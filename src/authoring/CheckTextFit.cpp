@@ -170,8 +170,8 @@ void checkTextFit(const LibraryContent &content, CheckReport &report)
         QString where;
         QString message;
     };
-    const auto misfitOf = [](const Measured &measure, const QString &text, const QString &where,
-                             const QString &what, std::vector<Misfit> &out) {
+    const auto misfitOf = [](const Measured &measure, const QString &text, const QString &where, const QString &what,
+                             std::vector<Misfit> &out) {
         if (!measure.full || !measure.smallest)
             return;
         QString why = misfit(*measure.full, text);

@@ -171,24 +171,24 @@ void WindowOnScreenTest::singleLineTextKeepsItsInk()
     // What the screen shows of the label, once it is painted.
     const QPoint at = widget->mapTo(&form, QPoint(0, 0));
     Ink shown;
-    const auto grab = [&] {
+    // Rasterised at other fractions of a pixel the ink may differ a little;
+    // anything cut off at an edge loses whole rows or columns of it. Read
+    // until it is whole or the time is up: the window manager may still be
+    // moving the window, and a read during the move sees it elsewhere.
+    const auto keepsAllItsInk = [&] {
         widget->repaint();
         QCoreApplication::processEvents();
-        const QPixmap pixels = form.screen()->grabWindow(form.winId(), at.x(), at.y(), widget->width(),
-                                                         widget->height());
+        const QPixmap pixels =
+            form.screen()->grabWindow(form.winId(), at.x(), at.y(), widget->width(), widget->height());
         shown = inkIn(pixels.toImage(), background, colour);
-        return shown.amount > 0.5 * whole.amount;
+        return shown.box.width() >= whole.box.width() - 1 && shown.box.height() >= whole.box.height() - 1 &&
+               shown.amount >= 0.99 * whole.amount;
     };
-    QTRY_VERIFY(grab());
-    const QString figures = u"shown %1, whole %2, label %3x%4 at scale %5"_s.arg(describe(shown), describe(whole))
+    QTRY_VERIFY2(keepsAllItsInk(),
+                 qPrintable(u"shown %1, whole %2, label %3x%4 at scale %5"_s.arg(describe(shown), describe(whole))
                                 .arg(widget->width())
                                 .arg(widget->height())
-                                .arg(dpr);
-    // Rasterised at other fractions of a pixel the ink may differ a little;
-    // anything cut off at an edge loses whole rows or columns of it.
-    QVERIFY2(shown.box.width() >= whole.box.width() - 1, qPrintable(figures));
-    QVERIFY2(shown.box.height() >= whole.box.height() - 1, qPrintable(figures));
-    QVERIFY2(shown.amount >= 0.99 * whole.amount, qPrintable(figures));
+                                .arg(dpr)));
 }
 
 // The window is drawn at the largest zoom at which it fits the screen with its
