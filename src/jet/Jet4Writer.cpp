@@ -1,4 +1,5 @@
 #include "jet/Jet4Writer.h"
+#include "jet/Jet4Rows.h"
 
 #include "core/WriteBytes.h"
 
@@ -20,50 +21,24 @@
 namespace lexivox::jet {
 namespace {
 
+using namespace writer;
+
 const JetFormat &kFormat = JetFormat::jet4();
 constexpr int kPageSize = kJet4PageSize;
 const int kDataPageHeader = kFormat.slotsEnd(0);
 constexpr int kMaxRowsPerPage = 255; // the row byte of a page/row pointer
-constexpr int kMaxRowSize = 4060;
-constexpr int kMaxColumns = 255;   // readers take the low byte of col_num
-constexpr int kMaxNameLength = 64; // what Access allows for table and column names
 constexpr int kMapRowSize = 69;    // a usage-map row as Access writes it
 constexpr int kInlineMapPages = (kMapRowSize - 5) * 8;
 constexpr int kReferenceEntries = (kMapRowSize - 1) / 4;
 constexpr int kPagesPerBitmapPage = (kPageSize - 4) * 8;
 // 2 GB, the most Access opens; a reference map of 17 entries reaches a little further.
 constexpr int kMaxPages = std::min(kReferenceEntries * kPagesPerBitmapPage, int((qint64(1) << 31) / kPageSize));
+constexpr qint64 kMaxBytes = qint64(kMaxPages) * kPageSize;
 constexpr int kCatalogTdefPage = int(kCatalogPage); // both readers look for the catalog here
 constexpr std::uint32_t kTablesContainerId = 0x0F000001;
 constexpr std::uint32_t kSystemObjectFlag = 0x80000000;
 constexpr std::uint32_t kAccessConstant = 1625; // seen in every TDEF and column descriptor Access writes
 constexpr std::uint16_t kGeneralSortOrder = 0x0409;
-
-struct ColumnLayout
-{
-    QString name;
-    JetType type;
-    int maxChars = 0; // Text only
-    int length = 0;   // bytes in the fixed area, or the Text limit in bytes
-    int fixedOffset = 0;
-    int varIndex = -1; // -1 for fixed-length columns
-};
-
-struct TableLayout
-{
-    QString name;
-    bool system = false;
-    std::vector<ColumnLayout> columns;
-    int fixedSize = 0;
-    int varCount = 0;
-};
-
-// A table's rows, encoded back to back, and the end offset of each.
-struct EncodedRows
-{
-    QByteArray bytes;
-    std::vector<int> ends;
-};
 
 // Where a table's pages went.
 struct Placement
@@ -76,270 +51,9 @@ struct Placement
     std::uint32_t freeMapRow = 0;
 };
 
-inline void append16(QByteArray &out, std::uint16_t v)
-{
-    char b[2];
-    put16(b, v);
-    out.append(b, 2);
-}
-
 std::uint32_t rowPointer(int page, int row)
 {
     return pageRow(static_cast<std::uint32_t>(page), row);
-}
-
-Error invalid(const QString &message)
-{
-    return Error{ErrorKind::InvalidValue, message};
-}
-
-QString quoted(const QString &name)
-{
-    return u'"' + name + u'"';
-}
-
-std::optional<QString> nameProblem(const QString &name)
-{
-    if (name.trimmed().isEmpty())
-        return QStringLiteral("is empty");
-    if (name.size() > kMaxNameLength)
-        return QStringLiteral("is longer than %1 characters").arg(kMaxNameLength);
-    for (QChar c : name) {
-        if (c.isSurrogate())
-            return QStringLiteral("has a character outside the Basic Multilingual Plane");
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return QStringLiteral("has a control character");
-    }
-    return std::nullopt;
-}
-
-Status layoutTable(const TableSpec &spec, TableLayout &layout)
-{
-    layout.name = spec.name;
-    const QString table = QStringLiteral("Table %1").arg(quoted(spec.name));
-    if (spec.columns.empty())
-        return invalid(table + QStringLiteral(" has no columns"));
-    if (spec.columns.size() > static_cast<size_t>(kMaxColumns))
-        return invalid(table + QStringLiteral(" has more than %1 columns").arg(kMaxColumns));
-
-    QSet<QString> seen;
-    for (const ColumnSpec &c : spec.columns) {
-        const QString where = QStringLiteral("%1, column %2").arg(table, quoted(c.name));
-        if (auto problem = nameProblem(c.name))
-            return invalid(QStringLiteral("%1: the column name %2").arg(where, *problem));
-        // Two names that differ only in case are one name to libmdb, which looks them up ignoring case.
-        const QString key = c.name.toCaseFolded();
-        if (seen.contains(key))
-            return invalid(QStringLiteral("%1: the column name is used twice").arg(where));
-        seen.insert(key);
-
-        ColumnLayout col;
-        col.name = c.name;
-        switch (c.type) {
-        case WriteType::Integer:
-            col.type = kTypeInteger;
-            col.length = 2;
-            break;
-        case WriteType::LongInteger:
-            col.type = kTypeLongInteger;
-            col.length = 4;
-            break;
-        case WriteType::Text:
-            if (c.maxLength < 1 || c.maxLength > 255)
-                return invalid(
-                    QStringLiteral("%1: a text column holds 1 to 255 characters, not %2").arg(where).arg(c.maxLength));
-            col.type = kTypeText;
-            col.maxChars = c.maxLength;
-            col.length = 2 * c.maxLength;
-            break;
-        }
-        layout.columns.push_back(col);
-    }
-
-    for (ColumnLayout &col : layout.columns) {
-        if (col.type == kTypeText || col.type == kTypeOle) {
-            col.varIndex = layout.varCount++;
-        } else {
-            col.fixedOffset = layout.fixedSize;
-            layout.fixedSize += col.length;
-        }
-    }
-    return std::nullopt;
-}
-
-// Encodes one row at the end of `out`:
-//   u16 column count | fixed area | variable data | [eod, offsets n-1..0, n] | null mask
-// with the trailer's offsets only when the table has variable-length columns.
-class RowEncoder
-{
-public:
-    explicit RowEncoder(const TableLayout &layout) : m_layout(layout)
-    {
-        m_varOffsets.resize(static_cast<size_t>(layout.varCount));
-    }
-
-    Status append(const std::vector<QVariant> &values, qsizetype rowNumber, QByteArray &out)
-    {
-        const auto &cols = m_layout.columns;
-        const int ncols = static_cast<int>(cols.size());
-        if (values.size() != cols.size())
-            return invalid(QStringLiteral("Table %1, row %2: %3 values for %4 columns")
-                               .arg(quoted(m_layout.name))
-                               .arg(rowNumber)
-                               .arg(values.size())
-                               .arg(ncols));
-
-        const qsizetype start = out.size();
-        const int maskBytes = (ncols + 7) / 8;
-        char mask[(kMaxColumns + 7) / 8] = {};
-        append16(out, static_cast<std::uint16_t>(ncols));
-        out.append(m_layout.fixedSize, '\0');
-
-        for (int i = 0; i < ncols; ++i) {
-            const ColumnLayout &col = cols[static_cast<size_t>(i)];
-            const QVariant &v = values[static_cast<size_t>(i)];
-            if (col.varIndex >= 0)
-                m_varOffsets[static_cast<size_t>(col.varIndex)] = static_cast<int>(out.size() - start);
-            // A QVariant holding a QString is text even when the string is null; only
-            // a null variant is NULL.
-            if (!v.isValid() || (v.isNull() && v.typeId() != QMetaType::QString))
-                continue;
-            mask[i / 8] = static_cast<char>(mask[i / 8] | (1 << (i % 8)));
-            if (auto error = encodeValue(col, v, rowNumber, out, start))
-                return error;
-        }
-
-        if (m_layout.varCount > 0) {
-            append16(out, static_cast<std::uint16_t>(out.size() - start));
-            for (int k = m_layout.varCount - 1; k >= 0; --k)
-                append16(out, static_cast<std::uint16_t>(m_varOffsets[static_cast<size_t>(k)]));
-            append16(out, static_cast<std::uint16_t>(m_layout.varCount));
-        }
-        out.append(mask, maskBytes);
-
-        if (out.size() - start > kMaxRowSize)
-            return invalid(QStringLiteral("Table %1, row %2: the row takes %3 bytes, more than the %4 a page row holds")
-                               .arg(quoted(m_layout.name))
-                               .arg(rowNumber)
-                               .arg(out.size() - start)
-                               .arg(kMaxRowSize));
-        return std::nullopt;
-    }
-
-private:
-    Status encodeValue(const ColumnLayout &col, const QVariant &v, qsizetype rowNumber, QByteArray &out,
-                       qsizetype start) const
-    {
-        // Built only for a message: formatting it for every value would cost more than the encoding.
-        const auto where = [&] {
-            return QStringLiteral("Table %1, column %2, row %3")
-                .arg(quoted(m_layout.name), quoted(col.name))
-                .arg(rowNumber);
-        };
-        switch (col.type) {
-        case kTypeInteger:
-        case kTypeLongInteger: {
-            std::int64_t n = 0;
-            if (!integerValue(v, n))
-                return invalid(QStringLiteral("%1: %2 is not an integer").arg(where(), typeName(v)));
-            const std::int64_t lo = col.type == kTypeInteger ? std::numeric_limits<std::int16_t>::min()
-                                                                  : std::numeric_limits<std::int32_t>::min();
-            const std::int64_t hi = col.type == kTypeInteger ? std::numeric_limits<std::int16_t>::max()
-                                                                  : std::numeric_limits<std::int32_t>::max();
-            if (n < lo || n > hi)
-                return invalid(QStringLiteral("%1: %2 is outside %3..%4").arg(where()).arg(n).arg(lo).arg(hi));
-            char *p = out.data() + start + 2 + col.fixedOffset;
-            if (col.type == kTypeInteger)
-                put16(p, static_cast<std::uint16_t>(static_cast<std::int16_t>(n)));
-            else
-                put32(p, static_cast<std::uint32_t>(static_cast<std::int32_t>(n)));
-            return std::nullopt;
-        }
-        case kTypeText: {
-            if (v.typeId() != QMetaType::QString)
-                return invalid(QStringLiteral("%1: %2 is not text").arg(where(), typeName(v)));
-            const QString s = v.toString();
-            if (s.size() > col.maxChars)
-                return invalid(QStringLiteral("%1: the text has %2 characters, more than the column's %3")
-                                   .arg(where())
-                                   .arg(s.size())
-                                   .arg(col.maxChars));
-            for (QChar c : s) {
-                if (c.isSurrogate())
-                    return invalid(where() + QStringLiteral(": the text has a character outside the Basic "
-                                                            "Multilingual Plane"));
-                if (c.isNull())
-                    return invalid(where() + QStringLiteral(": the text has a NUL character"));
-            }
-            // Readers take a value starting with FF FE as compressed text and drop the
-            // mark, so a leading U+FEFF would not come back.
-            if (!s.isEmpty() && s.front() == QChar(0xFEFF))
-                return invalid(where() + QStringLiteral(": the text starts with a byte order mark"));
-            // Always plain UCS-2LE: the compressed form cannot hold characters such as U+4E00.
-            if constexpr (std::endian::native == std::endian::little) {
-                out.append(reinterpret_cast<const char *>(s.utf16()), 2 * s.size());
-            } else {
-                for (QChar c : s)
-                    append16(out, c.unicode());
-            }
-            return std::nullopt;
-        }
-        case kTypeOle:
-            return invalid(where() + QStringLiteral(": binary values are not written"));
-        default: // no other type is written
-            break;
-        }
-        return std::nullopt;
-    }
-
-    static bool integerValue(const QVariant &v, std::int64_t &n)
-    {
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::Short:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::SChar:
-            n = v.toLongLong();
-            return true;
-        case QMetaType::UInt:
-        case QMetaType::UShort:
-        case QMetaType::ULong:
-        case QMetaType::ULongLong:
-        case QMetaType::UChar: {
-            const qulonglong u = v.toULongLong();
-            n = u > static_cast<qulonglong>(std::numeric_limits<std::int64_t>::max())
-                    ? std::numeric_limits<std::int64_t>::max()
-                    : static_cast<std::int64_t>(u);
-            return true;
-        }
-        default:
-            return false;
-        }
-    }
-
-    static QString typeName(const QVariant &v)
-    {
-        return QStringLiteral("a value of type %1").arg(QString::fromLatin1(v.metaType().name()));
-    }
-
-    const TableLayout &m_layout;
-    std::vector<int> m_varOffsets;
-};
-
-Status encodeRows(const TableLayout &layout, const std::vector<std::vector<QVariant>> &rows, EncodedRows &encoded)
-{
-    RowEncoder encoder(layout);
-    encoded.ends.reserve(rows.size());
-    for (size_t r = 0; r < rows.size(); ++r) {
-        if (auto error = encoder.append(rows[r], static_cast<qsizetype>(r) + 1, encoded.bytes))
-            return error;
-        if (encoded.bytes.size() > qsizetype(kMaxPages) * kPageSize)
-            return Error{ErrorKind::WriteFailed,
-                         QStringLiteral("Table %1 is too large for a database of 2 GB").arg(quoted(layout.name))};
-        encoded.ends.push_back(static_cast<int>(encoded.bytes.size()));
-    }
-    return std::nullopt;
 }
 
 // Rows go into pages in the order given, as many per page as fit.
@@ -493,6 +207,124 @@ double oleDateNow()
     return static_cast<double>(epoch.daysTo(now.date())) + now.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
+// Every table laid out and its rows encoded, the catalog (table 0) laid out:
+// all checks on names and values happen here, before any page is placed.
+Status layoutTables(const std::vector<TableSpec> &tables, std::vector<TableLayout> &layouts,
+                    std::vector<EncodedRows> &encoded)
+{
+    layouts[0] = catalogLayout();
+    QSet<QString> names{layouts[0].name.toCaseFolded()};
+    for (size_t t = 0; t < tables.size(); ++t) {
+        const TableSpec &spec = tables[t];
+        if (auto problem = nameProblem(spec.name))
+            return invalid(QStringLiteral("Table %1: the table name %2").arg(quoted(spec.name), *problem));
+        if (names.contains(spec.name.toCaseFolded()))
+            return invalid(QStringLiteral("Table %1: the table name is used twice").arg(quoted(spec.name)));
+        names.insert(spec.name.toCaseFolded());
+        if (auto error = layoutTable(spec, layouts[t + 1]))
+            return *error;
+        if (auto error = encodeRows(layouts[t + 1], spec.rows, encoded[t + 1], kMaxBytes))
+            return *error;
+    }
+    return std::nullopt;
+}
+
+// Numbers the pages of every table from `next` on (its definition, its data
+// pages, the bitmap pages of a big table's map) and the rows of its two maps;
+// the number of pages of the file.
+Result<int> placeTables(const std::vector<EncodedRows> &encoded, long long next, int mapsPerPage,
+                        std::vector<Placement> &places)
+{
+    for (size_t t = 0; t < encoded.size(); ++t) {
+        Placement &pl = places[t];
+        pl.tdefPage = t == 0 ? kCatalogTdefPage : static_cast<int>(next++);
+        pl.pageRows = packRows(encoded[t]);
+        pl.firstDataPage = static_cast<int>(next);
+        next += static_cast<long long>(pl.pageRows.size());
+        const int count = static_cast<int>(pl.pageRows.size());
+        if (count > kInlineMapPages) {
+            const int firstWindow = pl.firstDataPage / kPagesPerBitmapPage;
+            const int lastWindow = (pl.firstDataPage + count - 1) / kPagesPerBitmapPage;
+            for (int w = firstWindow; w <= lastWindow; ++w)
+                pl.bitmapPages.push_back(static_cast<int>(next++));
+        }
+        const int mapIndex = static_cast<int>(2 * t);
+        pl.ownedMapRow = rowPointer(3 + mapIndex / mapsPerPage, mapIndex % mapsPerPage);
+        pl.freeMapRow = rowPointer(3 + (mapIndex + 1) / mapsPerPage, (mapIndex + 1) % mapsPerPage);
+        if (next > kMaxPages)
+            return Error{ErrorKind::WriteFailed, QStringLiteral("The database would be larger than 2 GB")};
+    }
+    return static_cast<int>(next);
+}
+
+// The data pages of a table placed as `pl` says, written into `file`.
+std::vector<int> writeDataPages(const Placement &pl, const EncodedRows &rows, QByteArray &file)
+{
+    std::vector<int> dataPages;
+    std::vector<QByteArrayView> views;
+    for (size_t i = 0; i < pl.pageRows.size(); ++i) {
+        const auto [first, end] = pl.pageRows[i];
+        views.clear();
+        for (int r = first; r < end; ++r) {
+            const int from = r == 0 ? 0 : rows.ends[static_cast<size_t>(r) - 1];
+            views.emplace_back(rows.bytes.constData() + from, rows.ends[static_cast<size_t>(r)] - from);
+        }
+        const int page = pl.firstDataPage + static_cast<int>(i);
+        writeDataPage(file.data() + static_cast<qsizetype>(page) * kPageSize, static_cast<std::uint32_t>(pl.tdefPage),
+                      views);
+        dataPages.push_back(page);
+    }
+    return dataPages;
+}
+
+// The map row of the pages a table owns: inline, or for a big table a
+// reference map whose bitmap pages are written into `file`.
+QByteArray ownedPagesMap(const Placement &pl, const std::vector<int> &dataPages, QByteArray &file)
+{
+    if (pl.bitmapPages.empty())
+        return inlineMap(dataPages.empty() ? 0 : pl.firstDataPage, dataPages);
+    // Entry j names the bitmap page for pages j * 32736 ...
+    QByteArray map(kMapRowSize, '\0');
+    map[0] = char(kMapReference);
+    const int firstWindow = pl.firstDataPage / kPagesPerBitmapPage;
+    for (size_t w = 0; w < pl.bitmapPages.size(); ++w) {
+        const int window = firstWindow + static_cast<int>(w);
+        char *bitmap = file.data() + static_cast<qsizetype>(pl.bitmapPages[w]) * kPageSize;
+        bitmap[0] = char(kPageUsageBitmap);
+        bitmap[1] = 0x01;
+        put32(map.data() + 1 + 4 * window, static_cast<std::uint32_t>(pl.bitmapPages[w]));
+        for (int page : dataPages) {
+            const int bit = page - window * kPagesPerBitmapPage;
+            if (bit >= 0 && bit < kPagesPerBitmapPage)
+                bitmap[4 + bit / 8] = static_cast<char>(bitmap[4 + bit / 8] | (1 << (bit % 8)));
+        }
+    }
+    return map;
+}
+
+// Each table's definition and data pages written into `file`, and its two
+// map rows (owned pages, free space) appended to `maps`.
+Status writeTables(const std::vector<TableLayout> &layouts, const std::vector<EncodedRows> &encoded,
+                   const std::vector<Placement> &places, QByteArray &file, std::vector<QByteArray> &maps)
+{
+    for (size_t t = 0; t < layouts.size(); ++t) {
+        const Placement &pl = places[t];
+        const EncodedRows &rows = encoded[t];
+        bool fits = false;
+        const QByteArray tdef =
+            tdefPage(layouts[t], static_cast<std::uint32_t>(rows.ends.size()), pl.ownedMapRow, pl.freeMapRow, fits);
+        if (!fits)
+            return invalid(QStringLiteral("Table %1: its columns and their names do not fit in one table "
+                                          "definition page")
+                               .arg(quoted(layouts[t].name)));
+        std::memcpy(file.data() + static_cast<qsizetype>(pl.tdefPage) * kPageSize, tdef.constData(), kPageSize);
+        const std::vector<int> dataPages = writeDataPages(pl, rows, file);
+        maps.push_back(ownedPagesMap(pl, dataPages, file));
+        maps.push_back(inlineMap(0, {}));
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 void Jet4Writer::setPassword(const QString &password)
@@ -520,20 +352,8 @@ Result<QByteArray> Jet4Writer::build() const
     const size_t ntables = m_tables.size() + 1; // the catalog is table 0
     std::vector<TableLayout> layouts(ntables);
     std::vector<EncodedRows> encoded(ntables);
-    layouts[0] = catalogLayout();
-    QSet<QString> names{layouts[0].name.toCaseFolded()};
-    for (size_t t = 0; t < m_tables.size(); ++t) {
-        const TableSpec &spec = m_tables[t];
-        if (auto problem = nameProblem(spec.name))
-            return invalid(QStringLiteral("Table %1: the table name %2").arg(quoted(spec.name), *problem));
-        if (names.contains(spec.name.toCaseFolded()))
-            return invalid(QStringLiteral("Table %1: the table name is used twice").arg(quoted(spec.name)));
-        names.insert(spec.name.toCaseFolded());
-        if (auto error = layoutTable(spec, layouts[t + 1]))
-            return *error;
-        if (auto error = encodeRows(layouts[t + 1], spec.rows, encoded[t + 1]))
-            return *error;
-    }
+    if (auto error = layoutTables(m_tables, layouts, encoded))
+        return *error;
 
     // The catalog's rows have the same size whatever the ids, so they can be packed
     // before the pages are numbered.
@@ -541,7 +361,7 @@ Result<QByteArray> Jet4Writer::build() const
     catalogRows.push_back(catalogRow(kCatalogTdefPage, layouts[0].name, kSystemObjectFlag));
     for (const TableSpec &spec : m_tables)
         catalogRows.push_back(catalogRow(0, spec.name, 0));
-    if (auto error = encodeRows(layouts[0], catalogRows, encoded[0]))
+    if (auto error = encodeRows(layouts[0], catalogRows, encoded[0], kMaxBytes))
         return *error;
 
     // Page order: header, global map, catalog TDEF, usage-map rows, catalog rows,
@@ -551,36 +371,18 @@ Result<QByteArray> Jet4Writer::build() const
     const int mapRows = static_cast<int>(2 * ntables);
     const int mapPageCount = (mapRows + mapsPerPage - 1) / mapsPerPage;
     std::vector<Placement> places(ntables);
-    long long next = 3 + mapPageCount;
-    for (size_t t = 0; t < ntables; ++t) {
-        Placement &pl = places[t];
-        pl.tdefPage = t == 0 ? kCatalogTdefPage : static_cast<int>(next++);
-        pl.pageRows = packRows(encoded[t]);
-        pl.firstDataPage = static_cast<int>(next);
-        next += static_cast<long long>(pl.pageRows.size());
-        const int count = static_cast<int>(pl.pageRows.size());
-        if (count > kInlineMapPages) {
-            const int firstWindow = pl.firstDataPage / kPagesPerBitmapPage;
-            const int lastWindow = (pl.firstDataPage + count - 1) / kPagesPerBitmapPage;
-            for (int w = firstWindow; w <= lastWindow; ++w)
-                pl.bitmapPages.push_back(static_cast<int>(next++));
-        }
-        const int mapIndex = static_cast<int>(2 * t);
-        pl.ownedMapRow = rowPointer(3 + mapIndex / mapsPerPage, mapIndex % mapsPerPage);
-        pl.freeMapRow = rowPointer(3 + (mapIndex + 1) / mapsPerPage, (mapIndex + 1) % mapsPerPage);
-        if (next > kMaxPages)
-            return Error{ErrorKind::WriteFailed, QStringLiteral("The database would be larger than 2 GB")};
-    }
-    const int totalPages = static_cast<int>(next);
+    const Result<int> totalPages = placeTables(encoded, 3 + mapPageCount, mapsPerPage, places);
+    if (!totalPages)
+        return totalPages.error();
 
     catalogRows.resize(1);
     for (size_t t = 1; t < ntables; ++t)
         catalogRows.push_back(catalogRow(static_cast<std::uint32_t>(places[t].tdefPage), m_tables[t - 1].name, 0));
     encoded[0] = EncodedRows{};
-    if (auto error = encodeRows(layouts[0], catalogRows, encoded[0]))
+    if (auto error = encodeRows(layouts[0], catalogRows, encoded[0], kMaxBytes))
         return *error;
 
-    QByteArray file(static_cast<qsizetype>(totalPages) * kPageSize, '\0');
+    QByteArray file(static_cast<qsizetype>(totalPages.value()) * kPageSize, '\0');
     auto pageAt = [&file](int n) { return file.data() + static_cast<qsizetype>(n) * kPageSize; };
     std::memcpy(pageAt(0), page0.value().constData(), kPageSize);
 
@@ -593,57 +395,8 @@ Result<QByteArray> Jet4Writer::build() const
     }
 
     std::vector<QByteArray> maps;
-    maps.reserve(static_cast<size_t>(mapRows));
-    for (size_t t = 0; t < ntables; ++t) {
-        const Placement &pl = places[t];
-        const EncodedRows &rows = encoded[t];
-
-        bool fits = false;
-        const QByteArray tdef =
-            tdefPage(layouts[t], static_cast<std::uint32_t>(rows.ends.size()), pl.ownedMapRow, pl.freeMapRow, fits);
-        if (!fits)
-            return invalid(QStringLiteral("Table %1: its columns and their names do not fit in one table "
-                                          "definition page")
-                               .arg(quoted(layouts[t].name)));
-        std::memcpy(pageAt(pl.tdefPage), tdef.constData(), kPageSize);
-
-        std::vector<int> dataPages;
-        std::vector<QByteArrayView> views;
-        for (size_t i = 0; i < pl.pageRows.size(); ++i) {
-            const auto [first, end] = pl.pageRows[i];
-            views.clear();
-            for (int r = first; r < end; ++r) {
-                const int from = r == 0 ? 0 : rows.ends[static_cast<size_t>(r) - 1];
-                views.emplace_back(rows.bytes.constData() + from, rows.ends[static_cast<size_t>(r)] - from);
-            }
-            const int page = pl.firstDataPage + static_cast<int>(i);
-            writeDataPage(pageAt(page), static_cast<std::uint32_t>(pl.tdefPage), views);
-            dataPages.push_back(page);
-        }
-
-        if (pl.bitmapPages.empty()) {
-            maps.push_back(inlineMap(dataPages.empty() ? 0 : pl.firstDataPage, dataPages));
-        } else {
-            // A reference map: entry j names the bitmap page for pages j * 32736 ...
-            QByteArray map(kMapRowSize, '\0');
-            map[0] = char(kMapReference);
-            const int firstWindow = pl.firstDataPage / kPagesPerBitmapPage;
-            for (size_t w = 0; w < pl.bitmapPages.size(); ++w) {
-                const int window = firstWindow + static_cast<int>(w);
-                char *bitmap = pageAt(pl.bitmapPages[w]);
-                bitmap[0] = char(kPageUsageBitmap);
-                bitmap[1] = 0x01;
-                put32(map.data() + 1 + 4 * window, static_cast<std::uint32_t>(pl.bitmapPages[w]));
-                for (int page : dataPages) {
-                    const int bit = page - window * kPagesPerBitmapPage;
-                    if (bit >= 0 && bit < kPagesPerBitmapPage)
-                        bitmap[4 + bit / 8] = static_cast<char>(bitmap[4 + bit / 8] | (1 << (bit % 8)));
-                }
-            }
-            maps.push_back(map);
-        }
-        maps.push_back(inlineMap(0, {}));
-    }
+    if (auto error = writeTables(layouts, encoded, places, file, maps))
+        return *error;
 
     for (int m = 0; m < mapPageCount; ++m) {
         std::vector<QByteArrayView> views;

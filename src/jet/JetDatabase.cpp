@@ -523,13 +523,72 @@ Status JetDatabase::readValues(const ParsedSource &source, TableData &data, std:
         source, data, [](const TableData &) {}, values, rows, nullptr);
 }
 
-Status JetDatabase::scanInto(const ParsedSource &source, TableData &data,
-                             const std::function<void(const TableData &)> &columnsKnown, std::vector<QVariant> &values,
-                             size_t &rows, const RowSink *sink) const
+namespace {
+
+// Whether a decoded filter column holds the whole number `wanted`.
+bool decodedEquals(const QVariant &value, ColumnKind kind, int scale, qint64 wanted)
 {
-    const QStringList &names = m_contents->names;
-    const qsizetype index = tableIndex(source.table);
-    if (index < 0) {
+    if (!value.isValid())
+        return false; // NULL equals nothing
+    switch (kind) {
+    case ColumnKind::Single:
+    case ColumnKind::Double: {
+        const double d = value.toDouble();
+        return d == std::trunc(d) && std::fabs(d) < 9.0e18 && static_cast<qint64>(d) == wanted;
+    }
+    case ColumnKind::Currency:
+        return value.toString() == decimalText(wanted < 0, QString::number(wanted).remove(u'-'), 4);
+    case ColumnKind::Numeric:
+        return value.toString() == decimalText(wanted < 0, QString::number(wanted).remove(u'-'), scale);
+    default:
+        return value.toLongLong() == wanted;
+    }
+}
+
+// The bytes of a whole-number column compared on the row itself (0: the
+// column is compared as decoded).
+int rawWidth(int type)
+{
+    switch (type) {
+    case kTypeByte:
+        return 1;
+    case kTypeInteger:
+        return 2;
+    case kTypeLongInteger:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// A whole number of `width` bytes as the file stores it (a Byte unsigned).
+qint64 rawValue(const char *bytes, int width)
+{
+    return width == 1 ? qint64(static_cast<uchar>(bytes[0]))
+           : width == 2 ? qint64(little<qint16>(bytes))
+                        : qint64(little<qint32>(bytes));
+}
+
+// Why row `number` cannot be read, in crackRow's words.
+Error rowError(QByteArrayView row, const TableDefinition &table, const JetFormat &format, qint64 number)
+{
+    std::vector<FieldPlace> places;
+    const Status why = crackRow(row, table, format, places);
+    return Error{ErrorKind::NotJetFile,
+                 QStringLiteral("row %1 cannot be read (%2)").arg(number).arg(why ? why->message : QString())};
+}
+
+Error cellError(const QString &column, qint64 row)
+{
+    return Error{ErrorKind::NotJetFile, QStringLiteral("column %1 of row %2 cannot be read").arg(column).arg(row)};
+}
+
+} // namespace
+
+Status JetDatabase::prepare(const ParsedSource &source, TableData &data, size_t &index, int &filterIndex) const
+{
+    const qsizetype found = tableIndex(source.table);
+    if (found < 0) {
         if (!source.plainName)
             return Error{ErrorKind::MalformedSource,
                          QStringLiteral("The recordset source \"%1\" for %2 is neither a table name nor "
@@ -537,68 +596,45 @@ Status JetDatabase::scanInto(const ParsedSource &source, TableData &data,
                              .arg(source.table, m_path)};
         return Error{ErrorKind::NoSuchTable, QStringLiteral("There is no table %1 in %2").arg(source.table, m_path)};
     }
-
-    data.table = names[index];
-    const auto &checked = m_contents->checkedTable(size_t(index));
+    index = size_t(found);
+    data.table = m_contents->names[found];
+    const auto &checked = m_contents->checkedTable(index);
     if (!checked)
         return damaged(m_path, QStringLiteral("table %1: %2").arg(data.table, checked.error().message));
     const TableDefinition &table = checked.value().definition;
-    const std::vector<qint64> &tablePages = checked.value().pages;
-
-    int filterIndex = -1;
+    filterIndex = -1;
     for (size_t i = 0; i < table.columns.size(); ++i) {
         data.columns.push_back(ColumnInfo{m_contents->text(table.columns[i].rawName), kindOf(table.columns[i].type)});
         if (source.filter && filterIndex < 0 &&
             sameNameIgnoringAsciiCase(data.columns.back().name, source.filter->column))
             filterIndex = static_cast<int>(i);
     }
-    if (source.filter) {
-        if (filterIndex < 0)
-            return Error{
-                ErrorKind::NoSuchColumn,
-                QStringLiteral("Table %1 of %2 has no column %3").arg(data.table, m_path, source.filter->column)};
-        if (!filterable(data.columns[static_cast<size_t>(filterIndex)].kind))
-            return Error{ErrorKind::MalformedSource,
-                         QStringLiteral("Column %1 of table %2 in %3 holds no numbers and cannot be compared with %4")
-                             .arg(data.columns[static_cast<size_t>(filterIndex)].name, data.table, m_path)
-                             .arg(source.filter->value)};
-    }
-    auto matches = [&source](const QVariant &value, ColumnKind kind, int scale) {
-        const qint64 wanted = source.filter->value;
-        if (!value.isValid())
-            return false; // NULL equals nothing
-        switch (kind) {
-        case ColumnKind::Single:
-        case ColumnKind::Double: {
-            const double d = value.toDouble();
-            return d == std::trunc(d) && std::fabs(d) < 9.0e18 && static_cast<qint64>(d) == wanted;
-        }
-        case ColumnKind::Currency:
-            return value.toString() == decimalText(wanted < 0, QString::number(wanted).remove(u'-'), 4);
-        case ColumnKind::Numeric:
-            return value.toString() == decimalText(wanted < 0, QString::number(wanted).remove(u'-'), scale);
-        default:
-            return value.toLongLong() == wanted;
-        }
-    };
+    if (!source.filter)
+        return std::nullopt;
+    if (filterIndex < 0)
+        return Error{ErrorKind::NoSuchColumn,
+                     QStringLiteral("Table %1 of %2 has no column %3").arg(data.table, m_path, source.filter->column)};
+    if (!filterable(data.columns[static_cast<size_t>(filterIndex)].kind))
+        return Error{ErrorKind::MalformedSource,
+                     QStringLiteral("Column %1 of table %2 in %3 holds no numbers and cannot be compared with %4")
+                         .arg(data.columns[static_cast<size_t>(filterIndex)].name, data.table, m_path)
+                         .arg(source.filter->value)};
+    return std::nullopt;
+}
 
-    // The bytes of a whole-number filter column (0: compared as decoded).
-    int filterWidth = 0;
-    if (filterIndex >= 0) {
-        switch (table.columns[static_cast<size_t>(filterIndex)].type) {
-        case kTypeByte:
-            filterWidth = 1;
-            break;
-        case kTypeInteger:
-            filterWidth = 2;
-            break;
-        case kTypeLongInteger:
-            filterWidth = 4;
-            break;
-        default:
-            break;
-        }
-    }
+Status JetDatabase::scanInto(const ParsedSource &source, TableData &data,
+                             const std::function<void(const TableData &)> &columnsKnown, std::vector<QVariant> &values,
+                             size_t &rows, const RowSink *sink) const
+{
+    size_t index = 0;
+    int filterIndex = -1;
+    if (auto error = prepare(source, data, index, filterIndex))
+        return error;
+    const Contents::CheckedTable &checked = m_contents->checkedTable(index).value();
+    const TableDefinition &table = checked.definition;
+    const auto f = static_cast<size_t>(filterIndex);
+    const int filterWidth = filterIndex >= 0 ? rawWidth(table.columns[f].type) : 0;
+    const qint64 wanted = source.filter ? source.filter->value : 0;
 
     columnsKnown(data);
     const JetFormat &format = m_contents->pages->format();
@@ -607,16 +643,6 @@ Status JetDatabase::scanInto(const ParsedSource &source, TableData &data,
     std::vector<FieldPlace> places;
     const size_t columnCount = table.columns.size();
     const auto take = [&](QByteArrayView row) -> Status {
-        auto rowDamaged = [&] {
-            const Status why = crackRow(row, table, format, places);
-            return Error{ErrorKind::NotJetFile, QStringLiteral("row %1 cannot be read (%2)")
-                                                    .arg(rowNumber)
-                                                    .arg(why ? why->message : QString())};
-        };
-        auto cellDamaged = [&](size_t i) {
-            return Error{ErrorKind::NotJetFile,
-                         QStringLiteral("column %1 of row %2 cannot be read").arg(data.columns[i].name).arg(rowNumber)};
-        };
         if (sink)
             values.clear();
         std::optional<QVariant> filterValue;
@@ -624,43 +650,36 @@ Status JetDatabase::scanInto(const ParsedSource &source, TableData &data,
             // A filter compared on the decoded value: the row is checked
             // whole, but only the filter column is found and decoded before
             // the row is known to pass.
-            const auto f = static_cast<size_t>(filterIndex);
             FieldPlace place;
             if (!cracker.check(row, f, place))
-                return rowDamaged();
+                return rowError(row, table, format, rowNumber);
             filterValue = m_contents->value(table.columns[f], place, row);
             if (!filterValue)
-                return cellDamaged(f);
-            if (!matches(*filterValue, data.columns[f].kind, table.columns[f].scale))
+                return cellError(data.columns[f].name, rowNumber);
+            if (!decodedEquals(*filterValue, data.columns[f].kind, table.columns[f].scale, wanted))
                 return std::nullopt;
         }
         if (!cracker.crack(row, places))
-            return rowDamaged();
+            return rowError(row, table, format, rowNumber);
         if (filterWidth > 0) {
-            // A whole-number column is compared on the row's bytes.
-            const auto f = static_cast<size_t>(filterIndex);
-            const FieldPlace &place = places[f];
-            if (!place.present)
-                return std::nullopt; // NULL equals nothing
-            if (place.length < filterWidth)
-                return cellDamaged(f);
-            const QByteArrayView bytes = row.sliced(place.start, filterWidth);
-            const qint64 stored = filterWidth == 1   ? qint64(static_cast<uchar>(bytes[0]))
-                                  : filterWidth == 2 ? qint64(little<qint16>(bytes))
-                                                     : qint64(little<qint32>(bytes));
-            if (stored != source.filter->value)
+            // A whole-number column is compared on the row's bytes; NULL equals nothing.
+            if (!places[f].present)
+                return std::nullopt;
+            if (places[f].length < filterWidth)
+                return cellError(data.columns[f].name, rowNumber);
+            if (rawValue(row.data() + places[f].start, filterWidth) != wanted)
                 return std::nullopt;
         }
         if (sink)
             values.reserve(columnCount); // kept from row to row
         for (size_t i = 0; i < columnCount; ++i) {
-            if (filterValue && static_cast<int>(i) == filterIndex) {
+            if (filterValue && i == f) {
                 values.push_back(std::move(*filterValue));
                 continue;
             }
             auto value = m_contents->value(table.columns[i], places[i], row);
             if (!value)
-                return cellDamaged(i);
+                return cellError(data.columns[i].name, rowNumber);
             values.push_back(std::move(*value));
         }
         ++rows;
@@ -669,17 +688,15 @@ Status JetDatabase::scanInto(const ParsedSource &source, TableData &data,
     // With a whole-number filter the scanner passes over the sound rows of
     // other values itself; only the others come here.
     const Status status =
-        filterWidth > 0
-            ? scanRows(*m_contents->pages, table, tablePages,
-                       RawEquals{static_cast<size_t>(filterIndex), filterWidth, source.filter->value},
-                       [&](QByteArrayView row, qint64 number) {
-                           rowNumber = number;
-                           return take(row);
-                       })
-            : scanRows(*m_contents->pages, table, tablePages, [&](QByteArrayView row) {
-                  ++rowNumber;
-                  return take(row);
-              });
+        filterWidth > 0 ? scanRows(*m_contents->pages, table, checked.pages, RawEquals{f, filterWidth, wanted},
+                                   [&](QByteArrayView row, qint64 number) {
+                                       rowNumber = number;
+                                       return take(row);
+                                   })
+                        : scanRows(*m_contents->pages, table, checked.pages, [&](QByteArrayView row) {
+                              ++rowNumber;
+                              return take(row);
+                          });
     if (status) {
         qCDebug(lcJet) << "table" << data.table << "of" << m_path << "is damaged:" << status->message;
         return damaged(m_path, QStringLiteral("table %1: %2").arg(data.table, status->message));

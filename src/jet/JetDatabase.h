@@ -96,6 +96,10 @@ private:
     // The index of a user table by its name (the exact name first, then
     // ignoring ASCII case, as Jet does), -1 for none.
     qsizetype tableIndex(const QString &name) const;
+    // The user table `source` names (its index), its name and columns into
+    // `data`, and the index of the filter's column (-1 without a filter),
+    // checked to be one that holds numbers.
+    Status prepare(const ParsedSource &source, TableData &data, size_t &index, int &filterIndex) const;
     // scan() with a sink, readValues() without: each row's values go to the
     // end of `values` (emptied before each row when there is a sink).
     Status scanInto(const ParsedSource &source, TableData &data,
