@@ -107,6 +107,8 @@ private slots:
     void exitStatus();
     void wordListSummary_data();
     void wordListSummary();
+    void inChinese_data();
+    void inChinese();
     void manyOfOneKind();
     void libraryContent_data();
     void libraryContent();
@@ -665,6 +667,49 @@ void TestCheck::wordListSummary()
     const QStringList out = QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n');
     QVERIFY(out.size() > 1);
     QCOMPARE(out[1], summary);
+}
+
+// The same findings in a Chinese locale, in Chinese.
+void TestCheck::inChinese_data()
+{
+    QTest::addColumn<Files>("files");
+    QTest::addColumn<QStringList>("expected"); // the lines after the summary of the word list
+    // clang-format off
+    QTest::newRow("swapped columns")
+        << Files{{s("words.tsv"), kHeader + "B\tU\t红色\tred\nB\tU\t蓝色\tblue\n"}}
+        << QStringList{s("错误: words.tsv 第 1 行: “english”列中是中文：第 2 行 \"红色\"，第 3 行 \"蓝色\"；是不是两列写反了？ "
+                         "(“chinese”列中没有中文（第 2 行 \"red\"，第 3 行 \"blue\"）：请在表头行中对调 english 和 chinese "
+                         "两个列名)"),
+                       s("错误：1，警告：0，提示：0")};
+    QTest::newRow("header lacks a column")
+        << Files{{s("words.csv"), "册;单元;英文\n第一册;第一课;red\n"}}
+        << QStringList{s("错误: words.csv 第 1 行: 表头没有“中文”列 (请加一列，列名为 chinese、中文、释义、意思 或 中文意思)"),
+                       s("错误：1，警告：0，提示：0")};
+    QTest::newRow("picture named in Chinese")
+        << Files{{s("words.tsv"), kHeader + "B\tU\tred\t红色\n"}, {s("pictures/红色.png"), "png"},
+                 {s("recordings/red.wav"), wav("red")}}
+        << QStringList{s("警告: pictures/红色.png: 是以 \"red\"（words.tsv 第 2 行）的中文命名的 (请改名为 red.png)"),
+                       s("错误：0，警告：1，提示：0")};
+    // clang-format on
+}
+
+void TestCheck::inChinese()
+{
+    QFETCH(Files, files);
+    QFETCH(QStringList, expected);
+    QTemporaryDir folder;
+    writeFiles(folder.path(), files);
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(s("LC_ALL"), s("zh_CN.UTF-8"));
+    environment.insert(s("LANG"), s("zh_CN.UTF-8"));
+    environment.remove(s("LANGUAGE"));
+    tool.setProcessEnvironment(environment);
+    tool.start(toolPath(), QStringList{QStringLiteral("check"), folder.path()});
+    QVERIFY(tool.waitForFinished(60000));
+    QStringList out = QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(out.size() > 2, qPrintable(out.join(u'\n')));
+    QCOMPARE(out.mid(2), expected);
 }
 
 // A list with many findings of one kind shows a few dozen of them, then a count.

@@ -116,6 +116,7 @@ class TestLibraryTool : public QObject
 
 private slots:
     void buildsReadableScrambledLibrary();
+    void mediaFoldersInAnyLetterCase();
     void badSourceLeavesLibraryAlone_data();
     void badSourceLeavesLibraryAlone();
     void formatsFields_data();
@@ -215,6 +216,24 @@ void TestLibraryTool::buildsReadableScrambledLibrary()
     const auto wrong = jet::listTables(jet::buildConnectionString(QStringLiteral("other"), clear));
     QVERIFY(!wrong);
     QCOMPARE(wrong.error().kind, jet::ErrorKind::WrongPassword);
+}
+
+// A source's Pictures/ and RECORDINGS/ are its media folders too.
+void TestLibraryTool::mediaFoldersInAnyLetterCase()
+{
+    QTemporaryDir root;
+    const QString source = root.filePath(QStringLiteral("source"));
+    const QString library = root.filePath(QStringLiteral("library"));
+    CHECKED(writeFiles(source, {{QStringLiteral("words.tsv"), kHeader + "A\tU\tapple\t苹果\n"},
+                                {QStringLiteral("Pictures/apple.jpg"), kJpeg},
+                                {QStringLiteral("RECORDINGS/apple.wav"), kWave}}));
+    LibraryBuilder builder(source);
+    const auto error = builder.build(library);
+    QVERIFY2(!error, error ? qPrintable(error->message) : "");
+    QCOMPARE(builder.summary().pictures, 1);
+    QCOMPARE(builder.summary().recordings, 1);
+    QCOMPARE(unscrambled(readFile(QDir(library).filePath(QStringLiteral("Pics/apple.jpg")))), kJpeg);
+    QCOMPARE(unscrambled(readFile(QDir(library).filePath(QStringLiteral("voice/apple.wav")))), kWave);
 }
 
 void TestLibraryTool::badSourceLeavesLibraryAlone_data()
