@@ -4,6 +4,7 @@
 #include "authoring/CheckMedia.h"
 #include "authoring/CheckSource.h"
 #include "authoring/FieldEscapes.h"
+#include "authoring/OnCores.h"
 
 #include "core/WriteBytes.h"
 #include "library/LibrarySchema.h"
@@ -17,6 +18,7 @@
 #include <QImageReader>
 #include <QSet>
 
+#include <algorithm>
 #include <set>
 
 namespace lexivox::authoring {
@@ -237,57 +239,90 @@ Status exportLibrary(const QString &libraryFolder, const QString &sourceFolder, 
                        .arg(content.settings.lastUnit));
 
     // Media: one file per English text (texts that differ only in letter case
-    // share one), named as the first word that uses it spells it.
+    // share one), named as the first word that uses it spells it. Found, read
+    // and written on all cores; the findings follow in the words' order.
     const scrambler::LibraryFiles files(libraryFolder);
-    QSet<QString> done;
-    for (const ContentBook &book : content.books) {
-        for (const ContentUnit &unit : book.units) {
-            for (const ContentWord &word : unit.words) {
-                if (word.english.isEmpty() || !scrambler::isSafeMediaName(word.english))
-                    continue;
-                const QString folded = word.english.toCaseFolded();
-                if (done.contains(folded))
-                    continue;
-                done.insert(folded);
-                for (const bool picture : {true, false}) {
-                    const QString path =
-                        picture ? files.findWordPicture(word.english) : files.findWordVoice(word.english);
-                    if (path.isEmpty())
+    std::vector<QString> texts;
+    {
+        QSet<QString> done;
+        for (const ContentBook &book : content.books) {
+            for (const ContentUnit &unit : book.units) {
+                for (const ContentWord &word : unit.words) {
+                    if (word.english.isEmpty() || !scrambler::isSafeMediaName(word.english))
                         continue;
-                    bool ok = false;
-                    const QByteArray bytes = readClear(path, nullptr, &ok);
-                    const QString shownPath = QDir(libraryFolder).relativeFilePath(path);
-                    if (!ok) {
-                        report.add(Level::Warning, QStringLiteral("unreadable"), shownPath,
-                                   tr("cannot be read; not exported"));
+                    const QString folded = word.english.toCaseFolded();
+                    if (done.contains(folded))
                         continue;
-                    }
-                    bool usable = true;
-                    QString suffix;
-                    if (picture) {
-                        suffix = pictureSuffix(bytes, &usable);
-                    } else {
-                        suffix = QStringLiteral(".wav");
-                        usable = isWave(bytes);
-                    }
-                    const QString folder = picture ? kPicturesSourceFolder : kRecordingsSourceFolder;
-                    const QString name = word.english + suffix;
-                    if (!usable)
-                        report.add(Level::Warning, QStringLiteral("unusable"), shownPath,
-                                   tr("is no %1 the program can use; exported as it is as %2/%3")
-                                       .arg(picture ? tr("picture") : tr("recording"), folder, name));
-                    else if (picture && suffix != QLatin1String(".jpg"))
-                        report.add(Level::Note, QStringLiteral("converted"), shownPath,
-                                   tr("is a %1 picture, not a JPEG; exported as %2/%3")
-                                       .arg(suffix.mid(1).toUpper(), folder, name));
-                    if (!QDir().mkpath(source.filePath(folder)))
-                        return writeFailed(source.filePath(folder), tr("cannot create the folder"));
-                    if (auto error = writeFile(QDir(source.filePath(folder)).filePath(name), bytes))
-                        return error;
-                    ++(picture ? summary->pictures : summary->recordings);
+                    done.insert(folded);
+                    texts.push_back(word.english);
                 }
             }
         }
+    }
+    struct MediaCopy
+    {
+        QString path; // in the library; empty: the text has no such file
+        bool read = false;
+        bool usable = true;
+        QString suffix;
+        Status written;
+    };
+    // Pictures at even places, recordings at odd ones.
+    std::vector<MediaCopy> copies(texts.size() * 2);
+    onEveryCore(copies.size(), [&](std::size_t i) {
+        const QString &english = texts[i / 2];
+        copies[i].path = i % 2 == 0 ? files.findWordPicture(english) : files.findWordVoice(english);
+    });
+    for (const bool picture : {true, false}) {
+        const QString folder = source.filePath(picture ? kPicturesSourceFolder : kRecordingsSourceFolder);
+        const bool needed = std::any_of(copies.begin(), copies.end(), [&](const MediaCopy &copy) {
+            return !copy.path.isEmpty() && ((&copy - copies.data()) % 2 == 0) == picture;
+        });
+        if (needed && !QDir().mkpath(folder))
+            return writeFailed(folder, tr("cannot create the folder"));
+    }
+    // The folders' paths made here: a QDir is not read from several threads.
+    const QString picturesFolder = source.filePath(kPicturesSourceFolder) + u'/';
+    const QString recordingsFolder = source.filePath(kRecordingsSourceFolder) + u'/';
+    onEveryCore(copies.size(), [&](std::size_t i) {
+        MediaCopy &copy = copies[i];
+        if (copy.path.isEmpty())
+            return;
+        const bool picture = i % 2 == 0;
+        const QByteArray bytes = readClear(copy.path, nullptr, &copy.read);
+        if (!copy.read)
+            return;
+        if (picture) {
+            copy.suffix = pictureSuffix(bytes, &copy.usable);
+        } else {
+            copy.suffix = QStringLiteral(".wav");
+            copy.usable = isWave(bytes);
+        }
+        copy.written = writeFile((picture ? picturesFolder : recordingsFolder) + texts[i / 2] + copy.suffix, bytes);
+    });
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        const MediaCopy &copy = copies[i];
+        if (copy.path.isEmpty())
+            continue;
+        const bool picture = i % 2 == 0;
+        const QString shownPath = QDir(libraryFolder).relativeFilePath(copy.path);
+        if (!copy.read) {
+            report.add(Level::Warning, QStringLiteral("unreadable"), shownPath, tr("cannot be read; not exported"));
+            continue;
+        }
+        const QString folder = picture ? kPicturesSourceFolder : kRecordingsSourceFolder;
+        const QString name = texts[i / 2] + copy.suffix;
+        if (!copy.usable)
+            report.add(Level::Warning, QStringLiteral("unusable"), shownPath,
+                       tr("is no %1 the program can use; exported as it is as %2/%3")
+                           .arg(picture ? tr("picture") : tr("recording"), folder, name));
+        else if (picture && copy.suffix != QLatin1String(".jpg"))
+            report.add(
+                Level::Note, QStringLiteral("converted"), shownPath,
+                tr("is a %1 picture, not a JPEG; exported as %2/%3").arg(copy.suffix.mid(1).toUpper(), folder, name));
+        if (copy.written)
+            return copy.written;
+        ++(picture ? summary->pictures : summary->recordings);
     }
     return std::nullopt;
 }
