@@ -6,9 +6,10 @@
 #include "authoring/Replacement.h"
 
 #include "core/LibraryLayout.h"
+#include "folder/HardLinks.h"
 #include "jet/ConnectionString.h"
-#include "jet/JetHeader.h"
 #include "jet/JetDatabase.h"
+#include "jet/JetHeader.h"
 #include "jet/Recordset.h"
 #include "jet/SourceParser.h"
 #include "library/LibrarySchema.h"
@@ -546,6 +547,40 @@ LibraryReading readLibrary(const QString &libraryFolder, const QString &password
     return reading;
 }
 
+namespace {
+
+// Files of the library that have names outside it (hard links): the program
+// changes none of them, as a flip would change the other file too.
+void checkLinks(const QString &libraryFolder, CheckReport &report)
+{
+    const scrambler::LibraryFiles files(libraryFolder);
+    const folder::LibraryFolder *handle = files.folder();
+    if (!handle)
+        return;
+    const QString database = files.findFile(layout::kDatabaseFileName);
+    QStringList media = files.mediaFiles();
+    media.sort();
+    if (!database.isEmpty())
+        media.prepend(QFileInfo(database).fileName());
+    const QString pictures = layout::kPictureFolder.toCaseFolded();
+    for (const QString &name : std::as_const(media)) {
+        const folder::EntryInfo info = handle->look(name);
+        if (!folder::linkedOutside(*handle, info))
+            continue;
+        const quint64 inside = folder::namesInLibrary(*handle, info);
+        const QString what = !name.contains(u'/') ? tr("the program uses the library read-only")
+                             : name.section(u'/', 0, 0).toCaseFolded() == pictures
+                                 ? tr("the program never makes it clear, so its word shows no picture")
+                                 : tr("the program never makes it clear, so its word plays no recording");
+        report.add(
+            Level::Error, QStringLiteral("hard-link"), name,
+            tr("has %1 names (hard links), only %2 of them in this library: %3").arg(info.links).arg(inside).arg(what),
+            tr("copy the file into the library instead of linking it"));
+    }
+}
+
+} // namespace
+
 void checkLibraryFolder(const QString &libraryFolder, const QString &password, int jet3CodePage, CheckReport &report)
 {
     // What an interrupted build or import left. Half of two libraries is not
@@ -568,9 +603,9 @@ void checkLibraryFolder(const QString &libraryFolder, const QString &password, i
                    tr("run lexivox-library repair"));
         return;
     case ReplacementState::Kind::Unusable:
-        report.add(Level::Error, QStringLiteral("being-replaced"), where,
-                   tr("this library is being replaced, and the replacement cannot be finished: %1")
-                       .arg(replacement.problem));
+        report.add(
+            Level::Error, QStringLiteral("being-replaced"), where,
+            tr("this library is being replaced, and the replacement cannot be finished: %1").arg(replacement.problem));
         return;
     case ReplacementState::Kind::WorkLeft:
         report.add(Level::Note, QStringLiteral("work-left"),
@@ -593,6 +628,7 @@ void checkLibraryFolder(const QString &libraryFolder, const QString &password, i
     checkWords(reading.content, report);
     checkTextFit(reading.content, report);
     checkMedia(reading.content, libraryFolder, FolderKind::Library, report, nullptr, nullptr, true, wordsKnown);
+    checkLinks(libraryFolder, report);
     if (programRunsOn(libraryFolder) && report.countKind(QStringLiteral("left-clear")) > 0) {
         report.removeKind(QStringLiteral("left-clear"));
         report.add(Level::Note, QStringLiteral("running"), QDir::toNativeSeparators(libraryFolder),

@@ -2,6 +2,7 @@
 
 #include "core/LibraryLayout.h"
 #include "folder/FolderIndex.h"
+#include "folder/HardLinks.h"
 #include "folder/LibraryFolder.h"
 
 #include <QDir>
@@ -152,6 +153,10 @@ std::optional<AccessDecision> AccessCheck::Work::checkAtOnce()
             return unwritable(folder, database, true);
         if (!folder.mayWrite(database))
             return unwritable(folder, database, false);
+        // Making it clear would make the other file clear too.
+        if (const EntryInfo info = folder.look(database); linkedOutside(folder, info))
+            return readOnly(QStringLiteral("%1 is not the library's alone: %2")
+                                .arg(shown(folder, database), linkedOutsideText(folder, info)));
     }
     // The files LibraryFiles::mediaFiles() lists (those a run flips), one
     // pass per media folder, each file looked at by its raw name. A small

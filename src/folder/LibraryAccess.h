@@ -57,7 +57,8 @@ struct AccessOptions
 // lies on a file system mounted read-only, or when this user may not write the
 // folder, its database file or any file of its media folders (as the system
 // judges it, and a file without any write permission bit counts as read-only
-// even for root, who may write anything else).
+// even for root, who may write anything else), or when its database file has
+// a name outside the library (a hard link), which making it clear would change.
 //
 // Everything but the files of large media folders is looked at in the
 // constructor. Those files are looked at on threads of the check's own,

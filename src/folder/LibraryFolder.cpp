@@ -72,6 +72,7 @@ EntryInfo infoOf(const struct stat &st)
     info.modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
     info.size = static_cast<qint64>(st.st_size);
     info.anyWriteBit = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    info.links = static_cast<quint64>(st.st_nlink);
     return info;
 }
 
@@ -181,6 +182,12 @@ public:
             return std::nullopt;
         bytes.truncate(static_cast<qsizetype>(n));
         return bytes;
+    }
+
+    EntryInfo info() const override
+    {
+        struct stat st = {};
+        return m_fd >= 0 && ::fstat(m_fd, &st) == 0 ? infoOf(st) : EntryInfo{};
     }
 
     bool close(QString *error) override
@@ -398,6 +405,18 @@ public:
         }
         return bytes;
     }
+    // Without descriptors a file's names are not known: one.
+    EntryInfo info() const override
+    {
+        const QFileInfo file(m_file.fileName());
+        EntryInfo result;
+        result.type = file.isFile() ? EntryType::File : EntryType::None;
+        result.size = file.size();
+        result.inode = qHash(file.absoluteFilePath());
+        result.anyWriteBit = file.isWritable();
+        return result;
+    }
+
     bool close(QString *error) override
     {
         const bool ok = !m_file.isOpen() || m_file.flush();

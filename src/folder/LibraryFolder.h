@@ -33,6 +33,7 @@ struct EntryInfo
     qint64 modifiedMs = 0;
     qint64 size = 0;          // in bytes; for a folder, what its entries take on disk
     bool anyWriteBit = false; // some write permission bit is set
+    quint64 links = 1;        // the file's names (hard links), wherever they are
 };
 
 // The names of a folder as one pass over it gave them, in listing order: the
@@ -91,6 +92,8 @@ public:
     virtual bool writeAt(qint64 offset, const char *data, qint64 length, QString *error) = 0;
     // The whole file; an error names the cause, not the file.
     virtual std::optional<QByteArray> readAll(QString *error) = 0;
+    // The file open here, as it is now (type None when it cannot be looked at).
+    virtual EntryInfo info() const = 0;
     virtual bool close(QString *error) = 0;
 };
 

@@ -51,4 +51,14 @@ QString WordMedia::recordingFileName() const
     return layout::kVoiceFolder + u'/' + m_english + layout::kVoiceExtension.toUpper();
 }
 
+WordMedia WordMedia::without(const QString &name) const
+{
+    WordMedia media = *this;
+    if (!name.isEmpty() && media.m_picture == name)
+        media.m_picture.clear();
+    if (!name.isEmpty() && media.m_recording == name)
+        media.m_recording.clear();
+    return media;
+}
+
 } // namespace lexivox::folder

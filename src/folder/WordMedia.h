@@ -41,6 +41,9 @@ public:
     // where there is none the name the word's text would give it
     // ("voice/pear.WAV"), which plays nothing.
     QString recordingFileName() const;
+    // The same media without the file `name` (the picture or the recording):
+    // a file the word may not use is as if it were not there.
+    WordMedia without(const QString &name) const;
 
     bool operator==(const WordMedia &) const = default;
 

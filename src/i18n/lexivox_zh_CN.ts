@@ -1291,6 +1291,26 @@ and open the library folder %2 it makes.</source>
         <source>%1 at the window&apos;s smallest zoom</source>
         <translation>%1（在窗口最小缩放下）</translation>
     </message>
+    <message>
+        <source>the program uses the library read-only</source>
+        <translation>程序只以只读方式使用这个词库</translation>
+    </message>
+    <message>
+        <source>the program never makes it clear, so its word shows no picture</source>
+        <translation>程序从不把它还原，所以它的单词不显示图片</translation>
+    </message>
+    <message>
+        <source>the program never makes it clear, so its word plays no recording</source>
+        <translation>程序从不把它还原，所以它的单词不播放录音</translation>
+    </message>
+    <message>
+        <source>has %1 names (hard links), only %2 of them in this library: %3</source>
+        <translation>有 %1 个名称（硬链接），其中只有 %2 个在这个词库里：%3</translation>
+    </message>
+    <message>
+        <source>copy the file into the library instead of linking it</source>
+        <translation>请把文件复制到词库里，不要用链接</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::tools</name>

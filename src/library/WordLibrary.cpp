@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
+
+#include <cstdio>
 
 #include <limits>
 #include <utility>
@@ -183,16 +186,38 @@ void noteFailure(const FlipResult &result, QStringList &failures)
         failures.push_back(result.message);
 }
 
+// A database that a flip would not touch cannot be opened in place.
+bool databaseLeftAlone(const FlipResult &result)
+{
+    return !result.ok() || result.status == scrambler::FlipStatus::LinkedOutside;
+}
+
 // Flips a word's picture and recording to `form` where the run flips files at
-// all (in place), noting what failed.
-void flipWordMedia(const scrambler::LibraryFiles &files, bool inPlace, const folder::WordMedia &media, Form form,
-                   QStringList &failures)
+// all (in place), noting what failed. A file linked from outside the library
+// is left as it is and taken from the word's media, so that nothing shows or
+// plays it (said once a run on stderr).
+void flipWordMedia(const scrambler::LibraryFiles &files, bool inPlace, folder::WordMedia &media, Form form,
+                   QStringList &failures, QSet<QString> &linkedSaid)
 {
     if (!inPlace)
         return;
-    for (const QString *name : {&media.picture(), &media.recording()}) {
-        if (!name->isEmpty())
-            noteFailure(files.flipName(*name, form), failures);
+    const QStringList names = {media.picture(), media.recording()};
+    for (const QString &name : names) {
+        if (name.isEmpty())
+            continue;
+        const FlipResult result = files.flipName(name, form);
+        noteFailure(result, failures);
+        if (result.status != scrambler::FlipStatus::LinkedOutside)
+            continue;
+        const bool picture = name == media.picture();
+        media = media.without(name);
+        if (!linkedSaid.contains(name)) {
+            linkedSaid.insert(name);
+            std::fprintf(stderr,
+                         "lexivox: %s; its word has no %s. Copy the file into the library instead of "
+                         "linking it.\n",
+                         result.message.toLocal8Bit().constData(), picture ? "picture" : "recording");
+        }
     }
 }
 
@@ -298,7 +323,7 @@ Status WordLibrary::openLibrary()
         if (unscrambled.status == scrambler::FlipStatus::Flipped ||
             unscrambled.status == scrambler::FlipStatus::AlreadyInForm)
             m_databaseClear = true;
-        if (!unscrambled.ok())
+        if (databaseLeftAlone(unscrambled))
             return Error{ErrorKind::FlipFailed, unscrambled.message};
 
         // The file as it is spelled on disk, so a database found by another
@@ -526,7 +551,7 @@ Status WordLibrary::selectCurrentWord()
 
     const bool inPlace = m_mode == folder::AccessMode::InPlace;
     QStringList failures;
-    flipWordMedia(m_files, inPlace, m_currentMedia, Form::Scrambled, failures);
+    flipWordMedia(m_files, inPlace, m_currentMedia, Form::Scrambled, failures, m_linkedSaid);
 
     // A unit without words has no current word: the texts become empty.
     if (m_wordCount > 0) {
@@ -541,7 +566,7 @@ Status WordLibrary::selectCurrentWord()
         m_currentMedia = {};
     }
 
-    flipWordMedia(m_files, inPlace, m_currentMedia, Form::Clear, failures);
+    flipWordMedia(m_files, inPlace, m_currentMedia, Form::Clear, failures, m_linkedSaid);
     return flipFailures(failures);
 }
 
@@ -549,7 +574,7 @@ Status WordLibrary::scrambleAll()
 {
     const bool inPlace = m_mode == folder::AccessMode::InPlace;
     QStringList failures;
-    flipWordMedia(m_files, inPlace, m_currentMedia, Form::Scrambled, failures);
+    flipWordMedia(m_files, inPlace, m_currentMedia, Form::Scrambled, failures, m_linkedSaid);
     // No word's media are clear any more; a second call must not toggle them.
     m_currentEnglish.clear();
     m_currentChinese.clear();
@@ -585,7 +610,7 @@ Status WordLibrary::settleAccess(folder::AccessMode mode)
     }
     // What openLibrary() in place does first.
     const FlipResult unscrambled = m_files.flipFile(kDatabaseFileName, Form::Clear);
-    if (!unscrambled.ok())
+    if (databaseLeftAlone(unscrambled))
         return Error{ErrorKind::FlipFailed, unscrambled.message};
     if (unscrambled.status == scrambler::FlipStatus::Flipped ||
         unscrambled.status == scrambler::FlipStatus::AlreadyInForm)
@@ -610,7 +635,7 @@ Status WordLibrary::settleAccess(folder::AccessMode mode)
     if (m_currentMedia.named())
         m_currentMedia = folder::WordMedia::find(m_files.folder(), m_currentEnglish);
     QStringList failures;
-    flipWordMedia(m_files, true, m_currentMedia, Form::Clear, failures);
+    flipWordMedia(m_files, true, m_currentMedia, Form::Clear, failures, m_linkedSaid);
     return flipFailures(failures);
 }
 

@@ -8,6 +8,7 @@
 #include "jet/Recordset.h"
 #include "scrambler/LibraryFiles.h"
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -180,6 +181,8 @@ private:
     QString m_currentEnglish;
     QString m_currentChinese;
     folder::WordMedia m_currentMedia;
+    // The media files linked from outside the library said on stderr this run.
+    QSet<QString> m_linkedSaid;
 };
 
 } // namespace lexivox::library

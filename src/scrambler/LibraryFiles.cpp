@@ -2,6 +2,7 @@
 #include "core/LibraryLayout.h"
 
 #include "folder/FolderIndex.h"
+#include "folder/HardLinks.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -109,6 +110,13 @@ FlipResult flipIn(const LibraryFolder &folder, const QString &name, Form target)
     case LibraryFolder::Opened::Yes:
         break;
     }
+
+    // The very file about to be written: a name elsewhere that reaches it
+    // keeps it as it is.
+    if (const folder::EntryInfo opened = file->info(); folder::linkedOutside(folder, opened))
+        return {FlipStatus::LinkedOutside,
+                QStringLiteral("%1 is left as it is: %2")
+                    .arg(QDir::toNativeSeparators(shown()), folder::linkedOutsideText(folder, opened))};
 
     Head head = {};
     const qint64 length = file->readAt(0, reinterpret_cast<char *>(head.data()), kScrambledHeadLength, &error);

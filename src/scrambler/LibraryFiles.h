@@ -37,6 +37,7 @@ enum class FlipStatus
     Flipped,       // the head was reversed
     AlreadyInForm, // a known format already in the asked form: left alone
     NoFile,        // nothing at the path, or no media for this English text: nothing done
+    LinkedOutside, // the file has names outside the library (hard links): left alone, message says so
     Failed,        // the file could not be opened, read or written: message says why
 };
 
@@ -53,6 +54,9 @@ struct FlipResult
 // reversed when they are not in `target` already; files of unknown content are
 // toggled. The head is read in one read and written back in one positioned
 // write; a file shorter than 72 bytes is reversed over its own length.
+// A file with more names (hard links) than the library folder and its media
+// folders give it is never changed (see folder/HardLinks.h); a path outside a
+// library counts its own folder as the library.
 FlipResult flipPath(const QString &path, Form target);
 
 // The form of a file of a known format (Jet/ACE database, JPEG, RIFF) judged by

@@ -2,6 +2,9 @@
 // each folder the exact lines (level, place, message, hint) and nothing else.
 #include "authoring/CheckLibrary.h"
 #include "authoring/CheckSource.h"
+#include "authoring/Repair.h"
+#include "folder/LibraryAccess.h"
+#include "folder/LibraryFolder.h"
 
 #include "support/JetPatch.h"
 #include "support/LibraryFixture.h"
@@ -10,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +21,8 @@
 
 #include <algorithm>
 #include <functional>
+
+#include <unistd.h>
 #include <vector>
 
 using namespace lexivox;
@@ -105,6 +111,7 @@ private slots:
     void library();
     void exitStatus_data();
     void exitStatus();
+    void filesLinkedFromOutside();
     void wordListSummary_data();
     void wordListSummary();
     void inChinese_data();
@@ -602,6 +609,61 @@ void TestCheck::keptFindings()
         QCOMPARE(kept.countKind(kind), all.countKind(kind));
 }
 
+// A picture and a database that are hard links to files outside the library:
+// check names both as errors, with the fix; repair leaves both alone; the
+// program would use the library read-only. Links inside the library are fine.
+void TestCheck::filesLinkedFromOutside()
+{
+    LibraryFixture fixture =
+        LibraryFixture::fromBooks({{s("First"), {{s("Unit 1"), {{s("apple"), s("苹果")}, {s("pear"), s("梨")}}}}, {}}});
+    fixture.addMediaForEveryWord();
+    fixture.scramble = true;
+    QTemporaryDir root;
+    const QString folder = root.filePath(s("library"));
+    const auto written = fixture.write(folder);
+    QVERIFY2(!written, written ? qPrintable(*written) : "");
+    const auto link = [](const QString &from, const QString &to) {
+        return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    const QString clear = root.filePath(s("clear.jpg"));
+    const QByteArray jpeg = testsupport::makeJpeg(QSize(8, 8), s("outside"));
+    QVERIFY(testsupport::writeBytes(clear, jpeg));
+    QVERIFY(QFile::remove(testsupport::picturePath(folder, s("apple"))));
+    QVERIFY(link(clear, testsupport::picturePath(folder, s("apple"))));
+    QVERIFY(link(testsupport::recordingPath(folder, s("pear")), QDir(folder).filePath(s("voice/Pear.wav"))));
+
+    // Repair makes nothing of the linked picture, which lies clear.
+    QStringList changed;
+    const auto repaired = repairLibrary(folder, &changed);
+    QVERIFY2(!repaired, repaired ? qPrintable(repaired->message) : "");
+    QCOMPARE(changed, QStringList{});
+    QCOMPARE(testsupport::readBytes(clear), jpeg);
+
+    QVERIFY(link(testsupport::databasePath(folder), root.filePath(s("copy.mdb"))));
+    const QByteArray database = testsupport::readBytes(testsupport::databasePath(folder));
+    CheckReport report;
+    const LibrarySettings settings = readLibrarySettings(folder, QString());
+    checkLibraryFolder(folder, settings.password.value_or(QString()), 0, report);
+    const QStringList errors = report.lines().filter(QRegularExpression(s("^error: ")));
+    QCOMPARE(errors,
+             (QStringList{s("error: dbEnglishword.mdb: has 2 names (hard links), only 1 of them in this library: the "
+                            "program uses the library read-only (copy the file into the library instead of linking "
+                            "it)"),
+                          s("error: Pics/apple.jpg: has 2 names (hard links), only 1 of them in this library: the "
+                            "program never makes it clear, so its word shows no picture (copy the file into the "
+                            "library instead of linking it)")}));
+    QVERIFY(repairLibrary(folder, &changed));
+    QCOMPARE(testsupport::readBytes(testsupport::databasePath(folder)), database);
+
+    const auto opened = folder::LibraryFolder::open(folder);
+    QVERIFY(opened);
+    folder::AccessCheck access(*opened.value());
+    const folder::AccessDecision decision = access.wait();
+    QCOMPARE(decision.mode, folder::AccessMode::ReadOnly);
+    QVERIFY2(decision.reason.contains(s("dbEnglishword.mdb")) && decision.reason.contains(s("hard links")),
+             qPrintable(decision.reason));
+}
+
 void TestCheck::exitStatus_data()
 {
     QTest::addColumn<Files>("files");
@@ -645,13 +707,15 @@ void TestCheck::wordListSummary_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("summary");
-    QTest::newRow("plain") << QStringList{}
-                           << s("words.csv read as GBK (简体中文 Windows), as Excel and WPS save it in China; separated "
-                                "by semicolons");
-    QTest::newRow("--verbose") << QStringList{s("--verbose")}
-                               << s("words.csv read as GBK/GB18030 (it is not valid UTF-8 (from line 2), the whole file "
-                                    "decodes as GB18030 and 3 of its 3 two-byte characters lie in A1-FE as Chinese text "
-                                    "does), separated by semicolons (it splits the header line into the columns)");
+    QTest::newRow("plain")
+        << QStringList{}
+        << s("words.csv read as GBK (简体中文 Windows), as Excel and WPS save it in China; separated "
+             "by semicolons");
+    QTest::newRow("--verbose")
+        << QStringList{s("--verbose")}
+        << s("words.csv read as GBK/GB18030 (it is not valid UTF-8 (from line 2), the whole file "
+             "decodes as GB18030 and 3 of its 3 two-byte characters lie in A1-FE as Chinese text "
+             "does), separated by semicolons (it splits the header line into the columns)");
 }
 
 void TestCheck::wordListSummary()
@@ -660,7 +724,8 @@ void TestCheck::wordListSummary()
     QFETCH(QString, summary);
     QTemporaryDir folder;
     QStringEncoder gbk("GB18030");
-    writeFiles(folder.path(), {{s("words.csv"), gbk.encode(s("book;unit;english;chinese\nB;U;red;红色\nB;U;cat;猫\n"))}});
+    writeFiles(folder.path(),
+               {{s("words.csv"), gbk.encode(s("book;unit;english;chinese\nB;U;red;红色\nB;U;cat;猫\n"))}});
     QProcess tool;
     tool.start(toolPath(), QStringList{QStringLiteral("check"), folder.path()} + arguments);
     QVERIFY(tool.waitForFinished(60000));

@@ -9,8 +9,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 using namespace lexivox;
 using namespace lexivox::testsupport;
@@ -216,6 +219,7 @@ private slots:
     void emptyEnglishFlipsNothing();
     void unitWithoutWords();
     void failedFlipIsReportedAndStoreMovesOn();
+    void mediaLinkedFromOutsideAreLeftAlone();
     void wholeNumbers_data();
     void wholeNumbers();
     void featureNumbersOfOtherTypes_data();
@@ -415,15 +419,13 @@ void TestWordLibrary::otherUnitOfTheBookKeepsItsUnitsUntilTheFileChanges_data()
 
     const QString units1 = u"3 open select * from UnitTable where BookID = 1"_s;
     const QString words12 = u"4 open select * from Book1Words where UnitID = 2"_s;
-    QTest::newRow("another unit of the book")
-        << qint16(1) << qint16(2) << FixtureEdit{} << QStringList{words12} << QString()
-        << QStringList{u"F1"_s, u"F2"_s} << QStringList{u"three"_s};
-    QTest::newRow("another unit, the file rewritten")
-        << qint16(1) << qint16(2) << FixtureEdit([](LibraryFixture &f) {
-               setValue(*f.table(u"UnitTable"_s), 0, u"UnitCaption"_s, u"F1 again"_s);
-           })
-        << QStringList{u"3 close"_s, u"4 close"_s, units1, words12} << QString()
-        << QStringList{u"F1 again"_s, u"F2"_s} << QStringList{u"three"_s};
+    QTest::newRow("another unit of the book") << qint16(1) << qint16(2) << FixtureEdit{} << QStringList{words12}
+                                              << QString() << QStringList{u"F1"_s, u"F2"_s} << QStringList{u"three"_s};
+    QTest::newRow("another unit, the file rewritten") << qint16(1) << qint16(2) << FixtureEdit([](LibraryFixture &f) {
+        setValue(*f.table(u"UnitTable"_s), 0, u"UnitCaption"_s, u"F1 again"_s);
+    }) << QStringList{u"3 close"_s, u"4 close"_s, units1, words12}
+                                                      << QString() << QStringList{u"F1 again"_s, u"F2"_s}
+                                                      << QStringList{u"three"_s};
     QTest::newRow("another unit, the file rewritten without captions")
         << qint16(1) << qint16(2)
         << FixtureEdit([](LibraryFixture &f) { dropColumn(*f.table(u"UnitTable"_s), u"UnitCaption"_s); })
@@ -707,6 +709,53 @@ void TestWordLibrary::failedFlipIsReportedAndStoreMovesOn()
     QCOMPARE(filesNotScrambled(folder), clearMediaOf({QStringLiteral("one")}));
 }
 
+// A picture that is a hard link to a clear file outside the library is never
+// flipped: its word shows no picture (its recording still plays), the other
+// file stays as it was through the whole run, and stderr says so once.
+void TestWordLibrary::mediaLinkedFromOutsideAreLeftAlone()
+{
+    const QString folder = writeLibrary(twoBooks());
+    QTemporaryDir outside;
+    const QString clear = outside.filePath(QStringLiteral("someone's.jpg"));
+    const QByteArray jpeg = makeJpeg(QSize(8, 8), QStringLiteral("elsewhere"));
+    QVERIFY(writeBytes(clear, jpeg));
+    const QString picture = picturePath(folder, QStringLiteral("one"));
+    QVERIFY(QFile::remove(picture));
+    QVERIFY(::link(QFile::encodeName(clear).constData(), QFile::encodeName(picture).constData()) == 0);
+
+    const QString captured = outside.filePath(QStringLiteral("stderr.txt"));
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int sink = ::open(QFile::encodeName(captured).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QVERIFY(saved >= 0 && sink >= 0);
+    ::dup2(sink, STDERR_FILENO);
+    {
+        WordLibrary library(folder, kFixturePassword);
+        QCOMPARE(message(library.openLibrary()), QString());
+        QCOMPARE(message(library.loadUnit(1, 1)), QString());
+        for (int word : {1, 2, 1}) {
+            library.setCurrentWord(word);
+            QCOMPARE(message(library.selectCurrentWord()), QString());
+            QCOMPARE(readBytes(clear), jpeg);
+        }
+        QCOMPARE(library.currentMedia().picture(), QString());
+        QCOMPARE(library.currentMedia().recording(), QStringLiteral("voice/one.wav"));
+        QCOMPARE(library.pictureBytes(), std::nullopt);
+        QCOMPARE(message(library.scrambleAll()), QString());
+    }
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ::close(sink);
+    QCOMPARE(readBytes(clear), jpeg);
+    QCOMPARE(filesNotScrambled(folder), QStringList{QStringLiteral("Pics/one.jpg")});
+    const QStringList said = QString::fromLocal8Bit(readBytes(captured)).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said[0].contains(QStringLiteral("one.jpg")) && said[0].contains(QStringLiteral("hard link")) &&
+                 said[0].contains(QStringLiteral("no picture")),
+             qPrintable(said[0]));
+}
+
 void TestWordLibrary::wholeNumbers_data()
 {
     QTest::addColumn<jet::ColumnKind>("kind");
@@ -876,8 +925,7 @@ void TestWordLibrary::badLibrary_data()
         QByteArray bytes = readBytes(databasePath(folder));
         if (damageTableDefinition(bytes, QStringLiteral("Book2Words")) || !writeBytes(databasePath(folder), bytes))
             qFatal("cannot damage the fixture");
-    }) << Open << 0 << ErrorKind::NotJetFile
-                                                 << "Cannot read Book2Words: The database file";
+    }) << Open << 0 << ErrorKind::NotJetFile << "Cannot read Book2Words: The database file";
     QTest::newRow("wrong password") << FixtureEdit([](LibraryFixture &f) { f.password = QStringLiteral("otherword"); })
                                     << intact << Open << 0 << ErrorKind::WrongPassword << "password";
     QTest::newRow("no FeatureTable") << FixtureEdit(

@@ -91,6 +91,8 @@ private slots:
     void unsafeNamesHaveNoMedia_data();
     void unsafeNamesHaveNoMedia();
     void linksAreNotFollowed();
+    void hardLinks_data();
+    void hardLinks();
     void nameAddedAfterIndexingIsFound();
     void lookupsWhileTheIndexIsBuilt();
     void handleFollowsTheFolder();
@@ -403,6 +405,80 @@ void TestLibraryFiles::linksAreNotFollowed()
     QCOMPARE(flipPath(library + QStringLiteral("/Pics/pear.jpg"), Form::Scrambled).status, FlipStatus::NoFile);
     QCOMPARE(readFile(target), clear);
     QCOMPARE(readFile(root.filePath(QStringLiteral("elsewhere/pear.wav"))), clear);
+}
+
+void TestLibraryFiles::hardLinks_data()
+{
+    QTest::addColumn<QString>("name");       // in the library, flipped
+    QTest::addColumn<QStringList>("others"); // more names of the same file; "../" ones lie outside the library
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<Form>("target");
+    QTest::addColumn<FlipStatus>("expected");
+
+    const QByteArray jpeg = knownContent(QByteArray("\xFF\xD8\xFF\xE0"));
+    const QByteArray unknown = unknownContent(200);
+    const QByteArray database = knownContent(jetHeader("Standard Jet DB"));
+    const auto names = [](std::initializer_list<const char *> list) {
+        QStringList out;
+        for (const char *name : list)
+            out.append(QString::fromUtf8(name));
+        return out;
+    };
+    QTest::newRow("a clear picture elsewhere")
+        << u"Pics/pear.jpg"_s << names({"../clear.jpg"}) << jpeg << Form::Scrambled << FlipStatus::LinkedOutside;
+    QTest::newRow("unknown content elsewhere")
+        << u"voice/pear.wav"_s << names({"../notes.txt"}) << unknown << Form::Clear << FlipStatus::LinkedOutside;
+    QTest::newRow("a database elsewhere") << u"dbEnglishword.mdb"_s << names({"../other.mdb"}) << reversedHead(database)
+                                          << Form::Clear << FlipStatus::LinkedOutside;
+    QTest::newRow("inside and elsewhere") << u"Pics/pear.jpg"_s << names({"Pics/apple.jpg", "../clear.jpg"}) << jpeg
+                                          << Form::Scrambled << FlipStatus::LinkedOutside;
+    QTest::newRow("elsewhere in the library's folder's subfolder")
+        << u"Pics/pear.jpg"_s << names({"notes/pear.jpg"}) << jpeg << Form::Scrambled << FlipStatus::LinkedOutside;
+    QTest::newRow("two names in the picture folder")
+        << u"Pics/pear.jpg"_s << names({"Pics/PEAR.JPG"}) << jpeg << Form::Scrambled << FlipStatus::Flipped;
+    QTest::newRow("both media folders and their spellings")
+        << u"Pics/pear.jpg"_s << names({"voice/pear.wav", "pics/pear.jpg"}) << unknown << Form::Scrambled
+        << FlipStatus::Flipped;
+    QTest::newRow("beside the database") << u"dbEnglishword.mdb"_s << names({"dbEnglishword.bak"})
+                                         << reversedHead(database) << Form::Clear << FlipStatus::Flipped;
+}
+
+// A flip never changes a file that has a name outside the library: the bytes
+// are the other file's too. Names inside the library are its own.
+void TestLibraryFiles::hardLinks()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, others);
+    QFETCH(QByteArray, content);
+    QFETCH(Form, target);
+    QFETCH(FlipStatus, expected);
+
+    QTemporaryDir root;
+    const QString library = root.filePath(u"library"_s);
+    const QString file = QDir(library).filePath(name);
+    CHECKED(writeFile(file, content));
+    QStringList all{file};
+    for (const QString &other : others) {
+        const QString path = QDir::cleanPath(QDir(library).filePath(other));
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY2(::link(QFile::encodeName(file).constData(), QFile::encodeName(path).constData()) == 0,
+                 qPrintable(path));
+        all.append(path);
+    }
+
+    const LibraryFiles files(library);
+    const FlipResult result = files.flipName(name, target);
+    QCOMPARE(result.status, expected);
+    const QByteArray after = expected == FlipStatus::Flipped ? reversedHead(content) : content;
+    for (const QString &path : std::as_const(all))
+        QCOMPARE(readFile(path), after);
+    if (expected == FlipStatus::LinkedOutside) {
+        QVERIFY(result.ok());
+        QVERIFY2(result.message.contains(u"%1 names (hard links)"_s.arg(all.size())), qPrintable(result.message));
+        // The path form and the name form refuse alike.
+        QCOMPARE(flipPath(file, target).status, FlipStatus::LinkedOutside);
+        QCOMPARE(readFile(file), content);
+    }
 }
 
 void TestLibraryFiles::nameAddedAfterIndexingIsFound()
