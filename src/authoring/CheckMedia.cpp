@@ -477,19 +477,23 @@ void reportType(const Texts &texts, const MediaMatch &match, CheckReport &report
         if (file.byChinese || file.nearMiss) {
             const TextPlace &word = file.byChinese ? *file.byChinese : *file.nearMiss;
             nearMissed.insert(word.english.toCaseFolded());
-            // A source's file keeps its format; a library's must be what the program finds.
-            const QString renamed =
-                kind == FolderKind::Source ? word.english + u'.' + suffixOf(file.name) : word.english + type.extension;
+            // A source's file keeps its format; a library's must be in the one the program finds.
+            const bool ownFormat = u'.' + file.suffix == type.extension.toLower();
+            const QString fix =
+                kind == FolderKind::Source ? tr("rename it %1").arg(word.english + u'.' + suffixOf(file.name))
+                : ownFormat                ? tr("rename it %1").arg(word.english + type.extension)
+                                           : (type.picture ? tr("convert it to a JPEG picture named %1")
+                                                           : tr("convert it to a WAV recording named %1"))
+                                  .arg(quotedText(word.english + type.extension));
             if (file.byChinese)
                 report.add(Level::Warning, QStringLiteral("chinese-name"), shown,
-                           tr("is named by the Chinese of %1 (%2)").arg(quotedText(word.english), word.where),
-                           tr("rename it %1").arg(renamed));
+                           tr("is named by the Chinese of %1 (%2)").arg(quotedText(word.english), word.where), fix);
             else
                 report.add(
                     Level::Warning, QStringLiteral("near-miss"), shown,
                     tr("belongs to no word; its name is close to %1 (%2), which has no %3")
                         .arg(quotedText(word.english), word.where, type.picture ? tr("picture") : tr("recording")),
-                    tr("rename it %1").arg(renamed));
+                    fix);
             continue;
         }
         if (!likely) {

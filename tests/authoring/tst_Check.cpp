@@ -397,6 +397,17 @@ void TestCheck::library_data()
                  "but the program finds only .jpg files (convert it to a JPEG picture named \"apple.jpg\")"),
                s("note: book 2 \"Second\", unit 1 \"Unit 1\", word 1 \"pear\": \"pear\" has no picture (Pics/pear.jpg not "
                  "found)")};
+    QTest::newRow("a near-miss and a Chinese name")
+        << Alter([](LibraryFixture &f) {
+               f.pictures.clear();
+               f.addPicture(s("aple"));
+               f.addPicture(s("梨"));
+           })
+        << QStringList{
+               s("warning: Pics/aple.jpg: belongs to no word; its name is close to \"apple\" (book 1 \"First\", unit 1 "
+                 "\"Unit 1\", word 1 \"apple\"), which has no picture (rename it apple.jpg)"),
+               s("warning: Pics/梨.jpg: is named by the Chinese of \"pear\" (book 2 \"Second\", unit 1 \"Unit 1\", word 1 "
+                 "\"pear\") (rename it pear.jpg)")};
     QTest::newRow("a picture twice, by letter case")
         << Alter([](LibraryFixture &f) { f.addPicture(s("APPLE")); })
         << QStringList{
