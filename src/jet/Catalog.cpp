@@ -45,9 +45,10 @@ Result<std::vector<CatalogEntry>> readCatalog(const PageReader &pages)
 
     std::vector<CatalogEntry> entries;
     std::vector<FieldPlace> places;
+    const RowCracker cracker(table.value(), format);
     const auto status = scanRows(pages, table.value(), [&](QByteArrayView row) -> Status {
-        if (auto error = crackRow(row, table.value(), format, places))
-            return error;
+        if (!cracker.crack(row, places))
+            return structureError(QStringLiteral("a row's parts do not fit in it"));
         const FieldPlace &idPlace = places[static_cast<size_t>(id)];
         const FieldPlace &typePlace = places[static_cast<size_t>(type)];
         const FieldPlace &flagsPlace = places[static_cast<size_t>(flags)];

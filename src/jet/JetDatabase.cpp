@@ -255,10 +255,11 @@ struct JetDatabase::Contents
             }
             if (textColumns.empty())
                 continue;
+            const RowCracker cracker(table.value(), pages->format());
             const Status stopped = scanRows(*pages, table.value(), [&](QByteArrayView row) -> Status {
                 if (budget <= 0)
                     return Error{ErrorKind::InvalidValue, QString()}; // enough seen
-                if (crackRow(row, table.value(), pages->format(), places))
+                if (!cracker.crack(row, places))
                     return std::nullopt;
                 for (const size_t i : textColumns) {
                     if (!places[i].present)
@@ -561,14 +562,6 @@ int rawWidth(int type)
     }
 }
 
-// A whole number of `width` bytes as the file stores it (a Byte unsigned).
-qint64 rawValue(const char *bytes, int width)
-{
-    return width == 1 ? qint64(static_cast<uchar>(bytes[0]))
-           : width == 2 ? qint64(little<qint16>(bytes))
-                        : qint64(little<qint32>(bytes));
-}
-
 // Why row `number` cannot be read, in crackRow's words.
 Error rowError(QByteArrayView row, const TableDefinition &table, const JetFormat &format, qint64 number)
 {
@@ -667,7 +660,7 @@ Status JetDatabase::scanInto(const ParsedSource &source, TableData &data,
                 return std::nullopt;
             if (places[f].length < filterWidth)
                 return cellError(data.columns[f].name, rowNumber);
-            if (rawValue(row.data() + places[f].start, filterWidth) != wanted)
+            if (wholeNumberAt(bytesOf(row) + places[f].start, filterWidth) != wanted)
                 return std::nullopt;
         }
         if (sink)

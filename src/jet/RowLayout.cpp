@@ -30,80 +30,13 @@ bool jet3VarOffsets(QByteArrayView row, int maskBytes, int rowVar, std::vector<i
     return true;
 }
 
-bool jet4VarOffsets(QByteArrayView row, int maskBytes, int rowVar, std::vector<int> &offsets, int &trailerStart)
-{
-    const int length = static_cast<int>(row.size());
-    trailerStart = length - maskBytes - 2 - 2 * (rowVar + 1);
-    if (trailerStart < 2)
-        return false;
-    offsets.clear();
-    for (int i = 0; i <= rowVar; ++i)
-        offsets.push_back(u16(row, length - maskBytes - 4 - 2 * i));
-    return true;
-}
-
 } // namespace
 
 Status crackRow(QByteArrayView row, const TableDefinition &table, const JetFormat &format,
                 std::vector<FieldPlace> &places)
 {
-    const int length = static_cast<int>(row.size());
-    const int countBytes = format.rowCountBytes;
-    auto damaged = [] { return structureError(QStringLiteral("a row's parts do not fit in it")); };
-    if (length < countBytes + 1)
-        return damaged();
-    const int rowColumns = countBytes == 1 ? static_cast<uchar>(row[0]) : u16(row, 0);
-    const int maskBytes = (rowColumns + 7) / 8;
-    if (countBytes + maskBytes > length)
-        return damaged();
-    const uchar *mask = bytesOf(row) + length - maskBytes;
-    int rowVar = 0;
-    int trailerStart = length - maskBytes;
-    static thread_local std::vector<int> offsets;
-    offsets.clear();
-    // A row written before the table had variable-length columns has no
-    // trailer: none of the columns it holds (those numbered below its column
-    // count) is variable.
-    bool rowHasVariable = false;
-    for (const ColumnDefinition &column : table.columns)
-        rowHasVariable = rowHasVariable || (!column.fixed && column.number < rowColumns);
-    if (table.varColumns > 0 && rowHasVariable) {
-        if (countBytes + maskBytes + countBytes > length)
-            return damaged();
-        rowVar = countBytes == 1 ? static_cast<uchar>(row[length - maskBytes - 1]) : u16(row, length - maskBytes - 2);
-        const bool fits = countBytes == 1 ? jet3VarOffsets(row, maskBytes, rowVar, offsets, trailerStart)
-                                          : jet4VarOffsets(row, maskBytes, rowVar, offsets, trailerStart);
-        if (!fits || rowVar > rowColumns)
-            return damaged();
-    }
-    const int rowFixed = rowColumns - rowVar;
-    int fixedFound = 0;
-    places.resize(table.columns.size());
-    for (size_t i = 0; i < table.columns.size(); ++i) {
-        const ColumnDefinition &column = table.columns[i];
-        FieldPlace &place = places[i];
-        place = FieldPlace{};
-        const bool bit = column.number < rowColumns && (mask[column.number / 8] & (1u << (column.number % 8)));
-        if (column.fixed) {
-            if (fixedFound++ >= rowFixed)
-                continue; // stored before the column was added: NULL (a Boolean: false)
-            place.start = countBytes + column.fixedOffset;
-            place.length = column.length;
-            if (place.start + place.length > trailerStart)
-                return damaged();
-            place.present = bit;
-        } else {
-            if (column.varIndex >= rowVar)
-                continue;
-            const int start = offsets[static_cast<size_t>(column.varIndex)];
-            const int end = offsets[static_cast<size_t>(column.varIndex) + 1];
-            if (start < countBytes || end < start || end > trailerStart)
-                return damaged();
-            place.start = start;
-            place.length = end - start;
-            place.present = bit;
-        }
-    }
+    if (!RowCracker(table, format).crack(row, places))
+        return structureError(QStringLiteral("a row's parts do not fit in it"));
     return std::nullopt;
 }
 
@@ -135,33 +68,54 @@ RowCracker::RowCracker(const TableDefinition &table, const JetFormat &format)
 
 bool RowCracker::sound(QByteArrayView row, RowParts &parts) const
 {
-    // crackRow's checks, each once: the fixed columns the row holds against
-    // the furthest end among them, the variable ones through their offsets.
+    // Each check once: the fixed columns the row holds against the furthest
+    // end among them, the variable ones through their offsets. A row written
+    // before the table had variable-length columns has no trailer: none of
+    // the columns it holds (those numbered below its column count) is variable.
     const int length = static_cast<int>(row.size());
-    if (length < 3)
+    const int countBytes = m_jet4 ? 2 : 1;
+    if (length < countBytes + 1)
         return false;
     const uchar *p = bytesOf(row);
-    const int rowColumns = qFromLittleEndian<quint16>(p);
+    const int rowColumns = m_jet4 ? little<quint16>(p) : p[0];
     const int maskBytes = (rowColumns + 7) / 8;
-    if (2 + maskBytes > length)
+    if (countBytes + maskBytes > length)
         return false;
     int rowVar = 0;
     int trailerStart = length - maskBytes;
-    const uchar *firstOffset = p + length - maskBytes - 4; // offset i lies 2 i bytes before it
+    const uchar *firstOffset = p + length - maskBytes - 4; // Jet 4: offset i lies 2 i bytes before it
+    const int *offsets = nullptr;
     if (m_table->varColumns > 0 && m_firstVariableNumber < rowColumns) {
-        if (2 + maskBytes + 2 > length)
+        if (countBytes + maskBytes + countBytes > length)
             return false;
-        rowVar = qFromLittleEndian<quint16>(p + length - maskBytes - 2);
-        trailerStart = length - maskBytes - 2 - 2 * (rowVar + 1);
-        if (trailerStart < 2 || rowVar > rowColumns)
-            return false;
-        if (!variableOffsetsSound(firstOffset, m_variableIndexes, rowVar, trailerStart))
-            return false;
+        if (m_jet4) {
+            rowVar = little<quint16>(p + length - maskBytes - 2);
+            trailerStart = length - maskBytes - 2 - 2 * (rowVar + 1);
+            if (trailerStart < 2 || rowVar > rowColumns)
+                return false;
+            if (!variableOffsetsSound(firstOffset, m_variableIndexes, rowVar, trailerStart))
+                return false;
+        } else {
+            // Jet 3's one-byte offsets need the jump table: worked out into a list.
+            static thread_local std::vector<int> jet3Offsets;
+            rowVar = p[length - maskBytes - 1];
+            if (!jet3VarOffsets(row, maskBytes, rowVar, jet3Offsets, trailerStart) || rowVar > rowColumns)
+                return false;
+            for (const int index : m_variableIndexes) {
+                if (index >= rowVar)
+                    break;
+                const int start = jet3Offsets[size_t(index)];
+                const int end = jet3Offsets[size_t(index) + 1];
+                if (start < 1 || end < start || end > trailerStart)
+                    return false;
+            }
+            offsets = jet3Offsets.data();
+        }
     }
     const int rowFixed = rowColumns - rowVar;
     if (m_fixedEnds[std::min<size_t>(static_cast<size_t>(rowFixed), m_fixedEnds.size() - 1)] > trailerStart)
         return false;
-    parts = RowParts{p, rowColumns, length - maskBytes, rowVar, rowFixed, firstOffset};
+    parts = RowParts{p, rowColumns, length - maskBytes, rowVar, rowFixed, firstOffset, offsets};
     return true;
 }
 
@@ -174,21 +128,12 @@ FieldPlace RowCracker::placeOf(size_t column, const RowParts &parts) const
         return c.fixedRank < parts.rowFixed ? FieldPlace{bit, c.start, c.length} : FieldPlace{};
     if (c.varIndex >= parts.rowVar)
         return FieldPlace{};
-    const int start = qFromLittleEndian<quint16>(parts.firstOffset - 2 * c.varIndex);
-    const int end = qFromLittleEndian<quint16>(parts.firstOffset - 2 * (c.varIndex + 1));
-    return FieldPlace{bit, start, end - start};
+    const int start = parts.offset(c.varIndex);
+    return FieldPlace{bit, start, parts.offset(c.varIndex + 1) - start};
 }
 
 bool RowCracker::check(QByteArrayView row, size_t column, FieldPlace &place) const
 {
-    if (!m_jet4) {
-        // Jet 3's one-byte offsets need the jump table: the whole crack.
-        static thread_local std::vector<FieldPlace> places;
-        if (crackRow(row, *m_table, *m_format, places))
-            return false;
-        place = places[column];
-        return true;
-    }
     RowParts parts;
     if (!sound(row, parts))
         return false;
@@ -198,8 +143,6 @@ bool RowCracker::check(QByteArrayView row, size_t column, FieldPlace &place) con
 
 bool RowCracker::crack(QByteArrayView row, std::vector<FieldPlace> &places) const
 {
-    if (!m_jet4)
-        return !crackRow(row, *m_table, *m_format, places);
     RowParts parts;
     if (!sound(row, parts))
         return false;
@@ -207,6 +150,48 @@ bool RowCracker::crack(QByteArrayView row, std::vector<FieldPlace> &places) cons
     for (size_t i = 0; i < m_columns.size(); ++i)
         places[i] = placeOf(i, parts);
     return true;
+}
+
+RowShape RowCracker::shape(int rowColumns, int rowVar, size_t column, int width, qint64 value) const
+{
+    const Column &c = m_columns[column];
+    RowShape s;
+    s.rowColumns = rowColumns;
+    s.maskBytes = (rowColumns + 7) / 8;
+    s.trailer = m_table->varColumns > 0 && m_firstVariableNumber < rowColumns;
+    s.rowVar = rowVar;
+    s.width = width;
+    s.value = value;
+    s.fixed = c.fixed;
+    s.start = c.start;
+    s.tooShort = c.fixed && c.length < width;
+    s.varIndex = c.varIndex;
+    s.bitByte = c.number / 8;
+    s.bitMask = 1u << (c.number % 8);
+    const int rowFixed = rowColumns - rowVar;
+    const int fixedEnd = m_fixedEnds[std::min<size_t>(static_cast<size_t>(rowFixed), m_fixedEnds.size() - 1)];
+    s.held = c.number < rowColumns && (c.fixed ? c.fixedRank < rowFixed : c.varIndex < rowVar);
+    // The variable columns whose offsets sound() checks; the quick pass
+    // takes them when they are 0 .. k - 1 (no column deleted among them).
+    int checked = 0;
+    bool contiguous = true;
+    for (const int index : m_variableIndexes) {
+        if (index >= rowVar)
+            break;
+        contiguous = contiguous && index == checked;
+        ++checked;
+    }
+    s.checkedOffsets = checked;
+    // The least length at which every check of sound() on lengths holds for this shape.
+    const qint64 trailerBytes = s.trailer ? 4 + 2 * qint64(rowVar) : 0;
+    qint64 fast = std::max<qint64>(3, 2 + s.maskBytes);
+    if (s.trailer)
+        fast = std::max<qint64>(fast, s.maskBytes + trailerBytes + 2);
+    fast = std::max<qint64>(fast, qint64(fixedEnd) + s.maskBytes + trailerBytes);
+    const bool usable = m_jet4 && contiguous && (!s.trailer || rowVar <= rowColumns);
+    s.fastLength = usable && fast <= std::numeric_limits<int>::max() ? static_cast<int>(fast)
+                                                                     : std::numeric_limits<int>::max();
+    return s;
 }
 
 } // namespace lexivox::jet
