@@ -989,23 +989,30 @@ struct CaptionBox
 {
     QRect rect;
     int flags = 0;
+    std::optional<QPointF> baseline; // a single line the label places itself
 };
 
 CaptionBox captionBox(QWidget *widget)
 {
+    if (auto *label = qobject_cast<study_window::ClickableLabel *>(widget)) {
+        const auto line = study_window::placeSingleLine(label->text(), label->font(), label->contentsRect(),
+                                                        label->alignment(), label->devicePixelRatioF());
+        if (line)
+            return {label->contentsRect(), 0, line->origin};
+    }
     if (auto *label = qobject_cast<QLabel *>(widget))
-        return {label->contentsRect(), int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0)};
+        return {label->contentsRect(), int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0), {}};
     QStyleOptionButton option;
     option.initFrom(widget);
     option.text = qobject_cast<QAbstractButton *>(widget)->text();
     if (qobject_cast<QRadioButton *>(widget)) {
         const QRect rect = widget->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, widget);
-        return {rect, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic)};
+        return {rect, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic), {}};
     }
     if (qobject_cast<QPushButton *>(widget)->autoDefault())
         option.features |= QStyleOptionButton::AutoDefaultButton;
     const QRect rect = widget->style()->subElementRect(QStyle::SE_PushButtonContents, &option, widget);
-    return {rect, int(Qt::AlignCenter | Qt::TextShowMnemonic)};
+    return {rect, int(Qt::AlignCenter | Qt::TextShowMnemonic), {}};
 }
 
 // The ink of `text` drawn as the control draws it, in the control's
@@ -1019,7 +1026,10 @@ QRect inkOf(const QString &text, const QFont &font, const CaptionBox &box, const
         QPainter painter(&canvas);
         painter.setFont(font);
         painter.setPen(Qt::black);
-        painter.drawText(box.rect.translated(origin), box.flags, text);
+        if (box.baseline)
+            painter.drawText(*box.baseline + origin, text);
+        else
+            painter.drawText(box.rect.translated(origin), box.flags, text);
     }
     QRect ink;
     for (int y = 0; y < canvas.height(); ++y) {
@@ -1145,11 +1155,10 @@ void FormMainTest::singleLineInkInsideItsLabel()
     if (!line)
         return;
     QCOMPARE(line->ink, study_window::inkBounds(text, font).translated(line->origin));
-    QVERIFY2(box.contains(line->ink),
-             qPrintable(u"ink %1,%2 to %3,%4"_s.arg(line->ink.left())
-                            .arg(line->ink.top())
-                            .arg(line->ink.right())
-                            .arg(line->ink.bottom())));
+    QVERIFY2(box.contains(line->ink), qPrintable(u"ink %1,%2 to %3,%4"_s.arg(line->ink.left())
+                                                     .arg(line->ink.top())
+                                                     .arg(line->ink.right())
+                                                     .arg(line->ink.bottom())));
     QCOMPARE(line->origin.y() == qRound(QFontMetricsF(font).ascent()), whereTheLabelPutsIt);
 }
 
