@@ -151,7 +151,11 @@ bool readHeader(const WordList &list, WordListHeader *columns, int *count, Check
         }
     }
     const WordListHeader header = readWordListHeader(fields);
-    if (!header.namesAny) {
+    // A line that names at most one of the four columns is a word (whose
+    // English may well be "book"), not a header with mistakes.
+    const int named = int(std::count_if(std::begin(header.index), std::begin(header.index) + kRequiredWordColumns,
+                                         [](int index) { return index >= 0; }));
+    if (named <= 1) {
         report.add(Level::Error, QStringLiteral("no-header"), where,
                    tr("there is no header row: the first line is a word (%1)")
                        .arg(quotedText(fields.join(list.separator))),

@@ -267,7 +267,6 @@ WordListHeader readWordListHeader(const QStringList &fields)
             header.unknown.push_back(i);
             continue;
         }
-        header.namesAny = true;
         int &index = header.index[int(*column)];
         if (index < 0) {
             index = i;

@@ -89,7 +89,6 @@ struct WordListHeader
     std::vector<Twice> twice;         // columns named more than once
     std::vector<int> unknown;         // fields that name no column
     std::vector<WordColumn> missing;  // required columns not named
-    bool namesAny = false;            // some field names a column
 
     int of(WordColumn column) const { return index[int(column)]; }
     bool complete() const { return twice.empty() && unknown.empty() && missing.empty(); }

@@ -255,6 +255,10 @@ void TestCheck::sourceFolder_data()
         << media(Files{{s("words.csv"), "Book 1,Unit 1,red,红\nBook 1,Unit 1,blue,蓝\n"}}, {s("red")})
         << QStringList{s("error: words.csv line 1: there is no header row: the first line is a word (\"Book 1,Unit "
                          "1,red,红\") (insert a first line that names the columns: book,unit,english,chinese)")};
+    QTest::newRow("no header row, a word that names a column")
+        << media(Files{{s("words.csv"), "Book 1,Unit 1,book,书\nBook 1,Unit 1,red,红\n"}}, {s("red")})
+        << QStringList{s("error: words.csv line 1: there is no header row: the first line is a word (\"Book 1,Unit "
+                         "1,book,书\") (insert a first line that names the columns: book,unit,english,chinese)")};
     QTest::newRow("english and chinese swapped")
         << Files{{s("words.tsv"), words("B\tU\t红色\tred\nB\tU\t蓝色\tblue\nB\tU\t黄色\tyellow\n")},
                  {s("pictures/red.jpg"), jpeg("red")}}
