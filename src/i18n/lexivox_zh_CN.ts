@@ -1811,56 +1811,6 @@ FILE 本身从不修改。
 </translation>
     </message>
     <message>
-        <source>Usage: lexivox-library check FOLDER [--password P] [--encoding E] [--verbose]
-
-Reports every problem of FOLDER in one pass, each with where it is and the
-likely fix, then a summary. FOLDER is a library folder (it holds
-dbEnglishword.mdb) or a source folder (words.tsv, library.ini, pictures/,
-recordings/); the first line says which was found. Nothing is changed.
-
-Levels:
-  error    stops a build or a start of the program
-  warning  a likely mistake: a near-miss media name, a duplicate word, a text
-           that does not fit the study window, a picture or recording that
-           cannot be used, files left clear by a run that did not end
-  note     normal but worth knowing: a word without a picture or recording,
-           media that no word uses
-
-Options:
-  --password P   the database password; default: library/password of
-                 lexivox.ini in the library folder, then beside the program
-  --encoding E   a source folder&apos;s word list is in E: utf-8, utf-16, gbk
-  --verbose      say which encoding and separator the word list was read
-                 in and why, with the figures
-  --help         show this text
-
-Exit status: 0 with notes only, 1 with any warning or error, 2 for a wrong
-command line.
-</source>
-        <translation>用法：lexivox-library check FOLDER [--password P] [--encoding E] [--verbose]
-
-一次报告 FOLDER 的所有问题，每个问题注明位置和可能的修改办法，最后给出
-摘要。FOLDER 是单词库文件夹（含有 dbEnglishword.mdb）或源文件夹
-（words.tsv、library.ini、pictures/、recordings/）；第一行说明识别为哪一种。
-不做任何修改。
-
-级别：
-  error    会使生成或程序启动失败
-  warning  可能的错误：几乎匹配的媒体文件名、重复的单词、学习窗口中放不下
-           的文字、不能使用的图片或录音、异常结束的运行留下的未加扰文件
-  note     正常但值得知道：没有图片或录音的单词、没有单词使用的媒体
-
-选项：
-  --password P   数据库密码；默认：单词库文件夹中 lexivox.ini 的
-                 library/password，其次是程序自带的设置
-  --encoding E   源文件夹的单词表编码为 E：utf-8、utf-16、gbk
-  --verbose      说明单词表按哪种编码和分隔符读取、为什么，并给出统计数字
-  --help         显示本说明
-
-退出状态：只有提示时为 0，有任何警告或错误时为 1，命令行有误为 2。
-</translation>
-    </message>
-    <message>
         <source>say how the word list was read and why</source>
         <translation>说明单词表是如何读取的以及原因</translation>
     </message>
@@ -2030,6 +1980,65 @@ repair 完成，之后单词库要么完全是旧的，要么完全是新的。�
     <message>
         <source>--install takes a plain folder name, not %1</source>
         <translation>--install 只接受一个文件夹名，而不是 %1</translation>
+    </message>
+    <message>
+        <source>Usage: lexivox-library check FOLDER [--password P] [--encoding E] [--verbose]
+
+Reports every problem of FOLDER in one pass, each with where it is and the
+likely fix, then a summary. FOLDER is a library folder (it holds
+dbEnglishword.mdb) or a source folder (words.tsv, library.ini, pictures/,
+recordings/); the first line says which was found. Nothing is changed.
+
+Levels:
+  error    stops a build or a start of the program
+  warning  a likely mistake: a media file named by a near-miss of a word or
+           by its Chinese, a column or word in the other script, a
+           duplicate word, a text that does not fit the study window, a
+           picture or recording that cannot be used, files left clear by a
+           run that did not end
+
+Findings come errors first, then warnings, then notes, each in the order of
+the files; when the word list cannot be read, only its errors.
+  note     normal but worth knowing: a word without a picture or recording,
+           media that no word uses
+
+Options:
+  --password P   the database password; default: library/password of
+                 lexivox.ini in the library folder, then beside the program
+  --encoding E   a source folder&apos;s word list is in E: utf-8, utf-16, gbk
+  --verbose      say which encoding and separator the word list was read
+                 in and why, with the figures
+  --help         show this text
+
+Exit status: 0 with notes only, 1 with any warning or error, 2 for a wrong
+command line.
+</source>
+        <translation>用法：lexivox-library check FOLDER [--password P] [--encoding E] [--verbose]
+
+一次报告 FOLDER 的所有问题，每个问题注明位置和可能的修改办法，最后给出
+摘要。FOLDER 是单词库文件夹（含有 dbEnglishword.mdb）或源文件夹
+（words.tsv、library.ini、pictures/、recordings/）；第一行说明识别为哪一种。
+不做任何修改。
+
+级别：
+  error    会使生成或程序启动失败
+  warning  可能的错误：与某个单词几乎一样或以其中文命名的媒体文件、写成另一种
+           文字的列或单词、重复的单词、学习窗口中放不下的文字、不能使用的
+           图片或录音、异常结束的运行留下的未加扰文件
+  note     正常但值得知道：没有图片或录音的单词、没有单词使用的媒体
+
+先列错误，再列警告，最后是提示，每组按文件中的顺序；单词表无法读取时只
+报告它的错误。
+
+选项：
+  --password P   数据库密码；默认：单词库文件夹中 lexivox.ini 的
+                 library/password，其次是程序自带的设置
+  --encoding E   源文件夹的单词表编码为 E：utf-8、utf-16、gbk
+  --verbose      说明单词表按哪种编码和分隔符读取、为什么，并给出统计数字
+  --help         显示本说明
+
+退出状态：只有提示时为 0，有任何警告或错误时为 1，命令行有误为 2。
+</translation>
     </message>
 </context>
 </TS>

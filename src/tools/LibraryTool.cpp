@@ -165,9 +165,14 @@ recordings/); the first line says which was found. Nothing is changed.
 
 Levels:
   error    stops a build or a start of the program
-  warning  a likely mistake: a near-miss media name, a duplicate word, a text
-           that does not fit the study window, a picture or recording that
-           cannot be used, files left clear by a run that did not end
+  warning  a likely mistake: a media file named by a near-miss of a word or
+           by its Chinese, a column or word in the other script, a
+           duplicate word, a text that does not fit the study window, a
+           picture or recording that cannot be used, files left clear by a
+           run that did not end
+
+Findings come errors first, then warnings, then notes, each in the order of
+the files; when the word list cannot be read, only its errors.
   note     normal but worth knowing: a word without a picture or recording,
            media that no word uses
 
