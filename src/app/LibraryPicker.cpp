@@ -77,6 +77,8 @@ LibraryPicker::LibraryPicker(const LibraryCatalog &catalog, QString demoFolder, 
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setTextElideMode(Qt::ElideMiddle);
     m_list->setSpacing(3);
+    // Every entry is two lines: its caption and count, and where it is.
+    m_list->setUniformItemSizes(true);
     m_list->setMinimumSize(560, 240);
     heading->setBuddy(m_list);
     layout->addWidget(m_list, 1);
