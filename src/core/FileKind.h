@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 
@@ -22,17 +23,19 @@ inline QString whatIsNotAFile(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
         return {};
     if (S_ISDIR(st.st_mode))
-        return QStringLiteral("a folder");
+        return QCoreApplication::translate("lexivox::core", "a folder");
     if (S_ISFIFO(st.st_mode))
-        return QStringLiteral("a FIFO (named pipe)");
+        return QCoreApplication::translate("lexivox::core", "a FIFO (named pipe)");
     if (S_ISSOCK(st.st_mode))
-        return QStringLiteral("a socket");
-    return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? QStringLiteral("a device") : QStringLiteral("not a file");
+        return QCoreApplication::translate("lexivox::core", "a socket");
+    return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? QCoreApplication::translate("lexivox::core", "a device")
+                                                      : QCoreApplication::translate("lexivox::core", "not a file");
 #else
     const QFileInfo info(path);
     if (!info.exists() || info.isFile())
         return {};
-    return info.isDir() ? QStringLiteral("a folder") : QStringLiteral("a device");
+    return info.isDir() ? QCoreApplication::translate("lexivox::core", "a folder")
+                        : QCoreApplication::translate("lexivox::core", "a device");
 #endif
 }
 

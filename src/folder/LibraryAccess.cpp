@@ -5,6 +5,7 @@
 #include "folder/HardLinks.h"
 #include "folder/LibraryFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -47,17 +48,20 @@ std::optional<QString> readOnlySetting(const LibraryFolder &folder, const Librar
     const QString file = shown(folder, settings.libraryFile);
     for (const char *yes : {"true", "yes", "on", "1"}) {
         if (text == QLatin1String(yes))
-            return QStringLiteral("%1 says library/readOnly=%2").arg(file, value);
+            return QCoreApplication::translate("lexivox::folder", "%1 says library/readOnly=%2").arg(file, value);
     }
-    return QStringLiteral("%1 says library/readOnly=%2, which is neither true nor false: read-only to be safe")
+    return QCoreApplication::translate(
+               "lexivox::folder", "%1 says library/readOnly=%2, which is neither true nor false: read-only to be safe")
         .arg(file, value);
 }
 
 // A file found not writable: `name` relative to the library folder.
 AccessDecision unwritable(const LibraryFolder &folder, const QString &name, bool markedReadOnly)
 {
-    return readOnly(markedReadOnly ? QStringLiteral("%1 is marked read-only").arg(shown(folder, name))
-                                   : QStringLiteral("this user may not write %1").arg(shown(folder, name)));
+    return readOnly(
+        markedReadOnly
+            ? QCoreApplication::translate("lexivox::folder", "%1 is marked read-only").arg(shown(folder, name))
+            : QCoreApplication::translate("lexivox::folder", "this user may not write %1").arg(shown(folder, name)));
 }
 
 bool isUnwritable(FileWriting writing)
@@ -143,9 +147,11 @@ std::optional<AccessDecision> AccessCheck::Work::checkAtOnce()
     if (auto reason = readOnlySetting(folder, settings))
         return readOnly(*reason);
     if (folder.onReadOnlyMount())
-        return readOnly(QStringLiteral("%1 is on a file system mounted read-only").arg(shown(folder, {})));
+        return readOnly(QCoreApplication::translate("lexivox::folder", "%1 is on a file system mounted read-only")
+                            .arg(shown(folder, {})));
     if (!folder.mayWrite({}))
-        return readOnly(QStringLiteral("this user may not write the folder %1").arg(shown(folder, {})));
+        return readOnly(QCoreApplication::translate("lexivox::folder", "this user may not write the folder %1")
+                            .arg(shown(folder, {})));
 
     const QString database = findEntry(folder, {}, layout::kDatabaseFileName, EntryKind::File, Spelling::ExactFirst);
     if (!database.isEmpty()) {
@@ -319,7 +325,8 @@ AccessDecision AccessCheck::wait()
     std::unique_lock lock(m_work->mutex);
     m_work->decidedOrStopped.wait(lock, [this] { return m_work->decision || m_work->stopped; });
     if (!m_work->decision)
-        return readOnly(QStringLiteral("the check of %1 was stopped").arg(shown(m_work->folder, {})));
+        return readOnly(QCoreApplication::translate("lexivox::folder", "the check of %1 was stopped")
+                            .arg(shown(m_work->folder, {})));
     return *m_work->decision;
 }
 

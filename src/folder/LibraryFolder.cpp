@@ -1,5 +1,6 @@
 #include "folder/LibraryFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,29 @@ namespace lexivox::folder {
 
 QString systemErrorText(int errorNumber)
 {
+    // The causes a learner meets, in the program's own language whatever the
+    // system's message catalogues hold; any other in the system's words.
+    switch (errorNumber) {
+    case EACCES:
+    case EPERM:
+        return QCoreApplication::translate("lexivox::folder", "permission denied");
+    case ENOENT:
+        return QCoreApplication::translate("lexivox::folder", "no such file or folder");
+    case EROFS:
+        return QCoreApplication::translate("lexivox::folder", "the file system is read-only");
+    case EIO:
+        return QCoreApplication::translate("lexivox::folder", "the medium cannot be read (input/output error)");
+    case ENOTDIR:
+        return QCoreApplication::translate("lexivox::folder", "it is not a folder");
+    case EISDIR:
+        return QCoreApplication::translate("lexivox::folder", "it is a folder");
+    case ELOOP:
+        return QCoreApplication::translate("lexivox::folder", "too many symbolic links");
+    case EBUSY:
+        return QCoreApplication::translate("lexivox::folder", "it is in use");
+    default:
+        break;
+    }
     return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
 
@@ -163,7 +187,8 @@ public:
     {
         const ssize_t n = retryOnSignal([&] { return ::pwrite(m_fd, data, static_cast<std::size_t>(length), offset); });
         if (n != length) {
-            *error = n < 0 ? systemErrorText(errno) : QStringLiteral("only part of the bytes were written");
+            *error = n < 0 ? systemErrorText(errno)
+                           : QCoreApplication::translate("lexivox::folder", "only part of the bytes were written");
             return false;
         }
         return true;
@@ -357,9 +382,10 @@ Result<std::shared_ptr<const LibraryFolder>> LibraryFolder::open(const QString &
     if (fd < 0) {
         const int cause = errno;
         return Error{cause == ENOENT ? ErrorKind::MissingFile : ErrorKind::Unreadable,
-                     QStringLiteral("Cannot open the library folder %1: %2")
+                     QCoreApplication::translate("lexivox::folder", "Cannot open the library folder %1: %2")
                          .arg(QDir::toNativeSeparators(absolute),
-                              cause == ENOTDIR ? QStringLiteral("it is not a folder") : systemErrorText(cause))};
+                              cause == ENOTDIR ? QCoreApplication::translate("lexivox::folder", "it is not a folder")
+                                               : systemErrorText(cause))};
     }
     return std::shared_ptr<const LibraryFolder>(std::make_shared<PosixFolder>(absolute, fd));
 }
@@ -528,8 +554,10 @@ Result<std::shared_ptr<const LibraryFolder>> LibraryFolder::open(const QString &
 {
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     if (!QFileInfo(absolute).isDir())
-        return Error{ErrorKind::MissingFile, QStringLiteral("Cannot open the library folder %1: it is not a folder")
-                                                 .arg(QDir::toNativeSeparators(absolute))};
+        return Error{
+            ErrorKind::MissingFile,
+            QCoreApplication::translate("lexivox::folder", "Cannot open the library folder %1: it is not a folder")
+                .arg(QDir::toNativeSeparators(absolute))};
     return std::shared_ptr<const LibraryFolder>(std::make_shared<PathFolder>(absolute));
 }
 

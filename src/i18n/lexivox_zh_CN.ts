@@ -1313,6 +1313,226 @@ and open the library folder %2 it makes.</source>
     </message>
 </context>
 <context>
+    <name>lexivox::core</name>
+    <message>
+        <source>a folder</source>
+        <translation>一个文件夹</translation>
+    </message>
+    <message>
+        <source>a FIFO (named pipe)</source>
+        <translation>一个 FIFO（命名管道）</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>一个套接字</translation>
+    </message>
+    <message>
+        <source>a device</source>
+        <translation>一个设备</translation>
+    </message>
+    <message>
+        <source>not a file</source>
+        <translation>不是文件</translation>
+    </message>
+</context>
+<context>
+    <name>lexivox::folder</name>
+    <message>
+        <source>%1 says library/readOnly=%2</source>
+        <translation>%1 中写有 library/readOnly=%2</translation>
+    </message>
+    <message>
+        <source>%1 says library/readOnly=%2, which is neither true nor false: read-only to be safe</source>
+        <translation>%1 中写有 library/readOnly=%2，既不是 true 也不是 false：为安全起见只读使用</translation>
+    </message>
+    <message>
+        <source>%1 is marked read-only</source>
+        <translation>%1 被标记为只读</translation>
+    </message>
+    <message>
+        <source>this user may not write %1</source>
+        <translation>当前用户无权写入 %1</translation>
+    </message>
+    <message>
+        <source>%1 is on a file system mounted read-only</source>
+        <translation>%1 所在的文件系统以只读方式挂载</translation>
+    </message>
+    <message>
+        <source>this user may not write the folder %1</source>
+        <translation>当前用户无权写入文件夹 %1</translation>
+    </message>
+    <message>
+        <source>the check of %1 was stopped</source>
+        <translation>对 %1 的检查已停止</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>没有权限</translation>
+    </message>
+    <message>
+        <source>no such file or folder</source>
+        <translation>没有该文件或文件夹</translation>
+    </message>
+    <message>
+        <source>the file system is read-only</source>
+        <translation>文件系统是只读的</translation>
+    </message>
+    <message>
+        <source>the medium cannot be read (input/output error)</source>
+        <translation>无法读取该介质（输入/输出错误）</translation>
+    </message>
+    <message>
+        <source>it is not a folder</source>
+        <translation>它不是文件夹</translation>
+    </message>
+    <message>
+        <source>it is a folder</source>
+        <translation>它是文件夹</translation>
+    </message>
+    <message>
+        <source>too many symbolic links</source>
+        <translation>符号链接层数过多</translation>
+    </message>
+    <message>
+        <source>it is in use</source>
+        <translation>它正在被使用</translation>
+    </message>
+    <message>
+        <source>only part of the bytes were written</source>
+        <translation>只写入了部分字节</translation>
+    </message>
+    <message>
+        <source>Cannot open the library folder %1: %2</source>
+        <translation>无法打开单词库文件夹 %1：%2</translation>
+    </message>
+    <message>
+        <source>Cannot open the library folder %1: it is not a folder</source>
+        <translation>无法打开单词库文件夹 %1：它不是文件夹</translation>
+    </message>
+</context>
+<context>
+    <name>lexivox::library</name>
+    <message>
+        <source>%1, row %2, column %3</source>
+        <translation>%1，第 %2 行，%3 列</translation>
+    </message>
+    <message>
+        <source>%1 holds %2 where a whole number is expected</source>
+        <translation>%1 中是 %2，而这里应为整数</translation>
+    </message>
+    <message>
+        <source>%1 holds %2, beyond the range -32768..32767</source>
+        <translation>%1 中是 %2，超出了 -32768..32767 的范围</translation>
+    </message>
+    <message>
+        <source>%1 holds a %2 where a text is expected</source>
+        <translation>%1 中是 %2 类型的值，而这里应为文字</translation>
+    </message>
+    <message>
+        <source>%1 is NULL</source>
+        <translation>%1 为空值（NULL）</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>一个文件夹</translation>
+    </message>
+    <message>
+        <source>a symbolic link</source>
+        <translation>一个符号链接</translation>
+    </message>
+    <message>
+        <source>a FIFO (named pipe)</source>
+        <translation>一个 FIFO（命名管道）</translation>
+    </message>
+    <message>
+        <source>a device</source>
+        <translation>一个设备</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>一个套接字</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>无法读取%1：%2</translation>
+    </message>
+    <message>
+        <source>%1: %2: %3 rows, more than 32767</source>
+        <translation>%1：%2：%3 行，超过 32767 行</translation>
+    </message>
+    <message>
+        <source>Cannot read the database file %1: %2</source>
+        <translation>无法读取数据库文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>The database file %1 is %2, not a file</source>
+        <translation>数据库文件 %1 是%2，不是文件</translation>
+    </message>
+    <message>
+        <source>The database file %1 does not exist</source>
+        <translation>数据库文件 %1 不存在</translation>
+    </message>
+    <message>
+        <source>No recordset to read the library with</source>
+        <translation>没有可用来读取单词库的记录集</translation>
+    </message>
+    <message>
+        <source>%1: %2 has no rows</source>
+        <translation>%1：%2 中没有任何行</translation>
+    </message>
+    <message>
+        <source>%1: %2 holds %3: a library needs at least one book</source>
+        <translation>%1：%2 中是 %3：单词库至少需要一本教材</translation>
+    </message>
+    <message>
+        <source>%1: %2 has %3 rows, fewer than the %4 books of BookNum</source>
+        <translation>%1：%2 只有 %3 行，少于 BookNum 所说的 %4 本教材</translation>
+    </message>
+    <message>
+        <source>%1: %2 names book %3, not one of the books 1..%4</source>
+        <translation>%1：%2 指定的是教材 %3，不在 1..%4 之中</translation>
+    </message>
+    <message>
+        <source>There is no book %1: the library has %2 books</source>
+        <translation>没有教材 %1：单词库共有 %2 本教材</translation>
+    </message>
+    <message>
+        <source>the units of book %1</source>
+        <translation>教材 %1 的单元</translation>
+    </message>
+    <message>
+        <source>%1 (book %2)</source>
+        <translation>%1（教材 %2）</translation>
+    </message>
+    <message>
+        <source>the words of unit %1 of book %2 (table %3)</source>
+        <translation>教材 %2 单元 %1 的单词（表 %3）</translation>
+    </message>
+    <message>
+        <source>%1 (unit %2)</source>
+        <translation>%1（单元 %2）</translation>
+    </message>
+    <message>
+        <source>There is no word %1: the unit has %2 words</source>
+        <translation>没有第 %1 个单词：本单元共有 %2 个单词</translation>
+    </message>
+</context>
+<context>
+    <name>lexivox::scrambler</name>
+    <message>
+        <source>Cannot flip %1: %2</source>
+        <translation>无法转换 %1：%2</translation>
+    </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation>文件是只读的</translation>
+    </message>
+    <message>
+        <source>no such file</source>
+        <translation>没有该文件</translation>
+    </message>
+</context>
+<context>
     <name>lexivox::tools</name>
     <message>
         <source>the database password</source>

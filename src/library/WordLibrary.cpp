@@ -6,6 +6,7 @@
 #include "jet/SourceParser.h"
 #include "library/WholeNumber.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -35,7 +36,7 @@ Error badData(const QString &message)
 // Where a value was read, for messages: "BookTable, row 2, column BookName".
 QString place(const QString &source, int row, const QString &column)
 {
-    return QStringLiteral("%1, row %2, column %3").arg(source).arg(row).arg(column);
+    return QCoreApplication::translate("lexivox::library", "%1, row %2, column %3").arg(source).arg(row).arg(column);
 }
 
 // Reads the values of one row of one result, turning every surprise into an
@@ -66,11 +67,13 @@ public:
             return std::nullopt;
         case WholeNumber::Outcome::NotANumber:
             return badData(
-                QStringLiteral("%1 holds %2 where a whole number is expected").arg(where(column), number.shown));
+                QCoreApplication::translate("lexivox::library", "%1 holds %2 where a whole number is expected")
+                    .arg(where(column), number.shown));
         case WholeNumber::Outcome::OutOfRange:
             break;
         }
-        return badData(QStringLiteral("%1 holds %2, beyond the range -32768..32767").arg(where(column), number.shown));
+        return badData(QCoreApplication::translate("lexivox::library", "%1 holds %2, beyond the range -32768..32767")
+                           .arg(where(column), number.shown));
     }
 
     Status text(const QString &column, QString &out, int at = -1) const
@@ -87,7 +90,7 @@ public:
             out = QString::number(value.toLongLong());
             return std::nullopt;
         }
-        return badData(QStringLiteral("%1 holds a %2 where a text is expected")
+        return badData(QCoreApplication::translate("lexivox::library", "%1 holds a %2 where a text is expected")
                            .arg(where(column), QString::fromLatin1(value.metaType().name())));
     }
 
@@ -116,7 +119,7 @@ private:
                                                  .arg(kDatabaseFileName, place(m_table, m_row, column),
                                                       m_files.shownMessage(value.error().message))};
         if (value.value().isNull())
-            return badData(QStringLiteral("%1 is NULL").arg(where(column)));
+            return badData(QCoreApplication::translate("lexivox::library", "%1 is NULL").arg(where(column)));
         out = std::move(value).value();
         return std::nullopt;
     }
@@ -143,15 +146,15 @@ QString describeEntry(folder::EntryType type)
 {
     switch (type) {
     case folder::EntryType::Folder:
-        return QStringLiteral("a folder");
+        return QCoreApplication::translate("lexivox::library", "a folder");
     case folder::EntryType::Link:
-        return QStringLiteral("a symbolic link");
+        return QCoreApplication::translate("lexivox::library", "a symbolic link");
     case folder::EntryType::Fifo:
-        return QStringLiteral("a FIFO (named pipe)");
+        return QCoreApplication::translate("lexivox::library", "a FIFO (named pipe)");
     case folder::EntryType::Device:
-        return QStringLiteral("a device");
+        return QCoreApplication::translate("lexivox::library", "a device");
     case folder::EntryType::Socket:
-        return QStringLiteral("a socket");
+        return QCoreApplication::translate("lexivox::library", "a socket");
     case folder::EntryType::None:
     case folder::EntryType::File:
         break;
@@ -164,7 +167,8 @@ QString describeEntry(folder::EntryType type)
 Status WordLibrary::openSource(jet::Recordset &recordset, const QString &source, const QString &what) const
 {
     if (auto error = recordset.open(source, m_connectionString))
-        return Error{error->kind, QStringLiteral("Cannot read %1: %2").arg(what, m_files.shownMessage(error->message))};
+        return Error{error->kind, QCoreApplication::translate("lexivox::library", "Cannot read %1: %2")
+                                      .arg(what, m_files.shownMessage(error->message))};
     return std::nullopt;
 }
 
@@ -175,7 +179,9 @@ Status rowCount(const jet::Recordset &recordset, const QString &what, qint16 &ou
 {
     const int count = recordset.recordCount();
     if (count > std::numeric_limits<qint16>::max())
-        return badData(QStringLiteral("%1: %2: %3 rows, more than 32767").arg(kDatabaseFileName, what).arg(count));
+        return badData(QCoreApplication::translate("lexivox::library", "%1: %2: %3 rows, more than 32767")
+                           .arg(kDatabaseFileName, what)
+                           .arg(count));
     out = static_cast<qint16>(count < 0 ? 0 : count);
     return std::nullopt;
 }
@@ -291,8 +297,9 @@ Status WordLibrary::openDatabaseInMemory()
         return missingDatabase(shownPath);
     Result<QByteArray> bytes = m_files.readFile(databasePath, true);
     if (!bytes)
-        return Error{ErrorKind::Unreadable, QStringLiteral("Cannot read the database file %1: %2")
-                                                .arg(QDir::toNativeSeparators(shownPath), bytes.error().message)};
+        return Error{ErrorKind::Unreadable,
+                     QCoreApplication::translate("lexivox::library", "Cannot read the database file %1: %2")
+                         .arg(QDir::toNativeSeparators(shownPath), bytes.error().message)};
     jet::ReadOptions options;
     options.fileInMemory = std::move(bytes).value();
     options.jet3CodePage = m_jet3CodePage;
@@ -306,11 +313,13 @@ Status WordLibrary::missingDatabase(const QString &shownPath) const
     if (const folder::LibraryFolder *folder = m_files.folder()) {
         const QString what = describeEntry(folder->look(kDatabaseFileName).type);
         if (!what.isEmpty())
-            return Error{ErrorKind::Unreadable, QStringLiteral("The database file %1 is %2, not a file")
-                                                    .arg(QDir::toNativeSeparators(shownPath), what)};
+            return Error{ErrorKind::Unreadable,
+                         QCoreApplication::translate("lexivox::library", "The database file %1 is %2, not a file")
+                             .arg(QDir::toNativeSeparators(shownPath), what)};
     }
     return Error{ErrorKind::MissingFile,
-                 QStringLiteral("The database file %1 does not exist").arg(QDir::toNativeSeparators(shownPath))};
+                 QCoreApplication::translate("lexivox::library", "The database file %1 does not exist")
+                     .arg(QDir::toNativeSeparators(shownPath))};
 }
 
 Status WordLibrary::openLibrary()
@@ -340,7 +349,8 @@ Status WordLibrary::openLibrary()
     for (auto *recordset : {&m_featureRecordset, &m_bookRecordset, &m_unitRecordset, &m_wordRecordset}) {
         *recordset = m_factory ? m_factory() : nullptr;
         if (!*recordset)
-            return Error{ErrorKind::NotOpen, QStringLiteral("No recordset to read the library with")};
+            return Error{ErrorKind::NotOpen,
+                         QCoreApplication::translate("lexivox::library", "No recordset to read the library with")};
     }
 
     if (auto error = openSource(*m_featureRecordset, kFeatureTable, kFeatureTable))
@@ -349,7 +359,8 @@ Status WordLibrary::openLibrary()
         return error;
 
     if (m_featureRecordset->recordCount() < 1 || m_featureRecordset->atEnd())
-        return badData(QStringLiteral("%1: %2 has no rows").arg(kDatabaseFileName, kFeatureTable));
+        return badData(QCoreApplication::translate("lexivox::library", "%1: %2 has no rows")
+                           .arg(kDatabaseFileName, kFeatureTable));
     QString caption;
     qint16 bookCount = 0;
     qint16 lastBook = 0;
@@ -366,20 +377,23 @@ Status WordLibrary::openLibrary()
         return error;
 
     if (bookCount < 1)
-        return badData(QStringLiteral("%1: %2 holds %3: a library needs at least one book")
-                           .arg(kDatabaseFileName, place(kFeatureTable, 1, QStringLiteral("BookNum")))
-                           .arg(bookCount));
+        return badData(
+            QCoreApplication::translate("lexivox::library", "%1: %2 holds %3: a library needs at least one book")
+                .arg(kDatabaseFileName, place(kFeatureTable, 1, QStringLiteral("BookNum")))
+                .arg(bookCount));
     const int bookRows = m_bookRecordset->recordCount();
     if (bookRows < bookCount)
-        return badData(QStringLiteral("%1: %2 has %3 rows, fewer than the %4 books of BookNum")
-                           .arg(kDatabaseFileName, kBookTable)
-                           .arg(bookRows)
-                           .arg(bookCount));
+        return badData(
+            QCoreApplication::translate("lexivox::library", "%1: %2 has %3 rows, fewer than the %4 books of BookNum")
+                .arg(kDatabaseFileName, kBookTable)
+                .arg(bookRows)
+                .arg(bookCount));
     if (lastBook < 1 || lastBook > bookCount)
-        return badData(QStringLiteral("%1: %2 names book %3, not one of the books 1..%4")
-                           .arg(kDatabaseFileName, place(kFeatureTable, 1, QStringLiteral("LastBook")))
-                           .arg(lastBook)
-                           .arg(bookCount));
+        return badData(
+            QCoreApplication::translate("lexivox::library", "%1: %2 names book %3, not one of the books 1..%4")
+                .arg(kDatabaseFileName, place(kFeatureTable, 1, QStringLiteral("LastBook")))
+                .arg(lastBook)
+                .arg(bookCount));
 
     // Exactly BookNum rows, in the order the file holds them; any further rows
     // are not books of this library.
@@ -410,8 +424,8 @@ Status WordLibrary::openLibrary()
     }
     for (const QString &table : later) {
         if (auto error = m_unitRecordset->checkTables({table}, m_connectionString))
-            return Error{error->kind,
-                         QStringLiteral("Cannot read %1: %2").arg(table, m_files.shownMessage(error->message))};
+            return Error{error->kind, QCoreApplication::translate("lexivox::library", "Cannot read %1: %2")
+                                          .arg(table, m_files.shownMessage(error->message))};
     }
 
     m_featureCaption = caption;
@@ -426,7 +440,9 @@ Status WordLibrary::openLibrary()
 Status WordLibrary::loadUnit(qint16 book, qint16 unit)
 {
     if (book < 1 || book > m_bookCount)
-        return badData(QStringLiteral("There is no book %1: the library has %2 books").arg(book).arg(m_bookCount));
+        return badData(QCoreApplication::translate("lexivox::library", "There is no book %1: the library has %2 books")
+                           .arg(book)
+                           .arg(m_bookCount));
 
     // The book already loaded, with nothing changed on disk since: its units
     // (the list and the result it came from) are what a new read would give,
@@ -459,14 +475,15 @@ Status WordLibrary::loadUnit(qint16 book, qint16 unit)
     std::vector<UnitEntry> units;
     if (!sameBook) {
         const QString unitQuery = QStringLiteral("select * from UnitTable where BookID = ") + QString::number(book);
-        const QString unitsOfBook = QStringLiteral("the units of book %1").arg(book);
+        const QString unitsOfBook = QCoreApplication::translate("lexivox::library", "the units of book %1").arg(book);
         if (auto error = openSource(*m_unitRecordset, unitQuery, unitsOfBook))
             return fail(*error);
         if (auto error = rowCount(*m_unitRecordset, unitsOfBook, unitCount))
             return fail(*error);
         units.resize(static_cast<std::size_t>(unitCount));
         m_unitRecordset->moveFirst();
-        const QString unitRows = QStringLiteral("%1 (book %2)").arg(kUnitTable).arg(book);
+        const QString unitRows =
+            QCoreApplication::translate("lexivox::library", "%1 (book %2)").arg(kUnitTable).arg(book);
         const std::vector<jet::ColumnInfo> unitColumns = m_unitRecordset->columns();
         const QString unitId = QStringLiteral("UnitID");
         const QString unitCaption = QStringLiteral("UnitCaption");
@@ -487,7 +504,10 @@ Status WordLibrary::loadUnit(qint16 book, qint16 unit)
     const QString wordQuery =
         QStringLiteral("select * from ") + wordTable + QStringLiteral(" where UnitID = ") + QString::number(unit);
     const QString wordsOfUnit =
-        QStringLiteral("the words of unit %1 of book %2 (table %3)").arg(unit).arg(book).arg(wordTable);
+        QCoreApplication::translate("lexivox::library", "the words of unit %1 of book %2 (table %3)")
+            .arg(unit)
+            .arg(book)
+            .arg(wordTable);
     if (auto error = openSource(*m_wordRecordset, wordQuery, wordsOfUnit))
         return fail(*error);
     qint16 wordCount = 0;
@@ -495,7 +515,7 @@ Status WordLibrary::loadUnit(qint16 book, qint16 unit)
         return fail(*error);
     std::vector<WordEntry> words(static_cast<std::size_t>(wordCount));
     m_wordRecordset->moveFirst();
-    const QString wordRows = QStringLiteral("%1 (unit %2)").arg(wordTable).arg(unit);
+    const QString wordRows = QCoreApplication::translate("lexivox::library", "%1 (unit %2)").arg(wordTable).arg(unit);
     const std::vector<jet::ColumnInfo> wordColumns = m_wordRecordset->columns();
     const QString wordId = QStringLiteral("WordID");
     const QString english = QStringLiteral("English");
@@ -546,8 +566,9 @@ std::optional<WordLibrary::DatabaseStamp> WordLibrary::databaseStamp() const
 Status WordLibrary::selectCurrentWord()
 {
     if (m_wordCount > 0 && (m_currentWord < 1 || m_currentWord > m_wordCount))
-        return badData(
-            QStringLiteral("There is no word %1: the unit has %2 words").arg(m_currentWord).arg(m_wordCount));
+        return badData(QCoreApplication::translate("lexivox::library", "There is no word %1: the unit has %2 words")
+                           .arg(m_currentWord)
+                           .arg(m_wordCount));
 
     const bool inPlace = m_mode == folder::AccessMode::InPlace;
     QStringList failures;

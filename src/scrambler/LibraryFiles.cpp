@@ -4,6 +4,7 @@
 #include "folder/FolderIndex.h"
 #include "folder/HardLinks.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -72,7 +73,8 @@ DetectedForm formOfHead(const Head &head, int length)
 
 QString failure(const QString &path, const QString &cause)
 {
-    return QStringLiteral("Cannot flip %1: %2").arg(QDir::toNativeSeparators(path), cause);
+    return QCoreApplication::translate("lexivox::scrambler", "Cannot flip %1: %2")
+        .arg(QDir::toNativeSeparators(path), cause);
 }
 
 QString join(const QString &folder, const QString &name)
@@ -98,7 +100,8 @@ FlipResult flipIn(const LibraryFolder &folder, const QString &name, Form target)
     // A file marked read-only stays as it is, also for a user whom the system
     // would let write it anyway.
     if (!info.anyWriteBit)
-        return {FlipStatus::Failed, failure(shown(), QStringLiteral("the file is read-only"))};
+        return {FlipStatus::Failed,
+                failure(shown(), QCoreApplication::translate("lexivox::scrambler", "the file is read-only"))};
 
     std::unique_ptr<OpenFile> file;
     QString error;
@@ -344,14 +347,16 @@ Result<QByteArray> LibraryFiles::readName(const QString &name, bool makeClear) c
     const LibraryFolder *handle = folder();
     std::unique_ptr<OpenFile> file;
     if (!handle || name.isEmpty())
-        return Error{ErrorKind::MissingFile, QStringLiteral("no such file")};
+        return Error{ErrorKind::MissingFile, QCoreApplication::translate("lexivox::scrambler", "no such file")};
     switch (handle->openFile(name, false, &file, &cause)) {
     case LibraryFolder::Opened::Yes:
         break;
     case LibraryFolder::Opened::NoFile:
-        return Error{ErrorKind::MissingFile, cause.isEmpty() ? QStringLiteral("no such file") : cause};
+        return Error{ErrorKind::MissingFile,
+                     cause.isEmpty() ? QCoreApplication::translate("lexivox::scrambler", "no such file") : cause};
     case LibraryFolder::Opened::Failed:
-        return Error{ErrorKind::Unreadable, cause.isEmpty() ? QStringLiteral("no such file") : cause};
+        return Error{ErrorKind::Unreadable,
+                     cause.isEmpty() ? QCoreApplication::translate("lexivox::scrambler", "no such file") : cause};
     }
     auto bytes = file->readAll(&cause);
     if (!bytes)
