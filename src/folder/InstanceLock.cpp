@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <csignal>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -93,9 +94,12 @@ int lockFileRange(int fd, LockMode mode)
     return retryOnSignal([&] { return ::fcntl(fd, F_OFD_SETLK, &range); });
 }
 
-// Who holds a flock() on the file (device, inode), by /proc/locks: the name
-// of the first process that holds one and its number.
-QString flockHolder(const struct stat &st)
+// The locks the system lists on a file (device, inode) in /proc/locks:
+// flock() locks ("FLOCK") or open-file-description and process locks
+// ("OFDLCK", "POSIX"), as a description of the first holder ("lexivox,
+// process 4242"; "a process" where the system names none).
+// Empty when there is none, or the system keeps no such list.
+QString lockHolder(const struct stat &st, bool flockLocks)
 {
     QFile locks(QStringLiteral("/proc/locks"));
     if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -103,20 +107,28 @@ QString flockHolder(const struct stat &st)
     const QByteArray file = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':' +
                             QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':' +
                             QByteArray::number(quint64(st.st_ino));
-    // "1: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0 EOF"
+    // "1: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0 EOF"; a waiter's line starts "1: -> FLOCK".
     for (const QByteArray &line : locks.readAll().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 6 || fields[1] != "FLOCK" || fields[5] != file)
+        if (fields.size() < 6 || fields[5] != file)
+            continue;
+        const bool isFlock = fields[1] == "FLOCK";
+        if (isFlock != flockLocks || (!isFlock && fields[1] != "OFDLCK" && fields[1] != "POSIX"))
             continue;
         bool ok = false;
         const qint64 pid = fields[4].toLongLong(&ok);
-        if (!ok || pid <= 0 || pid == ::getpid())
-            continue;
+        if (!ok || pid <= 0)
+            return QStringLiteral("a process");
         QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
         const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll().trimmed()) : QString();
         return name.isEmpty() ? QStringLiteral("process %1").arg(pid) : QStringLiteral("%1, process %2").arg(name).arg(pid);
     }
     return {};
+}
+
+QString flockHolder(const struct stat &st)
+{
+    return lockHolder(st, true);
 }
 
 #endif
@@ -204,10 +216,16 @@ InstanceLock::Result InstanceLock::acquire()
             reasons.append(QStringLiteral("%1: not a file").arg(kFolderLockFileName));
             ::close(file);
         } else if (lockFileRange(file, m_mode) == 0) {
+            m_fallbackReason = reasons.join(QStringLiteral("; "));
+            // A copy of the program that found no .lexivox-lock holds the
+            // runtime folder's lock alone: a writer takes that one too.
+            if (m_mode == LockMode::Exclusive && takeRuntimeLock() == Result::HeldElsewhere) {
+                ::close(file);
+                return Result::HeldElsewhere;
+            }
             m_lockFile = file;
             m_kind = Kind::LockFile;
             m_acquired = true;
-            m_fallbackReason = reasons.join(QStringLiteral("; "));
             return Result::Acquired;
         } else if (errno == EAGAIN || errno == EACCES) {
             ::close(file);
@@ -224,16 +242,23 @@ InstanceLock::Result InstanceLock::acquire()
         m_acquired = true;
         return Result::Acquired;
     }
+    const Result result = takeRuntimeLock();
+    if (result == Result::Acquired) {
+        m_kind = Kind::RuntimeFile;
+        m_acquired = true;
+    }
+    return result;
+}
+
+InstanceLock::Result InstanceLock::takeRuntimeLock()
+{
     dropEmptyLockFile(m_path);
     m_runtimeLock = std::make_unique<QLockFile>(m_path);
     // A run lasts hours: only a lock whose process is gone may be taken over,
     // never one that is merely old.
     m_runtimeLock->setStaleLockTime(0);
-    if (m_runtimeLock->tryLock(0)) {
-        m_kind = Kind::RuntimeFile;
-        m_acquired = true;
+    if (m_runtimeLock->tryLock(0))
         return Result::Acquired;
-    }
     const bool held = m_runtimeLock->error() == QLockFile::LockFailedError;
     if (held) {
         qint64 pid = 0;
@@ -266,6 +291,28 @@ void InstanceLock::share()
 
 bool InstanceLock::heldElsewhere(const QString &libraryFolder)
 {
+#ifdef Q_OS_LINUX
+    // Read from the system's list of locks, so that the look never takes a
+    // lock that a program starting that moment would find taken.
+    struct stat folder{};
+    if (QFileInfo::exists(QStringLiteral("/proc/locks")) &&
+        ::stat(QFile::encodeName(libraryFolder).constData(), &folder) == 0) {
+        if (!lockHolder(folder, true).isEmpty())
+            return true;
+        struct stat file{};
+        const QString lockFile = QDir(libraryFolder).filePath(kFolderLockFileName);
+        if (::stat(QFile::encodeName(lockFile).constData(), &file) == 0 && !lockHolder(file, false).isEmpty())
+            return true;
+        // The last resort's lock file, held by a process that still runs.
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        const auto opened = LibraryFolder::open(libraryFolder);
+        QLockFile byFolder(lockPathFor(opened ? opened.value().get() : nullptr, libraryFolder));
+        return byFolder.getLockInfo(&pid, &host, &application) && pid > 0 &&
+               (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+    }
+#endif
     InstanceLock probe(libraryFolder, LockMode::Exclusive, false);
     return probe.acquire() == Result::HeldElsewhere;
 }

@@ -81,6 +81,7 @@ public:
 private:
     void init(const LibraryFolder *folder, const QString &libraryFolder);
     void release();
+    Result takeRuntimeLock();
 
     std::shared_ptr<const LibraryFolder> m_owned;
     const LibraryFolder *m_folder = nullptr;

@@ -83,6 +83,45 @@ void endAndExpect(QProcess &process, int exitCode, QByteArray *said = nullptr)
     QVERIFY2(process.exitCode() == exitCode, errors.constData());
 }
 
+// Runs the library tool to its end, under `runtime` as its runtime folder.
+int runTool(const QStringList &arguments, const QString &runtime, QByteArray *said = nullptr,
+            const QStringList &prefix = {}, const QProcessEnvironment &extra = {})
+{
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_RUNTIME_DIR"_s, runtime);
+    environment.insert(extra);
+    tool.setProcessEnvironment(environment);
+    const QString path = QStringLiteral(LEXIVOX_BINARY_DIR "/bin/lexivox-library");
+    if (prefix.isEmpty())
+        tool.start(path, arguments);
+    else
+        tool.start(prefix.first(), prefix.mid(1) + QStringList{path} + arguments);
+    if (!tool.waitForFinished(kWait))
+        return -1;
+    if (said)
+        *said = tool.readAllStandardError() + tool.readAllStandardOutput();
+    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : 128 + SIGKILL;
+}
+
+// A user other than root to run the program as, made once; empty where none can be.
+QString otherUser()
+{
+    const QString runuser = QStandardPaths::findExecutable(u"runuser"_s);
+    const QString useradd = QStandardPaths::findExecutable(u"useradd"_s);
+    if (::geteuid() != 0 || runuser.isEmpty() || useradd.isEmpty())
+        return {};
+    const QString user = u"lexivox-reader"_s;
+    const auto quietly = [](const QString &program, const QStringList &arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        return process.waitForFinished(kWait) && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    if (quietly(u"id"_s, {u"-u"_s, user}) != 0)
+        quietly(useradd, {u"--system"_s, u"--no-create-home"_s, user});
+    return quietly(u"id"_s, {u"-u"_s, user}) == 0 ? user : QString();
+}
+
 } // namespace
 
 class TestLibraryFolderProcess : public QObject
@@ -100,6 +139,14 @@ private slots:
     void readOnlyMount();
     void folderOfAnotherUser();
     void halfReplacedLibraryIsLeftAlone_data();
+    void secondCopyUnderAnotherRuntimeFolderOrUser_data();
+    void secondCopyUnderAnotherRuntimeFolderOrUser();
+    void toolWaitsForTheProgram_data();
+    void toolWaitsForTheProgram();
+    void killedWhileTakingTheLock_data();
+    void killedWhileTakingTheLock();
+    void lockWhereTheFolderCannotBeLocked_data();
+    void lockWhereTheFolderCannotBeLocked();
     void halfReplacedLibraryIsLeftAlone();
 };
 
@@ -365,6 +412,232 @@ void TestLibraryFolderProcess::halfReplacedLibraryIsLeftAlone()
     CHECKED(endAndExpect(lexivox, 1, &said));
     QVERIFY2(!said.contains("no word library") && !said.contains("studying"), said.constData());
     QVERIFY(fullSnapshot(folder) == atRest);
+}
+
+void TestLibraryFolderProcess::secondCopyUnderAnotherRuntimeFolderOrUser_data()
+{
+    QTest::addColumn<bool>("asAnotherUser"); // the second copy runs as a user who may only read the library
+    QTest::newRow("another runtime folder") << false;
+    QTest::newRow("another user") << true;
+}
+
+void TestLibraryFolderProcess::secondCopyUnderAnotherRuntimeFolderOrUser()
+{
+    QFETCH(bool, asAnotherUser);
+    const QString user = asAnotherUser ? otherUser() : QString();
+    if (asAnotherUser && user.isEmpty())
+        QSKIP("needs root with runuser and useradd to run the program as another user");
+    // A folder another user can reach and read (not write), with a copy of the program.
+    QTemporaryDir root(u"/tmp/lexivox-shared-XXXXXX"_s);
+    QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                   QFile::ReadOther | QFile::ExeOther));
+    const QString folder = root.filePath(u"library"_s);
+    QVERIFY(!threeWords().write(folder));
+    QVERIFY(QProcess::execute(u"chmod"_s, {u"-R"_s, u"go=rX"_s, folder}) == 0);
+    CHECKED(ageFiles(folder));
+    const QString programCopy = root.filePath(u"lexivox"_s);
+    QVERIFY(QFile::copy(QStringLiteral(LEXIVOX_BINARY_DIR "/bin/lexivox"), programCopy));
+    QVERIFY(QFile::setPermissions(programCopy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                   QFile::ReadOther | QFile::ExeOther));
+
+    QProcess first;
+    CHECKED(startLexivox(first, folder));
+    CHECKED(waitUntilStudying(first, folder, kFirstWord));
+    const auto whileRunning = fullSnapshot(folder);
+
+    QTemporaryDir otherRuntime;
+    QProcess second;
+    QProcessEnvironment environment = programEnvironment(otherRuntime.path());
+    if (asAnotherUser)
+        environment.remove(u"XDG_RUNTIME_DIR"_s); // as sudo and runuser leave it: the temporary folder
+    second.setProcessEnvironment(environment);
+    if (asAnotherUser)
+        second.start(QStandardPaths::findExecutable(u"runuser"_s), {u"-u"_s, user, u"--"_s, programCopy, folder});
+    else
+        second.start(programCopy, {folder});
+    QVERIFY(second.waitForStarted(kWait));
+    QByteArray said;
+    QTRY_VERIFY2_WITH_TIMEOUT((said += second.readAllStandardError()).contains("already running"), said.constData(),
+                              kWait);
+    // The holder is named, by the system's word.
+    QVERIFY2(said.contains(u"(lexivox, process %1)"_s.arg(first.processId()).toUtf8()), said.constData());
+    if (asAnotherUser) {
+        QFile children(u"/proc/%1/task/%1/children"_s.arg(second.processId()));
+        QVERIFY(children.open(QIODevice::ReadOnly));
+        QCOMPARE(::kill(pid_t(QString::fromLatin1(children.readAll()).trimmed().section(u' ', 0, 0).toInt()), SIGTERM),
+                 0);
+        QVERIFY(second.waitForFinished(kWait));
+    } else {
+        CHECKED(endAndExpect(second, 1));
+    }
+    QVERIFY(fullSnapshot(folder) == whileRunning);
+    CHECKED(endAndExpect(first, 0));
+    QCOMPARE(testsupport::filesNotScrambled(folder), QStringList());
+}
+
+void TestLibraryFolderProcess::toolWaitsForTheProgram_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("repair") << u"repair"_s;
+    QTest::newRow("import-database") << u"import-database"_s;
+    QTest::newRow("build") << u"build"_s;
+}
+
+void TestLibraryFolderProcess::toolWaitsForTheProgram()
+{
+    QFETCH(QString, command);
+    QTemporaryDir root;
+    const QString folder = root.filePath(u"library"_s);
+    QVERIFY(!threeWords().write(folder));
+    CHECKED(ageFiles(folder));
+    // What the tool would put in: a database, a source folder.
+    const QString edited = root.filePath(u"edited.mdb"_s);
+    QVERIFY(QFile::copy(testsupport::databasePath(folder), edited));
+    const QString source = root.filePath(u"source"_s);
+    QVERIFY(QDir().mkpath(source));
+    QFile words(QDir(source).filePath(u"words.tsv"_s));
+    QVERIFY(words.open(QIODevice::WriteOnly));
+    words.write("book\tunit\tenglish\tchinese\nB\tU\tfig\t无花果\n");
+    words.close();
+
+    QProcess lexivox;
+    CHECKED(startLexivox(lexivox, folder));
+    CHECKED(waitUntilStudying(lexivox, folder, kFirstWord));
+    // By their bytes: the program itself may rewrite a file's head with the same bytes meanwhile.
+    const auto whileRunning = testsupport::snapshot(folder);
+
+    QTemporaryDir otherRuntime;
+    const QStringList arguments = command == u"repair"_s            ? QStringList{command, folder}
+                                  : command == u"import-database"_s ? QStringList{command, folder, edited}
+                                                                    : QStringList{command, source, folder};
+    QByteArray said;
+    QCOMPARE(runTool(arguments, otherRuntime.path(), &said), 1);
+    QVERIFY2(said.contains("running") || said.contains("at work"), said.constData());
+    QVERIFY(testsupport::snapshot(folder) == whileRunning);
+    CHECKED(endAndExpect(lexivox, 0));
+    // Once the program has ended, the same command goes ahead.
+    QCOMPARE(runTool(arguments, otherRuntime.path(), &said), 0);
+}
+
+void TestLibraryFolderProcess::killedWhileTakingTheLock_data()
+{
+    QTest::addColumn<QString>("who");
+    QTest::addColumn<QString>("inject"); // strace's injection: SIGKILL at that call
+    QTest::newRow("program, at the lock") << u"program"_s << u"flock:signal=KILL"_s;
+    QTest::newRow("program, just after it") << u"program"_s << u"flock:retval=0:signal=KILL"_s;
+    QTest::newRow("repair, at the lock") << u"repair"_s << u"flock:signal=KILL"_s;
+    QTest::newRow("repair, just after it") << u"repair"_s << u"flock:retval=0:signal=KILL"_s;
+    QTest::newRow("a lock file of the earlier kind, empty") << u"left"_s << QString();
+}
+
+void TestLibraryFolderProcess::killedWhileTakingTheLock()
+{
+    QFETCH(QString, who);
+    QFETCH(QString, inject);
+    const QString strace = QStandardPaths::findExecutable(u"strace"_s);
+    if (!inject.isEmpty() && strace.isEmpty())
+        QSKIP("needs strace to stop a process at its lock");
+    QTemporaryDir root;
+    const QString folder = root.filePath(u"library"_s);
+    QVERIFY(!threeWords().write(folder));
+    const QStringList prefix{strace, u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace=flock"_s,
+                             u"-e"_s, u"inject="_s + inject};
+    if (who == u"program"_s) {
+        QProcess killed;
+        killed.setProcessEnvironment(programEnvironment(g_runtime->path()));
+        killed.start(prefix.first(), prefix.mid(1) + QStringList{QStringLiteral(LEXIVOX_BINARY_DIR "/bin/lexivox"),
+                                                                 folder});
+        QVERIFY(killed.waitForFinished(kWait));
+        QVERIFY2(!killed.readAllStandardError().contains("studying"), "the program got past its lock");
+    } else if (who == u"repair"_s) {
+        QCOMPARE(runTool({u"repair"_s, folder}, g_runtime->path(), nullptr, prefix), 128 + SIGKILL);
+    } else {
+        // The runtime folder's lock of an earlier version, left empty by a kill.
+        struct stat st = {};
+        QCOMPARE(::stat(QFile::encodeName(folder).constData(), &st), 0);
+        QFile left(QDir(g_runtime->path()).filePath(u"lexivox-%1-%2.lock"_s.arg(quint64(st.st_dev)).arg(quint64(st.st_ino))));
+        QVERIFY(left.open(QIODevice::WriteOnly));
+    }
+    // Nothing stands in the way of the next run or the next repair.
+    QByteArray said;
+    QCOMPARE(runTool({u"repair"_s, folder}, g_runtime->path(), &said), 0);
+    CHECKED(ageFiles(folder));
+    QProcess next;
+    CHECKED(startLexivox(next, folder));
+    CHECKED(waitUntilStudying(next, folder, kFirstWord));
+    CHECKED(endAndExpect(next, 0));
+    QCOMPARE(testsupport::filesNotScrambled(folder), QStringList());
+}
+
+void TestLibraryFolderProcess::lockWhereTheFolderCannotBeLocked_data()
+{
+    QTest::addColumn<QString>("refused"); // a test seam: what the file system refuses
+    QTest::addColumn<bool>("madeByTheTool");     // repair ran first and made .lexivox-lock
+    QTest::addColumn<bool>("acrossRuntimeFolders"); // the second copy is refused under another runtime folder too
+    QTest::addColumn<QString>("note");
+    QTest::newRow("flock refused, .lexivox-lock made") << u"folder"_s << true << true << u"its file .lexivox-lock"_s;
+    QTest::newRow("flock refused, no .lexivox-lock") << u"folder"_s << false << false << u"holds only for this user"_s;
+    QTest::newRow("both refused") << u"folder,file"_s << true << false << u"holds only for this user"_s;
+}
+
+void TestLibraryFolderProcess::lockWhereTheFolderCannotBeLocked()
+{
+    QFETCH(QString, refused);
+    QFETCH(bool, madeByTheTool);
+    QFETCH(bool, acrossRuntimeFolders);
+    QFETCH(QString, note);
+    QTemporaryDir root;
+    const QString folder = root.filePath(u"library"_s);
+    QVERIFY(!threeWords().write(folder));
+    QProcessEnvironment seam;
+    seam.insert(u"LEXIVOX_TEST_LOCK_REFUSED"_s, refused);
+    if (madeByTheTool)
+        QCOMPARE(runTool({u"repair"_s, folder}, g_runtime->path(), nullptr, {}, seam), 0);
+    QCOMPARE(QFileInfo::exists(QDir(folder).filePath(u".lexivox-lock"_s)), madeByTheTool);
+    CHECKED(ageFiles(folder));
+
+    QProcess first;
+    QProcessEnvironment environment = programEnvironment(g_runtime->path());
+    environment.insert(seam);
+    first.setProcessEnvironment(environment);
+    first.start(QStringLiteral(LEXIVOX_BINARY_DIR "/bin/lexivox"), {folder});
+    QByteArray firstSaid;
+    QTRY_VERIFY2_WITH_TIMEOUT((firstSaid += first.readAllStandardError()).contains("studying book"),
+                              firstSaid.constData(), kWait);
+    QVERIFY2(firstSaid.contains(note.toUtf8()), firstSaid.constData());
+    // The empty .lexivox-lock has no form to be in.
+    const auto clearFiles = [&folder] {
+        QStringList clear = testsupport::filesNotScrambled(folder);
+        clear.removeAll(u".lexivox-lock"_s);
+        return clear;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(clearFiles(), testsupport::clearWhileStudying(kFirstWord), kWait);
+    // The tool makes .lexivox-lock even when it is then refused; nothing else changes.
+    const auto filesOf = [&folder] {
+        auto files = fullSnapshot(folder);
+        files.erase(u".lexivox-lock"_s);
+        return files;
+    };
+    const auto whileRunning = filesOf();
+
+    QTemporaryDir otherRuntime;
+    for (const QString &runtime : {g_runtime->path(), otherRuntime.path()}) {
+        if (runtime != g_runtime->path() && !acrossRuntimeFolders)
+            continue;
+        QProcess second;
+        QProcessEnvironment secondEnvironment = programEnvironment(runtime);
+        secondEnvironment.insert(seam);
+        second.setProcessEnvironment(secondEnvironment);
+        second.start(QStringLiteral(LEXIVOX_BINARY_DIR "/bin/lexivox"), {folder});
+        QByteArray said;
+        QTRY_VERIFY2_WITH_TIMEOUT((said += second.readAllStandardError()).contains("already running"),
+                                  said.constData(), kWait);
+        CHECKED(endAndExpect(second, 1));
+        QCOMPARE(runTool({u"repair"_s, folder}, runtime, &said, {}, seam), 1);
+        QVERIFY(filesOf() == whileRunning);
+    }
+    CHECKED(endAndExpect(first, 0));
+    QCOMPARE(clearFiles(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestLibraryFolderProcess)

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 using namespace lexivox;
@@ -186,12 +187,19 @@ void TestProgramProcess::noLockFileAfterNormalEnds()
     QVERIFY(!LibraryFixture::oneUnit({{QStringLiteral("cat"), QStringLiteral("猫")}}).write(dir.path()));
     QTemporaryDir runtime;
 
-    // The lock is the kernel's, on the library folder itself (flock(1) is
-    // refused while the program holds it); no file is written for it.
+    // The lock is the kernel's, on the library folder itself, as the
+    // system's list of locks shows it; no file is written for it.
     const auto held = [&dir] {
-        return QProcess::execute(QStringLiteral("flock"),
-                                 {QStringLiteral("-n"), QStringLiteral("-E"), QStringLiteral("7"), dir.path(),
-                                  QStringLiteral("true")}) == 7;
+        struct stat st = {};
+        QFile locks(QStringLiteral("/proc/locks"));
+        if (::stat(QFile::encodeName(dir.path()).constData(), &st) != 0 || !locks.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray file = ':' + QByteArray::number(quint64(st.st_ino)) + ' ';
+        for (const QByteArray &line : locks.readAll().split('\n')) {
+            if (line.contains("FLOCK") && line.contains(file))
+                return true;
+        }
+        return false;
     };
     QProcess first;
     configure(first, QStringLiteral("en_US.UTF-8"), runtime.path());

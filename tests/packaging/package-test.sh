@@ -103,8 +103,8 @@ after=$(cd "$demo" && find . -type f -print0 | sort -z | xargs -0 sha256sum)
 
 # Without an argument, and nothing beside the executable, the user's own
 # library in $XDG_DATA_HOME/lexivox/library is used: a writable copy of the
-# demo, used in place, so its folder is locked while it runs (flock(1) is
-# refused then).
+# demo, used in place, so its folder is locked while it runs (the system's
+# list of locks shows a flock on the folder's inode).
 export mine="$work/data/lexivox/library"
 mkdir -p "$mine"
 cp -r "$demo"/. "$mine"
@@ -112,7 +112,7 @@ sed -i '/^readOnly=/d' "$mine/lexivox.ini"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     lexivox 2>"$work/stderr" & pid=$!
     for _ in $(seq 150); do
-        if xwininfo -root -tree | grep -qF "\"Lexivox --- $caption\"" && ! flock -n "$mine" true; then
+        if xwininfo -root -tree | grep -qF "\"Lexivox --- $caption\"" && grep -q "FLOCK.*:$(stat -c %i "$mine") " /proc/locks; then
             shown=1; break
         fi
         kill -0 $pid 2>/dev/null || break
