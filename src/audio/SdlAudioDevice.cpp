@@ -1,6 +1,7 @@
 #include "audio/Logging.h"
 #include "audio/RecordingFormat.h"
 #include "audio/WaveAudioDevice.h"
+#include "core/LibraryLayout.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -223,13 +224,14 @@ private:
             if (path.isEmpty() || !QFileInfo(path).isFile())
                 return;
             QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
+            // Too large to be a word's recording: not read at all.
+            if (!file.open(QIODevice::ReadOnly) || file.size() > layout::kLargestRecordingBytes)
                 return;
             bytes = file.readAll();
         }
         if (!ensureAudio())
             return;
-        if (bytes.isEmpty() || bytes.size() > INT_MAX)
+        if (bytes.isEmpty() || bytes.size() > layout::kLargestRecordingBytes)
             return;
         if (hasUnplayedFormat(bytes)) {
             qCDebug(lcAudio) << "a recording in a format no sound card plays:" << m_fileName;

@@ -531,10 +531,17 @@ LibraryReading readLibrary(const QString &libraryFolder, const QString &password
                    tr("holds no %1").arg(layout::kDatabaseFileName));
         return {};
     }
+    const QString shown = QFileInfo(path).fileName();
+    if (const qint64 size = QFileInfo(path).size(); size > layout::kLargestDatabaseBytes) {
+        report.add(Level::Error, QStringLiteral("too-large"), shown,
+                   tr("is %1 bytes, more than the %2 a Jet database can hold; the program refuses it")
+                       .arg(size)
+                       .arg(layout::sizeInWords(layout::kLargestDatabaseBytes)));
+        return {};
+    }
     scrambler::DetectedForm form = scrambler::DetectedForm::Unknown;
     bool ok = false;
     const QByteArray bytes = readClear(path, &form, &ok);
-    const QString shown = QFileInfo(path).fileName();
     if (!ok) {
         report.add(Level::Error, QStringLiteral("unreadable"), shown, tr("cannot be read"));
         return {};

@@ -279,7 +279,8 @@ struct FileVerdict
     bool usable = true;
     scrambler::DetectedForm form = scrambler::DetectedForm::Unknown; // a library's file, as read
     QString why;                                                     // a library's file: why it is not usable
-    std::optional<PreparedMedia> prepared;                           // a source's file, decoded: its bytes dropped
+    qint64 tooLarge = 0;                   // a library's file larger than the program reads: its size (it is not read)
+    std::optional<PreparedMedia> prepared; // a source's file, decoded: its bytes dropped
 };
 
 FileVerdict judgeFile(const MediaType &type, FolderKind kind, const QString &path, const QString &chosen,
@@ -289,6 +290,13 @@ FileVerdict judgeFile(const MediaType &type, FolderKind kind, const QString &pat
     // A build that converts the source's media reads each file once, itself.
     if (kind == FolderKind::Source && !decodeSourceMedia) {
         verdict.read = QFile(path).open(QIODevice::ReadOnly);
+        return verdict;
+    }
+    // A library's file larger than the program reads is not read here either.
+    const qint64 largest = type.picture ? layout::kLargestPictureBytes : layout::kLargestRecordingBytes;
+    if (const qint64 size = QFileInfo(path).size(); kind != FolderKind::Source && size > largest) {
+        verdict.read = true;
+        verdict.tooLarge = size;
         return verdict;
     }
     const QByteArray bytes = readClear(path, &verdict.form, &verdict.read);
@@ -338,6 +346,21 @@ void reportType(const Texts &texts, const MediaMatch &match, CheckReport &report
         const QString path = mediaDir.filePath(chosen);
         const QString shown = shownFolder + u'/' + chosen;
         const FileVerdict &verdict = verdicts[i];
+        if (verdict.tooLarge > 0) {
+            const qint64 largest = type.picture ? layout::kLargestPictureBytes : layout::kLargestRecordingBytes;
+            report.add(Level::Warning, type.picture ? QStringLiteral("bad-picture") : QStringLiteral("bad-recording"),
+                       shown,
+                       (type.picture ? tr("the picture of %1 (%2) is %3 bytes, more than the %4 the program shows: "
+                                          "its word shows no picture")
+                                     : tr("the recording of %1 (%2) is %3 bytes, more than the %4 the program plays: "
+                                          "its word plays no recording"))
+                           .arg(quotedText(place.english), place.where)
+                           .arg(verdict.tooLarge)
+                           .arg(layout::sizeInWords(largest)),
+                       type.picture ? tr("save it again as a smaller JPEG picture")
+                                    : tr("save it again as a shorter WAV recording"));
+            continue;
+        }
         if (!verdict.read) {
             report.add(Level::Error, QStringLiteral("unreadable"), shown, tr("cannot be read"));
             continue;

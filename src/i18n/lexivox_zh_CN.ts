@@ -1311,6 +1311,26 @@ and open the library folder %2 it makes.</source>
         <source>copy the file into the library instead of linking it</source>
         <translation>请把文件复制到词库里，不要用链接</translation>
     </message>
+    <message>
+        <source>is %1 bytes, more than the %2 a Jet database can hold; the program refuses it</source>
+        <translation>有 %1 字节，超过了 Jet 数据库最多能容纳的 %2；程序拒绝使用它</translation>
+    </message>
+    <message>
+        <source>the picture of %1 (%2) is %3 bytes, more than the %4 the program shows: its word shows no picture</source>
+        <translation>%1（%2）的图片有 %3 字节，超过了程序显示的上限 %4：它的单词不显示图片</translation>
+    </message>
+    <message>
+        <source>the recording of %1 (%2) is %3 bytes, more than the %4 the program plays: its word plays no recording</source>
+        <translation>%1（%2）的录音有 %3 字节，超过了程序播放的上限 %4：它的单词不播放录音</translation>
+    </message>
+    <message>
+        <source>save it again as a smaller JPEG picture</source>
+        <translation>请把它另存为较小的 JPEG 图片</translation>
+    </message>
+    <message>
+        <source>save it again as a shorter WAV recording</source>
+        <translation>请把它另存为较短的 WAV 录音</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::core</name>

@@ -262,13 +262,13 @@ void WordLibrary::readDatabaseFromDisk()
 
 WordLibrary::~WordLibrary() = default;
 
-std::optional<QByteArray> WordLibrary::mediaBytes(const QString &name) const
+std::optional<QByteArray> WordLibrary::mediaBytes(const QString &name, qint64 largest) const
 {
-    // A missing or unreadable picture or recording shows nothing and plays
-    // nothing; why is of no use to the learner.
+    // A missing or unreadable picture or recording, or one too large to be
+    // a word's, shows nothing and plays nothing; why is of no use to the learner.
     if (name.isEmpty())
         return std::nullopt;
-    Result<QByteArray> bytes = m_files.readName(name, m_mode != folder::AccessMode::InPlace);
+    Result<QByteArray> bytes = m_files.readName(name, m_mode != folder::AccessMode::InPlace, largest);
     if (!bytes)
         return std::nullopt;
     return std::move(bytes).value();
@@ -276,12 +276,12 @@ std::optional<QByteArray> WordLibrary::mediaBytes(const QString &name) const
 
 std::optional<QByteArray> WordLibrary::pictureBytes() const
 {
-    return mediaBytes(m_currentMedia.picture());
+    return mediaBytes(m_currentMedia.picture(), layout::kLargestPictureBytes);
 }
 
 std::optional<QByteArray> WordLibrary::recordingBytes(const folder::WordMedia &media) const
 {
-    return mediaBytes(media.recording());
+    return mediaBytes(media.recording(), layout::kLargestRecordingBytes);
 }
 
 Status WordLibrary::openDatabaseInMemory()
@@ -295,7 +295,7 @@ Status WordLibrary::openDatabaseInMemory()
         return std::nullopt;
     if (databasePath.isEmpty())
         return missingDatabase(shownPath);
-    Result<QByteArray> bytes = m_files.readFile(databasePath, true);
+    Result<QByteArray> bytes = m_files.readFile(databasePath, true, layout::kLargestDatabaseBytes);
     if (!bytes)
         return Error{ErrorKind::Unreadable,
                      QCoreApplication::translate("lexivox::library", "Cannot read the database file %1: %2")
@@ -324,6 +324,18 @@ Status WordLibrary::missingDatabase(const QString &shownPath) const
 
 Status WordLibrary::openLibrary()
 {
+    // More than a Jet file can hold is no database: refused before anything
+    // of it is read or flipped.
+    if (const folder::LibraryFolder *folder = m_files.folder()) {
+        const QString database = m_files.findFile(kDatabaseFileName);
+        if (const qint64 size = database.isEmpty() ? 0 : folder->look(QFileInfo(database).fileName()).size;
+            size > layout::kLargestDatabaseBytes)
+            return Error{ErrorKind::NotJetFile,
+                         QStringLiteral("The database file %1 is %2 bytes, more than the %3 a Jet database can hold")
+                             .arg(QDir::toNativeSeparators(QDir(folder->currentPath()).filePath(kDatabaseFileName)))
+                             .arg(size)
+                             .arg(layout::sizeInWords(layout::kLargestDatabaseBytes))};
+    }
     if (m_mode != folder::AccessMode::InPlace) {
         if (auto error = openDatabaseInMemory())
             return error;

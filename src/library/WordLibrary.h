@@ -130,7 +130,7 @@ public:
     std::optional<QByteArray> recordingBytes(const folder::WordMedia &media) const;
 
 private:
-    std::optional<QByteArray> mediaBytes(const QString &name) const;
+    std::optional<QByteArray> mediaBytes(const QString &name, qint64 largest) const;
     Status openDatabaseInMemory();
     void readDatabaseFromDisk();
     Status missingDatabase(const QString &shownPath) const;

@@ -336,12 +336,12 @@ DetectedForm LibraryFiles::detectFileForm(const QString &fileName) const
     return handle && !name.isEmpty() ? detectIn(*handle, name) : DetectedForm::Unknown;
 }
 
-Result<QByteArray> LibraryFiles::readFile(const QString &path, bool makeClear) const
+Result<QByteArray> LibraryFiles::readFile(const QString &path, bool makeClear, qint64 largest) const
 {
-    return readName(relativeName(path), makeClear);
+    return readName(relativeName(path), makeClear, largest);
 }
 
-Result<QByteArray> LibraryFiles::readName(const QString &name, bool makeClear) const
+Result<QByteArray> LibraryFiles::readName(const QString &name, bool makeClear, qint64 largest) const
 {
     QString cause;
     const LibraryFolder *handle = folder();
@@ -358,6 +358,11 @@ Result<QByteArray> LibraryFiles::readName(const QString &name, bool makeClear) c
         return Error{ErrorKind::Unreadable,
                      cause.isEmpty() ? QCoreApplication::translate("lexivox::scrambler", "no such file") : cause};
     }
+    // Sized from the open file before anything is allocated for it.
+    if (const qint64 size = file->info().size; largest >= 0 && size > largest)
+        return Error{ErrorKind::Unreadable, QStringLiteral("the file is %1 bytes, more than the %2 the program reads")
+                                                .arg(size)
+                                                .arg(layout::sizeInWords(largest))};
     auto bytes = file->readAll(&cause);
     if (!bytes)
         return Error{ErrorKind::Unreadable, cause};

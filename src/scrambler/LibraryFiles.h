@@ -126,9 +126,11 @@ public:
     // functions), read through the handle; made clear in memory when asked.
     // A path outside the folder or a missing file is MissingFile, one that
     // cannot be read Unreadable.
-    Result<QByteArray> readFile(const QString &path, bool makeClear) const;
+    Result<QByteArray> readFile(const QString &path, bool makeClear, qint64 largest = -1) const;
     // The same for a name relative to the library folder ("Pics/apple.jpg").
-    Result<QByteArray> readName(const QString &name, bool makeClear) const;
+    // A file of more than `largest` bytes (when not negative) is not read:
+    // Unreadable, saying its size.
+    Result<QByteArray> readName(const QString &name, bool makeClear, qint64 largest = -1) const;
 
     // The regular files of both media folders, relative to the library folder,
     // in every spelling of the folders' names.

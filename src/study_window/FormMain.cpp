@@ -1,5 +1,7 @@
 #include "study_window/FormMain.h"
 
+#include "core/LibraryLayout.h"
+
 #include "study_window/PictureFit.h"
 #include "study_window/StudyRules.h"
 #include "study_window/WindowFonts.h"
@@ -380,7 +382,11 @@ void FormMain::LoadWordPic()
                     scaled = true;
                 }
             }
-            picture = reader.read();
+            // A header that claims more pixels than any screen shows is not
+            // decoded at all (a picture bomb): no picture.
+            const QSize decoded = scaled ? reader.scaledSize() : stored;
+            if (!decoded.isValid() || qint64(decoded.width()) * decoded.height() <= layout::kLargestDecodedPixels)
+                picture = reader.read();
             pictureSize = picture.isNull() ? QSize() : scaled ? stored : picture.size();
             m_shownPictureBytes = picture.isNull() ? QByteArray() : bytes;
             m_shownPictureSize = pictureSize;

@@ -2,6 +2,7 @@
 
 #include "authoring/FieldEscapes.h"
 #include "core/FileKind.h"
+#include "core/LibraryLayout.h"
 #include "jet/ConnectionString.h"
 #include "scrambler/LibraryFiles.h"
 
@@ -34,6 +35,12 @@ public:
         if (!QFileInfo(file).isFile())
             return jet::Error{jet::ErrorKind::MissingFile,
                               QStringLiteral("%1 does not exist").arg(QDir::toNativeSeparators(file))};
+        if (const qint64 size = QFileInfo(file).size(); size > layout::kLargestDatabaseBytes)
+            return jet::Error{jet::ErrorKind::NotJetFile,
+                              QStringLiteral("%1 is %2 bytes, more than the %3 a Jet database can hold")
+                                  .arg(QDir::toNativeSeparators(file))
+                                  .arg(size)
+                                  .arg(layout::sizeInWords(layout::kLargestDatabaseBytes))};
         m_path = QFileInfo(file).absoluteFilePath();
         if (scrambler::detectForm(file) != scrambler::DetectedForm::Scrambled)
             return std::nullopt;

@@ -112,6 +112,8 @@ private slots:
     void exitStatus_data();
     void exitStatus();
     void filesLinkedFromOutside();
+    void filesTooLarge_data();
+    void filesTooLarge();
     void wordListSummary_data();
     void wordListSummary();
     void inChinese_data();
@@ -677,6 +679,46 @@ void TestCheck::filesLinkedFromOutside()
     QCOMPARE(decision.mode, folder::AccessMode::ReadOnly);
     QVERIFY2(decision.reason.contains(s("dbEnglishword.mdb")) && decision.reason.contains(s("hard links")),
              qPrintable(decision.reason));
+}
+
+void TestCheck::filesTooLarge_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("size"); // made that long, sparse
+    QTest::addColumn<QString>("expected");
+
+    constexpr qint64 kMB = qint64(1) << 20;
+    QTest::newRow("picture") << s("Pics/apple.jpg") << 64 * kMB + 1
+                             << s("warning: Pics/apple.jpg: the picture of \"apple\" (book 1 \"First\", unit 1 \"Unit "
+                                  "1\", word 1 \"apple\") is 67108865 bytes, more than the 64 MB the program shows: "
+                                  "its word shows no picture (save it again as a smaller JPEG picture)");
+    QTest::newRow("recording") << s("voice/apple.wav") << 16384 * kMB
+                               << s("warning: voice/apple.wav: the recording of \"apple\" (book 1 \"First\", unit 1 "
+                                    "\"Unit 1\", word 1 \"apple\") is 17179869184 bytes, more than the 256 MB the "
+                                    "program plays: its word plays no recording (save it again as a shorter WAV "
+                                    "recording)");
+    QTest::newRow("database") << s("dbEnglishword.mdb") << 3072 * kMB
+                              << s("error: dbEnglishword.mdb: is 3221225472 bytes, more than the 2 GB a Jet database "
+                                   "can hold; the program refuses it");
+}
+
+// Files larger than the program reads are named by their size, and not read.
+void TestCheck::filesTooLarge()
+{
+    QFETCH(QString, name);
+    QFETCH(qint64, size);
+    QFETCH(QString, expected);
+    LibraryFixture fixture = LibraryFixture::fromBooks({{s("First"), {{s("Unit 1"), {{s("apple"), s("苹果")}}}}, {}}});
+    fixture.addMediaForEveryWord();
+    QTemporaryDir folder;
+    const auto written = fixture.write(folder.path());
+    QVERIFY2(!written, written ? qPrintable(*written) : "");
+    QVERIFY(QFile::resize(QDir(folder.path()).filePath(name), size));
+
+    CheckReport report;
+    const LibrarySettings settings = readLibrarySettings(folder.path(), QString());
+    checkLibraryFolder(folder.path(), settings.password.value_or(QString()), 0, report);
+    QCOMPARE(report.lines(), QStringList{expected});
 }
 
 void TestCheck::exitStatus_data()

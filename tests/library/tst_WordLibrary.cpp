@@ -157,6 +157,15 @@ LibraryFixture twoBooks()
 
 const QString kDb = QStringLiteral("dbEnglishword.mdb");
 
+// The first bytes of a file, and its size.
+std::pair<QByteArray, qint64> snapshotHead(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return {file.read(4096), file.size()};
+}
+
 QStringList clearMediaOf(const QStringList &english)
 {
     QStringList files{kDb};
@@ -220,6 +229,8 @@ private slots:
     void unitWithoutWords();
     void failedFlipIsReportedAndStoreMovesOn();
     void mediaLinkedFromOutsideAreLeftAlone();
+    void filesTooLargeAreNotRead_data();
+    void filesTooLargeAreNotRead();
     void wholeNumbers_data();
     void wholeNumbers();
     void featureNumbersOfOtherTypes_data();
@@ -754,6 +765,58 @@ void TestWordLibrary::mediaLinkedFromOutsideAreLeftAlone()
     QVERIFY2(said[0].contains(QStringLiteral("one.jpg")) && said[0].contains(QStringLiteral("hard link")) &&
                  said[0].contains(QStringLiteral("no picture")),
              qPrintable(said[0]));
+}
+
+void TestWordLibrary::filesTooLargeAreNotRead_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("size"); // the file is made that long, sparse: its head stays
+    QTest::addColumn<bool>("inPlace");
+
+    constexpr qint64 kMB = qint64(1) << 20;
+    QTest::newRow("picture just over 64 MB") << QStringLiteral("Pics/one.jpg") << 64 * kMB + 1 << true;
+    QTest::newRow("picture of 3 GB, read-only") << QStringLiteral("Pics/one.jpg") << 3072 * kMB << false;
+    QTest::newRow("recording just over 256 MB") << QStringLiteral("voice/one.wav") << 256 * kMB + 1 << true;
+    QTest::newRow("recording of 16 GB, read-only") << QStringLiteral("voice/one.wav") << 16384 * kMB << false;
+    QTest::newRow("database just over 2 GB") << kDb << 2048 * kMB + 1 << true;
+    QTest::newRow("database of 3 GB, read-only") << kDb << 3072 * kMB << false;
+}
+
+// A word's picture or recording larger than any word's is not read (no
+// picture, nothing played) and the other one still is; a database larger than
+// a Jet file can hold is refused before anything of it is read or flipped.
+void TestWordLibrary::filesTooLargeAreNotRead()
+{
+    QFETCH(QString, name);
+    QFETCH(qint64, size);
+    QFETCH(bool, inPlace);
+
+    const QString folder = writeLibrary(twoBooks());
+    const QString path = QDir(folder).filePath(name);
+    QVERIFY(QFile::resize(path, size));
+    const auto before = snapshotHead(path);
+
+    auto opened = folder::LibraryFolder::open(folder);
+    QVERIFY(opened);
+    WordLibrary library(std::move(opened).value(), inPlace ? folder::AccessMode::InPlace : folder::AccessMode::ReadOnly,
+                        kFixturePassword);
+    const auto error = library.openLibrary();
+    if (name == kDb) {
+        QVERIFY(error);
+        QCOMPARE(error->kind, ErrorKind::NotJetFile);
+        QVERIFY2(error->message.contains(QStringLiteral("more than the 2 GB")), qPrintable(error->message));
+        QCOMPARE(snapshotHead(path), before);
+        return;
+    }
+    QCOMPARE(message(error), QString());
+    QCOMPARE(message(library.loadUnit(1, 1)), QString());
+    QCOMPARE(message(library.selectCurrentWord()), QString());
+    const folder::WordMedia media = library.currentMedia();
+    const bool picture = name.startsWith(QStringLiteral("Pics/"));
+    QCOMPARE(library.pictureBytes().has_value(), !picture);
+    QCOMPARE(library.recordingBytes(media).has_value(), picture);
+    QCOMPARE(message(library.scrambleAll()), QString());
+    QCOMPARE(snapshotHead(path), before);
 }
 
 void TestWordLibrary::wholeNumbers_data()

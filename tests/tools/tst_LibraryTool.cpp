@@ -306,8 +306,8 @@ void TestLibraryTool::badSourceLeavesLibraryAlone_data()
     QTest::newRow("long caption") << with(one, "library.ini", "[library]\ncaption=" + QByteArray(300, 'c') + "\n") << pw
                                   << QString::fromUtf8("error: library.ini line 2: the caption is 300 characters long");
     QTest::newRow("english and chinese swapped")
-        << with(with(words("A\tU\t红色\tred\nA\tU\t蓝色\tblue\n"), "pictures/red.jpg", kJpeg),
-                "recordings/red.wav", kWave)
+        << with(with(words("A\tU\t红色\tred\nA\tU\t蓝色\tblue\n"), "pictures/red.jpg", kJpeg), "recordings/red.wav",
+                kWave)
         << pw
         << QString::fromUtf8("error: words.tsv line 1: the english column holds Chinese text: line 2 \"红色\", line 3 "
                              "\"蓝色\"; are the columns swapped?");
@@ -504,6 +504,14 @@ void TestLibraryTool::dumpsWithoutChangingTheFile()
     QCOMPARE(listed.value(),
              (QStringList{QStringLiteral("FeatureTable"), QStringLiteral("BookTable"), QStringLiteral("UnitTable"),
                           QStringLiteral("Book1"), QStringLiteral("Book2")}));
+
+    // More than a Jet file can hold is refused before it is read (3 GB, sparse).
+    QVERIFY(QFile::resize(database, qint64(3) << 30));
+    QProcess tool3;
+    tool3.start(toolPath(), {QStringLiteral("tables"), database});
+    QVERIFY(tool3.waitForFinished(60000));
+    QCOMPARE(tool3.exitCode(), 1);
+    QVERIFY(tool3.readAllStandardError().contains("more than the 2 GB a Jet database can hold"));
 }
 
 void TestLibraryTool::aDamagedTableCostsThatTable()
