@@ -114,7 +114,7 @@ struct JetDatabase::Contents
             const auto row = rowAt(*pages, pageRow);
             if (!row || row.value().size() < 4)
                 return std::nullopt;
-            pageRow = qFromLittleEndian<quint32>(row.value().constData());
+            pageRow = little<quint32>(row.value().constData());
             value.append(row.value().constData() + 4,
                          std::min<qsizetype>(row.value().size() - 4, head->length - value.size()));
         }

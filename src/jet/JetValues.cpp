@@ -68,7 +68,7 @@ std::optional<QString> numericText(QByteArrayView bytes, int scale)
     const uchar *p = bytesOf(bytes);
     quint32 words[4];
     for (int i = 0; i < 4; ++i)
-        words[i] = qFromLittleEndian<quint32>(p + 1 + 4 * i);
+        words[i] = little<quint32>(p + 1 + 4 * i);
     // Long division by ten, most significant word first.
     QString reversed;
     bool any = true;
@@ -93,9 +93,9 @@ std::optional<QString> guidText(QByteArrayView bytes)
         return std::nullopt;
     const uchar *p = bytesOf(bytes);
     QString text = QStringLiteral("{%1-%2-%3-")
-                       .arg(qFromLittleEndian<quint32>(p), 8, 16, QChar(u'0'))
-                       .arg(qFromLittleEndian<quint16>(p + 4), 4, 16, QChar(u'0'))
-                       .arg(qFromLittleEndian<quint16>(p + 6), 4, 16, QChar(u'0'));
+                       .arg(little<quint32>(p), 8, 16, QChar(u'0'))
+                       .arg(little<quint16>(p + 4), 4, 16, QChar(u'0'))
+                       .arg(little<quint16>(p + 6), 4, 16, QChar(u'0'));
     for (int i = 8; i < 16; ++i) {
         if (i == 10)
             text.append(u'-');
@@ -138,7 +138,7 @@ QString jet4Text(QByteArrayView bytes)
                 out[length++] = static_cast<char16_t>(p[i]);
                 ++i;
             } else if (i + 1 < size) {
-                out[length++] = qFromLittleEndian<char16_t>(p + i);
+                out[length++] = little<char16_t>(p + i);
                 i += 2;
             } else {
                 break;
@@ -157,10 +157,10 @@ std::optional<LongValueHead> longValueHead(QByteArrayView bytes)
     if (bytes.size() < kLongValueHeadBytes)
         return std::nullopt;
     const uchar *p = bytesOf(bytes);
-    const quint32 head = qFromLittleEndian<quint32>(p);
+    const quint32 head = little<quint32>(p);
     LongValueHead value;
     value.length = head & 0x00FFFFFF;
-    value.pageRow = qFromLittleEndian<quint32>(p + 4);
+    value.pageRow = little<quint32>(p + 4);
     switch (head >> 24) {
     case 0x80:
         value.where = LongValueHead::Where::Inline;

@@ -118,8 +118,8 @@ inline bool variableOffsetsSound(const uchar *firstOffset, const std::vector<int
     for (const int index : indexes) {
         if (index >= rowVar)
             break;
-        const int start = qFromLittleEndian<quint16>(firstOffset - 2 * index);
-        const int end = qFromLittleEndian<quint16>(firstOffset - 2 * (index + 1));
+        const int start = little<quint16>(firstOffset - 2 * index);
+        const int end = little<quint16>(firstOffset - 2 * (index + 1));
         if (start < 2 || end < start || end > trailerStart)
             return false;
     }
@@ -188,20 +188,20 @@ struct WalkShape
 // filter column's kind (w.value).
 template <int K, WalkShape::Value V> inline bool walkSkips(const WalkShape &w, const uchar *p, int length)
 {
-    if (length < w.fastLength || qFromLittleEndian<quint16>(p) != w.rowColumns)
+    if (length < w.fastLength || little<quint16>(p) != w.rowColumns)
         return false;
     const uchar *end = p + length;
     const uchar *firstOffset = end - w.firstOffsetBack;
     if (w.trailer) {
-        if (qFromLittleEndian<quint16>(end - w.rowVarBack) != w.rowVar)
+        if (little<quint16>(end - w.rowVarBack) != w.rowVar)
             return false;
         if constexpr (K > 0) {
             // Offsets 0 .. K in order within the row.
-            int previous = qFromLittleEndian<quint16>(firstOffset);
+            int previous = little<quint16>(firstOffset);
             if (previous < 2)
                 return false;
             for (int i = 1; i <= K; ++i) {
-                const int next = qFromLittleEndian<quint16>(firstOffset - 2 * i);
+                const int next = little<quint16>(firstOffset - 2 * i);
                 if (next < previous)
                     return false;
                 previous = next;
@@ -218,20 +218,20 @@ template <int K, WalkShape::Value V> inline bool walkSkips(const WalkShape &w, c
         if constexpr (V == WalkShape::FixedByte)
             return qint64(p[w.start]) != w.wanted;
         if constexpr (V == WalkShape::FixedShort)
-            return qint64(qFromLittleEndian<qint16>(p + w.start)) != w.wanted;
+            return qint64(little<qint16>(p + w.start)) != w.wanted;
         if constexpr (V == WalkShape::FixedLong)
-            return qint64(qFromLittleEndian<qint32>(p + w.start)) != w.wanted;
+            return qint64(little<qint32>(p + w.start)) != w.wanted;
         if constexpr (V == WalkShape::HandedOn)
             return false;
         if constexpr (V == WalkShape::Variable) {
-            const int start = qFromLittleEndian<quint16>(firstOffset - 2 * w.varIndex);
-            const int stop = qFromLittleEndian<quint16>(firstOffset - 2 * (w.varIndex + 1));
+            const int start = little<quint16>(firstOffset - 2 * w.varIndex);
+            const int stop = little<quint16>(firstOffset - 2 * (w.varIndex + 1));
             if (stop - start < w.width)
                 return false;
             const uchar *value = p + start;
             const qint64 stored = w.width == 1   ? qint64(*value)
-                                  : w.width == 2 ? qint64(qFromLittleEndian<qint16>(value))
-                                                 : qint64(qFromLittleEndian<qint32>(value));
+                                  : w.width == 2 ? qint64(little<qint16>(value))
+                                                 : qint64(little<qint32>(value));
             return stored != w.wanted;
         }
     }

@@ -209,7 +209,7 @@ int walkSlots(const WalkShape &w, const Walk &on, int slot, int &endOut, qint64 
     int end = endOut;
     qint64 number = numberOut;
     for (; slot < count; ++slot) {
-        const quint16 value = qFromLittleEndian<quint16>(page + on.slotsAt + 2 * slot);
+        const quint16 value = little<quint16>(page + on.slotsAt + 2 * slot);
         const int start = value & kSlotOffsetMask;
         if (value & kSlotDeleted) {
             end = start;
