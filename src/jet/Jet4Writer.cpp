@@ -35,8 +35,6 @@ constexpr int kPagesPerBitmapPage = (kPageSize - 4) * 8;
 constexpr int kMaxPages = std::min(kReferenceEntries * kPagesPerBitmapPage, int((qint64(1) << 31) / kPageSize));
 constexpr qint64 kMaxBytes = qint64(kMaxPages) * kPageSize;
 constexpr int kCatalogTdefPage = int(kCatalogPage); // both readers look for the catalog here
-constexpr std::uint32_t kTablesContainerId = 0x0F000001;
-constexpr std::uint32_t kSystemObjectFlag = 0x80000000;
 constexpr std::uint32_t kAccessConstant = 1625; // seen in every TDEF and column descriptor Access writes
 constexpr std::uint16_t kGeneralSortOrder = 0x0409;
 
@@ -119,7 +117,7 @@ QByteArray tdefPage(const TableLayout &layout, std::uint32_t rowCount, std::uint
     put32(p + f.tdefAccessConstantOffset, kAccessConstant);
     put32(p + f.tdefRowsOffset, rowCount);
     p[24] = 0x01;
-    p[40] = layout.system ? 0x53 : 0x4E;
+    p[f.tdefTableTypeOffset] = char(layout.system ? kTableTypeSystem : kTableTypeUser);
     const auto ncols = static_cast<std::uint16_t>(layout.columns.size());
     put16(p + f.tdefMaxColumnsOffset, ncols);
     put16(p + f.tdefVarColumnsOffset, static_cast<std::uint16_t>(layout.varCount));
@@ -193,7 +191,7 @@ TableLayout catalogLayout()
 std::vector<QVariant> catalogRow(std::uint32_t id, const QString &name, std::uint32_t flags)
 {
     return {QVariant(static_cast<qint32>(id)),
-            QVariant(static_cast<qint32>(kTablesContainerId)),
+            QVariant(static_cast<qint32>(kCatalogTablesContainer)),
             QVariant(name),
             QVariant(qint16(1)),
             QVariant(static_cast<qint32>(flags)),
@@ -358,7 +356,7 @@ Result<QByteArray> Jet4Writer::build() const
     // The catalog's rows have the same size whatever the ids, so they can be packed
     // before the pages are numbered.
     std::vector<std::vector<QVariant>> catalogRows;
-    catalogRows.push_back(catalogRow(kCatalogTdefPage, layouts[0].name, kSystemObjectFlag));
+    catalogRows.push_back(catalogRow(kCatalogTdefPage, layouts[0].name, kCatalogSystemObject));
     for (const TableSpec &spec : m_tables)
         catalogRows.push_back(catalogRow(0, spec.name, 0));
     if (auto error = encodeRows(layouts[0], catalogRows, encoded[0], kMaxBytes))

@@ -15,6 +15,7 @@ const JetFormat &JetFormat::jet3Format()
         f.jet3 = true;
         f.pageSize = 2048;
         f.rowCountOffset = 8;
+        f.tdefTableTypeOffset = 20;
         f.tdefMaxColumnsOffset = 21;
         f.tdefRowsOffset = 12;
         f.tdefVarColumnsOffset = 23;

@@ -26,6 +26,7 @@ struct JetFormat
     int tdefLengthOffset = 8;
     int tdefAccessConstantOffset = 12;
     int tdefRowsOffset = 16; // table definition: number of rows
+    int tdefTableTypeOffset = 40; // kTableTypeUser or kTableTypeSystem; readers go by the catalog's flags
     int tdefMaxColumnsOffset = 41;
     int tdefVarColumnsOffset = 43; // a high-water mark, as the maximum column count
     int tdefColumnsOffset = 45;
@@ -59,6 +60,10 @@ struct JetFormat
 inline constexpr uchar kPageData = 0x01;
 inline constexpr uchar kPageTableDefinition = 0x02;
 inline constexpr uchar kPageUsageBitmap = 0x05;
+
+// A table definition's table type.
+inline constexpr uchar kTableTypeUser = 0x4E;
+inline constexpr uchar kTableTypeSystem = 0x53;
 
 // Usage maps (the pages a table owns): byte 0 of the map's row.
 inline constexpr uchar kMapInline = 0x00;    // a start page, then a bitmap in the row
