@@ -1783,7 +1783,7 @@ Options:
         <translation>用法：lexivox-library export LIBRARY_DIR SOURCE_DIR [--book N [--unit M | --from-unit M]] [--password P]
 
 把 LIBRARY_DIR 中的单词库（本程序生成的，或用 Access 制作的 Jet 3 或
-Jet 4 单词库，有无密码均可）转回源文件夹，&quot;build&quot; 可以从它生成同样的
+Jet 4 单词库，有无密码均可）转回源文件夹，“build”可以从它生成同样的
 单词库：words.tsv、library.ini（caption、lastBook、lastUnit）、pictures/
 和 recordings/，全部未加扰。图片和录音按字节原样复制。只读取单词库。
 
@@ -2186,7 +2186,7 @@ SOURCE_DIR 中包含：
                无法读取 .m4a/.aac 录音：请先转换。
   媒体文件名不区分大小写。
 
-源文件夹的所有问题会像 &quot;check&quot; 一样一次报告。
+源文件夹的所有问题会像“check”一样一次报告。
 有错误时停止生成：不写入任何文件。警告和提示不影响生成。
 
 LIBRARY_DIR 中会写入 dbEnglishword.mdb、Pics/、voice/（每个文件都已加扰）

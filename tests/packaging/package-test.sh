@@ -59,6 +59,7 @@ done
 
 for page in lexivox lexivox-library; do
     zcat "$root/usr/share/man/man1/$page.1.gz" | grep -q '^\.TH' || fail "no manual page for $page"
+    zcat "$root/usr/share/man/zh_CN/man1/$page.1.gz" | grep -q '^\.SH 名称' || fail "no Chinese manual page for $page"
 done
 for size in 16x16 32x32 48x48 256x256 scalable; do
     ls "$root/usr/share/icons/hicolor/$size/apps/$id".* >/dev/null || fail "no $size icon"
