@@ -204,7 +204,10 @@ Status speakMissing(const authoring::LibraryContent &content, const QSet<QString
         for (const authoring::ContentUnit &unit : book.units) {
             for (const authoring::ContentWord &word : unit.words) {
                 const QString folded = word.english.toCaseFolded();
-                if (word.english.trimmed().isEmpty() || !scrambler::isSafeMediaName(word.english) ||
+                // The English voice cannot say Chinese characters (the check warns of such a text).
+                const bool chinese = std::any_of(word.english.begin(), word.english.end(),
+                                                 [](QChar c) { return c.script() == QChar::Script_Han; });
+                if (word.english.trimmed().isEmpty() || !scrambler::isSafeMediaName(word.english) || chinese ||
                     seen.contains(folded))
                     continue;
                 seen.insert(folded);

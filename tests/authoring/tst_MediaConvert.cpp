@@ -391,7 +391,7 @@ void TestMediaConvert::buildConvertsAndSpeaks()
     const QString source = dir.filePath(QStringLiteral("source"));
     const QString library = dir.filePath(QStringLiteral("library"));
     QVERIFY(writeFile(QDir(source).filePath(QStringLiteral("words.csv")),
-                      "book;unit;english;chinese\nG3;U1;apple;苹果\nG3;U1;pear;梨\nG3;U1;cat;猫\n"));
+                      "book;unit;english;chinese\nG3;U1;apple;苹果\nG3;U1;pear;梨\nG3;U1;cat;猫\nG3;U1;小猫;小猫\n"));
     const QString png = QDir(source).filePath(QStringLiteral("pictures/Apple.PNG"));
     const QString jpeg = QDir(source).filePath(QStringLiteral("pictures/pear.jpeg"));
     const QString mp3 = QDir(source).filePath(QStringLiteral("recordings/apple.mp3"));
@@ -411,8 +411,9 @@ void TestMediaConvert::buildConvertsAndSpeaks()
                  builder.summary().wordList.contains(QStringLiteral("separated by semicolons")),
              qPrintable(builder.summary().wordList));
     QCOMPARE(builder.summary().converted.size(), 2); // the PNG and the MP3; the JPEG is copied
-    QCOMPARE(builder.summary().report.countKind(QStringLiteral("no-recording")), 0);
-    QCOMPARE(builder.summary().report.countKind(QStringLiteral("no-picture")), 1); // cat
+    // The English voice is not given Chinese characters to say.
+    QCOMPARE(builder.summary().report.countKind(QStringLiteral("no-recording")), 1); // 小猫
+    QCOMPARE(builder.summary().report.countKind(QStringLiteral("no-picture")), 2);   // cat, 小猫
     QCOMPARE(readFile(png), pngBefore);
 
     const auto clear = [](QByteArray bytes) {
