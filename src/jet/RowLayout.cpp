@@ -41,7 +41,7 @@ Status crackRow(QByteArrayView row, const TableDefinition &table, const JetForma
 }
 
 RowCracker::RowCracker(const TableDefinition &table, const JetFormat &format)
-    : m_table(&table), m_format(&format), m_jet4(format.rowCountBytes == 2),
+    : m_table(&table), m_jet4(format.rowCountBytes == 2),
       m_firstVariableNumber(std::numeric_limits<int>::max())
 {
     m_fixedEnds.push_back(std::numeric_limits<int>::min());

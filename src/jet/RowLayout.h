@@ -92,7 +92,6 @@ public:
 private:
 
     const TableDefinition *m_table;
-    const JetFormat *m_format;
     bool m_jet4 = true;
     int m_firstVariableNumber = 0;     // no row below it in columns has a trailer
     std::vector<int> m_fixedEnds;      // [k]: the end of the first k fixed columns, the furthest
