@@ -1,0 +1,655 @@
+#include "editor/EditorDocument.h"
+
+#include "authoring/CheckLibrary.h"
+#include "authoring/CheckSource.h"
+#include "authoring/Export.h"
+#include "authoring/FieldEscapes.h"
+#include "core/LibraryLayout.h"
+#include "core/ProgramFolders.h"
+#include "folder/InstanceLock.h"
+#include "folder/LibraryAccess.h"
+#include "tools/LibraryBuilder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include <set>
+
+namespace lexivox::editor {
+
+namespace {
+
+using authoring::TextEncoding;
+using authoring::WordColumn;
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("lexivox::editor", text);
+}
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+Error writeFailed(const QString &path, const QString &why)
+{
+    return {ErrorKind::WriteFailed, tr("cannot write %1: %2").arg(shown(path), why)};
+}
+
+QString programFolder()
+{
+    return layout::programDataFolder(QCoreApplication::applicationDirPath());
+}
+
+// The text of a word list's bytes, its byte order mark taken off and noted.
+QString decodedText(const QByteArray &bytes, TextEncoding encoding, bool *bom, bool *bigEndian)
+{
+    *bom = false;
+    *bigEndian = false;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        *bom = true;
+        return QString::fromUtf8(bytes.mid(3));
+    }
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        *bom = true;
+        *bigEndian = bytes.startsWith("\xFE\xFF");
+        QStringDecoder decoder(*bigEndian ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE,
+                               QStringConverter::Flag::Stateless);
+        return decoder.decode(bytes.mid(2));
+    }
+    if (encoding == TextEncoding::Gb18030) {
+        QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
+        return decoder.decode(bytes);
+    }
+    if (encoding == TextEncoding::Utf16) {
+        QStringDecoder decoder(QStringDecoder::Utf16LE, QStringConverter::Flag::Stateless);
+        return decoder.decode(bytes);
+    }
+    return QString::fromUtf8(bytes);
+}
+
+QByteArray encodedText(const QString &text, const SourceFormat &format)
+{
+    QByteArray bytes;
+    switch (format.encoding) {
+    case TextEncoding::Utf8:
+        if (format.byteOrderMark)
+            bytes = "\xEF\xBB\xBF";
+        bytes += text.toUtf8();
+        break;
+    case TextEncoding::Utf16: {
+        QStringEncoder encoder(format.bigEndian ? QStringEncoder::Utf16BE : QStringEncoder::Utf16LE,
+                               QStringConverter::Flag::Stateless);
+        if (format.byteOrderMark)
+            bytes = format.bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+        bytes += QByteArray(encoder.encode(text));
+        break;
+    }
+    case TextEncoding::Gb18030: {
+        QStringEncoder encoder("GB18030", QStringConverter::Flag::Stateless);
+        bytes = encoder.encode(text);
+        break;
+    }
+    }
+    return bytes;
+}
+
+// One field as the word list writes it.
+QString writtenField(const QString &text, const SourceFormat &format)
+{
+    if (format.separator == u'\t')
+        return authoring::escapeField(text);
+    const bool needs = format.quoteAll || text.contains(format.separator) || text.contains(u'"') ||
+                       text.startsWith(u' ') || text.endsWith(u' ');
+    if (!needs)
+        return text;
+    QString quoted = text;
+    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+QString writtenLine(const QStringList &fields, const SourceFormat &format)
+{
+    QStringList written;
+    written.reserve(fields.size());
+    for (const QString &field : fields)
+        written.append(writtenField(field, format));
+    return written.join(format.separator);
+}
+
+// The physical lines of a text: each without its end, and the end.
+std::vector<std::pair<QString, QString>> physicalLines(const QString &text)
+{
+    std::vector<std::pair<QString, QString>> lines;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0) {
+            lines.push_back({text.mid(start), QString()});
+            break;
+        }
+        const bool crlf = end > start && text[end - 1] == u'\r';
+        lines.push_back({text.mid(start, end - start - (crlf ? 1 : 0)),
+                         crlf ? QStringLiteral("\r\n") : QStringLiteral("\n")});
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool needsNumbers(const std::vector<EditorBook> &books)
+{
+    std::set<QString> bookNames;
+    for (const EditorBook &book : books) {
+        if (!bookNames.insert(book.name).second)
+            return true;
+        std::set<QString> captions;
+        for (const EditorUnit &unit : book.units) {
+            if (!captions.insert(unit.caption).second)
+                return true;
+        }
+    }
+    return false;
+}
+
+// A fresh word list: UTF-8 with tabs, the number columns when names repeat.
+SourceFormat freshFormat(const std::vector<EditorBook> &books)
+{
+    SourceFormat format;
+    if (needsNumbers(books)) {
+        format.columnCount = 6;
+        format.columns[int(WordColumn::BookNumber)] = 4;
+        format.columns[int(WordColumn::UnitNumber)] = 5;
+    }
+    return format;
+}
+
+QString freshHeader(const SourceFormat &format)
+{
+    QStringList names = {QStringLiteral("book"), QStringLiteral("unit"), QStringLiteral("english"),
+                         QStringLiteral("chinese")};
+    if (format.columnCount == 6)
+        names << QStringLiteral("bookNumber") << QStringLiteral("unitNumber");
+    return names.join(format.separator);
+}
+
+// The word list's text and the lines it now has, each word's origin being its line.
+QString wordListText(const EditorDocument &document, std::vector<SourceFormat::Line> *lines)
+{
+    const SourceFormat &format = document.format;
+    QString text;
+    text += format.header.isEmpty() ? freshHeader(format) : format.header;
+    const QString end = format.header.isEmpty() ? format.lineEnd : format.headerEnd;
+    const int col[] = {format.columns[0], format.columns[1], format.columns[2],
+                       format.columns[3], format.columns[4], format.columns[5]};
+    QString pendingEnd = end;
+    for (std::size_t b = 0; b < document.books.size(); ++b) {
+        const EditorBook &book = document.books[b];
+        for (std::size_t u = 0; u < book.units.size(); ++u) {
+            const EditorUnit &unit = book.units[u];
+            for (const EditorWord &word : unit.words) {
+                const SourceFormat::Line *old =
+                    word.origin >= 0 && std::size_t(word.origin) < format.lines.size() ? &format.lines[word.origin]
+                                                                                       : nullptr;
+                QStringList fields = old ? old->fields : QStringList();
+                while (fields.size() < format.columnCount)
+                    fields.append(QString());
+                fields[col[int(WordColumn::Book)]] = book.name;
+                fields[col[int(WordColumn::Unit)]] = unit.caption;
+                fields[col[int(WordColumn::English)]] = word.english;
+                fields[col[int(WordColumn::Chinese)]] = word.chinese;
+                if (col[int(WordColumn::BookNumber)] >= 0)
+                    fields[col[int(WordColumn::BookNumber)]] =
+                        book.number.isEmpty() ? QString::number(b + 1) : book.number;
+                if (col[int(WordColumn::UnitNumber)] >= 0)
+                    fields[col[int(WordColumn::UnitNumber)]] =
+                        unit.number.isEmpty() ? QString::number(u + 1) : unit.number;
+                SourceFormat::Line line;
+                line.fields = fields;
+                if (old && old->fields == fields) {
+                    line.text = old->text;
+                    line.end = old->end.isEmpty() ? format.lineEnd : old->end;
+                } else {
+                    line.text = writtenLine(fields, format);
+                    line.end = format.lineEnd;
+                }
+                text += pendingEnd;
+                text += line.text;
+                pendingEnd = line.end;
+                if (lines)
+                    lines->push_back(std::move(line));
+            }
+        }
+    }
+    if (format.lastLineEnded)
+        text += pendingEnd;
+    return text;
+}
+
+void takeWrittenLines(EditorDocument &document, std::vector<SourceFormat::Line> lines)
+{
+    int next = 0;
+    for (EditorBook &book : document.books) {
+        for (EditorUnit &unit : book.units) {
+            for (EditorWord &word : unit.words)
+                word.origin = next++;
+        }
+    }
+    if (document.format.header.isEmpty()) {
+        document.format.header = freshHeader(document.format);
+        document.format.headerEnd = document.format.lineEnd;
+    }
+    document.format.lines = std::move(lines);
+}
+
+Status writeWhole(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return writeFailed(path, file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return writeFailed(path, file.errorString());
+    return std::nullopt;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Copies the files of `from` (recursively) into `to`.
+Status copyFolder(const QString &from, const QString &to)
+{
+    if (!QFileInfo(from).isDir())
+        return std::nullopt;
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(path, target))
+            return writeFailed(target, tr("the copy failed"));
+    }
+    return std::nullopt;
+}
+
+// The source folder's media folders, found in any letter case.
+QString mediaFolderIn(const QString &folder, const QString &name)
+{
+    const QStringList entries = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return QDir(folder).filePath(entry);
+    }
+    return {};
+}
+
+// Writes `document` as a source folder into the empty folder `folder`,
+// `media` giving its pictures and recordings (already there when empty).
+Status writeSourceFolder(EditorDocument &document, const QString &folder, const QString &mediaFrom, bool fresh)
+{
+    if (fresh)
+        document.format = freshFormat(document.books);
+    if (!QDir().mkpath(folder))
+        return writeFailed(folder, tr("cannot create the folder"));
+    if (!mediaFrom.isEmpty()) {
+        for (const QString &name : {authoring::kPicturesSourceFolder, authoring::kRecordingsSourceFolder}) {
+            const QString from = mediaFolderIn(mediaFrom, name);
+            if (!from.isEmpty()) {
+                if (auto error = copyFolder(from, QDir(folder).filePath(QFileInfo(from).fileName())))
+                    return error;
+            }
+        }
+    }
+    std::vector<SourceFormat::Line> lines;
+    const QString text = wordListText(document, &lines);
+    // An export leaves words.tsv beside the media: the new list takes its place.
+    for (const QString &name : {authoring::kTsvWordListFileName, authoring::kCsvWordListFileName})
+        QFile::remove(QDir(folder).filePath(name));
+    if (auto error = writeWhole(QDir(folder).filePath(document.format.fileName), encodedText(text, document.format)))
+        return error;
+    const QString ini = QDir(folder).filePath(authoring::kLibraryIniFileName);
+    if (auto error = writeWhole(ini, libraryIniBytes(document.settings, readAll(ini))))
+        return error;
+    takeWrittenLines(document, std::move(lines));
+    document.savedSettings = document.settings;
+    return std::nullopt;
+}
+
+// Why a library may only be read now, or empty.
+QString readOnlyReason(const QString &folder)
+{
+    if (folder::InstanceLock::heldElsewhere(folder))
+        return tr("Lexivox is using this library; close it there to edit it here.");
+    const folder::AccessDecision access = folder::decideAccess(folder);
+    if (access.mode == folder::AccessMode::ReadOnly)
+        return access.reason.isEmpty() ? tr("the library cannot be written") : access.reason;
+    return {};
+}
+
+} // namespace
+
+int EditorDocument::wordTotal() const
+{
+    int total = 0;
+    for (const EditorBook &book : books) {
+        for (const EditorUnit &unit : book.units)
+            total += int(unit.words.size());
+    }
+    return total;
+}
+
+authoring::LibraryContent EditorDocument::content() const
+{
+    authoring::LibraryContent content;
+    content.settings = settings;
+    for (const EditorBook &book : books) {
+        authoring::ContentBook entry{book.name, {}};
+        for (const EditorUnit &unit : book.units) {
+            authoring::ContentUnit unitEntry{unit.caption, {}};
+            for (const EditorWord &word : unit.words)
+                unitEntry.words.push_back({word.english, word.chinese, {}});
+            entry.units.push_back(std::move(unitEntry));
+        }
+        content.books.push_back(std::move(entry));
+    }
+    return content;
+}
+
+EditorDocument newDocument()
+{
+    EditorDocument document;
+    document.settings.caption = QString();
+    EditorBook book;
+    book.name = tr("Book 1");
+    book.units.push_back({tr("Unit 1"), {}, {}});
+    document.books.push_back(std::move(book));
+    return document;
+}
+
+Result<EditorDocument> openSourceFolder(const QString &folder)
+{
+    EditorDocument document;
+    document.kind = DocumentKind::Source;
+    document.folder = QDir::cleanPath(QDir(folder).absolutePath());
+    authoring::CheckReport listReport;
+    const std::optional<authoring::WordList> list = authoring::readWordListFile(document.folder, {}, listReport);
+    authoring::SourceAnalysis analysis = authoring::readSourceWords(document.folder);
+    document.report = analysis.report;
+    if (!list || !analysis.wordListRead) {
+        const QStringList lines = analysis.report.lines(5);
+        return Error{ErrorKind::BadSource, tr("the word list of %1 cannot be read:\n%2")
+                                               .arg(shown(document.folder), lines.join(u'\n'))};
+    }
+    SourceFormat &format = document.format;
+    format.fileName = list->fileName;
+    format.encoding = list->encoding;
+    format.separator = list->separator;
+    const QByteArray bytes = readAll(QDir(document.folder).filePath(list->fileName));
+    const QString text = decodedText(bytes, list->encoding, &format.byteOrderMark, &format.bigEndian);
+    const auto physical = physicalLines(text);
+    format.lastLineEnded = !physical.empty() && !physical.back().second.isEmpty();
+    for (const auto &[line, end] : physical) {
+        if (!end.isEmpty()) {
+            format.lineEnd = end;
+            break;
+        }
+    }
+    if (list->records.empty())
+        return Error{ErrorKind::BadSource, tr("the word list of %1 is empty").arg(shown(document.folder))};
+    const auto physicalOf = [&physical](int line) -> std::pair<QString, QString> {
+        return line >= 1 && std::size_t(line) <= physical.size() ? physical[std::size_t(line - 1)]
+                                                                 : std::pair<QString, QString>();
+    };
+    const authoring::WordListRecord &headerRecord = list->records.front();
+    std::tie(format.header, format.headerEnd) = physicalOf(headerRecord.line);
+    format.quoteAll = format.separator != u'\t' && format.header.startsWith(u'"');
+    const authoring::WordListHeader header = authoring::readWordListHeader(headerRecord.fields);
+    format.columnCount = int(headerRecord.fields.size());
+    for (int c = 0; c < authoring::kWordColumnCount; ++c)
+        format.columns[c] = header.index[c];
+
+    QHash<QString, int> lineOfPlace;
+    for (std::size_t r = 1; r < list->records.size(); ++r) {
+        const authoring::WordListRecord &record = list->records[r];
+        auto [lineText, end] = physicalOf(record.line);
+        lineOfPlace.insert(authoring::lineOf(list->fileName, record.line), int(format.lines.size()));
+        format.lines.push_back({lineText, end, record.fields});
+    }
+
+    const int bookNumberColumn = format.columns[int(WordColumn::BookNumber)];
+    const int unitNumberColumn = format.columns[int(WordColumn::UnitNumber)];
+    document.settings = analysis.content.settings;
+    document.savedSettings = document.settings;
+    for (const authoring::ContentBook &book : analysis.content.books) {
+        EditorBook entry;
+        entry.name = book.name;
+        for (const authoring::ContentUnit &unit : book.units) {
+            EditorUnit unitEntry;
+            unitEntry.caption = unit.caption;
+            for (const authoring::ContentWord &word : unit.words) {
+                const int origin = lineOfPlace.value(word.where, -1);
+                unitEntry.words.push_back({word.english, word.chinese, origin});
+                if (origin < 0)
+                    continue;
+                const QStringList &fields = format.lines[std::size_t(origin)].fields;
+                if (entry.number.isEmpty() && bookNumberColumn >= 0 && bookNumberColumn < fields.size())
+                    entry.number = fields[bookNumberColumn];
+                if (unitEntry.number.isEmpty() && unitNumberColumn >= 0 && unitNumberColumn < fields.size())
+                    unitEntry.number = fields[unitNumberColumn];
+            }
+            entry.units.push_back(std::move(unitEntry));
+        }
+        document.books.push_back(std::move(entry));
+    }
+    return document;
+}
+
+Result<EditorDocument> openLibraryFolder(const QString &folder)
+{
+    EditorDocument document;
+    document.kind = DocumentKind::Library;
+    document.folder = QDir::cleanPath(QDir(folder).absolutePath());
+    const authoring::LibrarySettings settings = authoring::readLibrarySettings(document.folder, programFolder());
+    document.password = settings.password.value_or(QString());
+    authoring::LibraryPart part;
+    part.wordPlaces = false;
+    authoring::LibraryReading reading =
+        authoring::readLibrary(document.folder, document.password, settings.jet3CodePage, document.report, part);
+    if (!reading.opened) {
+        const QStringList lines = document.report.lines(5);
+        return Error{ErrorKind::BadData,
+                     tr("%1 cannot be read as a library:\n%2").arg(shown(document.folder), lines.join(u'\n'))};
+    }
+    document.settings = reading.content.settings;
+    document.savedSettings = document.settings;
+    for (authoring::ContentBook &book : reading.content.books) {
+        EditorBook entry;
+        entry.name = book.name;
+        for (authoring::ContentUnit &unit : book.units) {
+            EditorUnit unitEntry;
+            unitEntry.caption = unit.caption;
+            unitEntry.words.reserve(unit.words.size());
+            for (authoring::ContentWord &word : unit.words)
+                unitEntry.words.push_back({std::move(word.english), std::move(word.chinese), -1});
+            entry.units.push_back(std::move(unitEntry));
+        }
+        document.books.push_back(std::move(entry));
+    }
+    document.readOnlyReason = readOnlyReason(document.folder);
+    document.readOnly = !document.readOnlyReason.isEmpty();
+    document.format = freshFormat(document.books);
+    return document;
+}
+
+Result<EditorDocument> openFolder(const QString &folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return Error{ErrorKind::MissingFile, tr("%1 is not a folder").arg(shown(folder))};
+    if (authoring::looksLikeSourceFolder(folder))
+        return openSourceFolder(folder);
+    return openLibraryFolder(folder);
+}
+
+QByteArray wordListBytes(const EditorDocument &document)
+{
+    return encodedText(wordListText(document, nullptr), document.format);
+}
+
+QByteArray libraryIniBytes(const authoring::ContentSettings &settings, const QByteArray &previous)
+{
+    const QString values[] = {u'"' + authoring::escapeField(settings.caption) + u'"',
+                              QString::number(settings.lastBook), QString::number(settings.lastUnit)};
+    const QString keys[] = {QStringLiteral("caption"), QStringLiteral("lastBook"), QStringLiteral("lastUnit")};
+    bool written[3] = {false, false, false};
+    QStringList lines = previous.isEmpty() ? QStringList{QStringLiteral("[library]")}
+                                           : QString::fromUtf8(previous).split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    QString section;
+    int libraryEnd = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString trimmed = lines[i].trimmed();
+        if (trimmed.startsWith(u'[')) {
+            section = trimmed.mid(1, trimmed.indexOf(u']') - 1).trimmed().toLower();
+            continue;
+        }
+        if (section != QLatin1String("library"))
+            continue;
+        libraryEnd = i;
+        const QString key = trimmed.section(u'=', 0, 0).trimmed();
+        for (int k = 0; k < 3; ++k) {
+            if (key.compare(keys[k], Qt::CaseInsensitive) == 0 && !trimmed.startsWith(u';') &&
+                !trimmed.startsWith(u'#')) {
+                const bool crlf = lines[i].endsWith(u'\r');
+                lines[i] = keys[k] + u'=' + values[k] + (crlf ? QStringLiteral("\r") : QString());
+                written[k] = true;
+            }
+        }
+    }
+    if (libraryEnd < 0) {
+        const int at = int(lines.indexOf(QStringLiteral("[library]")));
+        if (at < 0) {
+            lines.append(QStringLiteral("[library]"));
+            libraryEnd = int(lines.size()) - 1;
+        } else {
+            libraryEnd = at;
+        }
+    }
+    for (int k = 2; k >= 0; --k) {
+        if (!written[k])
+            lines.insert(libraryEnd + 1, keys[k] + u'=' + values[k]);
+    }
+    return (lines.join(u'\n') + u'\n').toUtf8();
+}
+
+Status saveAsSource(EditorDocument &document, const QString &folder)
+{
+    const QString target = QDir::cleanPath(QDir(folder).absolutePath());
+    if (QFileInfo(target).exists() &&
+        !QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+        return Error{ErrorKind::Refused, tr("%1 is not empty; choose a new or empty folder").arg(shown(target))};
+    if (document.kind == DocumentKind::Library) {
+        authoring::ExportOptions options;
+        options.password = document.password;
+        authoring::ExportSummary summary;
+        if (auto error = authoring::exportLibrary(document.folder, target, options, &summary))
+            return error;
+        if (auto error = writeSourceFolder(document, target, {}, true))
+            return error;
+    } else {
+        const QString media = document.kind == DocumentKind::Source ? document.folder : QString();
+        if (auto error = writeSourceFolder(document, target, media, document.kind != DocumentKind::Source))
+            return error;
+    }
+    document.kind = DocumentKind::Source;
+    document.folder = target;
+    document.readOnly = false;
+    document.readOnlyReason.clear();
+    return std::nullopt;
+}
+
+Status saveAsLibrary(EditorDocument &document, const QString &folder)
+{
+    const QString target = QDir::cleanPath(QDir(folder).absolutePath());
+    // The build reads a source folder: the edited words are written as one,
+    // beside the media of what was opened, and built from there.
+    QTemporaryDir staging;
+    if (!staging.isValid())
+        return writeFailed(staging.path(), staging.errorString());
+    const QString source = QDir(staging.path()).filePath(QStringLiteral("source"));
+    EditorDocument copy = document;
+    if (document.kind == DocumentKind::Library) {
+        authoring::ExportOptions options;
+        options.password = document.password;
+        authoring::ExportSummary summary;
+        if (auto error = authoring::exportLibrary(document.folder, source, options, &summary))
+            return error;
+        if (auto error = writeSourceFolder(copy, source, {}, true))
+            return error;
+    } else {
+        const QString media = document.kind == DocumentKind::Source ? document.folder : QString();
+        if (auto error = writeSourceFolder(copy, source, media, true))
+            return error;
+    }
+    tools::LibraryBuilder builder(source);
+    if (document.kind == DocumentKind::Library && !document.password.isEmpty())
+        builder.setPassword(document.password);
+    if (auto error = builder.build(target)) {
+        const QStringList findings = builder.summary().report.lines(5);
+        if (!findings.isEmpty())
+            error->message += u'\n' + findings.join(u'\n');
+        return error;
+    }
+    const bool sameLibrary = document.kind == DocumentKind::Library && document.folder == target;
+    document.kind = DocumentKind::Library;
+    document.folder = target;
+    if (!sameLibrary || document.password.isEmpty())
+        document.password = authoring::readLibrarySettings(target, programFolder()).password.value_or(QString());
+    document.format = freshFormat(document.books);
+    return std::nullopt;
+}
+
+Status save(EditorDocument &document)
+{
+    switch (document.kind) {
+    case DocumentKind::New:
+        return Error{ErrorKind::BadArgument, tr("the new library has no folder yet")};
+    case DocumentKind::Library:
+        if (document.readOnly)
+            return Error{ErrorKind::Refused, document.readOnlyReason};
+        return saveAsLibrary(document, document.folder);
+    case DocumentKind::Source:
+        break;
+    }
+    const QString listPath = QDir(document.folder).filePath(document.format.fileName);
+    if (!QFileInfo::exists(listPath))
+        return Error{ErrorKind::MissingFile,
+                     tr("%1 is gone; use Save as source folder to write the words elsewhere").arg(shown(listPath))};
+    std::vector<SourceFormat::Line> lines;
+    const QString text = wordListText(document, &lines);
+    const QString ini = QDir(document.folder).filePath(authoring::kLibraryIniFileName);
+    const authoring::ContentSettings &had = document.savedSettings;
+    const bool settingsChanged = had.caption != document.settings.caption ||
+                                 had.lastBook != document.settings.lastBook ||
+                                 had.lastUnit != document.settings.lastUnit;
+    if (auto error = writeWhole(listPath, encodedText(text, document.format)))
+        return error;
+    if (settingsChanged) {
+        if (auto error = writeWhole(ini, libraryIniBytes(document.settings, readAll(ini))))
+            return error;
+    }
+    takeWrittenLines(document, std::move(lines));
+    document.savedSettings = document.settings;
+    return std::nullopt;
+}
+
+} // namespace lexivox::editor

@@ -1,0 +1,561 @@
+#include "editor/EditorWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <set>
+
+namespace lexivox::editor {
+
+// ---- WordTableView
+
+void WordTableView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const QModelIndex at = currentIndex();
+    QTableView::closeEditor(editor, hint);
+    // Enter: the text is taken and the next word's same text is current.
+    if (hint == QAbstractItemDelegate::SubmitModelCache && at.isValid() && at.row() + 1 < model()->rowCount())
+        setCurrentIndex(model()->index(at.row() + 1, at.column()));
+}
+
+void WordTableView::commitEditing()
+{
+    if (state() != EditingState)
+        return;
+    QWidget *editor = indexWidget(currentIndex());
+    if (!editor)
+        return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void WordTableView::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier && state() != EditingState) {
+        const QModelIndex at = currentIndex();
+        if (at.isValid() && at.row() + 1 < model()->rowCount())
+            setCurrentIndex(model()->index(at.row() + 1, at.column()));
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+// ---- EditorWindow
+
+EditorWindow::EditorWindow(EditorDocument document, QWidget *parent) : QMainWindow(parent)
+{
+    m_editor = std::make_unique<LibraryEditor>(std::move(document));
+    buildLayout();
+    buildActions();
+    setDocument(std::move(m_editor->document()));
+    resize(900, 600);
+}
+
+EditorWindow::~EditorWindow()
+{
+    // The views let go of the models before the editor holding them goes.
+    m_table->setModel(nullptr);
+    m_tree->setModel(nullptr);
+}
+
+void EditorWindow::buildLayout()
+{
+    auto *left = new QWidget;
+    auto *leftLayout = new QVBoxLayout(left);
+    auto *form = new QFormLayout;
+    m_caption = new QLineEdit;
+    m_startBook = new QComboBox;
+    form->addRow(tr("&Caption:"), m_caption);
+    form->addRow(tr("&Start book:"), m_startBook);
+    leftLayout->addLayout(form);
+    m_tree = new QTreeView;
+    m_tree->setHeaderHidden(true);
+    m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked);
+    leftLayout->addWidget(m_tree, 1);
+
+    auto *right = new QWidget;
+    auto *rightLayout = new QVBoxLayout(right);
+    m_banner = new QLabel;
+    m_banner->setWordWrap(true);
+    m_banner->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_banner->setStyleSheet(QStringLiteral("QLabel { background: #fff3c4; padding: 6px; }"));
+    m_banner->hide();
+    rightLayout->addWidget(m_banner);
+    m_table = new WordTableView;
+    m_table->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
+                             QAbstractItemView::DoubleClicked);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 10);
+    rightLayout->addWidget(m_table, 1);
+
+    auto *splitter = new QSplitter;
+    splitter->addWidget(left);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({280, 620});
+    setCentralWidget(splitter);
+
+    connect(m_caption, &QLineEdit::editingFinished, this, [this] { m_editor->setCaption(m_caption->text()); });
+    connect(m_startBook, &QComboBox::activated, this, [this](int index) { m_editor->setStartBook(index + 1); });
+}
+
+void EditorWindow::buildActions()
+{
+    const auto make = [this](const QString &text, const QList<QKeySequence> &keys, auto slot,
+                             QWidget *owner = nullptr) {
+        auto *action = new QAction(text, this);
+        action->setShortcuts(keys);
+        if (owner) {
+            action->setShortcutContext(Qt::WidgetShortcut);
+            owner->addAction(action);
+        } else {
+            addAction(action);
+        }
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+
+    QMenu *file = menuBar()->addMenu(tr("&File"));
+    file->addAction(make(tr("&New library"), {QKeySequence::New}, [this] { newLibrary(); }));
+    file->addAction(make(tr("&Open library or source folder…"), {QKeySequence::Open}, [this] { openFolderDialog(); }));
+    file->addSeparator();
+    file->addAction(make(tr("&Save"), {QKeySequence::Save}, [this] { saveDocument(); }));
+    file->addAction(make(tr("Save as &library…"), {}, [this] { chooseAndSave(true); }));
+    file->addAction(make(tr("Save as s&ource folder…"), {}, [this] { chooseAndSave(false); }));
+    file->addSeparator();
+    file->addAction(make(tr("&Quit"), {QKeySequence::Quit}, [this] { close(); }));
+
+    QMenu *edit = menuBar()->addMenu(tr("&Edit"));
+    m_undo = make(tr("&Undo"), {QKeySequence::Undo}, [this] { m_editor->undoStack().undo(); });
+    m_redo = make(tr("&Redo"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
+                  [this] { m_editor->undoStack().redo(); });
+    edit->addAction(m_undo);
+    edit->addAction(m_redo);
+    edit->addSeparator();
+    QAction *cut = make(tr("Cu&t"), {QKeySequence::Cut}, [this] { copyWords(true); }, m_table);
+    QAction *copy = make(tr("&Copy"), {QKeySequence::Copy}, [this] { copyWords(false); }, m_table);
+    QAction *paste = make(tr("&Paste"), {QKeySequence::Paste}, [this] { pasteWords(); }, m_table);
+    edit->addActions({cut, copy, paste});
+    edit->addSeparator();
+    QAction *insert = make(tr("&Insert word"),
+                           {QKeySequence(Qt::Key_Insert), QKeySequence(Qt::CTRL | Qt::Key_Return),
+                            QKeySequence(Qt::CTRL | Qt::Key_Enter)},
+                           [this] { insertWord(); }, m_table);
+    QAction *remove = make(tr("&Delete words"), {QKeySequence::Delete}, [this] { removeSelectedWords(); }, m_table);
+    QAction *up = make(tr("Move words u&p"), {QKeySequence(Qt::ALT | Qt::Key_Up)}, [this] { moveSelectedWords(-1); },
+                       m_table);
+    QAction *down = make(tr("Move words do&wn"), {QKeySequence(Qt::ALT | Qt::Key_Down)},
+                         [this] { moveSelectedWords(1); }, m_table);
+    edit->addActions({insert, remove, up, down});
+
+    QMenu *books = menuBar()->addMenu(tr("&Books"));
+    QAction *addBookAction = make(tr("Add &book"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B)},
+                                  [this] { addBook(); });
+    QAction *addUnitAction = make(tr("Add &unit"), {QKeySequence(Qt::Key_Insert)}, [this] { addUnit(); }, m_tree);
+    QAction *rename = make(tr("&Rename"), {QKeySequence(Qt::Key_F2)}, [this] { renameNode(); }, m_tree);
+    QAction *removeNodeAction = make(tr("&Delete"), {QKeySequence::Delete}, [this] { removeNode(); }, m_tree);
+    QAction *nodeUp = make(tr("Move u&p"), {QKeySequence(Qt::ALT | Qt::Key_Up)}, [this] { moveNode(-1); }, m_tree);
+    QAction *nodeDown = make(tr("Move do&wn"), {QKeySequence(Qt::ALT | Qt::Key_Down)}, [this] { moveNode(1); },
+                             m_tree);
+    books->addActions({addBookAction, addUnitAction, rename, removeNodeAction, nodeUp, nodeDown});
+
+    QToolBar *bar = addToolBar(tr("Books"));
+    bar->setObjectName(QStringLiteral("books"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->addActions({addBookAction, addUnitAction, rename, removeNodeAction, nodeUp, nodeDown});
+    bar->addSeparator();
+    bar->addActions({insert, remove, up, down});
+
+    m_editing = {cut, paste, insert, remove, up, down, addBookAction, addUnitAction, rename, removeNodeAction,
+                 nodeUp, nodeDown};
+}
+
+void EditorWindow::setDocument(EditorDocument document)
+{
+    m_table->setModel(nullptr);
+    m_tree->setModel(nullptr);
+    m_editor = std::make_unique<LibraryEditor>(std::move(document));
+    m_tree->setModel(&m_editor->tree());
+    m_table->setModel(&m_editor->words());
+    m_tree->expandAll();
+    connectEditor();
+
+    const EditorDocument &doc = m_editor->document();
+    const bool readOnly = doc.readOnly;
+    for (QAction *action : std::as_const(m_editing))
+        action->setEnabled(!readOnly);
+    m_caption->setReadOnly(readOnly);
+    m_startBook->setEnabled(!readOnly);
+    m_banner->setVisible(readOnly);
+    if (readOnly)
+        m_banner->setText(tr("This library opens read-only: %1 You can still save it elsewhere with "
+                             "Save as library or Save as source folder.")
+                              .arg(doc.readOnlyReason));
+    updateSettingsFields();
+    updateTitle();
+    const authoring::CheckReport &report = doc.report;
+    statusBar()->showMessage(report.findings().empty()
+                                 ? tr("%n words", nullptr, doc.wordTotal())
+                                 : tr("%n words; reading found %1", nullptr, doc.wordTotal()).arg(report.summary()));
+
+    // The first word of the first unit has the keyboard focus.
+    if (!doc.books.empty() && !doc.books.front().units.empty())
+        selectUnit(0, 0);
+    m_table->setFocus();
+    if (m_editor->words().rowCount() > 0)
+        m_table->setCurrentIndex(m_editor->words().index(0, 0));
+}
+
+void EditorWindow::connectEditor()
+{
+    LibraryEditor *editor = m_editor.get();
+    QUndoStack &stack = editor->undoStack();
+    m_undo->setEnabled(false);
+    m_redo->setEnabled(false);
+    connect(&stack, &QUndoStack::canUndoChanged, m_undo, &QAction::setEnabled);
+    connect(&stack, &QUndoStack::canRedoChanged, m_redo, &QAction::setEnabled);
+    connect(&stack, &QUndoStack::cleanChanged, this, [this] { updateTitle(); });
+    connect(editor, &LibraryEditor::settingsChanged, this, [this] {
+        updateSettingsFields();
+        updateTitle();
+    });
+    connect(editor, &LibraryEditor::unitTouched, this, [this](int book, int unit) {
+        updateSettingsFields();
+        if (unit >= 0)
+            selectUnit(book, unit);
+        else
+            m_tree->setCurrentIndex(m_editor->tree().bookIndex(book));
+    });
+    connect(editor, &LibraryEditor::wordsTouched, this, [this](int book, int unit, int first, int last) {
+        WordTableModel &words = m_editor->words();
+        if (words.book() != book || words.unit() != unit)
+            selectUnit(book, unit);
+        if (first < 0 || first >= words.rowCount())
+            return;
+        last = std::min(last, words.rowCount() - 1);
+        m_table->setCurrentIndex(words.index(first, m_table->currentIndex().isValid()
+                                                        ? m_table->currentIndex().column()
+                                                        : 0));
+        if (last > first)
+            m_table->selectionModel()->select(QItemSelection(words.index(first, 0), words.index(last, 1)),
+                                              QItemSelectionModel::ClearAndSelect);
+    });
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { showTreeSelection(); });
+    connect(&editor->tree(), &QAbstractItemModel::rowsInserted, m_tree, [this] { m_tree->expandAll(); });
+}
+
+void EditorWindow::showTreeSelection()
+{
+    const auto [book, unit] = BookTreeModel::place(m_tree->currentIndex());
+    if (unit >= 0)
+        m_editor->showUnit(book, unit);
+    else if (book >= 0 && !m_editor->document().books[std::size_t(book)].units.empty())
+        m_editor->showUnit(book, 0);
+    else
+        m_editor->showUnit(-1, -1);
+}
+
+void EditorWindow::selectUnit(int book, int unit)
+{
+    const QModelIndex at = m_editor->tree().unitIndex(book, unit);
+    if (at.isValid())
+        m_tree->setCurrentIndex(at);
+    m_editor->showUnit(book, unit);
+}
+
+void EditorWindow::updateTitle()
+{
+    const EditorDocument &doc = m_editor->document();
+    QString name = doc.settings.caption;
+    if (name.isEmpty())
+        name = doc.folder.isEmpty() ? tr("New library") : QFileInfo(doc.folder).fileName();
+    setWindowTitle(tr("%1[*] — Lexivox Editor").arg(name));
+    setWindowModified(!m_editor->undoStack().isClean());
+}
+
+void EditorWindow::updateSettingsFields()
+{
+    const EditorDocument &doc = m_editor->document();
+    if (!m_caption->hasFocus() || m_caption->text() != doc.settings.caption)
+        m_caption->setText(doc.settings.caption);
+    m_startBook->clear();
+    for (std::size_t b = 0; b < doc.books.size(); ++b)
+        m_startBook->addItem(tr("%1. %2").arg(b + 1).arg(doc.books[b].name));
+    m_startBook->setCurrentIndex(doc.settings.lastBook - 1);
+}
+
+std::vector<int> EditorWindow::selectedRows() const
+{
+    std::set<int> rows;
+    for (const QModelIndex &index : m_table->selectionModel()->selectedIndexes())
+        rows.insert(index.row());
+    if (rows.empty() && m_table->currentIndex().isValid())
+        rows.insert(m_table->currentIndex().row());
+    return {rows.begin(), rows.end()};
+}
+
+void EditorWindow::insertWord()
+{
+    WordTableModel &words = m_editor->words();
+    if (words.book() < 0 || m_editor->readOnly())
+        return;
+    const QModelIndex at = m_table->currentIndex();
+    const int row = at.isValid() ? at.row() + 1 : words.rowCount();
+    m_editor->insertWords(words.book(), words.unit(), row, {EditorWord{}}, tr("Insert word"));
+    const QModelIndex english = words.index(row, WordTableModel::English);
+    m_table->setCurrentIndex(english);
+    m_table->edit(english);
+}
+
+void EditorWindow::removeSelectedWords()
+{
+    WordTableModel &words = m_editor->words();
+    if (words.book() < 0)
+        return;
+    const std::vector<int> rows = selectedRows();
+    if (!rows.empty())
+        m_editor->removeWords(words.book(), words.unit(), rows, tr("Delete words"));
+}
+
+void EditorWindow::moveSelectedWords(int delta)
+{
+    WordTableModel &words = m_editor->words();
+    if (words.book() < 0)
+        return;
+    const std::vector<int> rows = selectedRows();
+    const int column = m_table->currentIndex().isValid() ? m_table->currentIndex().column() : 0;
+    if (!m_editor->moveWords(words.book(), words.unit(), rows, delta))
+        return;
+    QItemSelection moved;
+    for (int row : rows)
+        moved.select(words.index(row + delta, 0), words.index(row + delta, 1));
+    m_table->selectionModel()->setCurrentIndex(words.index(rows.front() + delta, column),
+                                               QItemSelectionModel::NoUpdate);
+    m_table->selectionModel()->select(moved, QItemSelectionModel::ClearAndSelect);
+}
+
+void EditorWindow::copyWords(bool cut)
+{
+    WordTableModel &words = m_editor->words();
+    if (words.book() < 0)
+        return;
+    const std::vector<int> rows = selectedRows();
+    const auto &list = m_editor->document().books[std::size_t(words.book())].units[std::size_t(words.unit())].words;
+    std::vector<EditorWord> chosen;
+    for (int row : rows)
+        chosen.push_back({list[std::size_t(row)].english, list[std::size_t(row)].chinese, -1});
+    QApplication::clipboard()->setText(wordsToText(chosen));
+    if (cut && !m_editor->readOnly())
+        m_editor->removeWords(words.book(), words.unit(), rows, tr("Cut words"));
+}
+
+void EditorWindow::pasteWords()
+{
+    WordTableModel &words = m_editor->words();
+    if (words.book() < 0)
+        return;
+    std::vector<EditorWord> pasted = wordsFromText(QApplication::clipboard()->text());
+    if (pasted.empty())
+        return;
+    const QModelIndex at = m_table->currentIndex();
+    const int row = at.isValid() ? at.row() + 1 : words.rowCount();
+    m_editor->insertWords(words.book(), words.unit(), row, std::move(pasted), tr("Paste words"));
+}
+
+void EditorWindow::addBook()
+{
+    const auto [book, unit] = BookTreeModel::place(m_tree->currentIndex());
+    const int row = book >= 0 ? book + 1 : int(m_editor->document().books.size());
+    m_editor->insertBook(row, tr("Book %1").arg(m_editor->document().books.size() + 1));
+    m_tree->setCurrentIndex(m_editor->tree().bookIndex(row));
+    m_tree->setFocus();
+    m_tree->edit(m_tree->currentIndex());
+}
+
+void EditorWindow::addUnit()
+{
+    const auto [book, unit] = BookTreeModel::place(m_tree->currentIndex());
+    if (book < 0)
+        return;
+    const int row = unit >= 0 ? unit + 1 : int(m_editor->document().books[std::size_t(book)].units.size());
+    m_editor->insertUnit(book, row,
+                         tr("Unit %1").arg(m_editor->document().books[std::size_t(book)].units.size() + 1));
+    m_tree->setCurrentIndex(m_editor->tree().unitIndex(book, row));
+    m_tree->setFocus();
+    m_tree->edit(m_tree->currentIndex());
+}
+
+void EditorWindow::renameNode()
+{
+    if (m_tree->currentIndex().isValid())
+        m_tree->edit(m_tree->currentIndex());
+}
+
+void EditorWindow::removeNode()
+{
+    const auto [book, unit] = BookTreeModel::place(m_tree->currentIndex());
+    if (book < 0)
+        return;
+    if (unit >= 0)
+        m_editor->removeUnit(book, unit);
+    else
+        m_editor->removeBook(book);
+}
+
+void EditorWindow::moveNode(int delta)
+{
+    const auto [book, unit] = BookTreeModel::place(m_tree->currentIndex());
+    if (book < 0)
+        return;
+    if (unit >= 0) {
+        if (m_editor->moveUnit(book, unit, delta))
+            m_tree->setCurrentIndex(m_editor->tree().unitIndex(book, unit + delta));
+    } else if (m_editor->moveBook(book, delta)) {
+        m_tree->setCurrentIndex(m_editor->tree().bookIndex(book + delta));
+    }
+}
+
+void EditorWindow::showError(const QString &what, const QString &message)
+{
+    QMessageBox box(QMessageBox::Warning, tr("Lexivox Editor"), what, QMessageBox::Ok, this);
+    box.setInformativeText(message);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.exec();
+}
+
+bool EditorWindow::saveDocument()
+{
+    // A text being typed is taken first.
+    m_table->commitEditing();
+    m_editor->setCaption(m_caption->text());
+    EditorDocument &doc = m_editor->document();
+    if (doc.kind == DocumentKind::New) {
+        chooseAndSave(false);
+        return m_editor->undoStack().isClean();
+    }
+    if (doc.readOnly) {
+        showError(tr("This library is read-only."), doc.readOnlyReason);
+        return false;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const Status error = save(doc);
+    QApplication::restoreOverrideCursor();
+    if (error) {
+        showError(tr("The library was not saved; what is on the disk is as it was."), error->message);
+        return false;
+    }
+    m_editor->undoStack().setClean();
+    updateTitle();
+    statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(doc.folder)), 5000);
+    return true;
+}
+
+bool EditorWindow::saveAsLibrary(const QString &folder)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const Status error = editor::saveAsLibrary(m_editor->document(), folder);
+    QApplication::restoreOverrideCursor();
+    if (error) {
+        showError(tr("The library was not saved."), error->message);
+        return false;
+    }
+    m_editor->undoStack().setClean();
+    updateTitle();
+    return true;
+}
+
+bool EditorWindow::saveAsSource(const QString &folder)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const Status error = editor::saveAsSource(m_editor->document(), folder);
+    QApplication::restoreOverrideCursor();
+    if (error) {
+        showError(tr("The source folder was not saved."), error->message);
+        return false;
+    }
+    m_editor->undoStack().setClean();
+    updateTitle();
+    return true;
+}
+
+void EditorWindow::chooseAndSave(bool library)
+{
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, library ? tr("Save as library into folder") : tr("Save as source folder (a new or empty folder)"));
+    if (folder.isEmpty())
+        return;
+    if (library)
+        saveAsLibrary(folder);
+    else
+        saveAsSource(folder);
+}
+
+bool EditorWindow::askToSave()
+{
+    if (m_editor->undoStack().isClean())
+        return true;
+    QMessageBox box(QMessageBox::Question, tr("Lexivox Editor"), tr("Save the changes before closing?"),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return saveDocument();
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void EditorWindow::closeEvent(QCloseEvent *event)
+{
+    if (askToSave())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void EditorWindow::openFolderDialog()
+{
+    if (!askToSave())
+        return;
+    const QString folder = QFileDialog::getExistingDirectory(this, tr("Open a library or a source folder"));
+    if (folder.isEmpty())
+        return;
+    Result<EditorDocument> opened = openFolder(folder);
+    if (!opened) {
+        showError(tr("The folder could not be opened."), opened.error().message);
+        return;
+    }
+    setDocument(std::move(opened).value());
+}
+
+void EditorWindow::newLibrary()
+{
+    if (askToSave())
+        setDocument(newDocument());
+}
+
+} // namespace lexivox::editor

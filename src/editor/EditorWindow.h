@@ -1,0 +1,91 @@
+#pragma once
+
+#include "editor/LibraryEditor.h"
+
+#include <QMainWindow>
+#include <QTableView>
+
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTreeView;
+
+namespace lexivox::editor {
+
+// The word table: Enter commits an edit and moves down; the window's word
+// actions (Insert, Delete, Alt+Up/Down, copy and paste) act on it.
+class WordTableView : public QTableView
+{
+    Q_OBJECT
+public:
+    using QTableView::QTableView;
+    // Takes the text being typed in a cell, if any, as Enter would.
+    void commitEditing();
+
+protected:
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+class EditorWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit EditorWindow(EditorDocument document, QWidget *parent = nullptr);
+    ~EditorWindow() override;
+
+    LibraryEditor &editor() { return *m_editor; }
+    WordTableView *wordTable() const { return m_table; }
+    QTreeView *bookTree() const { return m_tree; }
+    // Shows another document (what was open is asked about first by the callers).
+    void setDocument(EditorDocument document);
+
+    // The File menu's work, also for tests: true when written.
+    bool saveDocument();
+    bool saveAsLibrary(const QString &folder);
+    bool saveAsSource(const QString &folder);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildActions();
+    void buildLayout();
+    void connectEditor();
+    void updateTitle();
+    void updateSettingsFields();
+    void selectUnit(int book, int unit);
+    void showTreeSelection();
+    std::vector<int> selectedRows() const;
+    bool askToSave();
+    void showError(const QString &what, const QString &message);
+
+    void insertWord();
+    void removeSelectedWords();
+    void moveSelectedWords(int delta);
+    void copyWords(bool cut);
+    void pasteWords();
+    void addBook();
+    void addUnit();
+    void renameNode();
+    void removeNode();
+    void moveNode(int delta);
+    void openFolderDialog();
+    void newLibrary();
+    void chooseAndSave(bool library);
+
+    std::unique_ptr<LibraryEditor> m_editor;
+    QLineEdit *m_caption = nullptr;
+    QComboBox *m_startBook = nullptr;
+    QTreeView *m_tree = nullptr;
+    WordTableView *m_table = nullptr;
+    QLabel *m_banner = nullptr;
+    QAction *m_undo = nullptr;
+    QAction *m_redo = nullptr;
+    QList<QAction *> m_editing; // disabled for a read-only library
+};
+
+} // namespace lexivox::editor

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "editor/EditorDocument.h"
+
+#include <QAbstractItemModel>
+#include <QAbstractTableModel>
+#include <QObject>
+#include <QUndoStack>
+
+#include <functional>
+#include <vector>
+
+namespace lexivox::editor {
+
+class LibraryEditor;
+
+// Books and their units as a tree: a book's children are its units.
+class BookTreeModel : public QAbstractItemModel
+{
+    Q_OBJECT
+public:
+    explicit BookTreeModel(LibraryEditor &editor);
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    QModelIndex bookIndex(int book) const;
+    QModelIndex unitIndex(int book, int unit) const;
+    // The book and unit (-1 for a book itself) of an index.
+    static std::pair<int, int> place(const QModelIndex &index);
+
+private:
+    friend class LibraryEditor;
+    LibraryEditor &m_editor;
+};
+
+// The words of one unit: English and Chinese.
+class WordTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column
+    {
+        English,
+        Chinese,
+        ColumnCount
+    };
+    explicit WordTableModel(LibraryEditor &editor);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    int book() const { return m_book; }
+    int unit() const { return m_unit; }
+
+private:
+    friend class LibraryEditor;
+    const std::vector<EditorWord> *words() const;
+    LibraryEditor &m_editor;
+    int m_book = -1;
+    int m_unit = -1;
+};
+
+// The document being edited, its undo stack and the two models on it. Every
+// change of the teacher goes through a command on the stack.
+class LibraryEditor : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LibraryEditor(EditorDocument document, QObject *parent = nullptr);
+
+    const EditorDocument &document() const { return m_document; }
+    EditorDocument &document() { return m_document; }
+    QUndoStack &undoStack() { return m_undo; }
+    BookTreeModel &tree() { return m_tree; }
+    WordTableModel &words() { return m_words; }
+    bool readOnly() const { return m_document.readOnly; }
+
+    // Shows the words of book `book`, unit `unit` in words() (-1: none).
+    void showUnit(int book, int unit);
+
+    // The teacher's edits, each one command.
+    void setWordText(int book, int unit, int row, int column, const QString &text);
+    void insertWords(int book, int unit, int row, std::vector<EditorWord> words, const QString &label);
+    void removeWords(int book, int unit, std::vector<int> rows, const QString &label);
+    // Moves the words at `rows` one place up (delta -1) or down (+1); false when one is at the end.
+    bool moveWords(int book, int unit, std::vector<int> rows, int delta);
+    void insertBook(int row, const QString &name);
+    void insertUnit(int book, int row, const QString &caption);
+    void removeBook(int book);
+    void removeUnit(int book, int unit);
+    void renameBook(int book, const QString &name);
+    void renameUnit(int book, int unit, const QString &caption);
+    bool moveBook(int book, int delta);
+    bool moveUnit(int book, int unit, int delta);
+    void setCaption(const QString &caption);
+    void setStartBook(int book); // 1-based, as LastBook
+
+signals:
+    // A command was done or undone on this unit's word rows: the window shows them.
+    void wordsTouched(int book, int unit, int firstRow, int lastRow);
+    void unitTouched(int book, int unit);
+    void settingsChanged();
+
+private:
+    friend class BookTreeModel;
+    friend class WordTableModel;
+    void push(const QString &label, std::function<void()> redo, std::function<void()> undo);
+
+    // The changes themselves, each telling the models.
+    void applyText(int book, int unit, int row, int column, const QString &text);
+    void applyInsertWords(int book, int unit, int row, const std::vector<EditorWord> &words);
+    std::vector<EditorWord> applyRemoveWords(int book, int unit, int row, int count);
+    void applyMoveWord(int book, int unit, int from, int to);
+    void applyInsertBook(int row, EditorBook book);
+    EditorBook applyRemoveBook(int row);
+    void applyInsertUnit(int book, int row, EditorUnit unit);
+    EditorUnit applyRemoveUnit(int book, int row);
+    void applyRename(int book, int unit, const QString &text);
+    void applyMoveBook(int from, int to);
+    void applyMoveUnit(int book, int from, int to);
+    void applySettings(const authoring::ContentSettings &settings);
+    std::vector<EditorWord> &wordsOf(int book, int unit);
+
+    EditorDocument m_document;
+    QUndoStack m_undo;
+    BookTreeModel m_tree;
+    WordTableModel m_words;
+};
+
+// Words as tab-separated text, one a line (what a spreadsheet copies), and back.
+QString wordsToText(const std::vector<EditorWord> &words);
+std::vector<EditorWord> wordsFromText(const QString &text);
+
+} // namespace lexivox::editor

@@ -1,0 +1,420 @@
+// The editor's documents: source folders written back in the form they had,
+// libraries rebuilt whole, the edits undone and redone, the models sound.
+
+#include "editor/EditorDocument.h"
+#include "editor/LibraryEditor.h"
+
+#include "authoring/Export.h"
+#include "folder/InstanceLock.h"
+#include "tools/LibraryBuilder.h"
+
+#include <QAbstractItemModelTester>
+#include <QDirIterator>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lexivox;
+using namespace lexivox::editor;
+
+Q_DECLARE_METATYPE(std::function<void(LibraryEditor &)>)
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray gbk(const QString &text)
+{
+    QStringEncoder encoder("GB18030");
+    return encoder.encode(text);
+}
+
+QByteArray utf16le(const QString &text)
+{
+    QStringEncoder encoder(QStringEncoder::Utf16LE);
+    return QByteArray("\xFF\xFE") + QByteArray(encoder.encode(text));
+}
+
+// Lines of a byte array split at LF, each keeping what it ends in.
+QList<QByteArray> byteLines(const QByteArray &bytes)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        end = end < 0 ? bytes.size() : end + 1;
+        lines.append(bytes.mid(start, end - start));
+        start = end;
+    }
+    return lines;
+}
+
+// What a document holds, for comparing before and after an edit.
+QString snapshot(const EditorDocument &document)
+{
+    QString text = document.settings.caption + u'|' + QString::number(document.settings.lastBook) + u'\n';
+    for (const EditorBook &book : document.books) {
+        text += QStringLiteral("B:") + book.name + u'\n';
+        for (const EditorUnit &unit : book.units) {
+            text += QStringLiteral(" U:") + unit.caption + u'\n';
+            for (const EditorWord &word : unit.words)
+                text += QStringLiteral("  ") + word.english + u'=' + word.chinese + u'\n';
+        }
+    }
+    return text;
+}
+
+EditorDocument smallDocument()
+{
+    EditorDocument document;
+    document.settings.caption = QStringLiteral("Caption");
+    document.books = {
+        {QStringLiteral("Book A"),
+         {{QStringLiteral("Unit 1"),
+           {{QStringLiteral("apple"), QStringLiteral("苹果"), -1},
+            {QStringLiteral("pear"), QStringLiteral("梨"), -1},
+            {QStringLiteral("plum"), QStringLiteral("李子"), -1},
+            {QStringLiteral("fig"), QStringLiteral("无花果"), -1}},
+           {}},
+          {QStringLiteral("Unit 2"), {{QStringLiteral("cat"), QStringLiteral("猫"), -1}}, {}}},
+         {}},
+        {QStringLiteral("Book B"), {{QStringLiteral("Unit 1"), {{QStringLiteral("dog"), QStringLiteral("狗"), -1}}, {}}},
+         {}},
+    };
+    return document;
+}
+
+// Every file under `folder`, by its path there, with its bytes.
+QMap<QString, QByteArray> filesUnder(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), readBytes(path));
+    }
+    return files;
+}
+
+QString buildDemo(const QString &folder)
+{
+    tools::LibraryBuilder builder(QStringLiteral(LEXIVOX_SOURCE_DIR "/demo"));
+    if (auto error = builder.build(folder))
+        return error->message;
+    return {};
+}
+
+} // namespace
+
+class TestEditorDocument : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sourceRoundTrip_data();
+    void sourceRoundTrip();
+    void newSourceIsUtf8WithTabs();
+    void undoRedo_data();
+    void undoRedo();
+    void clipboardText_data();
+    void clipboardText();
+    void demoLibraryKeepsItsContent();
+    void libraryEditSaved();
+    void failedSaveLeavesTheOldFiles_data();
+    void failedSaveLeavesTheOldFiles();
+    void libraryInUseOpensReadOnly();
+};
+
+void TestEditorDocument::sourceRoundTrip_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("changedLine"); // 0-based, the line of the second word of the first unit
+
+    const QString tsv = QStringLiteral("book\tunit\tenglish\tchinese\n"
+                                       "Grade 3\tFruit\tapple\t苹果\n"
+                                       "Grade 3\tFruit\tpear\t梨\n"
+                                       "Grade 3\tAnimals\tcat\t猫\n");
+    QTest::newRow("tsv, UTF-8") << QStringLiteral("words.tsv") << tsv.toUtf8() << 2;
+    QString crlf = tsv;
+    crlf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    QTest::newRow("tsv, UTF-8 with BOM and CRLF")
+        << QStringLiteral("words.tsv") << QByteArray("\xEF\xBB\xBF") + crlf.toUtf8() << 2;
+    QTest::newRow("tsv, UTF-16 with BOM") << QStringLiteral("words.tsv") << utf16le(crlf) << 2;
+    QTest::newRow("tsv, an escape and no end on the last line")
+        << QStringLiteral("words.tsv")
+        << QStringLiteral("book\tunit\tenglish\tchinese\nG\tU\ta\\tb\t甲\nG\tU\tpear\t梨\nG\tU\tc\t丙").toUtf8() << 2;
+    QTest::newRow("csv, every field quoted")
+        << QStringLiteral("words.csv")
+        << QStringLiteral("\"book\",\"unit\",\"english\",\"chinese\"\r\n"
+                          "\"Grade 3\",\"Fruit\",\"apple, red\",\"苹果\"\r\n"
+                          "\"Grade 3\",\"Fruit\",\"pear\",\"梨\"\r\n")
+               .toUtf8()
+        << 2;
+    QTest::newRow("csv, semicolons in GBK")
+        << QStringLiteral("words.csv")
+        << gbk(QStringLiteral("教材;单元;英文;中文\r\n三年级;水果;apple;苹果\r\n三年级;水果;pear;梨\r\n"
+                              "三年级;动物;cat;猫\r\n"))
+        << 2;
+    QTest::newRow("tsv, columns reordered, with numbers, blank line kept out")
+        << QStringLiteral("words.tsv")
+        << QStringLiteral("english\tchinese\tunitNumber\tunit\tbook\tbookNumber\n"
+                          "apple\t苹果\t1\tFruit\tGrade 3\t7\n"
+                          "pear\t梨\t1\tFruit\tGrade 3\t7\n"
+                          "cat\t猫\t2\tAnimals\tGrade 3\t7\n")
+               .toUtf8()
+        << 2;
+}
+
+void TestEditorDocument::sourceRoundTrip()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, changedLine);
+    QTemporaryDir dir;
+    const QString list = dir.filePath(fileName);
+    writeBytes(list, bytes);
+
+    Result<EditorDocument> opened = openSourceFolder(dir.path());
+    QVERIFY2(opened, qPrintable(opened ? QString() : opened.error().message));
+    EditorDocument document = std::move(opened).value();
+    EditorWord &word = document.books[0].units[0].words[1];
+    QCOMPARE(word.english, QStringLiteral("pear"));
+
+    word.english = QStringLiteral("changed \"pear\"");
+    QVERIFY(!save(document));
+    const QList<QByteArray> before = byteLines(bytes);
+    const QList<QByteArray> after = byteLines(readBytes(list));
+    QCOMPARE(after.size(), before.size());
+    for (int i = 0; i < before.size(); ++i) {
+        if (i == changedLine)
+            QVERIFY(after[i] != before[i]);
+        else
+            QCOMPARE(after[i], before[i]);
+    }
+    // What was written reads back as the same word in the same place.
+    Result<EditorDocument> reread = openSourceFolder(dir.path());
+    QVERIFY(reread);
+    QCOMPARE(reread.value().books[0].units[0].words[1].english, QStringLiteral("changed \"pear\""));
+    QCOMPARE(snapshot(reread.value()), snapshot(document));
+
+    document.books[0].units[0].words[1].english = QStringLiteral("pear");
+    QVERIFY(!save(document));
+    QCOMPARE(readBytes(list), bytes);
+}
+
+void TestEditorDocument::newSourceIsUtf8WithTabs()
+{
+    QTemporaryDir dir;
+    EditorDocument document = smallDocument();
+    document.books[1].name = document.books[0].name; // two books of one name need the number columns
+    const QString folder = dir.filePath(QStringLiteral("new"));
+    QVERIFY(!saveAsSource(document, folder));
+    const QByteArray bytes = readBytes(QDir(folder).filePath(QStringLiteral("words.tsv")));
+    QVERIFY(bytes.startsWith("book\tunit\tenglish\tchinese\tbookNumber\tunitNumber\n"));
+    QVERIFY(bytes.contains(QStringLiteral("Book A\tUnit 1\tapple\t苹果\t1\t1\n").toUtf8()));
+    Result<EditorDocument> reread = openSourceFolder(folder);
+    QVERIFY2(reread, qPrintable(reread ? QString() : reread.error().message));
+    QCOMPARE(snapshot(reread.value()), snapshot(document));
+    // A folder that holds something is not written over.
+    QVERIFY(saveAsSource(document, folder));
+}
+
+void TestEditorDocument::undoRedo_data()
+{
+    using Edit = std::function<void(LibraryEditor &)>;
+    QTest::addColumn<Edit>("edit");
+    QTest::newRow("edit English") << Edit([](LibraryEditor &e) { e.setWordText(0, 0, 1, 0, QStringLiteral("x")); });
+    QTest::newRow("edit Chinese in a unit not shown")
+        << Edit([](LibraryEditor &e) { e.setWordText(1, 0, 0, 1, QStringLiteral("犬")); });
+    QTest::newRow("insert words") << Edit([](LibraryEditor &e) {
+        e.insertWords(0, 0, 2, {{QStringLiteral("a"), {}, -1}, {QStringLiteral("b"), {}, -1}}, {});
+    });
+    QTest::newRow("remove scattered words") << Edit([](LibraryEditor &e) { e.removeWords(0, 0, {3, 0, 2}, {}); });
+    QTest::newRow("move words down") << Edit([](LibraryEditor &e) { QVERIFY(e.moveWords(0, 0, {0, 2}, 1)); });
+    QTest::newRow("move words up") << Edit([](LibraryEditor &e) { QVERIFY(e.moveWords(0, 0, {1, 2}, -1)); });
+    QTest::newRow("add book") << Edit([](LibraryEditor &e) { e.insertBook(0, QStringLiteral("New")); });
+    QTest::newRow("add unit") << Edit([](LibraryEditor &e) { e.insertUnit(0, 1, QStringLiteral("New")); });
+    QTest::newRow("delete shown book") << Edit([](LibraryEditor &e) { e.removeBook(0); });
+    QTest::newRow("delete shown unit") << Edit([](LibraryEditor &e) { e.removeUnit(0, 0); });
+    QTest::newRow("rename book") << Edit([](LibraryEditor &e) { e.renameBook(1, QStringLiteral("C")); });
+    QTest::newRow("rename unit") << Edit([](LibraryEditor &e) { e.renameUnit(0, 1, QStringLiteral("V")); });
+    QTest::newRow("move book down") << Edit([](LibraryEditor &e) { QVERIFY(e.moveBook(0, 1)); });
+    QTest::newRow("move unit up") << Edit([](LibraryEditor &e) { QVERIFY(e.moveUnit(0, 1, -1)); });
+    QTest::newRow("caption") << Edit([](LibraryEditor &e) { e.setCaption(QStringLiteral("Other")); });
+    QTest::newRow("start book") << Edit([](LibraryEditor &e) { e.setStartBook(2); });
+}
+
+void TestEditorDocument::undoRedo()
+{
+    using Edit = std::function<void(LibraryEditor &)>;
+    QFETCH(Edit, edit);
+    LibraryEditor editor(smallDocument());
+    QAbstractItemModelTester treeTester(&editor.tree(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester wordTester(&editor.words(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    editor.showUnit(0, 0);
+    const QString before = snapshot(editor.document());
+    edit(editor);
+    QCOMPARE(editor.undoStack().count(), 1);
+    const QString after = snapshot(editor.document());
+    QVERIFY(after != before);
+    editor.undoStack().undo();
+    QCOMPARE(snapshot(editor.document()), before);
+    editor.undoStack().redo();
+    QCOMPARE(snapshot(editor.document()), after);
+    // The word table shows what the document holds for the unit it shows.
+    WordTableModel &words = editor.words();
+    if (words.book() >= 0) {
+        const auto &list = editor.document().books[std::size_t(words.book())].units[std::size_t(words.unit())].words;
+        QCOMPARE(words.rowCount(), int(list.size()));
+        for (int row = 0; row < words.rowCount(); ++row)
+            QCOMPARE(words.index(row, 0).data().toString(), list[std::size_t(row)].english);
+    }
+}
+
+void TestEditorDocument::clipboardText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("words"); // english=chinese
+    QTest::newRow("spreadsheet rows, CRLF") << QStringLiteral("apple\t苹果\r\npear\t梨\r\n")
+                                            << QStringList{QStringLiteral("apple=苹果"), QStringLiteral("pear=梨")};
+    QTest::newRow("one column, blank lines") << QStringLiteral("\napple\n\n")
+                                             << QStringList{QStringLiteral("apple=")};
+    QTest::newRow("escaped tab") << QStringLiteral("a\\tb\t甲") << QStringList{QStringLiteral("a\tb=甲")};
+}
+
+void TestEditorDocument::clipboardText()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, words);
+    const std::vector<EditorWord> read = wordsFromText(text);
+    QStringList got;
+    for (const EditorWord &word : read)
+        got.append(word.english + u'=' + word.chinese);
+    QCOMPARE(got, words);
+    QCOMPARE(wordsFromText(wordsToText(read)).size(), read.size());
+    QCOMPARE(wordsFromText(wordsToText(read)).front().english, read.front().english);
+}
+
+void TestEditorDocument::demoLibraryKeepsItsContent()
+{
+    QTemporaryDir dir;
+    const QString library = dir.filePath(QStringLiteral("library"));
+    QCOMPARE(buildDemo(library), QString());
+    const auto exported = [&dir, &library](const QString &name) {
+        const QString folder = dir.filePath(name);
+        authoring::ExportOptions options;
+        options.password = tools::kDefaultLibraryPassword;
+        authoring::ExportSummary summary;
+        const Status error = authoring::exportLibrary(library, folder, options, &summary);
+        return error ? QMap<QString, QByteArray>{{QStringLiteral("error"), error->message.toUtf8()}}
+                     : filesUnder(folder);
+    };
+    const QMap<QString, QByteArray> before = exported(QStringLiteral("before"));
+    QVERIFY(before.size() > 10);
+    const QStringList storedBefore = filesUnder(library).keys();
+
+    Result<EditorDocument> opened = openLibraryFolder(library);
+    QVERIFY2(opened, qPrintable(opened ? QString() : opened.error().message));
+    EditorDocument document = std::move(opened).value();
+    QVERIFY(!document.readOnly);
+    QVERIFY(document.wordTotal() >= 30);
+    const Status error = save(document);
+    QVERIFY2(!error, qPrintable(error ? error->message : QString()));
+
+    QCOMPARE(filesUnder(library).keys(), storedBefore);
+    const QMap<QString, QByteArray> after = exported(QStringLiteral("after"));
+    QCOMPARE(after.keys(), before.keys());
+    for (auto it = before.begin(); it != before.end(); ++it)
+        QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+}
+
+void TestEditorDocument::libraryEditSaved()
+{
+    QTemporaryDir dir;
+    const QString library = dir.filePath(QStringLiteral("library"));
+    QCOMPARE(buildDemo(library), QString());
+    Result<EditorDocument> opened = openLibraryFolder(library);
+    QVERIFY(opened);
+    EditorDocument document = std::move(opened).value();
+    document.books[0].units[0].words.push_back({QStringLiteral("kiwi"), QStringLiteral("猕猴桃"), -1});
+    document.settings.caption = QStringLiteral("新版");
+    QVERIFY(!save(document));
+    Result<EditorDocument> reread = openLibraryFolder(library);
+    QVERIFY(reread);
+    QCOMPARE(snapshot(reread.value()), snapshot(document));
+}
+
+void TestEditorDocument::failedSaveLeavesTheOldFiles_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("the program holds the library") << QStringLiteral("locked");
+    QTest::newRow("a word the build refuses") << QStringLiteral("bad word");
+    QTest::newRow("the source's word list gone") << QStringLiteral("source gone");
+}
+
+void TestEditorDocument::failedSaveLeavesTheOldFiles()
+{
+    QFETCH(QString, failure);
+    QTemporaryDir dir;
+    QString folder;
+    if (failure == QLatin1String("source gone")) {
+        folder = dir.filePath(QStringLiteral("source"));
+        writeBytes(QDir(folder).filePath(QStringLiteral("words.tsv")),
+                   QStringLiteral("book\tunit\tenglish\tchinese\nG\tU\tapple\t苹果\n").toUtf8());
+    } else {
+        folder = dir.filePath(QStringLiteral("library"));
+        QCOMPARE(buildDemo(folder), QString());
+    }
+    Result<EditorDocument> opened = openFolder(folder);
+    QVERIFY(opened);
+    EditorDocument document = std::move(opened).value();
+    document.books[0].units[0].words[0].english = QStringLiteral("changed");
+    if (failure == QLatin1String("source gone"))
+        QVERIFY(QFile::remove(QDir(folder).filePath(QStringLiteral("words.tsv"))));
+    if (failure == QLatin1String("bad word"))
+        document.books[0].units[0].words[0].english = QString(300, u'a'); // longer than a text column holds
+    const QMap<QString, QByteArray> before = filesUnder(folder);
+    std::unique_ptr<folder::InstanceLock> lock;
+    if (failure == QLatin1String("locked")) {
+        lock = std::make_unique<folder::InstanceLock>(folder);
+        QCOMPARE(lock->acquire(), folder::InstanceLock::Result::Acquired);
+    }
+    const Status error = save(document);
+    QVERIFY(error);
+    QVERIFY(!error->message.isEmpty());
+    QCOMPARE(filesUnder(folder), before);
+}
+
+void TestEditorDocument::libraryInUseOpensReadOnly()
+{
+    QTemporaryDir dir;
+    const QString library = dir.filePath(QStringLiteral("library"));
+    QCOMPARE(buildDemo(library), QString());
+    folder::InstanceLock lock(library);
+    QCOMPARE(lock.acquire(), folder::InstanceLock::Result::Acquired);
+    Result<EditorDocument> opened = openFolder(library);
+    QVERIFY(opened);
+    EditorDocument document = std::move(opened).value();
+    QVERIFY(document.readOnly);
+    QVERIFY(document.readOnlyReason.contains(QStringLiteral("Lexivox")));
+    LibraryEditor editor(std::move(document));
+    editor.renameBook(0, QStringLiteral("x"));
+    QCOMPARE(editor.undoStack().count(), 0);
+    QVERIFY(save(editor.document()));
+}
+
+QTEST_MAIN(TestEditorDocument)
+#include "tst_EditorDocument.moc"

@@ -1,0 +1,169 @@
+// The editor's window driven with real key events, as a teacher types.
+
+#include "editor/EditorWindow.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+using namespace lexivox;
+using namespace lexivox::editor;
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A copy of the demo's source folder.
+QString copyDemo(const QTemporaryDir &dir)
+{
+    const QString from = QStringLiteral(LEXIVOX_SOURCE_DIR "/demo");
+    const QString to = dir.filePath(QStringLiteral("demo"));
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(path, target);
+    }
+    return to;
+}
+
+void typeInto(const QString &text)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    // Each character as a key event carrying its text, as a keyboard or an
+    // input method's key gives it.
+    for (const QChar c : text) {
+        const Qt::Key key = c.isLetter() && c.unicode() < 128 ? Qt::Key(Qt::Key_A + (c.toUpper().unicode() - 'A'))
+                                                              : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Press, QApplication::focusWidget(), key, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, QApplication::focusWidget(), key, QString(c), Qt::NoModifier);
+    }
+}
+
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClick(focus, Qt::Key(key), modifiers);
+    // The item delegate takes a text on Enter a turn of the event loop later.
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TestEditorWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void typedWordSavedAndUndone();
+    void wordKeys_data();
+    void wordKeys();
+};
+
+void TestEditorWindow::typedWordSavedAndUndone()
+{
+    QTemporaryDir dir;
+    const QString folder = copyDemo(dir);
+    const QString list = QDir(folder).filePath(QStringLiteral("words.tsv"));
+    const QByteArray original = readBytes(list);
+    Result<EditorDocument> opened = openFolder(folder);
+    QVERIFY(opened);
+    EditorWindow window(std::move(opened).value());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    // The first word of the first unit has the focus.
+    QCOMPARE(QApplication::focusWidget(), window.wordTable());
+    QCOMPARE(window.wordTable()->currentIndex().row(), 0);
+    QCOMPARE(window.wordTable()->currentIndex().data().toString(), QStringLiteral("apple"));
+    QVERIFY(!window.isWindowModified());
+
+    press(Qt::Key_Insert);
+    typeInto(QStringLiteral("kiwi"));
+    press(Qt::Key_Tab);
+    typeInto(QStringLiteral("猕猴桃"));
+    press(Qt::Key_Return);
+    QVERIFY(window.isWindowModified());
+    QCOMPARE(window.wordTable()->model()->index(1, 0).data().toString(), QStringLiteral("kiwi"));
+    QCOMPARE(window.wordTable()->model()->index(1, 1).data().toString(), QStringLiteral("猕猴桃"));
+    // Enter moved on to the next word.
+    QCOMPARE(window.wordTable()->currentIndex().row(), 2);
+
+    press(Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!window.isWindowModified());
+    const QByteArray saved = readBytes(list);
+    QVERIFY(saved.contains(QStringLiteral("\tkiwi\t猕猴桃\n").toUtf8()));
+    QCOMPARE(saved.size(), original.size() + QStringLiteral("日常英语 第一册\t第一单元 水果\tkiwi\t猕猴桃\n").toUtf8().size());
+
+    // Undo takes both texts and the word out again; the file is as it was.
+    for (int i = 0; i < 3; ++i)
+        press(Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!window.editor().undoStack().canUndo());
+    press(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(readBytes(list), original);
+    // Redo puts it back.
+    for (int i = 0; i < 3; ++i)
+        press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(window.wordTable()->model()->index(1, 1).data().toString(), QStringLiteral("猕猴桃"));
+    window.editor().undoStack().setClean();
+}
+
+void TestEditorWindow::wordKeys_data()
+{
+    QTest::addColumn<QList<int>>("keys"); // key | modifiers
+    QTest::addColumn<QStringList>("expected"); // the unit's first English texts after them
+    const int alt = int(Qt::AltModifier);
+    QTest::newRow("Delete removes the current word")
+        << QList<int>{Qt::Key_Delete} << QStringList{QStringLiteral("banana"), QStringLiteral("orange")};
+    QTest::newRow("Alt+Down moves it down")
+        << QList<int>{Qt::Key_Down | alt} << QStringList{QStringLiteral("banana"), QStringLiteral("apple")};
+    QTest::newRow("Alt+Down twice, Alt+Up once")
+        << QList<int>{Qt::Key_Down | alt, Qt::Key_Down | alt, Qt::Key_Up | alt}
+        << QStringList{QStringLiteral("banana"), QStringLiteral("apple"), QStringLiteral("orange")};
+    QTest::newRow("Ctrl+C, Ctrl+V inserts a copy after it")
+        << QList<int>{Qt::Key_C | int(Qt::ControlModifier), Qt::Key_V | int(Qt::ControlModifier)}
+        << QStringList{QStringLiteral("apple"), QStringLiteral("apple"), QStringLiteral("banana")};
+    QTest::newRow("Ctrl+X, Down, Ctrl+V moves it")
+        << QList<int>{Qt::Key_X | int(Qt::ControlModifier), Qt::Key_Down, Qt::Key_V | int(Qt::ControlModifier)}
+        << QStringList{QStringLiteral("banana"), QStringLiteral("orange"), QStringLiteral("apple")};
+    QTest::newRow("F2 edits, Enter commits")
+        << QList<int>{Qt::Key_F2, Qt::Key_End, Qt::Key_S, Qt::Key_Return}
+        << QStringList{QStringLiteral("apples"), QStringLiteral("banana")};
+}
+
+void TestEditorWindow::wordKeys()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    Result<EditorDocument> opened = openFolder(copyDemo(dir));
+    QVERIFY(opened);
+    EditorWindow window(std::move(opened).value());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    for (int key : keys)
+        press(key & ~int(Qt::KeyboardModifierMask), Qt::KeyboardModifiers(key & int(Qt::KeyboardModifierMask)));
+    QAbstractItemModel *model = window.wordTable()->model();
+    for (int row = 0; row < expected.size(); ++row)
+        QCOMPARE(model->index(row, 0).data().toString(), expected[row]);
+    // Every one is undone.
+    while (window.editor().undoStack().canUndo())
+        window.editor().undoStack().undo();
+    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("apple"));
+    QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("banana"));
+    window.editor().undoStack().setClean();
+}
+
+QTEST_MAIN(TestEditorWindow)
+#include "tst_EditorWindow.moc"
