@@ -22,6 +22,33 @@
     </message>
 </context>
 <context>
+    <name>lexivox::editor::BookTreeModel</name>
+    <message numerus="yes">
+        <source>%n words</source>
+        <translation>
+            <numerusform>%n word</numerusform>
+            <numerusform>%n words</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>lexivox::editor::EditorWindow</name>
+    <message numerus="yes">
+        <source>%n words</source>
+        <translation>
+            <numerusform>%n word</numerusform>
+            <numerusform>%n words</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n words; reading found %1</source>
+        <translation>
+            <numerusform>%n word; reading found %1</numerusform>
+            <numerusform>%n words; reading found %1</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>lexivox::tools</name>
     <message numerus="yes">
         <source>%n book(s)</source>

@@ -1356,6 +1356,371 @@ and open the library folder %2 it makes.</source>
     </message>
 </context>
 <context>
+    <name>lexivox::editor</name>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>the copy failed</source>
+        <translation>复制失败</translation>
+    </message>
+    <message>
+        <source>cannot create the folder</source>
+        <translation>无法创建文件夹</translation>
+    </message>
+    <message>
+        <source>Lexivox is using this library; close it there to edit it here.</source>
+        <translation>Lexivox 正在使用这个词库；请先在那里关闭它，再在这里编辑。</translation>
+    </message>
+    <message>
+        <source>the library cannot be written</source>
+        <translation>这个词库无法写入</translation>
+    </message>
+    <message>
+        <source>Book 1</source>
+        <translation>第 1 册</translation>
+    </message>
+    <message>
+        <source>Unit 1</source>
+        <translation>第 1 单元</translation>
+    </message>
+    <message>
+        <source>the word list of %1 cannot be read:
+%2</source>
+        <translation>%1 的词表无法读取：
+%2</translation>
+    </message>
+    <message>
+        <source>the word list of %1 is empty</source>
+        <translation>%1 的词表是空的</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read as a library:
+%2</source>
+        <translation>%1 无法作为词库读取：
+%2</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder</source>
+        <translation>%1 不是文件夹</translation>
+    </message>
+    <message>
+        <source>%1 is not empty; choose a new or empty folder</source>
+        <translation>%1 不是空的；请选择一个新的或空的文件夹</translation>
+    </message>
+    <message>
+        <source>the new library has no folder yet</source>
+        <translation>新词库还没有文件夹</translation>
+    </message>
+    <message>
+        <source>%1 is gone; use Save as source folder to write the words elsewhere</source>
+        <translation>%1 已不存在；请用“另存为源文件夹”把单词写到别处</translation>
+    </message>
+    <message>
+        <source>Edits Lexivox word libraries and source folders.</source>
+        <translation>编辑 Lexivox 词库和源文件夹。</translation>
+    </message>
+    <message>
+        <source>a library folder or a source folder; none: a new library</source>
+        <translation>词库文件夹或源文件夹；不给：新建词库</translation>
+    </message>
+    <message>
+        <source>The folder could not be opened.</source>
+        <translation>无法打开这个文件夹。</translation>
+    </message>
+</context>
+<context>
+    <name>lexivox::editor::BookTreeModel</name>
+    <message numerus="yes">
+        <source>%n words</source>
+        <translation>
+            <numerusform>%n 个单词</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>lexivox::editor::EditorWindow</name>
+    <message>
+        <source>&amp;Caption:</source>
+        <translation>标题(&amp;C)：</translation>
+    </message>
+    <message>
+        <source>&amp;Start book:</source>
+        <translation>起始课本(&amp;S)：</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>文件(&amp;F)</translation>
+    </message>
+    <message>
+        <source>&amp;New library</source>
+        <translation>新建词库(&amp;N)</translation>
+    </message>
+    <message>
+        <source>&amp;Open library or source folder…</source>
+        <translation>打开词库或源文件夹(&amp;O)…</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>保存(&amp;S)</translation>
+    </message>
+    <message>
+        <source>Save as &amp;library…</source>
+        <translation>另存为词库(&amp;L)…</translation>
+    </message>
+    <message>
+        <source>Save as s&amp;ource folder…</source>
+        <translation>另存为源文件夹(&amp;O)…</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>退出(&amp;Q)</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>编辑(&amp;E)</translation>
+    </message>
+    <message>
+        <source>&amp;Undo</source>
+        <translation>撤销(&amp;U)</translation>
+    </message>
+    <message>
+        <source>&amp;Redo</source>
+        <translation>重做(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Cu&amp;t</source>
+        <translation>剪切(&amp;T)</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>复制(&amp;C)</translation>
+    </message>
+    <message>
+        <source>&amp;Paste</source>
+        <translation>粘贴(&amp;P)</translation>
+    </message>
+    <message>
+        <source>&amp;Insert word</source>
+        <translation>插入单词(&amp;I)</translation>
+    </message>
+    <message>
+        <source>&amp;Delete words</source>
+        <translation>删除单词(&amp;D)</translation>
+    </message>
+    <message>
+        <source>Move words u&amp;p</source>
+        <translation>单词上移(&amp;P)</translation>
+    </message>
+    <message>
+        <source>Move words do&amp;wn</source>
+        <translation>单词下移(&amp;W)</translation>
+    </message>
+    <message>
+        <source>&amp;Books</source>
+        <translation>课本(&amp;B)</translation>
+    </message>
+    <message>
+        <source>Add &amp;book</source>
+        <translation>添加课本(&amp;B)</translation>
+    </message>
+    <message>
+        <source>Add &amp;unit</source>
+        <translation>添加单元(&amp;U)</translation>
+    </message>
+    <message>
+        <source>&amp;Rename</source>
+        <translation>重命名(&amp;R)</translation>
+    </message>
+    <message>
+        <source>&amp;Delete</source>
+        <translation>删除(&amp;D)</translation>
+    </message>
+    <message>
+        <source>Move u&amp;p</source>
+        <translation>上移(&amp;P)</translation>
+    </message>
+    <message>
+        <source>Move do&amp;wn</source>
+        <translation>下移(&amp;W)</translation>
+    </message>
+    <message>
+        <source>Books</source>
+        <translation>课本</translation>
+    </message>
+    <message>
+        <source>This library opens read-only: %1 You can still save it elsewhere with Save as library or Save as source folder.</source>
+        <translation>这个词库以只读方式打开：%1 你仍可以用“另存为词库”或“另存为源文件夹”把它保存到别处。</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n words</source>
+        <translation>
+            <numerusform>%n 个单词</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n words; reading found %1</source>
+        <translation>
+            <numerusform>%n 个单词；读取时发现 %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>New library</source>
+        <translation>新词库</translation>
+    </message>
+    <message>
+        <source>%1[*] — Lexivox Editor</source>
+        <translation>%1[*] — Lexivox 编辑器</translation>
+    </message>
+    <message>
+        <source>%1. %2</source>
+        <translation>%1. %2</translation>
+    </message>
+    <message>
+        <source>Insert word</source>
+        <translation>插入单词</translation>
+    </message>
+    <message>
+        <source>Delete words</source>
+        <translation>删除单词</translation>
+    </message>
+    <message>
+        <source>Cut words</source>
+        <translation>剪切单词</translation>
+    </message>
+    <message>
+        <source>Paste words</source>
+        <translation>粘贴单词</translation>
+    </message>
+    <message>
+        <source>Book %1</source>
+        <translation>第 %1 册</translation>
+    </message>
+    <message>
+        <source>Unit %1</source>
+        <translation>第 %1 单元</translation>
+    </message>
+    <message>
+        <source>Lexivox Editor</source>
+        <translation>Lexivox 编辑器</translation>
+    </message>
+    <message>
+        <source>This library is read-only.</source>
+        <translation>这个词库是只读的。</translation>
+    </message>
+    <message>
+        <source>The library was not saved; what is on the disk is as it was.</source>
+        <translation>词库没有保存；磁盘上的文件保持原样。</translation>
+    </message>
+    <message>
+        <source>Saved %1</source>
+        <translation>已保存 %1</translation>
+    </message>
+    <message>
+        <source>The library was not saved.</source>
+        <translation>词库没有保存。</translation>
+    </message>
+    <message>
+        <source>The source folder was not saved.</source>
+        <translation>源文件夹没有保存。</translation>
+    </message>
+    <message>
+        <source>Save as library into folder</source>
+        <translation>另存为词库到文件夹</translation>
+    </message>
+    <message>
+        <source>Save as source folder (a new or empty folder)</source>
+        <translation>另存为源文件夹（新的或空的文件夹）</translation>
+    </message>
+    <message>
+        <source>Save the changes before closing?</source>
+        <translation>关闭前保存修改吗？</translation>
+    </message>
+    <message>
+        <source>Open a library or a source folder</source>
+        <translation>打开词库或源文件夹</translation>
+    </message>
+    <message>
+        <source>The folder could not be opened.</source>
+        <translation>无法打开这个文件夹。</translation>
+    </message>
+</context>
+<context>
+    <name>lexivox::editor::LibraryEditor</name>
+    <message>
+        <source>Edit English</source>
+        <translation>编辑英文</translation>
+    </message>
+    <message>
+        <source>Edit Chinese</source>
+        <translation>编辑中文</translation>
+    </message>
+    <message>
+        <source>Move words up</source>
+        <translation>单词上移</translation>
+    </message>
+    <message>
+        <source>Move words down</source>
+        <translation>单词下移</translation>
+    </message>
+    <message>
+        <source>Unit 1</source>
+        <translation>第 1 单元</translation>
+    </message>
+    <message>
+        <source>Add book</source>
+        <translation>添加课本</translation>
+    </message>
+    <message>
+        <source>Add unit</source>
+        <translation>添加单元</translation>
+    </message>
+    <message>
+        <source>Delete book</source>
+        <translation>删除课本</translation>
+    </message>
+    <message>
+        <source>Delete unit</source>
+        <translation>删除单元</translation>
+    </message>
+    <message>
+        <source>Rename book</source>
+        <translation>重命名课本</translation>
+    </message>
+    <message>
+        <source>Rename unit</source>
+        <translation>重命名单元</translation>
+    </message>
+    <message>
+        <source>Move book</source>
+        <translation>移动课本</translation>
+    </message>
+    <message>
+        <source>Move unit</source>
+        <translation>移动单元</translation>
+    </message>
+    <message>
+        <source>Change caption</source>
+        <translation>修改标题</translation>
+    </message>
+    <message>
+        <source>Change start book</source>
+        <translation>修改起始课本</translation>
+    </message>
+</context>
+<context>
+    <name>lexivox::editor::WordTableModel</name>
+    <message>
+        <source>English</source>
+        <translation>英文</translation>
+    </message>
+    <message>
+        <source>Chinese</source>
+        <translation>中文</translation>
+    </message>
+</context>
+<context>
     <name>lexivox::folder</name>
     <message>
         <source>%1 says library/readOnly=%2</source>
