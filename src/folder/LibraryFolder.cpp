@@ -160,6 +160,7 @@ class PosixFile final : public OpenFile
 {
 public:
     explicit PosixFile(int fd) : m_fd(fd) {}
+    int descriptor() const override { return m_fd; }
     ~PosixFile() override
     {
         if (m_fd >= 0)
@@ -373,6 +374,36 @@ private:
 };
 
 } // namespace
+
+std::unique_ptr<QFile> openForReading(const LibraryFolder &folder, const QString &name, QString *error)
+{
+    error->clear();
+    std::unique_ptr<OpenFile> opened;
+    if (folder.openFile(name, false, &opened, error) != LibraryFolder::Opened::Yes)
+        return nullptr;
+    auto file = std::make_unique<QFile>();
+    if (opened->descriptor() >= 0) {
+        // The descriptor passes to the QFile, which closes it.
+        const int fd = ::fcntl(opened->descriptor(), F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) {
+            *error = systemErrorText(errno);
+            return nullptr;
+        }
+        if (!file->open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            *error = file->errorString();
+            return nullptr;
+        }
+        return file;
+    }
+    // No descriptor on this system: the path that reaches the file.
+    file->setFileName(folder.readerPath(name));
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        *error = file->errorString();
+        return nullptr;
+    }
+    return file;
+}
 
 Result<std::shared_ptr<const LibraryFolder>> LibraryFolder::open(const QString &path)
 {

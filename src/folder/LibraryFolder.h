@@ -3,6 +3,7 @@
 #include "core/Result.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -95,6 +96,8 @@ public:
     // The file open here, as it is now (type None when it cannot be looked at).
     virtual EntryInfo info() const = 0;
     virtual bool close(QString *error) = 0;
+    // The system's descriptor of the open file, or -1 where there is none.
+    virtual int descriptor() const { return -1; }
 };
 
 // The library folder, held open for as long as the object lives. Every file
@@ -154,6 +157,11 @@ public:
     // the lock taken on it; -1 where there is none.
     virtual int handle() const { return -1; }
 };
+
+// A regular file of `folder` opened for reading as a QFile, for a reader that
+// reads through one (the database reader); never follows a link. Null when it
+// cannot be opened, with *error saying why (empty when there is no such file).
+std::unique_ptr<QFile> openForReading(const LibraryFolder &folder, const QString &name, QString *error);
 
 // The text of a system error number, as the system gives it ("No space left on device").
 QString systemErrorText(int errorNumber);

@@ -36,8 +36,11 @@ public:
     // Checks the file and its database password. A file without a password
     // opens with any password. A Jet 3 file's text is read in `jet3CodePage`
     // when it is not 0, else in the code page its text shows.
-    static Result<std::unique_ptr<JetDatabase>> open(const QString &path, const QString &password,
-                                                     int jet3CodePage = 0);
+    // `openFile`, when given, opens the file instead of `path`, which then
+    // only names it in messages (see ReadOptions::openFile).
+    static Result<std::unique_ptr<JetDatabase>>
+    open(const QString &path, const QString &password, int jet3CodePage = 0,
+         const std::function<std::unique_ptr<QFile>(QString *error)> &openFile = {});
     // The same for a whole clear database file in memory; `name` names it in
     // messages. The bytes are shared, never copied (unless encrypted), never written.
     static Result<std::unique_ptr<JetDatabase>> openInMemory(const QByteArray &bytes, const QString &name,

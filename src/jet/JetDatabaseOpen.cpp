@@ -59,21 +59,36 @@ Error wrongPassword(const QString &path)
 
 } // namespace
 
-Result<std::unique_ptr<JetDatabase>> JetDatabase::open(const QString &path, const QString &password, int jet3CodePage)
+Result<std::unique_ptr<JetDatabase>>
+JetDatabase::open(const QString &path, const QString &password, int jet3CodePage,
+                  const std::function<std::unique_ptr<QFile>(QString *error)> &openFile)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return Error{ErrorKind::MissingFile, QStringLiteral("The database file %1 does not exist").arg(path)};
-    // Never opened when it is no file: a FIFO or a device would be read forever.
-    if (const QString what = whatIsNotAFile(path); !what.isEmpty())
-        return Error{ErrorKind::Unreadable, QStringLiteral("The database file %1 is %2, not a file").arg(path, what)};
-    // Pages are read on demand through this handle, kept until the database is closed.
-    auto file = std::make_unique<QFile>(path);
+    std::unique_ptr<QFile> file;
+    if (openFile) {
+        // The opener never opens anything but a regular file.
+        QString cause;
+        file = openFile(&cause);
+        if (!file && cause.isEmpty())
+            return Error{ErrorKind::MissingFile, QStringLiteral("The database file %1 does not exist").arg(path)};
+        if (!file)
+            return Error{ErrorKind::Unreadable,
+                         QStringLiteral("Cannot read the database file %1: %2").arg(path, cause)};
+    } else {
+        const QFileInfo info(path);
+        if (!info.exists())
+            return Error{ErrorKind::MissingFile, QStringLiteral("The database file %1 does not exist").arg(path)};
+        // Never opened when it is no file: a FIFO or a device would be read forever.
+        if (const QString what = whatIsNotAFile(path); !what.isEmpty())
+            return Error{ErrorKind::Unreadable,
+                         QStringLiteral("The database file %1 is %2, not a file").arg(path, what)};
+        // Pages are read on demand through this handle, kept until the database is closed.
+        file = std::make_unique<QFile>(path);
+    }
     auto unreadable = [&path, &file] {
         return Error{ErrorKind::Unreadable,
                      QStringLiteral("Cannot read the database file %1: %2").arg(path, file->errorString())};
     };
-    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (!file->isOpen() && !file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return unreadable();
     const qint64 size = file->size();
     const QByteArray head = file->read(kJetHeaderBytes);

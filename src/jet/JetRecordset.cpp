@@ -23,7 +23,7 @@ Result<std::unique_ptr<JetDatabase>> openConnection(const QString &connectionStr
     if (!options.fileInMemory.isNull())
         return JetDatabase::openInMemory(options.fileInMemory, parts.value().dataSource, parts.value().password,
                                          options.jet3CodePage);
-    return JetDatabase::open(parts.value().dataSource, parts.value().password, options.jet3CodePage);
+    return JetDatabase::open(parts.value().dataSource, parts.value().password, options.jet3CodePage, options.openFile);
 }
 
 } // namespace
@@ -43,7 +43,14 @@ Status JetRecordset::attach(const QString &connectionString)
     // The file as it is now (a file in memory never changes).
     std::optional<FileStamp> stamp = FileStamp{};
     QString path;
-    if (!inMemory) {
+    // A file reached through an opener is looked at through what it opens.
+    std::unique_ptr<QFile> opened;
+    if (!inMemory && m_options.openFile) {
+        QString cause;
+        opened = m_options.openFile(&cause);
+        struct stat info;
+        stamp = opened && ::fstat(opened->handle(), &info) == 0 ? stampOf(info) : std::optional<FileStamp>();
+    } else if (!inMemory) {
         const auto parts = parseConnectionString(connectionString);
         if (parts)
             path = parts.value().dataSource;
@@ -54,10 +61,10 @@ Status JetRecordset::attach(const QString &connectionString)
     bool known = m_database && connectionString == m_databaseConnection && stamp && stamp == m_databaseStamp;
     if (known && !inMemory) {
         // The same file still: its handle must show the stamp too.
-        auto file = std::make_unique<QFile>(path);
+        auto file = opened ? std::move(opened) : std::make_unique<QFile>(path);
         struct stat info;
-        known = file->open(QIODevice::ReadOnly | QIODevice::Unbuffered) && ::fstat(file->handle(), &info) == 0 &&
-                stampOf(info) == m_databaseStamp;
+        known = (file->isOpen() || file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) &&
+                ::fstat(file->handle(), &info) == 0 && stampOf(info) == m_databaseStamp;
         if (known)
             m_database->readFrom(std::move(file));
     }

@@ -2,6 +2,7 @@
 
 #include "jet/JetError.h"
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -99,6 +100,13 @@ struct ReadOptions
     // path then only names the database in messages). The password is checked
     // as for a file. The bytes are shared with the caller, never copied.
     QByteArray fileInMemory;
+    // When given (and no file in memory): opens the database file, which is
+    // then read through the QFile it returns, never by the path the
+    // connection string's Data Source names (that path then only names the
+    // database in messages). Null with *error saying why when it cannot
+    // (empty: there is no such file). The program reaches its library's file
+    // through the folder's handle so.
+    std::function<std::unique_ptr<QFile>(QString *error)> openFile;
     // The code page of a Jet 3 file's text: 0 decides it from the file itself,
     // any other value forces that code page. Jet 4 files hold Unicode.
     int jet3CodePage = 0;

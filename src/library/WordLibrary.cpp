@@ -115,9 +115,9 @@ private:
     {
         auto value = at >= 0 ? m_recordset.valueAt(static_cast<size_t>(at)) : m_recordset.value(column);
         if (!value)
-            return Error{value.error().kind, QStringLiteral("%1: %2: %3")
-                                                 .arg(kDatabaseFileName, place(m_table, m_row, column),
-                                                      m_files.shownMessage(value.error().message))};
+            return Error{value.error().kind,
+                         QStringLiteral("%1: %2: %3")
+                             .arg(kDatabaseFileName, place(m_table, m_row, column), value.error().message)};
         if (value.value().isNull())
             return badData(QCoreApplication::translate("lexivox::library", "%1 is NULL").arg(where(column)));
         out = std::move(value).value();
@@ -167,8 +167,8 @@ QString describeEntry(folder::EntryType type)
 Status WordLibrary::openSource(jet::Recordset &recordset, const QString &source, const QString &what) const
 {
     if (auto error = recordset.open(source, m_connectionString))
-        return Error{error->kind, QCoreApplication::translate("lexivox::library", "Cannot read %1: %2")
-                                      .arg(what, m_files.shownMessage(error->message))};
+        return Error{error->kind,
+                     QCoreApplication::translate("lexivox::library", "Cannot read %1: %2").arg(what, error->message)};
     return std::nullopt;
 }
 
@@ -256,8 +256,25 @@ void WordLibrary::readDatabaseFromDisk()
     m_factory = [this] {
         jet::ReadOptions options;
         options.jet3CodePage = m_jet3CodePage;
+        // Through the folder's handle, so a folder moved meanwhile is still
+        // read; the connection string's path only names the file in messages.
+        options.openFile = [this](QString *error) -> std::unique_ptr<QFile> {
+            const folder::LibraryFolder *handle = m_files.folder();
+            const QString path = m_files.findFile(kDatabaseFileName);
+            if (!handle || path.isEmpty()) {
+                error->clear();
+                return nullptr;
+            }
+            return folder::openForReading(*handle, QFileInfo(path).fileName(), error);
+        };
         return jet::createRecordsetWith(options);
     };
+}
+
+QString WordLibrary::shownDatabasePath(const QString &databasePath) const
+{
+    const QString name = databasePath.isEmpty() ? kDatabaseFileName : QFileInfo(databasePath).fileName();
+    return QDir(m_files.folder() ? m_files.folder()->currentPath() : m_folder).filePath(name);
 }
 
 WordLibrary::~WordLibrary() = default;
@@ -353,9 +370,7 @@ Status WordLibrary::openLibrary()
         const QString databasePath = m_files.findFile(kDatabaseFileName);
         if (databasePath.isEmpty() && m_files.folder())
             return missingDatabase(QDir(m_files.folder()->currentPath()).filePath(kDatabaseFileName));
-        m_connectionString =
-            jet::buildConnectionString(m_password, databasePath.isEmpty() ? QDir(m_folder).filePath(kDatabaseFileName)
-                                                                          : m_files.readerPath(kDatabaseFileName));
+        m_connectionString = jet::buildConnectionString(m_password, shownDatabasePath(databasePath));
     }
 
     for (auto *recordset : {&m_featureRecordset, &m_bookRecordset, &m_unitRecordset, &m_wordRecordset}) {
@@ -436,8 +451,9 @@ Status WordLibrary::openLibrary()
     }
     for (const QString &table : later) {
         if (auto error = m_unitRecordset->checkTables({table}, m_connectionString))
-            return Error{error->kind, QCoreApplication::translate("lexivox::library", "Cannot read %1: %2")
-                                          .arg(table, m_files.shownMessage(error->message))};
+            return Error{
+                error->kind,
+                QCoreApplication::translate("lexivox::library", "Cannot read %1: %2").arg(table, error->message)};
     }
 
     m_featureCaption = caption;
@@ -653,9 +669,9 @@ Status WordLibrary::settleAccess(folder::AccessMode mode)
     // The copy in memory goes; the file, clear now, is read as in place. The
     // lists loaded stay (the file holds what the copy held); the next load
     // opens the recordsets anew.
-    if (!m_factoryGiven && !m_files.findFile(kDatabaseFileName).isEmpty()) {
+    if (const QString databasePath = m_files.findFile(kDatabaseFileName); !m_factoryGiven && !databasePath.isEmpty()) {
         readDatabaseFromDisk();
-        m_connectionString = jet::buildConnectionString(m_password, m_files.readerPath(kDatabaseFileName));
+        m_connectionString = jet::buildConnectionString(m_password, shownDatabasePath(databasePath));
         for (auto *recordset : {&m_featureRecordset, &m_bookRecordset, &m_unitRecordset, &m_wordRecordset}) {
             if (*recordset)
                 *recordset = m_factory();

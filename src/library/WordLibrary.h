@@ -131,6 +131,8 @@ public:
 
 private:
     std::optional<QByteArray> mediaBytes(const QString &name, qint64 largest) const;
+    // The database file where the folder is now, for messages.
+    QString shownDatabasePath(const QString &databasePath) const;
     Status openDatabaseInMemory();
     void readDatabaseFromDisk();
     Status missingDatabase(const QString &shownPath) const;

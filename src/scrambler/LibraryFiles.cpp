@@ -276,16 +276,6 @@ QString LibraryFiles::readerPath(const QString &fileName) const
     return handle ? handle->readerPath(name) : join(m_folder, name);
 }
 
-QString LibraryFiles::shownMessage(QString message) const
-{
-    if (const LibraryFolder *handle = folder()) {
-        const QString via = handle->readerPath({});
-        if (via != m_folder)
-            message.replace(via + u'/', handle->currentPath() + u'/');
-    }
-    return message;
-}
-
 QString LibraryFiles::relativeName(const QString &path) const
 {
     const QString prefix = join(m_folder, QString());

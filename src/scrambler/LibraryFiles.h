@@ -114,8 +114,6 @@ public:
     // A path of the file `fileName` that a reader taking only paths can open
     // and that reaches it through the handle where the system allows.
     QString readerPath(const QString &fileName) const;
-    // Replaces the reader paths in a reader's message by the folder's path.
-    QString shownMessage(QString message) const;
 
     FlipResult flipFile(const QString &fileName, Form target) const;
     FlipResult flipWordPicture(const QString &english, Form target) const;
