@@ -22,9 +22,4 @@ MediaRecovery scrambleClearMedia(const scrambler::LibraryFiles &files)
     return result;
 }
 
-MediaRecovery scrambleClearMedia(const QString &libraryFolder)
-{
-    return scrambleClearMedia(scrambler::LibraryFiles(libraryFolder));
-}
-
 } // namespace lexivox::app

@@ -21,6 +21,5 @@ struct MediaRecovery
 // left as it is, and links are never followed out of the library.
 // The files are reached through the library's folder handle.
 MediaRecovery scrambleClearMedia(const scrambler::LibraryFiles &files);
-MediaRecovery scrambleClearMedia(const QString &libraryFolder);
 
 } // namespace lexivox::app

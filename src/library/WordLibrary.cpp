@@ -236,12 +236,6 @@ Status flipFailures(const QStringList &failures)
 
 } // namespace
 
-WordLibrary::WordLibrary(QString libraryFolder, QString libraryPassword, RecordsetFactory recordsetFactory)
-    : m_folder(std::move(libraryFolder)), m_password(std::move(libraryPassword)),
-      m_factory(std::move(recordsetFactory)), m_files(m_folder)
-{
-}
-
 WordLibrary::WordLibrary(std::shared_ptr<const folder::LibraryFolder> folder, folder::AccessMode mode,
                          QString libraryPassword, RecordsetFactory recordsetFactory)
     : m_folder(folder ? folder->openedPath() : QString()), m_password(std::move(libraryPassword)),

@@ -51,8 +51,6 @@ using RecordsetFactory = std::function<std::unique_ptr<jet::Recordset>()>;
 class WordLibrary
 {
 public:
-    WordLibrary(QString libraryFolder, QString libraryPassword,
-                RecordsetFactory recordsetFactory = &jet::createRecordset);
     // A library reached through its folder's handle. In ReadOnly mode nothing
     // is ever written: the database is read from a clear copy in memory (the
     // recordsets of `recordsetFactory`, if given, are used as they are), no

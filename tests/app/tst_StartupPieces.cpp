@@ -320,7 +320,7 @@ void TestStartupPieces::recoveryScramblesOnlyClearMedia()
     QVERIFY(writeBytes(outsideTarget, jpeg));
     QVERIFY(QFile::link(outsideTarget, dir.filePath(QStringLiteral("pics/link.jpg"))));
 
-    const MediaRecovery recovery = scrambleClearMedia(library.path());
+    const MediaRecovery recovery = scrambleClearMedia(scrambler::LibraryFiles(testsupport::openFolder(library.path())));
 
     QVERIFY(recovery.failures.isEmpty());
     QCOMPARE(recovery.scrambled.size(), 2);

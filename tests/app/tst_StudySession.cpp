@@ -190,7 +190,8 @@ void TestStudySession::start(const LibraryFixture &fixture,
         QVERIFY2(!changed, qPrintable(changed.value_or(QString())));
     }
     m_device = std::make_unique<WatchingDevice>(m_dir->path());
-    m_library = std::make_unique<library::WordLibrary>(m_dir->path(), testsupport::kFixturePassword);
+    m_library = std::make_unique<library::WordLibrary>(
+        testsupport::openFolder(m_dir->path()), lexivox::folder::AccessMode::InPlace, testsupport::kFixturePassword);
     m_window = std::make_unique<FormMain>(*m_library, *m_device);
     m_session = std::make_unique<StudySession>(*m_window);
     const auto error = m_session->load();
@@ -567,7 +568,7 @@ void TestStudySession::focusAfterAChoiceFromAList_data()
 {
     QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("how");
-    QTest::addColumn<int>("unit"); // chosen; the session starts on unit 1
+    QTest::addColumn<int>("unit");       // chosen; the session starts on unit 1
     QTest::addColumn<bool>("drillKeys"); // the focus went to cmdNext
 
     // clang-format off

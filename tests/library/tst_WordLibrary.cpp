@@ -262,7 +262,8 @@ void TestWordLibrary::booksAreNumberedByPosition()
     const QString folder = writeLibrary(fixture);
 
     QStringList log;
-    WordLibrary library(folder, kFixturePassword, recordingFactory(log));
+    WordLibrary library(testsupport::openFolder(folder), lexivox::folder::AccessMode::InPlace, kFixturePassword,
+                        recordingFactory(log));
     QCOMPARE(message(library.openLibrary()), QString());
     QCOMPARE(library.featureCaption(), QStringLiteral("Edition X"));
     QCOMPARE(library.bookCount(), qint16(3));
@@ -289,7 +290,7 @@ void TestWordLibrary::bookRowsBeyondBookNumAreIgnored()
     setValue(*fixture.table(QStringLiteral("FeatureTable")), 0, QStringLiteral("BookNum"), 2);
     const QString folder = writeLibrary(fixture);
 
-    WordLibrary library(folder, kFixturePassword);
+    WordLibrary library(testsupport::openFolder(folder), lexivox::folder::AccessMode::InPlace, kFixturePassword);
     QCOMPARE(message(library.openLibrary()), QString());
     QCOMPARE(library.bookCount(), qint16(2));
     QCOMPARE(library.books().size(), std::size_t(2));
@@ -340,7 +341,8 @@ void TestWordLibrary::queryTexts()
     const QString folder = writeLibrary(LibraryFixture::fromBooks(books));
 
     QStringList log;
-    WordLibrary library(folder, kFixturePassword, recordingFactory(log));
+    WordLibrary library(testsupport::openFolder(folder), lexivox::folder::AccessMode::InPlace, kFixturePassword,
+                        recordingFactory(log));
     QCOMPARE(message(library.openLibrary()), QString());
     log.clear();
     QCOMPARE(message(library.loadUnit(qint16(book), qint16(unit))), QString());
@@ -353,7 +355,8 @@ void TestWordLibrary::unitAndWordRecordsetsReopenedByEachLoadUnit()
 {
     const QString folder = writeLibrary(twoBooks());
     QStringList log;
-    WordLibrary library(folder, kFixturePassword, recordingFactory(log));
+    WordLibrary library(testsupport::openFolder(folder), lexivox::folder::AccessMode::InPlace, kFixturePassword,
+                        recordingFactory(log));
     QCOMPARE(message(library.openLibrary()), QString());
     QCOMPARE(library.unitRecordsetsOpen(), false);
     QCOMPARE(message(library.loadUnit(1, 2)), QString());
@@ -381,7 +384,8 @@ void TestWordLibrary::sameUnitAgainKeepsItsWordsUntilTheFileChanges()
 {
     const QString folder = writeLibrary(twoBooks());
     QStringList log;
-    WordLibrary library(folder, kFixturePassword, recordingFactory(log));
+    WordLibrary library(testsupport::openFolder(folder), lexivox::folder::AccessMode::InPlace, kFixturePassword,
+                        recordingFactory(log));
     QCOMPARE(message(library.openLibrary()), QString());
     QCOMPARE(message(library.loadUnit(1, 2)), QString());
     const QStringList words = englishOf(library);
@@ -462,7 +466,8 @@ void TestWordLibrary::otherUnitOfTheBookKeepsItsUnitsUntilTheFileChanges()
 
     const QString folder = writeLibrary(twoBooks());
     QStringList log;
-    WordLibrary library(folder, kFixturePassword, recordingFactory(log));
+    WordLibrary library(testsupport::openFolder(folder), lexivox::folder::AccessMode::InPlace, kFixturePassword,
+                        recordingFactory(log));
     QCOMPARE(message(library.openLibrary()), QString());
     QCOMPARE(message(library.loadUnit(1, 1)), QString());
     const qsizetype opensBefore = log.size();
@@ -512,7 +517,7 @@ void TestWordLibrary::wordsPairWithUnitsByUnitId()
         setValue(units, row, QStringLiteral("UnitID"), 90 - row);
     const QString folder = writeLibrary(fixture);
 
-    WordLibrary library(folder, kFixturePassword);
+    WordLibrary library(testsupport::openFolder(folder), lexivox::folder::AccessMode::InPlace, kFixturePassword);
     QCOMPARE(message(library.openLibrary()), QString());
     const QList<QStringList> expected{{QStringLiteral("a1"), QStringLiteral("a2")},
                                       {QStringLiteral("b1")},
@@ -533,7 +538,7 @@ void TestWordLibrary::filesAtEachMomentOfARun()
     const auto atRest = snapshot(folder);
     QCOMPARE(filesNotScrambled(folder), QStringList());
 
-    WordLibrary library(folder, kFixturePassword);
+    WordLibrary library(testsupport::openFolder(folder), lexivox::folder::AccessMode::InPlace, kFixturePassword);
     QCOMPARE(message(library.openLibrary()), QString());
     QCOMPARE(filesNotScrambled(folder), QStringList{kDb});
     QCOMPARE(library.currentEnglish(), QString());
@@ -609,7 +614,7 @@ void TestWordLibrary::sameEnglishTwiceStaysClear()
         return files;
     };
 
-    WordLibrary library(folder, kFixturePassword);
+    WordLibrary library(testsupport::openFolder(folder), lexivox::folder::AccessMode::InPlace, kFixturePassword);
     QCOMPARE(message(library.openLibrary()), QString());
     QCOMPARE(message(library.loadUnit(1, 1)), QString());
     QCOMPARE(message(library.selectCurrentWord()), QString());
@@ -630,7 +635,7 @@ void TestWordLibrary::sameEnglishTwiceStaysClear()
 void TestWordLibrary::previousUnitsWordScrambledAfterUnitChange()
 {
     const QString folder = writeLibrary(twoBooks());
-    WordLibrary library(folder, kFixturePassword);
+    WordLibrary library(testsupport::openFolder(folder), lexivox::folder::AccessMode::InPlace, kFixturePassword);
     QCOMPARE(message(library.openLibrary()), QString());
     QCOMPARE(message(library.loadUnit(1, 1)), QString());
     library.setCurrentWord(2);
@@ -658,7 +663,7 @@ void TestWordLibrary::emptyEnglishFlipsNothing()
     fixture.addRecording(QString());
     const QString folder = writeLibrary(fixture);
 
-    WordLibrary library(folder, kFixturePassword);
+    WordLibrary library(testsupport::openFolder(folder), lexivox::folder::AccessMode::InPlace, kFixturePassword);
     QCOMPARE(message(library.openLibrary()), QString());
     QCOMPARE(message(library.loadUnit(1, 1)), QString());
     QCOMPARE(message(library.selectCurrentWord()), QString());
@@ -682,7 +687,7 @@ void TestWordLibrary::unitWithoutWords()
     fixture.addMediaForEveryWord();
     const QString folder = writeLibrary(fixture);
 
-    WordLibrary library(folder, kFixturePassword);
+    WordLibrary library(testsupport::openFolder(folder), lexivox::folder::AccessMode::InPlace, kFixturePassword);
     QCOMPARE(message(library.openLibrary()), QString());
     QCOMPARE(message(library.loadUnit(1, 1)), QString());
     QCOMPARE(message(library.selectCurrentWord()), QString());
@@ -702,7 +707,7 @@ void TestWordLibrary::failedFlipIsReportedAndStoreMovesOn()
     // A read-only file is never rewritten.
     QVERIFY(QFile::setPermissions(picturePath(folder, QStringLiteral("two")), QFile::ReadOwner | QFile::ReadGroup));
 
-    WordLibrary library(folder, kFixturePassword);
+    WordLibrary library(testsupport::openFolder(folder), lexivox::folder::AccessMode::InPlace, kFixturePassword);
     QCOMPARE(message(library.openLibrary()), QString());
     QCOMPARE(message(library.loadUnit(1, 1)), QString());
     QCOMPARE(message(library.selectCurrentWord()), QString());
@@ -917,7 +922,7 @@ void TestWordLibrary::featureNumbersOfOtherTypes()
     QFETCH(QString, error);
     QFETCH(int, lastBook);
     const QString folder = writeLibrary(twoBooks());
-    WordLibrary library(folder, kFixturePassword,
+    WordLibrary library(testsupport::openFolder(folder), lexivox::folder::AccessMode::InPlace, kFixturePassword,
                         [kind, values] { return std::make_unique<RetypedFeatures>(kind, values); });
     const QString message = ::message(library.openLibrary());
     if (error.isEmpty()) {
@@ -941,7 +946,7 @@ void TestWordLibrary::damagedTableItDoesNotReadIsNoMatter()
     QCOMPARE(damageTableDefinition(bytes, QStringLiteral("Notes")), std::nullopt);
     QVERIFY(writeBytes(databasePath(folder), bytes));
 
-    WordLibrary library(folder, kFixturePassword);
+    WordLibrary library(testsupport::openFolder(folder), lexivox::folder::AccessMode::InPlace, kFixturePassword);
     QCOMPARE(message(library.openLibrary()), QString());
     QCOMPARE(message(library.loadUnit(2, 1)), QString());
     QCOMPARE(englishOf(library), QStringList{QStringLiteral("four")});
@@ -1097,7 +1102,7 @@ void TestWordLibrary::badLibrary()
     damage(folder);
     const auto atRest = snapshot(folder);
 
-    WordLibrary library(folder, kFixturePassword);
+    WordLibrary library(testsupport::openFolder(folder), lexivox::folder::AccessMode::InPlace, kFixturePassword);
     std::optional<library::Error> error = library.openLibrary();
     if (step != FailingStep::Open) {
         QCOMPARE(message(error), QString());
@@ -1155,7 +1160,7 @@ void TestWordLibrary::scrambleAllWithoutOpen()
     // Only the database is looked at: media left clear belong to no word.
     const auto before = snapshot(folder);
 
-    WordLibrary library(folder, kFixturePassword);
+    WordLibrary library(testsupport::openFolder(folder), lexivox::folder::AccessMode::InPlace, kFixturePassword);
     QCOMPARE(message(library.scrambleAll()), QString());
     QCOMPARE(filesChangedSince(before, folder), changed);
     if (!scrambled)

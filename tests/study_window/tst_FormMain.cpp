@@ -112,7 +112,9 @@ std::unique_ptr<Session> openSession(const LibraryFixture &fixture,
     }
     if (alter)
         alter(session->folder());
-    session->library = std::make_unique<library::WordLibrary>(session->folder(), testsupport::kFixturePassword);
+    session->library =
+        std::make_unique<library::WordLibrary>(testsupport::openFolder(session->folder()),
+                                               lexivox::folder::AccessMode::InPlace, testsupport::kFixturePassword);
     session->device = std::make_unique<WordTaggingDevice>(*session->library);
     if (const auto error = session->library->openLibrary()) {
         qWarning("%s", qPrintable(error->message));
@@ -248,7 +250,8 @@ void FormMainTest::controls()
     QFETCH(bool, visible);
 
     QTemporaryDir dir;
-    library::WordLibrary library(dir.path(), testsupport::kFixturePassword);
+    library::WordLibrary library(testsupport::openFolder(dir.path()), lexivox::folder::AccessMode::InPlace,
+                                 testsupport::kFixturePassword);
     audio::RecordingAudioDevice device;
     FormMain form(library, device);
     form.show();
@@ -269,7 +272,8 @@ void FormMainTest::controls()
 void FormMainTest::builtFromLayoutTable()
 {
     QTemporaryDir dir;
-    library::WordLibrary library(dir.path(), testsupport::kFixturePassword);
+    library::WordLibrary library(testsupport::openFolder(dir.path()), lexivox::folder::AccessMode::InPlace,
+                                 testsupport::kFixturePassword);
     audio::RecordingAudioDevice device;
     FormMain form(library, device);
     form.show();
@@ -299,7 +303,8 @@ void FormMainTest::builtFromLayoutTable()
 void FormMainTest::startState()
 {
     QTemporaryDir dir;
-    library::WordLibrary library(dir.path(), testsupport::kFixturePassword);
+    library::WordLibrary library(testsupport::openFolder(dir.path()), lexivox::folder::AccessMode::InPlace,
+                                 testsupport::kFixturePassword);
     audio::RecordingAudioDevice device;
     FormMain form(library, device);
     form.show();
@@ -350,7 +355,8 @@ void FormMainTest::startState()
 void FormMainTest::optionsExcludeWithinTheirFrame()
 {
     QTemporaryDir dir;
-    library::WordLibrary library(dir.path(), testsupport::kFixturePassword);
+    library::WordLibrary library(testsupport::openFolder(dir.path()), lexivox::folder::AccessMode::InPlace,
+                                 testsupport::kFixturePassword);
     audio::RecordingAudioDevice device;
     FormMain form(library, device);
     form.show();
@@ -393,7 +399,8 @@ void FormMainTest::tabOrder()
     QFETCH(QStringList, order);
 
     QTemporaryDir dir;
-    library::WordLibrary library(dir.path(), testsupport::kFixturePassword);
+    library::WordLibrary library(testsupport::openFolder(dir.path()), lexivox::folder::AccessMode::InPlace,
+                                 testsupport::kFixturePassword);
     audio::RecordingAudioDevice device;
     FormMain form(library, device);
     form.show();
@@ -436,7 +443,8 @@ void FormMainTest::keysActOnCmdNext()
 void FormMainTest::activatedOnFirstShowAndReturnFromAnotherWindow()
 {
     QTemporaryDir dir;
-    library::WordLibrary library(dir.path(), testsupport::kFixturePassword);
+    library::WordLibrary library(testsupport::openFolder(dir.path()), lexivox::folder::AccessMode::InPlace,
+                                 testsupport::kFixturePassword);
     audio::RecordingAudioDevice device;
     FormMain form(library, device);
     QSignalSpy activated(&form, &FormMain::activated);
@@ -473,7 +481,8 @@ void FormMainTest::activatedOnFirstShowAndReturnFromAnotherWindow()
 void FormMainTest::closeIsNeverRefused()
 {
     QTemporaryDir dir;
-    library::WordLibrary library(dir.path(), testsupport::kFixturePassword);
+    library::WordLibrary library(testsupport::openFolder(dir.path()), lexivox::folder::AccessMode::InPlace,
+                                 testsupport::kFixturePassword);
     audio::RecordingAudioDevice device;
     FormMain form(library, device);
     QSignalSpy unloading(&form, &FormMain::unloading);
@@ -1065,7 +1074,8 @@ void FormMainTest::captionsInkInsideTheirControls()
 {
     QFETCH(QString, name);
     QTemporaryDir dir;
-    library::WordLibrary library(dir.path(), testsupport::kFixturePassword);
+    library::WordLibrary library(testsupport::openFolder(dir.path()), lexivox::folder::AccessMode::InPlace,
+                                 testsupport::kFixturePassword);
     audio::RecordingAudioDevice device;
     FormMain form(library, device);
     form.show();
@@ -1165,7 +1175,8 @@ void FormMainTest::singleLineInkInsideItsLabel()
 void FormMainTest::focusedControlMarked()
 {
     QTemporaryDir dir;
-    library::WordLibrary library(dir.path(), testsupport::kFixturePassword);
+    library::WordLibrary library(testsupport::openFolder(dir.path()), lexivox::folder::AccessMode::InPlace,
+                                 testsupport::kFixturePassword);
     audio::RecordingAudioDevice device;
     FormMain form(library, device);
     form.show();
@@ -1246,7 +1257,8 @@ void FormMainTest::samePictureAgainIsKeptUntilItsFileChanges()
 void FormMainTest::titleBarOnTheScreen()
 {
     QTemporaryDir dir;
-    library::WordLibrary library(dir.path(), testsupport::kFixturePassword);
+    library::WordLibrary library(testsupport::openFolder(dir.path()), lexivox::folder::AccessMode::InPlace,
+                                 testsupport::kFixturePassword);
     audio::RecordingAudioDevice device;
     FormMain form(library, device);
     form.show();

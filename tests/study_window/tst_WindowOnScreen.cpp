@@ -149,7 +149,8 @@ void WindowOnScreenTest::singleLineTextKeepsItsInk()
     QFETCH(QString, text);
 
     QTemporaryDir dir;
-    library::WordLibrary library(dir.path(), testsupport::kFixturePassword);
+    library::WordLibrary library(testsupport::openFolder(dir.path()), lexivox::folder::AccessMode::InPlace,
+                                 testsupport::kFixturePassword);
     audio::RecordingAudioDevice device;
     FormMain form(library, device);
     QVERIFY(showFramed(form));
@@ -197,7 +198,8 @@ void WindowOnScreenTest::singleLineTextKeepsItsInk()
 void WindowOnScreenTest::windowFitsTheScreen()
 {
     QTemporaryDir dir;
-    library::WordLibrary library(dir.path(), testsupport::kFixturePassword);
+    library::WordLibrary library(testsupport::openFolder(dir.path()), lexivox::folder::AccessMode::InPlace,
+                                 testsupport::kFixturePassword);
     audio::RecordingAudioDevice device;
     FormMain form(library, device);
     QVERIFY(showFramed(form));

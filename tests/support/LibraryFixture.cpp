@@ -311,6 +311,12 @@ QString databasePath(const QString &folder)
     return QDir(folder).filePath(QStringLiteral("dbEnglishword.mdb"));
 }
 
+std::shared_ptr<const folder::LibraryFolder> openFolder(const QString &folder)
+{
+    auto opened = folder::LibraryFolder::open(folder);
+    return opened ? std::move(opened).value() : nullptr;
+}
+
 QString picturePath(const QString &folder, const QString &english)
 {
     return QDir(folder).filePath(QStringLiteral("Pics/") + english + QStringLiteral(".jpg"));

@@ -105,6 +105,10 @@ QByteArray makeWav(const QString &seed = {}, int milliseconds = 100);
 bool writeBytes(const QString &path, const QByteArray &bytes);
 QByteArray readBytes(const QString &path);
 
+// The library folder at `folder` held open as the program holds it; null when
+// it cannot be opened.
+std::shared_ptr<const folder::LibraryFolder> openFolder(const QString &folder);
+
 // The file names of a library folder.
 QString databasePath(const QString &folder);
 QString picturePath(const QString &folder, const QString &english);   // Pics/<english>.jpg

@@ -1,8 +1,8 @@
 // The demo library, built from demo/ as the program's build does, read back by
 // the program's own word library and by two readers no one here wrote.
+#include "library/WordLibrary.h"
 #include "scrambler/LibraryFiles.h"
 #include "tools/LibraryBuilder.h"
-#include "library/WordLibrary.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,7 +94,8 @@ private slots:
             QSettings(m_library + u"/lexivox.ini"_s, QSettings::IniFormat).value(u"library/password"_s).toString();
         QVERIFY(!password.isEmpty());
 
-        WordLibrary library(m_library, password);
+        WordLibrary library(lexivox::folder::LibraryFolder::open(m_library).value(),
+                            lexivox::folder::AccessMode::InPlace, password);
         const auto opened = library.openLibrary();
         QVERIFY2(!opened, opened ? qPrintable(opened->message) : "");
 
@@ -121,7 +122,8 @@ private slots:
 
     void wrongPasswordIsRefused()
     {
-        WordLibrary library(m_library, u"kermivanT"_s);
+        WordLibrary library(lexivox::folder::LibraryFolder::open(m_library).value(),
+                            lexivox::folder::AccessMode::InPlace, u"kermivanT"_s);
         const auto error = library.openLibrary();
         QVERIFY(error);
         QVERIFY2(error->message.contains(u"password"_s, Qt::CaseInsensitive), qPrintable(error->message));
@@ -133,14 +135,15 @@ private slots:
     void mdbExportSeesTheWords()
     {
         QString failure;
-        const QStringList tables =
-            QString::fromUtf8(runTool(u"mdb-tables"_s, {u"-1"_s, m_clearCopy}, &failure)).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList tables = QString::fromUtf8(runTool(u"mdb-tables"_s, {u"-1"_s, m_clearCopy}, &failure))
+                                       .split(u'\n', Qt::SkipEmptyParts);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QList<QPair<QString, QString>> exported;
         for (const QString &t : tables) {
             if (!t.startsWith(u"Book"_s) || t == u"BookTable"_s)
                 continue;
-            const QByteArray csv = runTool(u"mdb-export"_s, {u"-d"_s, u"\t"_s, u"-q"_s, u""_s, m_clearCopy, t}, &failure);
+            const QByteArray csv =
+                runTool(u"mdb-export"_s, {u"-d"_s, u"\t"_s, u"-q"_s, u""_s, m_clearCopy, t}, &failure);
             QVERIFY2(failure.isEmpty(), qPrintable(failure));
             const QStringList lines = QString::fromUtf8(csv).split(u'\n', Qt::SkipEmptyParts);
             const QStringList header = lines.value(0).split(u'\t');

@@ -132,7 +132,8 @@ void TestFileMessages::databaseThatIsNoFile()
 
     // The program's library too; it reaches no file through a link at all, so
     // the device's link is named as a link.
-    library::WordLibrary wordLibrary(library.path(), testsupport::kFixturePassword);
+    library::WordLibrary wordLibrary(testsupport::openFolder(library.path()), lexivox::folder::AccessMode::InPlace,
+                                     testsupport::kFixturePassword);
     const Status opened = wordLibrary.openLibrary();
     QVERIFY(opened);
     const QString expected = kind == u"device" ? u"is a symbolic link, not a file"_s : said;
