@@ -746,7 +746,7 @@ void TestWordLibrary::mediaLinkedFromOutsideAreLeftAlone()
     QVERIFY(saved >= 0 && sink >= 0);
     ::dup2(sink, STDERR_FILENO);
     {
-        WordLibrary library(folder, kFixturePassword);
+        WordLibrary library(testsupport::openFolder(folder), lexivox::folder::AccessMode::InPlace, kFixturePassword);
         QCOMPARE(message(library.openLibrary()), QString());
         QCOMPARE(message(library.loadUnit(1, 1)), QString());
         for (int word : {1, 2, 1}) {
