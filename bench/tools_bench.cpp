@@ -609,15 +609,13 @@ int runBenchmarks()
                            "not a picture"))
                 return 1;
         }
-        const auto withMisnamed =
-            measure(lexivoxLibrary, {QStringLiteral("check"), misnamed}, g_options.runs, {}, 1);
+        const auto withMisnamed = measure(lexivoxLibrary, {QStringLiteral("check"), misnamed}, g_options.runs, {}, 1);
         const auto without = measure(lexivoxLibrary, {QStringLiteral("check"), plain}, g_options.runs);
         clearScratch();
         if (!withMisnamed || !without)
             return 1;
-        comparisons.append(
-            comparison(QStringLiteral("check, %1 words, 1,000 misnamed media vs none").arg(words(n)),
-                       QStringLiteral("s"), withMisnamed->seconds, without->seconds, 1.1));
+        comparisons.append(comparison(QStringLiteral("check, %1 words, 1,000 misnamed media vs none").arg(words(n)),
+                                      QStringLiteral("s"), withMisnamed->seconds, without->seconds, 1.1));
     }
 
     // dump of the largest table (the 100,000-row table of the big library) beside mdb-export.

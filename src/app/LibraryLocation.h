@@ -15,12 +15,12 @@ struct LibraryLocation
 {
     enum class Kind
     {
-        Found,     // `folder` holds a library
-        NoLibrary, // the named `folder` holds no database file
+        Found,        // `folder` holds a library
+        NoLibrary,    // the named `folder` holds no database file
         SourceFolder, // the named `folder` holds no database but a word list: what a library is built from
-        Missing,   // the named `folder` (or file) does not exist
-        NotFolder, // the argument names a file that is not a library's database
-        Choose,    // nothing given and nothing beside the program: look further
+        Missing,      // the named `folder` (or file) does not exist
+        NotFolder,    // the argument names a file that is not a library's database
+        Choose,       // nothing given and nothing beside the program: look further
     };
     Kind kind = Kind::Choose;
     QString folder;

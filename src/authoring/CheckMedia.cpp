@@ -502,12 +502,12 @@ void reportType(const Texts &texts, const MediaMatch &match, CheckReport &report
             nearMissed.insert(word.english.toCaseFolded());
             // A source's file keeps its format; a library's must be in the one the program finds.
             const bool ownFormat = u'.' + file.suffix == type.extension.toLower();
-            const QString fix =
-                kind == FolderKind::Source ? tr("rename it %1").arg(word.english + u'.' + suffixOf(file.name))
-                : ownFormat                ? tr("rename it %1").arg(word.english + type.extension)
-                                           : (type.picture ? tr("convert it to a JPEG picture named %1")
-                                                           : tr("convert it to a WAV recording named %1"))
-                                  .arg(quotedText(word.english + type.extension));
+            const QString fix = kind == FolderKind::Source
+                                    ? tr("rename it %1").arg(word.english + u'.' + suffixOf(file.name))
+                                : ownFormat ? tr("rename it %1").arg(word.english + type.extension)
+                                            : (type.picture ? tr("convert it to a JPEG picture named %1")
+                                                            : tr("convert it to a WAV recording named %1"))
+                                                  .arg(quotedText(word.english + type.extension));
             if (file.byChinese)
                 report.add(Level::Warning, QStringLiteral("chinese-name"), shown,
                            tr("is named by the Chinese of %1 (%2)").arg(quotedText(word.english), word.where), fix);

@@ -154,12 +154,12 @@ bool readHeader(const WordList &list, WordListHeader *columns, int *count, Check
     // A line that names at most one of the four columns is a word (whose
     // English may well be "book"), not a header with mistakes.
     const int named = int(std::count_if(std::begin(header.index), std::begin(header.index) + kRequiredWordColumns,
-                                         [](int index) { return index >= 0; }));
+                                        [](int index) { return index >= 0; }));
     if (named <= 1) {
-        report.add(Level::Error, QStringLiteral("no-header"), where,
-                   tr("there is no header row: the first line is a word (%1)")
-                       .arg(quotedText(fields.join(list.separator))),
-                   tr("insert a first line that names the columns: %1").arg(headerExample(list)));
+        report.add(
+            Level::Error, QStringLiteral("no-header"), where,
+            tr("there is no header row: the first line is a word (%1)").arg(quotedText(fields.join(list.separator))),
+            tr("insert a first line that names the columns: %1").arg(headerExample(list)));
         return false;
     }
     const auto column = [&fields](int i) { return tr("column %1 %2").arg(i + 1).arg(quotedText(fields[i])); };
@@ -173,8 +173,7 @@ bool readHeader(const WordList &list, WordListHeader *columns, int *count, Check
                    tr("keep one of them"));
     }
     for (const int i : header.unknown) {
-        report.add(Level::Error, QStringLiteral("header"), where,
-                   tr("the header's %1 names no column").arg(column(i)),
+        report.add(Level::Error, QStringLiteral("header"), where, tr("the header's %1 names no column").arg(column(i)),
                    tr("the columns are book, unit, english and chinese, and optionally bookNumber and unitNumber; "
                       "\"lexivox-library build --help\" lists their Chinese names"));
     }
@@ -241,7 +240,7 @@ bool readWordList(const QString &sourceFolder, const SourceOptions &options, Lib
                            .arg(columnCount)
                            .arg(list->separatorName()),
                        fields.size() <= columnCount ? QString()
-                       : list->separator == u'\t'     ? tr("write a tab inside a text as \\t")
+                       : list->separator == u'\t'   ? tr("write a tab inside a text as \\t")
                                                   : tr("put a text holding %1 in double quotes").arg(list->separator));
             continue;
         }
@@ -250,8 +249,8 @@ bool readWordList(const QString &sourceFolder, const SourceOptions &options, Lib
         const QString &english = fields[englishColumn];
         const QString &chinese = fields[chineseColumn];
         bool bad = false;
-        for (const auto &[f, text] : {std::pair{0, &bookName}, std::pair{1, &unitCaption}, std::pair{2, &english},
-                                      std::pair{3, &chinese}})
+        for (const auto &[f, text] :
+             {std::pair{0, &bookName}, std::pair{1, &unitCaption}, std::pair{2, &english}, std::pair{3, &chinese}})
             bad = !checkText(*text, what[f], where, report) || bad;
         if (hasLetter(english)) {
             ++englishJudged;
@@ -265,9 +264,8 @@ bool readWordList(const QString &sourceFolder, const SourceOptions &options, Lib
         }
         QString bookKey = u'n' + bookName;
         QString unitKey = u'n' + unitCaption;
-        for (const auto &[column, key, what] :
-             {std::tuple{bookNumberColumn, &bookKey, QStringLiteral("bookNumber")},
-              std::tuple{unitNumberColumn, &unitKey, QStringLiteral("unitNumber")}}) {
+        for (const auto &[column, key, what] : {std::tuple{bookNumberColumn, &bookKey, QStringLiteral("bookNumber")},
+                                                std::tuple{unitNumberColumn, &unitKey, QStringLiteral("unitNumber")}}) {
             if (column < 0)
                 continue;
             bool ok = false;
@@ -515,9 +513,8 @@ SourceAnalysis readSourceWords(const QString &sourceFolder, const SourceOptions 
                             tr("is not a folder"));
         return analysis;
     }
-    analysis.wordListRead =
-        readWordList(sourceFolder, options, &analysis.content, &analysis.wordList,
-                                          &analysis.wordListDetails, analysis.report);
+    analysis.wordListRead = readWordList(sourceFolder, options, &analysis.content, &analysis.wordList,
+                                         &analysis.wordListDetails, analysis.report);
     int lastBookLine = 0;
     int lastUnitLine = 0;
     readSettings(sourceFolder, &analysis.content.settings, &lastBookLine, &lastUnitLine, analysis.report);

@@ -29,8 +29,7 @@ std::uint64_t hashWithout(QStringView text, qsizetype skip1, qsizetype skip2)
 }
 
 // Every string `text` becomes by deleting up to `deletions` of its characters.
-template<typename Visit>
-void forEachDeletion(QStringView text, int deletions, Visit visit)
+template <typename Visit> void forEachDeletion(QStringView text, int deletions, Visit visit)
 {
     visit(hashWithout(text, -1, -1));
     if (deletions < 1)
@@ -71,7 +70,8 @@ int editDistance(QStringView a, QStringView b, int limit)
         int smallest = row[0];
         for (qsizetype j = 1; j <= m; ++j) {
             const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            int value = std::min({last[std::size_t(j)] + 1, row[std::size_t(j - 1)] + 1, last[std::size_t(j - 1)] + cost});
+            int value =
+                std::min({last[std::size_t(j)] + 1, row[std::size_t(j - 1)] + 1, last[std::size_t(j - 1)] + cost});
             if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
                 value = std::min(value, before[std::size_t(j - 2)] + 1);
             row[std::size_t(j)] = value;

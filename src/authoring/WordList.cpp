@@ -358,8 +358,13 @@ DecodedText decodeWordListBytes(const QByteArray &bytes, std::optional<TextEncod
         const Decoding decoding = decode(bytes.mid(skip), encoding, bigEndian && skip > 0);
         if (decoding.badLine)
             return notValid(decoding.badLine, encoding, tr("as --encoding asks"));
-        return DecodedText{decoding.text, encoding, tr("%1, as --encoding says").arg(plainEncodingName(encoding)),
-                           tr("--encoding says so"), 0, {}, {}};
+        return DecodedText{decoding.text,
+                           encoding,
+                           tr("%1, as --encoding says").arg(plainEncodingName(encoding)),
+                           tr("--encoding says so"),
+                           0,
+                           {},
+                           {}};
     }
 
     if (bomEncoding) {

@@ -39,7 +39,7 @@ struct DecodedText
 {
     QString text;
     TextEncoding encoding = TextEncoding::Utf8;
-    QString plain;  // the encoding as a teacher knows it: "GBK (简体中文 Windows), as Excel and WPS save it in China"
+    QString plain; // the encoding as a teacher knows it: "GBK (简体中文 Windows), as Excel and WPS save it in China"
     QString reason; // why this encoding, with the figures: "its byte order mark says UTF-8", ...
     // When the bytes cannot be read: the first bad line, what is wrong, the fix.
     int badLine = 0;
@@ -86,9 +86,9 @@ struct WordListHeader
         WordColumn column;
         std::vector<int> fields;
     };
-    std::vector<Twice> twice;         // columns named more than once
-    std::vector<int> unknown;         // fields that name no column
-    std::vector<WordColumn> missing;  // required columns not named
+    std::vector<Twice> twice;        // columns named more than once
+    std::vector<int> unknown;        // fields that name no column
+    std::vector<WordColumn> missing; // required columns not named
 
     int of(WordColumn column) const { return index[int(column)]; }
     bool complete() const { return twice.empty() && unknown.empty() && missing.empty(); }

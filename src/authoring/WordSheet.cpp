@@ -209,8 +209,7 @@ Status writeWordSheet(const LibraryContent &content, const PictureSource &pictur
             QString title = sheet.book->name + QStringLiteral("  ·  ") + sheet.unit->caption;
             if (sheet.pages > 1)
                 title += QStringLiteral("  (%1/%2)").arg(part + 1).arg(sheet.pages);
-            drawFitted(painter, faces, 16, 8, QRectF(page.left(), page.top(), page.width(), headerHeight * 0.8),
-                       title);
+            drawFitted(painter, faces, 16, 8, QRectF(page.left(), page.top(), page.width(), headerHeight * 0.8), title);
 
             const std::size_t first = std::size_t(part * kWordsPerPage);
             const std::size_t last = std::min(sheet.unit->words.size(), first + kWordsPerPage);

@@ -198,9 +198,8 @@ void TestWordSheet::faces()
         QVERIFY2(!error, error ? qPrintable(error->message) : "");
     }
     bool ok = false;
-    const QString xml =
-        output(QStringLiteral("pdftohtml"), {QStringLiteral("-xml"), QStringLiteral("-i"), QStringLiteral("-stdout"), pdf},
-               &ok);
+    const QString xml = output(QStringLiteral("pdftohtml"),
+                               {QStringLiteral("-xml"), QStringLiteral("-i"), QStringLiteral("-stdout"), pdf}, &ok);
     QVERIFY(ok);
     QHash<QString, QString> families; // font id -> family
     const QRegularExpression fontspec(QStringLiteral("<fontspec id=\"(\\d+)\"[^>]* family=\"([^\"]*)\""));
