@@ -1796,6 +1796,281 @@ and open the library folder %2 it makes.</source>
     </message>
 </context>
 <context>
+    <name>lexivox::jet</name>
+    <message>
+        <source>its catalog cannot be read: %1</source>
+        <translation>无法读取它的目录：%1</translation>
+    </message>
+    <message>
+        <source>its catalog lacks the columns of a Jet catalog</source>
+        <translation>它的目录缺少 Jet 目录应有的列</translation>
+    </message>
+    <message>
+        <source>a row&apos;s parts do not fit in it</source>
+        <translation>某一行的各部分超出了该行</translation>
+    </message>
+    <message>
+        <source>The database connection string %1</source>
+        <translation>数据库连接字符串%1</translation>
+    </message>
+    <message>
+        <source>does not start with the Jet provider and the database password key</source>
+        <translation>没有以 Jet 提供程序和数据库密码键开头</translation>
+    </message>
+    <message>
+        <source>has a badly quoted database password</source>
+        <translation>中数据库密码的引号不正确</translation>
+    </message>
+    <message>
+        <source>names no database file</source>
+        <translation>没有指定数据库文件</translation>
+    </message>
+    <message>
+        <source>is not in the form the program writes</source>
+        <translation>不是本程序所写的格式</translation>
+    </message>
+    <message>
+        <source>table %1: %2</source>
+        <translation>表 %1：%2</translation>
+    </message>
+    <message>
+        <source>There is no table %1 in %2</source>
+        <translation>%2 中没有表 %1</translation>
+    </message>
+    <message>
+        <source>row %1 cannot be read (%2)</source>
+        <translation>无法读取第 %1 行（%2）</translation>
+    </message>
+    <message>
+        <source>column %1 of row %2 cannot be read</source>
+        <translation>无法读取第 %2 行的第 %1 列</translation>
+    </message>
+    <message>
+        <source>The recordset source &quot;%1&quot; for %2 is neither a table name nor &quot;select * from TABLE where COLUMN = INTEGER&quot;</source>
+        <translation>%2 的记录集来源“%1”既不是表名，也不是“select * from TABLE where COLUMN = INTEGER”</translation>
+    </message>
+    <message>
+        <source>Table %1 of %2 has no column %3</source>
+        <translation>%2 的表 %1 中没有列 %3</translation>
+    </message>
+    <message>
+        <source>Column %1 of table %2 in %3 holds no numbers and cannot be compared with %4</source>
+        <translation>%3 中表 %2 的列 %1 不是数字，无法与 %4 比较</translation>
+    </message>
+    <message>
+        <source>The database file %1 is damaged: %2</source>
+        <translation>数据库文件 %1 已损坏：%2</translation>
+    </message>
+    <message>
+        <source>Unicode (a Jet 4 file)</source>
+        <translation>Unicode（Jet 4 文件）</translation>
+    </message>
+    <message>
+        <source>The database file %1 is an Access 2007 or later database, not a Jet 3 or Jet 4 database</source>
+        <translation>数据库文件 %1 是 Access 2007 或更高版本的数据库，不是 Jet 3 或 Jet 4 数据库</translation>
+    </message>
+    <message>
+        <source>it is %1 bytes long, shorter than the %2 bytes (%3 pages of %4 bytes) of the smallest Jet %5 file: it is cut short</source>
+        <translation>它只有 %1 字节，比最小的 Jet %5 文件的 %2 字节（%3 页，每页 %4 字节）还短：文件被截断了</translation>
+    </message>
+    <message>
+        <source>it is %1 bytes long, but a Jet %2 file is a whole number of pages of %3 bytes (here %4 or %5 bytes): it is cut short, or %6 too long</source>
+        <translation>它有 %1 字节，但 Jet %2 文件应是整数页，每页 %3 字节（这里应为 %4 或 %5 字节）：文件被截断了，或多出 %6</translation>
+    </message>
+    <message>
+        <source>1 byte</source>
+        <translation>1 字节</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 字节</translation>
+    </message>
+    <message>
+        <source>wrong library password for %1</source>
+        <translation>%1 的单词库密码不正确</translation>
+    </message>
+    <message>
+        <source>The database file %1 does not exist</source>
+        <translation>数据库文件 %1 不存在</translation>
+    </message>
+    <message>
+        <source>The database file %1 is %2, not a file</source>
+        <translation>数据库文件 %1 是%2，不是文件</translation>
+    </message>
+    <message>
+        <source>Cannot read the database file %1: %2</source>
+        <translation>无法读取数据库文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>Code page %1 for %2 is not one this program knows</source>
+        <translation>%2 的代码页 %1 不是本程序认识的代码页</translation>
+    </message>
+    <message>
+        <source>Code page %1 for %2 cannot be read here</source>
+        <translation>此处无法按 %2 的代码页 %1 读取</translation>
+    </message>
+    <message>
+        <source>%1 is not a Jet database: %2</source>
+        <translation>%1 不是 Jet 数据库：%2</translation>
+    </message>
+    <message>
+        <source>the file is too short</source>
+        <translation>文件太短</translation>
+    </message>
+    <message>
+        <source>it does not start with a database header</source>
+        <translation>它没有以数据库文件头开始</translation>
+    </message>
+    <message>
+        <source>unknown format version %1</source>
+        <translation>未知的格式版本 %1</translation>
+    </message>
+    <message>
+        <source>Cannot write a database header of format version %1</source>
+        <translation>无法写入格式版本为 %1 的数据库文件头</translation>
+    </message>
+    <message>
+        <source>The database password must fit in %1 bytes of code page %2</source>
+        <translation>数据库密码必须能以代码页 %2 写入 %1 字节之内</translation>
+    </message>
+    <message>
+        <source>The database password is longer than %1 characters</source>
+        <translation>数据库密码超过 %1 个字符</translation>
+    </message>
+    <message>
+        <source>The database password may hold only characters of the Basic Multilingual Plane and no NUL</source>
+        <translation>数据库密码只能包含基本多文种平面内的字符，且不能包含 NUL</translation>
+    </message>
+    <message>
+        <source>a data page claims %1 row slots</source>
+        <translation>一个数据页声称有 %1 个行槽</translation>
+    </message>
+    <message>
+        <source>row slot %1 of a data page points outside its page</source>
+        <translation>数据页的第 %1 个行槽指向页外</translation>
+    </message>
+    <message>
+        <source>a row pointer points at the header page</source>
+        <translation>一个行指针指向文件头页</translation>
+    </message>
+    <message>
+        <source>a row pointer points at page %1, beyond the end of the file: the file is cut short</source>
+        <translation>一个行指针指向第 %1 页，超出了文件末尾：文件被截断了</translation>
+    </message>
+    <message>
+        <source>a row pointer points at page %1, which is not a data page</source>
+        <translation>一个行指针指向第 %1 页，而该页不是数据页</translation>
+    </message>
+    <message>
+        <source>a row pointer points at row %1 of page %2, which has %3 rows</source>
+        <translation>一个行指针指向第 %2 页的第 %1 行，而该页只有 %3 行</translation>
+    </message>
+    <message>
+        <source>row %1 of page %2 lies outside its page</source>
+        <translation>第 %2 页的第 %1 行位于页外</translation>
+    </message>
+    <message>
+        <source>Column %1 was read from a closed recordset</source>
+        <translation>从已关闭的记录集中读取了列 %1</translation>
+    </message>
+    <message>
+        <source>Column %1 of table %2 in %3 was read past the last row</source>
+        <translation>在最后一行之后读取了 %3 中表 %2 的列 %1</translation>
+    </message>
+    <message>
+        <source>There is no column %1</source>
+        <translation>没有列 %1</translation>
+    </message>
+    <message>
+        <source>its definition is said to lie on page %1</source>
+        <translation>它的定义据称位于第 %1 页</translation>
+    </message>
+    <message>
+        <source>the definition on page %1 runs in a loop</source>
+        <translation>第 %1 页上的定义形成了循环</translation>
+    </message>
+    <message>
+        <source>its definition lies on page %1, beyond the end of the file: the file is cut short</source>
+        <translation>它的定义位于第 %1 页，超出了文件末尾：文件被截断了</translation>
+    </message>
+    <message>
+        <source>its definition goes on at page %1, beyond the end of the file: the file is cut short</source>
+        <translation>它的定义延续到第 %1 页，超出了文件末尾：文件被截断了</translation>
+    </message>
+    <message>
+        <source>page %1 is not a table definition</source>
+        <translation>第 %1 页不是表定义</translation>
+    </message>
+    <message>
+        <source>the definition on page %1 claims %2 indexes</source>
+        <translation>第 %1 页上的定义声称有 %2 个索引</translation>
+    </message>
+    <message>
+        <source>the columns of the definition on page %1 run past its end</source>
+        <translation>第 %1 页上定义的列超出了定义的末尾</translation>
+    </message>
+    <message>
+        <source>the column names of the definition on page %1 run past its end</source>
+        <translation>第 %1 页上定义的列名超出了定义的末尾</translation>
+    </message>
+    <message>
+        <source>page %1 of its page list is not one of its data pages</source>
+        <translation>它的页列表中的第 %1 页不是它的数据页</translation>
+    </message>
+    <message>
+        <source>page %1: row slot %2 of a data page points outside its page</source>
+        <translation>第 %1 页：数据页的第 %2 个行槽指向页外</translation>
+    </message>
+    <message>
+        <source>page %1: an overflow row leads nowhere</source>
+        <translation>第 %1 页：一个溢出行没有指向任何地方</translation>
+    </message>
+    <message>
+        <source>page %1: an overflow row points at page %2, beyond the end of the file: the file is cut short</source>
+        <translation>第 %1 页：一个溢出行指向第 %2 页，超出了文件末尾：文件被截断了</translation>
+    </message>
+    <message>
+        <source>page %1: an overflow row points at page %2, which is not one of its data pages</source>
+        <translation>第 %1 页：一个溢出行指向第 %2 页，而该页不是它的数据页</translation>
+    </message>
+    <message>
+        <source>page %1: %2</source>
+        <translation>第 %1 页：%2</translation>
+    </message>
+    <message>
+        <source>its page list cannot be found: %1</source>
+        <translation>找不到它的页列表：%1</translation>
+    </message>
+    <message>
+        <source>page %1 cannot be read</source>
+        <translation>无法读取第 %1 页</translation>
+    </message>
+    <message>
+        <source>a page list names page %1, beyond the end of the file (%2 pages): the file is cut short</source>
+        <translation>一个页列表列出了第 %1 页，超出了文件末尾（共 %2 页）：文件被截断了</translation>
+    </message>
+    <message>
+        <source>a page list is empty</source>
+        <translation>一个页列表是空的</translation>
+    </message>
+    <message>
+        <source>a page list is cut short</source>
+        <translation>一个页列表被截断了</translation>
+    </message>
+    <message>
+        <source>a page list is of unknown type %1</source>
+        <translation>一个页列表的类型 %1 未知</translation>
+    </message>
+    <message>
+        <source>a page list names bitmap page %1, beyond the end of the file</source>
+        <translation>一个页列表列出了位图页 %1，超出了文件末尾</translation>
+    </message>
+    <message>
+        <source>page %1 of a page list is not a bitmap page</source>
+        <translation>页列表中的第 %1 页不是位图页</translation>
+    </message>
+</context>
+<context>
     <name>lexivox::library</name>
     <message>
         <source>%1, row %2, column %3</source>
@@ -1839,7 +2114,7 @@ and open the library folder %2 it makes.</source>
     </message>
     <message>
         <source>Cannot read %1: %2</source>
-        <translation>无法读取%1：%2</translation>
+        <translation>无法读取 %1：%2</translation>
     </message>
     <message>
         <source>%1: %2: %3 rows, more than 32767</source>

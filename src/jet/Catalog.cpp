@@ -1,5 +1,7 @@
 #include "jet/Catalog.h"
 
+#include <QCoreApplication>
+
 #include "jet/JetValues.h"
 #include "jet/RowLayout.h"
 #include "jet/TableDefinition.h"
@@ -19,7 +21,8 @@ Result<std::vector<CatalogEntry>> readCatalog(const PageReader &pages)
 {
     const auto table = readTableDefinition(pages, kCatalogPage);
     if (!table)
-        return structureError(QStringLiteral("its catalog cannot be read: %1").arg(table.error().message));
+        return structureError(
+            QCoreApplication::translate("lexivox::jet", "its catalog cannot be read: %1").arg(table.error().message));
     const JetFormat &format = pages.format();
     int id = -1;
     int name = -1;
@@ -41,14 +44,15 @@ Result<std::vector<CatalogEntry>> readCatalog(const PageReader &pages)
             flags = static_cast<int>(i);
     }
     if (id < 0 || name < 0 || type < 0 || flags < 0)
-        return structureError(QStringLiteral("its catalog lacks the columns of a Jet catalog"));
+        return structureError(
+            QCoreApplication::translate("lexivox::jet", "its catalog lacks the columns of a Jet catalog"));
 
     std::vector<CatalogEntry> entries;
     std::vector<FieldPlace> places;
     const RowCracker cracker(table.value(), format);
     const auto status = scanRows(pages, table.value(), [&](QByteArrayView row) -> Status {
         if (!cracker.crack(row, places))
-            return structureError(QStringLiteral("a row's parts do not fit in it"));
+            return structureError(QCoreApplication::translate("lexivox::jet", "a row's parts do not fit in it"));
         const FieldPlace &idPlace = places[static_cast<size_t>(id)];
         const FieldPlace &typePlace = places[static_cast<size_t>(type)];
         const FieldPlace &flagsPlace = places[static_cast<size_t>(flags)];
@@ -65,7 +69,8 @@ Result<std::vector<CatalogEntry>> readCatalog(const PageReader &pages)
         return std::nullopt;
     });
     if (status)
-        return structureError(QStringLiteral("its catalog cannot be read: %1").arg(status->message));
+        return structureError(
+            QCoreApplication::translate("lexivox::jet", "its catalog cannot be read: %1").arg(status->message));
     return entries;
 }
 

@@ -1,5 +1,7 @@
 #include "jet/ConnectionString.h"
 
+#include <QCoreApplication>
+
 #include <optional>
 
 namespace lexivox::jet {
@@ -67,7 +69,8 @@ std::optional<QString> unquoted(const QString &text, qsizetype &pos)
 Error badString(const QString &why)
 {
     // The string itself holds the password: say what is wrong, never repeat it.
-    return Error{ErrorKind::BadConnectionString, QStringLiteral("The database connection string %1").arg(why)};
+    return Error{ErrorKind::BadConnectionString,
+                 QCoreApplication::translate("lexivox::jet", "The database connection string %1").arg(why)};
 }
 
 } // namespace
@@ -80,13 +83,14 @@ QString buildConnectionString(const QString &password, const QString &dataSource
 Result<ConnectionParts> parseConnectionString(const QString &connectionString)
 {
     if (!connectionString.startsWith(head()))
-        return badString(QStringLiteral("does not start with the Jet provider and the database password key"));
+        return badString(QCoreApplication::translate(
+            "lexivox::jet", "does not start with the Jet provider and the database password key"));
 
     ConnectionParts parts;
     qsizetype pos = head().size();
     auto password = unquoted(connectionString, pos);
     if (!password)
-        return badString(QStringLiteral("has a badly quoted database password"));
+        return badString(QCoreApplication::translate("lexivox::jet", "has a badly quoted database password"));
     parts.password = *password;
     if (QStringView(connectionString).mid(pos, sourceKey().size()) != sourceKey())
         return badString(QStringLiteral("has something other than the Data Source key after the password"));
@@ -98,12 +102,12 @@ Result<ConnectionParts> parseConnectionString(const QString &connectionString)
     if (pos != connectionString.size())
         return badString(QStringLiteral("has more keys after the Data Source"));
     if (parts.dataSource.isEmpty())
-        return badString(QStringLiteral("names no database file"));
+        return badString(QCoreApplication::translate("lexivox::jet", "names no database file"));
 
     // Only the exact form buildConnectionString() writes is accepted: a value
     // quoted without need is refused as well.
     if (buildConnectionString(parts.password, parts.dataSource) != connectionString)
-        return badString(QStringLiteral("is not in the form the program writes"));
+        return badString(QCoreApplication::translate("lexivox::jet", "is not in the form the program writes"));
     return parts;
 }
 

@@ -1,5 +1,7 @@
 #include "jet/JetDatabaseContents.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 namespace lexivox::jet {
@@ -102,8 +104,8 @@ Status JetDatabase::checkTable(const QString &name) const
         return std::nullopt;
     const auto &checked = m_contents->checkedTable(size_t(index));
     if (!checked)
-        return damaged(m_path,
-                       QStringLiteral("table %1: %2").arg(m_contents->names[index], checked.error().message));
+        return damaged(m_path, QCoreApplication::translate("lexivox::jet", "table %1: %2")
+                                   .arg(m_contents->names[index], checked.error().message));
     return std::nullopt;
 }
 
@@ -123,10 +125,12 @@ Result<qint64> JetDatabase::definedRowCount(const QString &table) const
 {
     const qsizetype index = tableIndex(table);
     if (index < 0)
-        return Error{ErrorKind::NoSuchTable, QStringLiteral("There is no table %1 in %2").arg(table, m_path)};
+        return Error{ErrorKind::NoSuchTable,
+                     QCoreApplication::translate("lexivox::jet", "There is no table %1 in %2").arg(table, m_path)};
     const auto &checked = m_contents->checkedTable(size_t(index));
     if (!checked)
-        return damaged(m_path, QStringLiteral("table %1: %2").arg(m_contents->names[index], checked.error().message));
+        return damaged(m_path, QCoreApplication::translate("lexivox::jet", "table %1: %2")
+                                   .arg(m_contents->names[index], checked.error().message));
     return checked.value().definition.rowCount;
 }
 
@@ -201,13 +205,16 @@ Error rowError(QByteArrayView row, const TableDefinition &table, const JetFormat
 {
     std::vector<FieldPlace> places;
     const Status why = crackRow(row, table, format, places);
-    return Error{ErrorKind::NotJetFile,
-                 QStringLiteral("row %1 cannot be read (%2)").arg(number).arg(why ? why->message : QString())};
+    return Error{ErrorKind::NotJetFile, QCoreApplication::translate("lexivox::jet", "row %1 cannot be read (%2)")
+                                            .arg(number)
+                                            .arg(why ? why->message : QString())};
 }
 
 Error cellError(const QString &column, qint64 row)
 {
-    return Error{ErrorKind::NotJetFile, QStringLiteral("column %1 of row %2 cannot be read").arg(column).arg(row)};
+    return Error{
+        ErrorKind::NotJetFile,
+        QCoreApplication::translate("lexivox::jet", "column %1 of row %2 cannot be read").arg(column).arg(row)};
 }
 
 } // namespace
@@ -218,16 +225,21 @@ Status JetDatabase::prepare(const ParsedSource &source, TableData &data, size_t 
     if (found < 0) {
         if (!source.plainName)
             return Error{ErrorKind::MalformedSource,
-                         QStringLiteral("The recordset source \"%1\" for %2 is neither a table name nor "
-                                        "\"select * from TABLE where COLUMN = INTEGER\"")
+                         QCoreApplication::translate("lexivox::jet",
+                                                     "The recordset source \"%1\" for %2 is neither a table name nor "
+                                                     "\"select * from TABLE where COLUMN = INTEGER\"")
                              .arg(source.table, m_path)};
-        return Error{ErrorKind::NoSuchTable, QStringLiteral("There is no table %1 in %2").arg(source.table, m_path)};
+        return Error{
+            ErrorKind::NoSuchTable,
+            QCoreApplication::translate("lexivox::jet", "There is no table %1 in %2").arg(source.table, m_path)};
     }
     index = size_t(found);
     data.table = m_contents->names[found];
     const auto &checked = m_contents->checkedTable(index);
     if (!checked)
-        return damaged(m_path, QStringLiteral("table %1: %2").arg(data.table, checked.error().message));
+        return damaged(
+            m_path,
+            QCoreApplication::translate("lexivox::jet", "table %1: %2").arg(data.table, checked.error().message));
     const TableDefinition &table = checked.value().definition;
     filterIndex = -1;
     for (size_t i = 0; i < table.columns.size(); ++i) {
@@ -240,10 +252,12 @@ Status JetDatabase::prepare(const ParsedSource &source, TableData &data, size_t 
         return std::nullopt;
     if (filterIndex < 0)
         return Error{ErrorKind::NoSuchColumn,
-                     QStringLiteral("Table %1 of %2 has no column %3").arg(data.table, m_path, source.filter->column)};
+                     QCoreApplication::translate("lexivox::jet", "Table %1 of %2 has no column %3")
+                         .arg(data.table, m_path, source.filter->column)};
     if (!filterable(data.columns[static_cast<size_t>(filterIndex)].kind))
         return Error{ErrorKind::MalformedSource,
-                     QStringLiteral("Column %1 of table %2 in %3 holds no numbers and cannot be compared with %4")
+                     QCoreApplication::translate(
+                         "lexivox::jet", "Column %1 of table %2 in %3 holds no numbers and cannot be compared with %4")
                          .arg(data.columns[static_cast<size_t>(filterIndex)].name, data.table, m_path)
                          .arg(source.filter->value)};
     return std::nullopt;
@@ -326,7 +340,8 @@ Status JetDatabase::scanInto(const ParsedSource &source, TableData &data,
                           });
     if (status) {
         qCDebug(lcJet) << "table" << data.table << "of" << m_path << "is damaged:" << status->message;
-        return damaged(m_path, QStringLiteral("table %1: %2").arg(data.table, status->message));
+        return damaged(m_path,
+                       QCoreApplication::translate("lexivox::jet", "table %1: %2").arg(data.table, status->message));
     }
     return std::nullopt;
 }

@@ -15,6 +15,7 @@
 #include "jet/TableScan.h"
 #include "jet/UsageMap.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -37,7 +38,8 @@ inline constexpr qint64 kCodePageEnoughSequences = 512;
 
 inline Error damaged(const QString &path, const QString &what)
 {
-    return Error{ErrorKind::NotJetFile, QStringLiteral("The database file %1 is damaged: %2").arg(path, what)};
+    return Error{ErrorKind::NotJetFile,
+                 QCoreApplication::translate("lexivox::jet", "The database file %1 is damaged: %2").arg(path, what)};
 }
 
 struct JetDatabase::Contents
@@ -45,7 +47,7 @@ struct JetDatabase::Contents
     std::unique_ptr<PageReader> pages;
     int version = kJet4;
     JetHeaderInfo header;
-    CodePageChoice codePage{0, QStringLiteral("Unicode (a Jet 4 file)")};
+    CodePageChoice codePage{0, QCoreApplication::translate("lexivox::jet", "Unicode (a Jet 4 file)")};
     mutable QStringDecoder decoder;
     std::vector<CatalogEntry> tables; // user tables, in catalog order
     QStringList names;

@@ -2,6 +2,7 @@
 
 #include "core/FileKind.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -25,36 +26,43 @@ Result<JetHeaderInfo> checkedHeader(const QString &path, const QByteArray &head,
     const int version = header.value().version;
     if (version != kJet3 && version != kJet4)
         return Error{ErrorKind::NotJetFile,
-                     QStringLiteral("The database file %1 is an Access 2007 or later database, not a Jet 3 or "
-                                    "Jet 4 database")
+                     QCoreApplication::translate(
+                         "lexivox::jet", "The database file %1 is an Access 2007 or later database, not a Jet 3 or "
+                                         "Jet 4 database")
                          .arg(path)};
     const qint64 page = (version == kJet3 ? JetFormat::jet3Format() : JetFormat::jet4()).pageSize;
     const int jet = version == kJet3 ? 3 : 4;
     const qint64 least = (kCatalogPage + 1) * page; // the header, one page, the catalog
     if (size < least)
-        return damaged(path, QStringLiteral("it is %1 bytes long, shorter than the %2 bytes (%3 pages of %4 bytes) of "
-                                            "the smallest Jet %5 file: it is cut short")
-                                 .arg(size)
-                                 .arg(least)
-                                 .arg(kCatalogPage + 1)
-                                 .arg(page)
-                                 .arg(jet));
+        return damaged(path,
+                       QCoreApplication::translate(
+                           "lexivox::jet", "it is %1 bytes long, shorter than the %2 bytes (%3 pages of %4 bytes) of "
+                                           "the smallest Jet %5 file: it is cut short")
+                           .arg(size)
+                           .arg(least)
+                           .arg(kCatalogPage + 1)
+                           .arg(page)
+                           .arg(jet));
     if (size % page != 0)
-        return damaged(path, QStringLiteral("it is %1 bytes long, but a Jet %2 file is a whole number of pages of %3 "
-                                            "bytes (here %4 or %5 bytes): it is cut short, or %6 too long")
-                                 .arg(size)
-                                 .arg(jet)
-                                 .arg(page)
-                                 .arg(size / page * page)
-                                 .arg(size / page * page + page)
-                                 .arg(size % page == 1 ? QStringLiteral("1 byte")
-                                                       : QStringLiteral("%1 bytes").arg(size % page)));
+        return damaged(
+            path,
+            QCoreApplication::translate("lexivox::jet",
+                                        "it is %1 bytes long, but a Jet %2 file is a whole number of pages of %3 "
+                                        "bytes (here %4 or %5 bytes): it is cut short, or %6 too long")
+                .arg(size)
+                .arg(jet)
+                .arg(page)
+                .arg(size / page * page)
+                .arg(size / page * page + page)
+                .arg(size % page == 1 ? QCoreApplication::translate("lexivox::jet", "1 byte")
+                                      : QCoreApplication::translate("lexivox::jet", "%1 bytes").arg(size % page)));
     return header;
 }
 
 Error wrongPassword(const QString &path)
 {
-    return Error{ErrorKind::WrongPassword, QStringLiteral("wrong library password for %1").arg(path)};
+    return Error{ErrorKind::WrongPassword,
+                 QCoreApplication::translate("lexivox::jet", "wrong library password for %1").arg(path)};
 }
 
 } // namespace
@@ -69,24 +77,29 @@ JetDatabase::open(const QString &path, const QString &password, int jet3CodePage
         QString cause;
         file = openFile(&cause);
         if (!file && cause.isEmpty())
-            return Error{ErrorKind::MissingFile, QStringLiteral("The database file %1 does not exist").arg(path)};
+            return Error{ErrorKind::MissingFile,
+                         QCoreApplication::translate("lexivox::jet", "The database file %1 does not exist").arg(path)};
         if (!file)
-            return Error{ErrorKind::Unreadable,
-                         QStringLiteral("Cannot read the database file %1: %2").arg(path, cause)};
+            return Error{
+                ErrorKind::Unreadable,
+                QCoreApplication::translate("lexivox::jet", "Cannot read the database file %1: %2").arg(path, cause)};
     } else {
         const QFileInfo info(path);
         if (!info.exists())
-            return Error{ErrorKind::MissingFile, QStringLiteral("The database file %1 does not exist").arg(path)};
+            return Error{ErrorKind::MissingFile,
+                         QCoreApplication::translate("lexivox::jet", "The database file %1 does not exist").arg(path)};
         // Never opened when it is no file: a FIFO or a device would be read forever.
         if (const QString what = whatIsNotAFile(path); !what.isEmpty())
-            return Error{ErrorKind::Unreadable,
-                         QStringLiteral("The database file %1 is %2, not a file").arg(path, what)};
+            return Error{
+                ErrorKind::Unreadable,
+                QCoreApplication::translate("lexivox::jet", "The database file %1 is %2, not a file").arg(path, what)};
         // Pages are read on demand through this handle, kept until the database is closed.
         file = std::make_unique<QFile>(path);
     }
     auto unreadable = [&path, &file] {
         return Error{ErrorKind::Unreadable,
-                     QStringLiteral("Cannot read the database file %1: %2").arg(path, file->errorString())};
+                     QCoreApplication::translate("lexivox::jet", "Cannot read the database file %1: %2")
+                         .arg(path, file->errorString())};
     };
     if (!file->isOpen() && !file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return unreadable();
@@ -147,14 +160,17 @@ Result<std::unique_ptr<JetDatabase>> JetDatabase::finishOpen(QString path, std::
         contents->codePage = chooseJet3CodePage(header.codePage, contents->sampleText(), jet3CodePage);
         QByteArray codec = codecNameForCodePage(contents->codePage.codePage);
         if (codec.isEmpty())
-            return Error{ErrorKind::InvalidValue, QStringLiteral("Code page %1 for %2 is not one this program knows")
-                                                      .arg(contents->codePage.codePage)
-                                                      .arg(path)};
-        contents->decoder = QStringDecoder(codec.constData());
-        if (!contents->decoder.isValid())
             return Error{
                 ErrorKind::InvalidValue,
-                QStringLiteral("Code page %1 for %2 cannot be read here").arg(contents->codePage.codePage).arg(path)};
+                QCoreApplication::translate("lexivox::jet", "Code page %1 for %2 is not one this program knows")
+                    .arg(contents->codePage.codePage)
+                    .arg(path)};
+        contents->decoder = QStringDecoder(codec.constData());
+        if (!contents->decoder.isValid())
+            return Error{ErrorKind::InvalidValue,
+                         QCoreApplication::translate("lexivox::jet", "Code page %1 for %2 cannot be read here")
+                             .arg(contents->codePage.codePage)
+                             .arg(path)};
         qCDebug(lcJet) << "Jet 3 file" << path << "read in" << contents->codePage.reason;
         if (!jet3PasswordAscii && contents->text(jet3Password) != password)
             return wrongPassword(path);

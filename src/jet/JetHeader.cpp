@@ -3,6 +3,7 @@
 #include "jet/JetFormat.h"
 #include "jet/JetPages.h"
 
+#include <QCoreApplication>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QtEndian>
@@ -56,7 +57,8 @@ std::array<char, 4> passwordMask(double creationDate)
 
 Error notJet(const QString &fileName, const QString &why)
 {
-    return Error{ErrorKind::NotJetFile, QStringLiteral("%1 is not a Jet database: %2").arg(fileName, why)};
+    return Error{ErrorKind::NotJetFile,
+                 QCoreApplication::translate("lexivox::jet", "%1 is not a Jet database: %2").arg(fileName, why)};
 }
 
 } // namespace
@@ -99,18 +101,20 @@ QByteArray codecNameForCodePage(int codePage)
 Result<JetHeaderInfo> decodeJetHeader(const QByteArray &firstBytes, const QString &fileNameForMessages)
 {
     if (firstBytes.size() < kVersionOffset + 1)
-        return notJet(fileNameForMessages, QStringLiteral("the file is too short"));
+        return notJet(fileNameForMessages, QCoreApplication::translate("lexivox::jet", "the file is too short"));
     static constexpr char magic[4] = {0x00, 0x01, 0x00, 0x00};
     if (std::memcmp(firstBytes.constData(), magic, sizeof magic) != 0)
-        return notJet(fileNameForMessages, QStringLiteral("it does not start with a database header"));
+        return notJet(fileNameForMessages,
+                      QCoreApplication::translate("lexivox::jet", "it does not start with a database header"));
 
     JetHeaderInfo info;
     info.version = static_cast<std::uint8_t>(firstBytes[kVersionOffset]);
     if (info.version > kMaxKnownVersion)
-        return notJet(fileNameForMessages, QStringLiteral("unknown format version %1").arg(info.version));
+        return notJet(fileNameForMessages,
+                      QCoreApplication::translate("lexivox::jet", "unknown format version %1").arg(info.version));
     const int end = encodedEnd(info.version);
     if (firstBytes.size() < end)
-        return notJet(fileNameForMessages, QStringLiteral("the file is too short"));
+        return notJet(fileNameForMessages, QCoreApplication::translate("lexivox::jet", "the file is too short"));
 
     QByteArray plain = firstBytes.left(end);
     rc4HeaderRange(plain.data() + kEncodedStart, end - kEncodedStart);
@@ -148,7 +152,8 @@ Result<QByteArray> encodeJetHeader(const JetHeaderInfo &info)
 {
     if (info.version != 0 && info.version != 1)
         return Error{ErrorKind::InvalidValue,
-                     QStringLiteral("Cannot write a database header of format version %1").arg(info.version)};
+                     QCoreApplication::translate("lexivox::jet", "Cannot write a database header of format version %1")
+                         .arg(info.version)};
     const bool jet3 = info.version == 0;
     QByteArray page(jet3 ? 2048 : 4096, '\0');
     char *p = page.data();
@@ -164,7 +169,8 @@ Result<QByteArray> encodeJetHeader(const JetHeaderInfo &info)
         QByteArray bytes = encoder.encode(info.password);
         if (encoder.hasError() || bytes.size() > kJet3PasswordBytes)
             return Error{ErrorKind::InvalidValue,
-                         QStringLiteral("The database password must fit in %1 bytes of code page %2")
+                         QCoreApplication::translate("lexivox::jet",
+                                                     "The database password must fit in %1 bytes of code page %2")
                              .arg(kJet3PasswordBytes)
                              .arg(info.codePage)};
         std::memcpy(p + kPasswordOffset, bytes.constData(), static_cast<size_t>(bytes.size()));
@@ -172,12 +178,14 @@ Result<QByteArray> encodeJetHeader(const JetHeaderInfo &info)
         if (info.password.size() > kJet4PasswordBytes / 2)
             return Error{
                 ErrorKind::InvalidValue,
-                QStringLiteral("The database password is longer than %1 characters").arg(kJet4PasswordBytes / 2)};
+                QCoreApplication::translate("lexivox::jet", "The database password is longer than %1 characters")
+                    .arg(kJet4PasswordBytes / 2)};
         for (QChar c : info.password) {
             if (c.isSurrogate() || c.isNull())
                 return Error{ErrorKind::InvalidValue,
-                             QStringLiteral("The database password may hold only characters of the "
-                                            "Basic Multilingual Plane and no NUL")};
+                             QCoreApplication::translate("lexivox::jet",
+                                                         "The database password may hold only characters of the "
+                                                         "Basic Multilingual Plane and no NUL")};
         }
         put32(p + kJet4SortOrderOffset, 0x0409);
         putLittle<double>(p + kCreationDateOffset, info.creationDate);

@@ -1,5 +1,6 @@
 #include "jet/JetPages.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QtEndian>
 
@@ -144,7 +145,8 @@ Result<int> rowSlotCount(QByteArrayView page, const JetFormat &format)
 {
     const int count = u16(page, format.rowCountOffset);
     if (count > kMaxRowSlots || format.rowCountOffset + 2 + 2 * count > page.size())
-        return structureError(QStringLiteral("a data page claims %1 row slots").arg(count));
+        return structureError(
+            QCoreApplication::translate("lexivox::jet", "a data page claims %1 row slots").arg(count));
     return count;
 }
 
@@ -163,7 +165,9 @@ Result<RowSlot> rowSlot(QByteArrayView page, const JetFormat &format, int slot)
     const int start = value & kSlotOffsetMask;
     const int end = slot == 0 ? pageSize : (u16(page, format.rowCountOffset + 2 * slot) & kSlotOffsetMask);
     if (start < slotsEnd || end > pageSize || start >= end)
-        return structureError(QStringLiteral("row slot %1 of a data page points outside its page").arg(slot));
+        return structureError(
+            QCoreApplication::translate("lexivox::jet", "row slot %1 of a data page points outside its page")
+                .arg(slot));
     result.start = start;
     result.length = end - start;
     return result;
@@ -174,29 +178,36 @@ Result<QByteArray> rowAt(const PageReader &pages, quint32 pageRow)
     const qint64 pageNumber = pageRow >> 8;
     const int row = static_cast<int>(pageRow & 0xFF);
     if (pageNumber == 0)
-        return structureError(QStringLiteral("a row pointer points at the header page"));
+        return structureError(QCoreApplication::translate("lexivox::jet", "a row pointer points at the header page"));
     const QByteArray page = pages.page(pageNumber);
     if (page.isNull())
-        return structureError(QStringLiteral("a row pointer points at page %1, beyond the end of the file: the file is cut "
-                                     "short")
-                          .arg(pageNumber));
+        return structureError(
+            QCoreApplication::translate("lexivox::jet",
+                                        "a row pointer points at page %1, beyond the end of the file: the file is cut "
+                                        "short")
+                .arg(pageNumber));
     if (static_cast<uchar>(page[0]) != kPageData)
-        return structureError(QStringLiteral("a row pointer points at page %1, which is not a data page").arg(pageNumber));
+        return structureError(
+            QCoreApplication::translate("lexivox::jet", "a row pointer points at page %1, which is not a data page")
+                .arg(pageNumber));
     const auto count = rowSlotCount(page, pages.format());
     if (!count)
         return count.error();
     if (row >= count.value())
-        return structureError(QStringLiteral("a row pointer points at row %1 of page %2, which has %3 rows")
-                          .arg(row)
-                          .arg(pageNumber)
-                          .arg(count.value()));
+        return structureError(
+            QCoreApplication::translate("lexivox::jet", "a row pointer points at row %1 of page %2, which has %3 rows")
+                .arg(row)
+                .arg(pageNumber)
+                .arg(count.value()));
     // Long-value and map rows are read whatever their slot's flags say.
     const int slotsEnd = pages.format().rowCountOffset + 2 + 2 * count.value();
     const int at = pages.format().rowCountOffset + 2 + 2 * row;
     const int start = u16(page, at) & kSlotOffsetMask;
     const int end = row == 0 ? static_cast<int>(page.size()) : (u16(page, at - 2) & kSlotOffsetMask);
     if (start < slotsEnd || end > page.size() || start > end)
-        return structureError(QStringLiteral("row %1 of page %2 lies outside its page").arg(row).arg(pageNumber));
+        return structureError(QCoreApplication::translate("lexivox::jet", "row %1 of page %2 lies outside its page")
+                                  .arg(row)
+                                  .arg(pageNumber));
     return page.mid(start, end - start);
 }
 

@@ -3,6 +3,7 @@
 #include "jet/ConnectionString.h"
 #include "jet/SourceParser.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <algorithm>
@@ -175,28 +176,37 @@ std::vector<ColumnInfo> JetRecordset::columns() const
 Result<QVariant> JetRecordset::value(const QString &column) const
 {
     if (!m_open)
-        return Error{ErrorKind::NotOpen, QStringLiteral("Column %1 was read from a closed recordset").arg(column)};
+        return Error{
+            ErrorKind::NotOpen,
+            QCoreApplication::translate("lexivox::jet", "Column %1 was read from a closed recordset").arg(column)};
     for (size_t i = 0; i < m_columns.size(); ++i) {
         if (!sameNameIgnoringAsciiCase(m_columns[i].name, column))
             continue;
         if (m_position >= m_rowCount)
-            return Error{ErrorKind::NotOpen, QStringLiteral("Column %1 of table %2 in %3 was read past the last row")
-                                                 .arg(column, m_table, m_fileName)};
+            return Error{
+                ErrorKind::NotOpen,
+                QCoreApplication::translate("lexivox::jet", "Column %1 of table %2 in %3 was read past the last row")
+                    .arg(column, m_table, m_fileName)};
         return m_values[m_position * m_columns.size() + i];
     }
-    return Error{ErrorKind::NoSuchColumn,
-                 QStringLiteral("Table %1 of %2 has no column %3").arg(m_table, m_fileName, column)};
+    return Error{ErrorKind::NoSuchColumn, QCoreApplication::translate("lexivox::jet", "Table %1 of %2 has no column %3")
+                                              .arg(m_table, m_fileName, column)};
 }
 
 Result<QVariant> JetRecordset::valueAt(size_t column) const
 {
     if (!m_open)
-        return Error{ErrorKind::NotOpen, QStringLiteral("Column %1 was read from a closed recordset").arg(column + 1)};
+        return Error{
+            ErrorKind::NotOpen,
+            QCoreApplication::translate("lexivox::jet", "Column %1 was read from a closed recordset").arg(column + 1)};
     if (column >= m_columns.size())
         return Error{ErrorKind::NoSuchColumn,
-                     QStringLiteral("Table %1 of %2 has no column %3").arg(m_table, m_fileName).arg(column + 1)};
+                     QCoreApplication::translate("lexivox::jet", "Table %1 of %2 has no column %3")
+                         .arg(m_table, m_fileName)
+                         .arg(column + 1)};
     if (m_position >= m_rowCount)
-        return Error{ErrorKind::NotOpen, QStringLiteral("Column %1 of table %2 in %3 was read past the last row")
+        return Error{ErrorKind::NotOpen, QCoreApplication::translate(
+                                             "lexivox::jet", "Column %1 of table %2 in %3 was read past the last row")
                                              .arg(m_columns[column].name, m_table, m_fileName)};
     return m_values[m_position * m_columns.size() + column];
 }

@@ -2,6 +2,7 @@
 
 #include "jet/JetError.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -87,7 +88,8 @@ public:
     {
         const std::vector<ColumnInfo> all = columns();
         if (column >= all.size())
-            return Error{ErrorKind::NoSuchColumn, QStringLiteral("There is no column %1").arg(column + 1)};
+            return Error{ErrorKind::NoSuchColumn,
+                         QCoreApplication::translate("lexivox::jet", "There is no column %1").arg(column + 1)};
         return value(all[column].name);
     }
 };

@@ -1,5 +1,7 @@
 #include "jet/RowLayout.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <limits>
 
@@ -36,7 +38,7 @@ Status crackRow(QByteArrayView row, const TableDefinition &table, const JetForma
                 std::vector<FieldPlace> &places)
 {
     if (!RowCracker(table, format).crack(row, places))
-        return structureError(QStringLiteral("a row's parts do not fit in it"));
+        return structureError(QCoreApplication::translate("lexivox::jet", "a row's parts do not fit in it"));
     return std::nullopt;
 }
 

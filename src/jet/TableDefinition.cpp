@@ -1,5 +1,7 @@
 #include "jet/TableDefinition.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -16,23 +18,30 @@ Result<TableDefinition> readTableDefinition(const PageReader &pages, qint64 page
     const JetFormat &format = pages.format();
     // The definition, continuation pages joined.
     if (page <= 0)
-        return structureError(QStringLiteral("its definition is said to lie on page %1").arg(page));
+        return structureError(
+            QCoreApplication::translate("lexivox::jet", "its definition is said to lie on page %1").arg(page));
     QByteArray tdef;
     std::unordered_set<qint64> seen;
     for (qint64 next = page; next != 0;) {
         if (!seen.insert(next).second || seen.size() > kMaxDefinitionPages)
-            return structureError(QStringLiteral("the definition on page %1 runs in a loop").arg(page));
+            return structureError(
+                QCoreApplication::translate("lexivox::jet", "the definition on page %1 runs in a loop").arg(page));
         const QByteArray bytes = pages.page(next);
         if (bytes.isNull() && next == page)
-            return structureError(QStringLiteral("its definition lies on page %1, beyond the end of the file: the file is cut "
-                                         "short")
-                              .arg(page));
+            return structureError(QCoreApplication::translate(
+                                      "lexivox::jet",
+                                      "its definition lies on page %1, beyond the end of the file: the file is cut "
+                                      "short")
+                                      .arg(page));
         if (bytes.isNull())
-            return structureError(QStringLiteral("its definition goes on at page %1, beyond the end of the file: the file is "
-                                         "cut short")
-                              .arg(next));
+            return structureError(QCoreApplication::translate(
+                                      "lexivox::jet",
+                                      "its definition goes on at page %1, beyond the end of the file: the file is "
+                                      "cut short")
+                                      .arg(next));
         if (static_cast<uchar>(bytes[0]) != kPageTableDefinition)
-            return structureError(QStringLiteral("page %1 is not a table definition").arg(next));
+            return structureError(
+                QCoreApplication::translate("lexivox::jet", "page %1 is not a table definition").arg(next));
         tdef.append(tdef.isEmpty() ? QByteArrayView(bytes) : QByteArrayView(bytes).sliced(format.tdefContinuationStart));
         next = u32(bytes, 4);
     }
@@ -48,11 +57,15 @@ Result<TableDefinition> readTableDefinition(const PageReader &pages, qint64 page
     // high-water mark that Access keeps after columns are deleted: it may
     // exceed the column count. Only the column count says how many entries follow.
     if (realIndexes > kMaxRealIndexes)
-        return structureError(QStringLiteral("the definition on page %1 claims %2 indexes").arg(page).arg(realIndexes));
+        return structureError(QCoreApplication::translate("lexivox::jet", "the definition on page %1 claims %2 indexes")
+                                  .arg(page)
+                                  .arg(realIndexes));
     qsizetype at = format.tdefColumnsStart + realIndexes * format.realIndexEntryBytes;
     qsizetype nameAt = at + qsizetype(columnCount) * format.columnEntryBytes;
     if (nameAt > tdef.size())
-        return structureError(QStringLiteral("the columns of the definition on page %1 run past its end").arg(page));
+        return structureError(
+            QCoreApplication::translate("lexivox::jet", "the columns of the definition on page %1 run past its end")
+                .arg(page));
     for (int i = 0; i < columnCount; ++i, at += format.columnEntryBytes) {
         const QByteArrayView entry = QByteArrayView(tdef).sliced(at, format.columnEntryBytes);
         ColumnDefinition column;
@@ -67,11 +80,15 @@ Result<TableDefinition> readTableDefinition(const PageReader &pages, qint64 page
             column.scale = static_cast<uchar>(entry[format.columnScaleOffset]);
         }
         if (nameAt + format.nameLengthBytes > tdef.size())
-            return structureError(QStringLiteral("the column names of the definition on page %1 run past its end").arg(page));
+            return structureError(QCoreApplication::translate(
+                                      "lexivox::jet", "the column names of the definition on page %1 run past its end")
+                                      .arg(page));
         const qsizetype nameLength = format.nameLengthBytes == 1 ? static_cast<uchar>(tdef[nameAt]) : u16(tdef, nameAt);
         nameAt += format.nameLengthBytes;
         if (nameAt + nameLength > tdef.size())
-            return structureError(QStringLiteral("the column names of the definition on page %1 run past its end").arg(page));
+            return structureError(QCoreApplication::translate(
+                                      "lexivox::jet", "the column names of the definition on page %1 run past its end")
+                                      .arg(page));
         column.rawName = tdef.mid(nameAt, nameLength);
         nameAt += nameLength;
         table.columns.push_back(std::move(column));

@@ -1,5 +1,7 @@
 #include "jet/TableScan.h"
 
+#include <QCoreApplication>
+
 #include "jet/RowLayout.h"
 #include "jet/UsageMap.h"
 
@@ -24,7 +26,9 @@ Status scanPage(const PageReader &pages, const TableDefinition &table, qint64 pa
 {
     const JetFormat &format = pages.format();
     if (static_cast<uchar>(page[0]) != kPageData || u32(page, 4) != table.page)
-        return structureError(QStringLiteral("page %1 of its page list is not one of its data pages").arg(pageNumber));
+        return structureError(
+            QCoreApplication::translate("lexivox::jet", "page %1 of its page list is not one of its data pages")
+                .arg(pageNumber));
     const auto count = rowSlotCount(page, format);
     if (!count)
         return count.error();
@@ -50,9 +54,10 @@ Status scanPage(const PageReader &pages, const TableDefinition &table, qint64 pa
             continue;
         const int start = value & kSlotOffsetMask;
         if (start < slotsEnd || rowEnd > pageSize || start >= rowEnd)
-            return structureError(QStringLiteral("page %1: row slot %2 of a data page points outside its page")
-                              .arg(pageNumber)
-                              .arg(slot));
+            return structureError(QCoreApplication::translate(
+                                      "lexivox::jet", "page %1: row slot %2 of a data page points outside its page")
+                                      .arg(pageNumber)
+                                      .arg(slot));
         if (!(value & kSlotOverflow)) {
             ++number;
             if (skip(bytesOf(page) + start, rowEnd - start))
@@ -65,23 +70,31 @@ Status scanPage(const PageReader &pages, const TableDefinition &table, qint64 pa
         QByteArray pointer = page.sliced(start, rowEnd - start).toByteArray();
         for (int hop = 0;; ++hop) {
             if (pointer.size() < 4 || hop > kMaxOverflowHops)
-                return structureError(QStringLiteral("page %1: an overflow row leads nowhere").arg(pageNumber));
+                return structureError(
+                    QCoreApplication::translate("lexivox::jet", "page %1: an overflow row leads nowhere")
+                        .arg(pageNumber));
             const quint32 pageRow = (u32(pointer, 0) >> 8) << 8 | static_cast<uchar>(pointer[0]);
             const qint64 target = pageRow >> 8;
             const QByteArray targetPage = pages.page(target);
             if (targetPage.isNull())
-                return structureError(QStringLiteral("page %1: an overflow row points at page %2, beyond the end of "
-                                             "the file: the file is cut short")
-                                  .arg(pageNumber)
-                                  .arg(target));
+                return structureError(
+                    QCoreApplication::translate("lexivox::jet",
+                                                "page %1: an overflow row points at page %2, beyond the end of "
+                                                "the file: the file is cut short")
+                        .arg(pageNumber)
+                        .arg(target));
             if (static_cast<uchar>(targetPage[0]) != kPageData || u32(targetPage, 4) != table.page)
-                return structureError(QStringLiteral("page %1: an overflow row points at page %2, which is not one of "
-                                             "its data pages")
-                                  .arg(pageNumber)
-                                  .arg(target));
+                return structureError(
+                    QCoreApplication::translate("lexivox::jet",
+                                                "page %1: an overflow row points at page %2, which is not one of "
+                                                "its data pages")
+                        .arg(pageNumber)
+                        .arg(target));
             auto moved = rowAt(pages, pageRow);
             if (!moved)
-                return structureError(QStringLiteral("page %1: %2").arg(pageNumber).arg(moved.error().message));
+                return structureError(QCoreApplication::translate("lexivox::jet", "page %1: %2")
+                                          .arg(pageNumber)
+                                          .arg(moved.error().message));
             const int at = format.rowCountOffset + 2 + 2 * static_cast<int>(pageRow & 0xFF);
             const quint16 flags = u16(targetPage, at);
             if ((flags & kSlotOverflow) && !(flags & kSlotDeleted)) {
@@ -103,7 +116,8 @@ Result<std::vector<qint64>> tablePages(const PageReader &pages, const TableDefin
 {
     const auto mapRow = rowAt(pages, table.usageMap);
     if (!mapRow)
-        return structureError(QStringLiteral("its page list cannot be found: %1").arg(mapRow.error().message));
+        return structureError(QCoreApplication::translate("lexivox::jet", "its page list cannot be found: %1")
+                                  .arg(mapRow.error().message));
     return usageMapPages(mapRow.value(), pages);
 }
 
@@ -139,7 +153,8 @@ Status scanListed(const PageReader &pages, const TableDefinition &table, const s
             if (!run) {
                 single = pages.page(pageNumber);
                 if (single.isNull())
-                    return structureError(QStringLiteral("page %1 cannot be read").arg(pageNumber));
+                    return structureError(
+                        QCoreApplication::translate("lexivox::jet", "page %1 cannot be read").arg(pageNumber));
             }
             const QByteArrayView page =
                 run ? QByteArrayView(run + static_cast<qsizetype>(k) * pageSize, pageSize) : QByteArrayView(single);
