@@ -578,7 +578,12 @@ void TestLibraryTool::refusesBrokenDatabases_data()
     for (const int row : {0x40, 0x7F, 0x80, 0xFF})
         QTest::addRow("catalog map row %02X", row) << qsizetype(0x2037) << row << QStringLiteral("is damaged");
     QTest::newRow("cut after page 3") << qsizetype(-1) << 4 * 4096 << QStringLiteral("cut short");
-    QTest::newRow("cut inside a page") << qsizetype(-1) << 4 * 4096 + 100 << QStringLiteral("cut short");
+    // A wrong size is said with what it should be.
+    QTest::newRow("cut inside a page") << qsizetype(-1) << 4 * 4096 + 100
+                                       << QStringLiteral("it is 16484 bytes long, but a Jet 4 file is a whole number "
+                                                         "of pages of 4096 bytes (here 16384 or 20480 bytes)");
+    QTest::newRow("two pages") << qsizetype(-1) << 2 * 4096
+                               << QStringLiteral("it is 8192 bytes long, shorter than the 12288 bytes");
     QTest::newRow("cut inside the header") << qsizetype(-1) << 100 << QStringLiteral("not a Jet database");
 }
 
