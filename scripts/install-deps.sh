@@ -16,7 +16,8 @@ packages=(
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(mdbtools time xvfb xauth imagemagick espeak-ng sox fonts-noto-color-emoji
         poppler-utils lame flac vorbis-tools
-        desktop-file-utils appstream lintian dpkg-dev fakeroot x11-utils xdg-utils libfile-mimeinfo-perl openbox)
+        desktop-file-utils appstream lintian dpkg-dev fakeroot x11-utils xdg-utils libfile-mimeinfo-perl openbox
+        bindfs)
 fi
 if [[ "${1:-}" == "--fuzz" ]]; then
     packages+=(clang libfuzzer-14-dev libclang-rt-14-dev)

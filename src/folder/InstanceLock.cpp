@@ -133,6 +133,12 @@ QString flockHolder(const struct stat &st)
 
 #endif
 
+InstanceLock::FallbackNotice &fallbackNotice()
+{
+    static InstanceLock::FallbackNotice notice;
+    return notice;
+}
+
 // A lock file that a run killed while creating it left empty is nobody's.
 void dropEmptyLockFile(const QString &path)
 {
@@ -226,6 +232,8 @@ InstanceLock::Result InstanceLock::acquire()
             m_lockFile = file;
             m_kind = Kind::LockFile;
             m_acquired = true;
+            if (fallbackNotice())
+                fallbackNotice()(*this);
             return Result::Acquired;
         } else if (errno == EAGAIN || errno == EACCES) {
             ::close(file);
@@ -240,14 +248,23 @@ InstanceLock::Result InstanceLock::acquire()
     // The last resort holds among this user's programs only; reading needs none.
     if (m_mode == LockMode::Shared) {
         m_acquired = true;
+        if (fallbackNotice())
+            fallbackNotice()(*this);
         return Result::Acquired;
     }
     const Result result = takeRuntimeLock();
     if (result == Result::Acquired) {
         m_kind = Kind::RuntimeFile;
         m_acquired = true;
+        if (fallbackNotice())
+            fallbackNotice()(*this);
     }
     return result;
+}
+
+void InstanceLock::setFallbackNotice(FallbackNotice notice)
+{
+    fallbackNotice() = std::move(notice);
 }
 
 InstanceLock::Result InstanceLock::takeRuntimeLock()

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QLockFile;
@@ -77,6 +78,11 @@ public:
     // Whether another process holds the folder's lock now. Takes nothing and
     // creates nothing.
     static bool heldElsewhere(const QString &libraryFolder);
+
+    // Called whenever a lock is taken by another means than on the folder
+    // itself (fallbackReason() says why), so that a command can say so.
+    using FallbackNotice = std::function<void(const InstanceLock &)>;
+    static void setFallbackNotice(FallbackNotice notice);
 
 private:
     void init(const LibraryFolder *folder, const QString &libraryFolder);

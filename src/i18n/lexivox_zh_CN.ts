@@ -2920,5 +2920,13 @@ command line.
 退出状态：只有提示时为 0，有任何警告或错误时为 1，命令行有误为 2。
 </translation>
     </message>
+    <message>
+        <source>the library folder cannot be locked (%1): the lock is taken on its file %2 instead</source>
+        <translation>无法锁定单词库文件夹（%1）：改为锁定其中的文件 %2</translation>
+    </message>
+    <message>
+        <source>the library folder cannot be locked (%1): the lock file %2 holds only for this user on this machine</source>
+        <translation>无法锁定单词库文件夹（%1）：锁文件 %2 只对本机上的当前用户有效</translation>
+    </message>
 </context>
 </TS>

@@ -11,6 +11,7 @@
 #include "core/LibraryLayout.h"
 #include "core/ProgramFolders.h"
 #include "core/Replacement.h"
+#include "folder/InstanceLock.h"
 #include "scrambler/LibraryFiles.h"
 #include "tools/LibraryBuilder.h"
 #include "tools/TableDump.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -677,6 +679,22 @@ int runImportDatabase(const QCommandLineParser &parser, const QStringList &argum
 
 int runLibraryTool(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
+    // Where a library folder cannot be locked, stderr says what stands in.
+    folder::InstanceLock::setFallbackNotice([&err](const folder::InstanceLock &lock) {
+        const QString why = lock.fallbackReason();
+        if (lock.kind() == folder::InstanceLock::Kind::LockFile)
+            err << "lexivox-library: "
+                << tr("the library folder cannot be locked (%1): the lock is taken on its file %2 instead")
+                       .arg(why, folder::kFolderLockFileName)
+                << '\n';
+        else if (lock.kind() == folder::InstanceLock::Kind::RuntimeFile)
+            err << "lexivox-library: "
+                << tr("the library folder cannot be locked (%1): the lock file %2 holds only for this user on this "
+                      "machine")
+                       .arg(why, QDir::toNativeSeparators(lock.lockFilePath()))
+                << '\n';
+    });
+    const auto noNotice = qScopeGuard([] { folder::InstanceLock::setFallbackNotice({}); });
     if (arguments.isEmpty())
         return usageError(err, tr("no command given"));
 

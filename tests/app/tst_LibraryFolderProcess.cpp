@@ -147,6 +147,7 @@ private slots:
     void killedWhileTakingTheLock();
     void lockWhereTheFolderCannotBeLocked_data();
     void lockWhereTheFolderCannotBeLocked();
+    void lockOnAFuseMount();
     void halfReplacedLibraryIsLeftAlone();
 };
 
@@ -591,8 +592,11 @@ void TestLibraryFolderProcess::lockWhereTheFolderCannotBeLocked()
     QVERIFY(!threeWords().write(folder));
     QProcessEnvironment seam;
     seam.insert(u"LEXIVOX_TEST_LOCK_REFUSED"_s, refused);
-    if (madeByTheTool)
-        QCOMPARE(runTool({u"repair"_s, folder}, g_runtime->path(), nullptr, {}, seam), 0);
+    if (madeByTheTool) {
+        QByteArray toolSaid;
+        QCOMPARE(runTool({u"repair"_s, folder}, g_runtime->path(), &toolSaid, {}, seam), 0);
+        QVERIFY2(toolSaid.contains("the library folder cannot be locked"), toolSaid.constData());
+    }
     QCOMPARE(QFileInfo::exists(QDir(folder).filePath(u".lexivox-lock"_s)), madeByTheTool);
     CHECKED(ageFiles(folder));
 
@@ -638,6 +642,48 @@ void TestLibraryFolderProcess::lockWhereTheFolderCannotBeLocked()
     }
     CHECKED(endAndExpect(first, 0));
     QCOMPARE(clearFiles(), QStringList());
+}
+
+void TestLibraryFolderProcess::lockOnAFuseMount()
+{
+    // A FUSE file system (bindfs) passes flock() on to the kernel's own locks.
+    const QString bindfs = QStandardPaths::findExecutable(u"bindfs"_s);
+    const QString fusermount = QStandardPaths::findExecutable(u"fusermount"_s);
+    if (bindfs.isEmpty() || fusermount.isEmpty() || !QFileInfo::exists(u"/dev/fuse"_s))
+        QSKIP("needs bindfs and /dev/fuse for a FUSE mount");
+    QTemporaryDir root;
+    const QString source = root.filePath(u"source"_s);
+    const QString mounted = root.filePath(u"mounted"_s);
+    QVERIFY(QDir().mkpath(source) && QDir().mkpath(mounted));
+    QVERIFY(!threeWords().write(QDir(source).filePath(u"library"_s)));
+    if (QProcess::execute(bindfs, {source, mounted}) != 0)
+        QSKIP("no FUSE mount can be made here");
+    const auto unmount = qScopeGuard([&] { QProcess::execute(fusermount, {u"-u"_s, mounted}); });
+    const QString folder = QDir(mounted).filePath(u"library"_s);
+    // The files are looked at beneath the mount, past the attributes FUSE keeps for a while.
+    const QString beneath = QDir(source).filePath(u"library"_s);
+
+    QProcess first;
+    CHECKED(startLexivox(first, folder));
+    QByteArray firstSaid;
+    QTRY_VERIFY2_WITH_TIMEOUT((firstSaid += first.readAllStandardError()).contains("studying book"),
+                              firstSaid.constData(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::filesNotScrambled(beneath), testsupport::clearWhileStudying(kFirstWord),
+                              kWait);
+    const auto whileRunning = testsupport::snapshot(beneath);
+    QTemporaryDir otherRuntime;
+    QProcess second;
+    second.setProcessEnvironment(programEnvironment(otherRuntime.path()));
+    second.start(QStringLiteral(LEXIVOX_BINARY_DIR "/bin/lexivox"), {folder});
+    QByteArray said;
+    QTRY_VERIFY2_WITH_TIMEOUT((said += second.readAllStandardError()).contains("already running"), said.constData(),
+                              kWait);
+    QVERIFY2(!said.contains("cannot be locked"), said.constData());
+    CHECKED(endAndExpect(second, 1));
+    QCOMPARE(runTool({u"repair"_s, folder}, otherRuntime.path()), 1);
+    QVERIFY(testsupport::snapshot(beneath) == whileRunning);
+    CHECKED(endAndExpect(first, 0));
+    QCOMPARE(testsupport::filesNotScrambled(beneath), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestLibraryFolderProcess)
