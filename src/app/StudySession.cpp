@@ -5,13 +5,12 @@
 #include "study_window/FormMain.h"
 #include "study_window/WindowLayout.h"
 
-#include <QComboBox>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QSignalBlocker>
 #include <QTimer>
 
 namespace lexivox::app {
+
+using study_window::FormMain;
 
 LibraryOpening::LibraryOpening()
     : m_result(std::async(std::launch::async, [given = m_job.get_future()]() mutable -> Status {
@@ -51,13 +50,12 @@ void LibraryOpening::wait()
 StudySession::StudySession(study_window::FormMain &window, QObject *parent)
     : QObject(parent), m_window(window), m_library(window.wordLibrary())
 {
-    using study_window::FormMain;
-    // activated() is the learner's choice of an entry (popup, arrow keys);
-    // changes made from code run their selection directly in selectEntry().
-    connect(window.ComboBook(), &QComboBox::activated, this, &StudySession::bookSelection);
-    connect(window.ComboUnit(), &QComboBox::activated, this, &StudySession::unitSelection);
-    connect(window.CommandNextUnit(), &QPushButton::clicked, this, &StudySession::nextUnit);
-    connect(window.CommandPrevUnit(), &QPushButton::clicked, this, &StudySession::prevUnit);
+    // The learner's choices; changes made from code run their selection
+    // directly in selectEntry().
+    connect(&window, &FormMain::bookChosen, this, &StudySession::bookSelection);
+    connect(&window, &FormMain::unitChosen, this, &StudySession::unitSelection);
+    connect(&window, &FormMain::nextUnitClicked, this, &StudySession::nextUnit);
+    connect(&window, &FormMain::prevUnitClicked, this, &StudySession::prevUnit);
     connect(&window, &FormMain::activated, this, &StudySession::onActivate);
     connect(&window, &FormMain::unloading, this, &StudySession::unload);
     connect(&window, &FormMain::libraryFailed, this, &StudySession::fail);
@@ -105,8 +103,8 @@ void StudySession::onActivate()
     m_window.setWindowTitle(kProgramName + QStringLiteral(" --- ") + m_library.featureCaption());
     fillBookList();
     fillUnitList();
-    selectEntry(m_window.ComboBook(), m_library.currentBook() - 1, &StudySession::bookSelection);
-    selectEntry(m_window.ComboUnit(), m_library.currentUnit() - 1, &StudySession::unitSelection);
+    selectEntry(&FormMain::selectBook, m_library.currentBook() - 1, &StudySession::bookSelection);
+    selectEntry(&FormMain::selectUnit, m_library.currentUnit() - 1, &StudySession::unitSelection);
     if (stopped())
         return;
     m_window.setImagewidth(study_window::kPictureAreaWidth);
@@ -118,42 +116,20 @@ void StudySession::onActivate()
 
 void StudySession::fillBookList()
 {
-    // Signals stay blocked: clear() and the first addItem() would otherwise
-    // announce index changes, and the first item would be selected by itself.
-    QComboBox *list = m_window.ComboBook();
-    const QSignalBlocker blocker(list);
-    list->clear();
     QStringList names;
     names.reserve(m_library.bookCount());
     for (int i = 1; i <= m_library.bookCount(); ++i)
         names.append(m_library.book(i).BookName);
-    list->addItems(names);
-    list->setCurrentIndex(-1);
+    m_window.setBookNames(names);
 }
 
 void StudySession::fillUnitList()
 {
-    QComboBox *list = m_window.ComboUnit();
-    const QSignalBlocker blocker(list);
     QStringList captions;
     captions.reserve(m_library.unitCount());
     for (int i = 1; i <= m_library.unitCount(); ++i)
         captions.append(m_library.unit(i).UnitCaption);
-    // A list that holds these entries already (the first Activate fills it
-    // for the book that its book selection then fills it for again) keeps
-    // them; else one insertion for the whole list: a book may have thousands
-    // of units.
-    bool same = list->count() == captions.size();
-    for (int i = 0; same && i < captions.size(); ++i)
-        same = list->itemText(i) == captions.at(i);
-    if (same) {
-        list->setCurrentIndex(-1);
-        list->clearEditText();
-        return;
-    }
-    list->clear();
-    list->addItems(captions);
-    list->setCurrentIndex(-1);
+    m_window.setUnitCaptions(captions);
 }
 
 void StudySession::bookSelection()
@@ -161,15 +137,14 @@ void StudySession::bookSelection()
     if (stopped())
         return;
     m_window.closeAudioDevice();
-    QComboBox *books = m_window.ComboBook();
-    if (books->currentText().isEmpty() || books->currentIndex() < 0)
+    if (m_window.bookText().isEmpty() || m_window.bookIndex() < 0)
         return;
-    m_library.setCurrentBook(static_cast<qint16>(books->currentIndex() + 1));
+    m_library.setCurrentBook(static_cast<qint16>(m_window.bookIndex() + 1));
     m_library.setCurrentUnit(1);
     if (!loadCurrentUnit())
         return;
     fillUnitList();
-    selectEntry(m_window.ComboUnit(), 0, &StudySession::unitSelection);
+    selectEntry(&FormMain::selectUnit, 0, &StudySession::unitSelection);
     showCurrentWord();
 }
 
@@ -178,13 +153,11 @@ void StudySession::unitSelection()
     if (stopped())
         return;
     m_window.closeAudioDevice();
-    QComboBox *units = m_window.ComboUnit();
-    QComboBox *books = m_window.ComboBook();
     // Without a selected book the unit would be looked up in book 0.
-    if (units->currentText().isEmpty() || books->currentIndex() < 0)
+    if (m_window.unitText().isEmpty() || m_window.bookIndex() < 0)
         return;
-    m_library.setCurrentBook(static_cast<qint16>(books->currentIndex() + 1));
-    m_library.setCurrentUnit(static_cast<qint16>(units->currentIndex() + 1));
+    m_library.setCurrentBook(static_cast<qint16>(m_window.bookIndex() + 1));
+    m_library.setCurrentUnit(static_cast<qint16>(m_window.unitIndex() + 1));
     if (!loadCurrentUnit())
         return;
     showCurrentWord();
@@ -194,10 +167,9 @@ void StudySession::openSelectedUnit()
 {
     if (stopped())
         return;
-    QComboBox *units = m_window.ComboUnit();
-    if (units->currentText().isEmpty() || m_window.ComboBook()->currentText().isEmpty())
+    if (m_window.unitText().isEmpty() || m_window.bookText().isEmpty())
         return;
-    m_library.setCurrentUnit(static_cast<qint16>(units->currentIndex() + 1));
+    m_library.setCurrentUnit(static_cast<qint16>(m_window.unitIndex() + 1));
     if (!loadCurrentUnit())
         return;
     m_library.setCurrentWord(1);
@@ -208,12 +180,12 @@ void StudySession::nextUnit()
     if (stopped())
         return;
     m_window.closeAudioDevice();
-    const int shown = m_window.ComboUnit()->currentIndex() + 1;
+    const int shown = m_window.unitIndex() + 1;
     if (shown == m_library.unitCount()) {
         showNotice(&m_window, QStringLiteral("没有了"));
         return;
     }
-    selectEntry(m_window.ComboUnit(), shown, &StudySession::unitSelection);
+    selectEntry(&FormMain::selectUnit, shown, &StudySession::unitSelection);
     openSelectedUnit();
 }
 
@@ -222,12 +194,12 @@ void StudySession::prevUnit()
     if (stopped())
         return;
     m_window.closeAudioDevice();
-    const int shown = m_window.ComboUnit()->currentIndex() + 1;
+    const int shown = m_window.unitIndex() + 1;
     if (shown == 1) {
         showNotice(&m_window, QStringLiteral("已经是第一单元了"));
         return;
     }
-    selectEntry(m_window.ComboUnit(), shown - 2, &StudySession::unitSelection);
+    selectEntry(&FormMain::selectUnit, shown - 2, &StudySession::unitSelection);
     openSelectedUnit();
 }
 
@@ -238,8 +210,7 @@ void StudySession::unload()
     m_unloaded = true;
     // A tick still queued behind the close must not make another word current
     // once the files are put back.
-    m_window.Timer1()->stop();
-    m_window.Timer2()->stop();
+    m_window.stopTimers();
     m_window.closeAudioDevice();
     if (auto error = m_library.scrambleAll(); error && m_failure.isEmpty())
         m_failure = error->message;
@@ -274,17 +245,12 @@ void StudySession::showLibraryFailure(QWidget *parent, const QString &message)
     box.exec();
 }
 
-void StudySession::selectEntry(QComboBox *list, int index, Selection selection)
+void StudySession::selectEntry(bool (FormMain::*select)(int), int index, Selection selection)
 {
     // An entry that does not exist can't be selected; the one already selected
     // runs nothing.
-    if (index < 0 || index >= list->count() || index == list->currentIndex())
-        return;
-    {
-        const QSignalBlocker blocker(list);
-        list->setCurrentIndex(index);
-    }
-    (this->*selection)();
+    if ((m_window.*select)(index))
+        (this->*selection)();
 }
 
 bool StudySession::loadCurrentUnit()
@@ -308,8 +274,7 @@ void StudySession::fail(const QString &message)
         return;
     m_failure = message;
     // Nothing may step on while the learner reads the message.
-    m_window.Timer1()->stop();
-    m_window.Timer2()->stop();
+    m_window.stopTimers();
     showLibraryFailure(&m_window, message);
     // The handler that met the failure unwinds first; then the window closes
     // and the unload puts every file back.

@@ -10,8 +10,6 @@
 #include <future>
 #include <optional>
 
-class QComboBox;
-
 namespace lexivox::study_window {
 class FormMain;
 }
@@ -111,7 +109,7 @@ private:
     // The book the first Activate selects goes on to its unit 1 (see
     // bookSelection): a book with a name.
     static bool activateOpensFirstUnit(const library::WordLibrary &library);
-    void selectEntry(QComboBox *list, int index, Selection selection);
+    void selectEntry(bool (study_window::FormMain::*select)(int), int index, Selection selection);
     bool loadCurrentUnit();
     void showCurrentWord();
     void fail(const QString &message);

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
 #include <QWindow>
@@ -284,6 +285,12 @@ void FormMain::createControls()
 
     watchListPopup(m_ComboBook);
     watchListPopup(m_ComboUnit);
+    // activated() is the learner's choice of an entry; changes made from code
+    // select without a signal.
+    connect(m_ComboBook, &QComboBox::activated, this, &FormMain::bookChosen);
+    connect(m_ComboUnit, &QComboBox::activated, this, &FormMain::unitChosen);
+    connect(m_CommandNextUnit, &QPushButton::clicked, this, &FormMain::nextUnitClicked);
+    connect(m_CommandPrevUnit, &QPushButton::clicked, this, &FormMain::prevUnitClicked);
 
     connect(m_cmdNext, &QPushButton::clicked, this, &FormMain::onCmdNextClick);
     connect(m_cmdPrev, &QPushButton::clicked, this, &FormMain::onCmdPrevClick);
@@ -426,6 +433,87 @@ void FormMain::playCurrentWord()
 void FormMain::closeAudioDevice()
 {
     audio::closeAudioDevice(m_device);
+}
+
+void FormMain::stopTimers()
+{
+    m_Timer1->stop();
+    m_Timer2->stop();
+}
+
+namespace {
+
+// Signals stay blocked: clear() and the first addItem() would otherwise
+// announce index changes, and the first item would be selected by itself.
+// A list that holds these entries already (the first Activate fills the unit
+// list for the book that its book selection then fills it for again) keeps
+// them; else one insertion for the whole list: a book may have thousands of
+// units.
+void fillList(QComboBox *list, const QStringList &entries)
+{
+    const QSignalBlocker blocker(list);
+    bool same = list->count() == entries.size();
+    for (int i = 0; same && i < entries.size(); ++i)
+        same = list->itemText(i) == entries.at(i);
+    if (same) {
+        list->setCurrentIndex(-1);
+        list->clearEditText();
+        return;
+    }
+    list->clear();
+    list->addItems(entries);
+    list->setCurrentIndex(-1);
+}
+
+bool selectEntry(QComboBox *list, int index)
+{
+    if (index < 0 || index >= list->count() || index == list->currentIndex())
+        return false;
+    const QSignalBlocker blocker(list);
+    list->setCurrentIndex(index);
+    return true;
+}
+
+} // namespace
+
+void FormMain::setBookNames(const QStringList &names)
+{
+    fillList(m_ComboBook, names);
+}
+
+void FormMain::setUnitCaptions(const QStringList &captions)
+{
+    fillList(m_ComboUnit, captions);
+}
+
+int FormMain::bookIndex() const
+{
+    return m_ComboBook->currentIndex();
+}
+
+int FormMain::unitIndex() const
+{
+    return m_ComboUnit->currentIndex();
+}
+
+QString FormMain::bookText() const
+{
+    return m_ComboBook->currentText();
+}
+
+QString FormMain::unitText() const
+{
+    return m_ComboUnit->currentText();
+}
+
+bool FormMain::selectBook(int index)
+{
+    return selectEntry(m_ComboBook, index);
+}
+
+bool FormMain::selectUnit(int index)
+{
+    return selectEntry(m_ComboUnit, index);
 }
 
 void FormMain::onCmdNextClick()

@@ -112,6 +112,23 @@ public:
     void playCurrentWord();
     // Stops a recording that still plays and lets go of its file.
     void closeAudioDevice();
+    // Stops both timers: nothing steps on or animates until they start again.
+    void stopTimers();
+
+    // The book and unit lists as the program around the window fills and
+    // reads them. Filled with their signals blocked and left without a
+    // selection; a list that holds these entries already keeps them (its
+    // field cleared). select*() changes the selection without a signal and
+    // says whether it changed (an entry that does not exist, or the one
+    // selected already, is not selected again).
+    void setBookNames(const QStringList &names);
+    void setUnitCaptions(const QStringList &captions);
+    int bookIndex() const;
+    int unitIndex() const;
+    QString bookText() const;
+    QString unitText() const;
+    bool selectBook(int index);
+    bool selectUnit(int index);
 
 public slots:
     void onCmdNextClick();
@@ -134,6 +151,12 @@ signals:
     void unloading();
     // selectCurrentWord failed during LoadWordPic; the message names the file.
     void libraryFailed(const QString &message);
+    // The learner chose a book or a unit from its list (popup or arrow keys),
+    // or clicked one of the two unit buttons.
+    void bookChosen();
+    void unitChosen();
+    void nextUnitClicked();
+    void prevUnitClicked();
 
 protected:
     bool event(QEvent *event) override;
