@@ -49,9 +49,9 @@ Result<std::vector<CatalogEntry>> readCatalog(const PageReader &pages)
 
     std::vector<CatalogEntry> entries;
     std::vector<FieldPlace> places;
-    const RowCracker cracker(table.value(), format);
+    const RowLayout layout(table.value(), format);
     const auto status = scanRows(pages, table.value(), [&](QByteArrayView row) -> Status {
-        if (!cracker.crack(row, places))
+        if (!layout.crack(row, places))
             return structureError(QCoreApplication::translate("lexivox::jet", "a row's parts do not fit in it"));
         const FieldPlace &idPlace = places[static_cast<size_t>(id)];
         const FieldPlace &typePlace = places[static_cast<size_t>(type)];

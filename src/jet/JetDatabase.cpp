@@ -279,7 +279,7 @@ Status JetDatabase::scanInto(const ParsedSource &source, TableData &data,
 
     columnsKnown(data);
     const JetFormat &format = m_contents->pages->format();
-    const RowCracker cracker(table, format);
+    const RowLayout layout(table, format);
     qint64 rowNumber = 0;
     std::vector<FieldPlace> places;
     const size_t columnCount = table.columns.size();
@@ -292,7 +292,7 @@ Status JetDatabase::scanInto(const ParsedSource &source, TableData &data,
             // whole, but only the filter column is found and decoded before
             // the row is known to pass.
             FieldPlace place;
-            if (!cracker.check(row, f, place))
+            if (!layout.check(row, f, place))
                 return rowError(row, table, format, rowNumber);
             filterValue = m_contents->value(table.columns[f], place, row);
             if (!filterValue)
@@ -300,7 +300,7 @@ Status JetDatabase::scanInto(const ParsedSource &source, TableData &data,
             if (!decodedEquals(*filterValue, data.columns[f].kind, table.columns[f].scale, wanted))
                 return std::nullopt;
         }
-        if (!cracker.crack(row, places))
+        if (!layout.crack(row, places))
             return rowError(row, table, format, rowNumber);
         if (filterWidth > 0) {
             // A whole-number column is compared on the row's bytes; NULL equals nothing.

@@ -205,11 +205,11 @@ struct JetDatabase::Contents
             }
             if (textColumns.empty())
                 continue;
-            const RowCracker cracker(table.value(), pages->format());
+            const RowLayout layout(table.value(), pages->format());
             const Status stopped = scanRows(*pages, table.value(), [&](QByteArrayView row) -> Status {
                 if (budget <= 0)
                     return Error{ErrorKind::InvalidValue, QString()}; // enough seen
-                if (!cracker.crack(row, places))
+                if (!layout.crack(row, places))
                     return std::nullopt;
                 for (const size_t i : textColumns) {
                     if (!places[i].present)

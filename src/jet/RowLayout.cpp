@@ -37,12 +37,12 @@ bool jet3VarOffsets(QByteArrayView row, int maskBytes, int rowVar, std::vector<i
 Status crackRow(QByteArrayView row, const TableDefinition &table, const JetFormat &format,
                 std::vector<FieldPlace> &places)
 {
-    if (!RowCracker(table, format).crack(row, places))
+    if (!RowLayout(table, format).crack(row, places))
         return structureError(QCoreApplication::translate("lexivox::jet", "a row's parts do not fit in it"));
     return std::nullopt;
 }
 
-RowCracker::RowCracker(const TableDefinition &table, const JetFormat &format)
+RowLayout::RowLayout(const TableDefinition &table, const JetFormat &format)
     : m_table(&table), m_jet4(format.rowCountBytes == 2),
       m_firstVariableNumber(std::numeric_limits<int>::max())
 {
@@ -68,7 +68,7 @@ RowCracker::RowCracker(const TableDefinition &table, const JetFormat &format)
     m_variableIndexes.erase(std::unique(m_variableIndexes.begin(), m_variableIndexes.end()), m_variableIndexes.end());
 }
 
-bool RowCracker::sound(QByteArrayView row, RowParts &parts) const
+bool RowLayout::sound(QByteArrayView row, RowParts &parts) const
 {
     // Each check once: the fixed columns the row holds against the furthest
     // end among them, the variable ones through their offsets. A row written
@@ -121,7 +121,7 @@ bool RowCracker::sound(QByteArrayView row, RowParts &parts) const
     return true;
 }
 
-FieldPlace RowCracker::placeOf(size_t column, const RowParts &parts) const
+FieldPlace RowLayout::placeOf(size_t column, const RowParts &parts) const
 {
     const Column &c = m_columns[column];
     const bool bit =
@@ -134,7 +134,7 @@ FieldPlace RowCracker::placeOf(size_t column, const RowParts &parts) const
     return FieldPlace{bit, start, parts.offset(c.varIndex + 1) - start};
 }
 
-bool RowCracker::check(QByteArrayView row, size_t column, FieldPlace &place) const
+bool RowLayout::check(QByteArrayView row, size_t column, FieldPlace &place) const
 {
     RowParts parts;
     if (!sound(row, parts))
@@ -143,7 +143,7 @@ bool RowCracker::check(QByteArrayView row, size_t column, FieldPlace &place) con
     return true;
 }
 
-bool RowCracker::crack(QByteArrayView row, std::vector<FieldPlace> &places) const
+bool RowLayout::crack(QByteArrayView row, std::vector<FieldPlace> &places) const
 {
     RowParts parts;
     if (!sound(row, parts))
@@ -154,7 +154,7 @@ bool RowCracker::crack(QByteArrayView row, std::vector<FieldPlace> &places) cons
     return true;
 }
 
-RowShape RowCracker::shape(int rowColumns, int rowVar, size_t column, int width, qint64 value) const
+RowShape RowLayout::shape(int rowColumns, int rowVar, size_t column, int width, qint64 value) const
 {
     const Column &c = m_columns[column];
     RowShape s;

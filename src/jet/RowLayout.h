@@ -57,10 +57,10 @@ struct RowShape
 // place that says whether a row is sound and where each column's value lies
 // (crackRow is its crack() for a single row). check() finds one column
 // without the places of the others.
-class RowCracker
+class RowLayout
 {
 public:
-    RowCracker(const TableDefinition &table, const JetFormat &format);
+    RowLayout(const TableDefinition &table, const JetFormat &format);
 
     // False exactly when crackRow refuses the row; otherwise `place` is what
     // crackRow gives column `column` (an index into the definition's columns).

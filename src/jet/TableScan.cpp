@@ -173,13 +173,13 @@ Status scanListed(const PageReader &pages, const TableDefinition &table, const s
 class RawSkipper
 {
 public:
-    RawSkipper(const RowCracker &layout, const RawEquals &filter) : m_layout(layout), m_filter(filter) {}
+    RawSkipper(const RowLayout &layout, const RawEquals &filter) : m_layout(layout), m_filter(filter) {}
 
     const RowShape &shape() const { return m_shape; }
 
     bool skips(QByteArrayView row)
     {
-        RowCracker::RowParts parts;
+        RowLayout::RowParts parts;
         if (!m_layout.sound(row, parts))
             return false;
         if (parts.rowColumns != m_shape.rowColumns || parts.rowVar != m_shape.rowVar)
@@ -193,7 +193,7 @@ public:
     }
 
 private:
-    const RowCracker &m_layout;
+    const RowLayout &m_layout;
     RawEquals m_filter;
     RowShape m_shape;
 };
@@ -314,7 +314,7 @@ Status scanRows(const PageReader &pages, const TableDefinition &table, const std
         auto none = [](const uchar *, int) { return false; };
         return scanListed(pages, table, listed, each, none, number);
     }
-    const RowCracker layout(table, pages.format());
+    const RowLayout layout(table, pages.format());
     RawSkipper skipper(layout, filter);
     QuickSkip skip{skipper, skipper.shape()};
     return scanListed(pages, table, listed, each, skip, number);

@@ -735,7 +735,7 @@ void TestJetScanner::filteredScanPassesOverExactlyTheSoundOtherRows()
     QList<qint64> expected;
     qint64 number = 0;
     qint64 sound = 0;
-    const RowCracker cracker(table, format);
+    const RowLayout cracker(table, format);
     std::vector<FieldPlace> places;
     QString crackMismatch;
     const auto status = scanRows(pages, table, listed, [&](QByteArrayView row) -> lexivox::Status {
