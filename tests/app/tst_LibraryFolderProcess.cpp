@@ -27,7 +27,6 @@ using testsupport::ageFiles;
 using testsupport::fullSnapshot;
 using testsupport::LibraryFixture;
 using testsupport::sendSignal;
-using testsupport::waitUntilStudying;
 
 namespace {
 
@@ -52,6 +51,18 @@ QProcessEnvironment programEnvironment(const QString &runtimeFolder = {})
     QProcessEnvironment environment = testsupport::programEnvironment(runtimeFolder);
     environment.insert(u"QT_LOGGING_RULES"_s, u"lexivox.app.debug=true"_s);
     return environment;
+}
+
+// While it starts, the program shows its first word more than once (the
+// book's selection shows it, then the first activation shows it again), each
+// time scrambling and clearing its files: a look at the files is fair only
+// once it has said that it studies.
+void waitUntilStudying(QProcess &process, const QString &folder, const QString &english)
+{
+    QByteArray said;
+    QTRY_VERIFY2_WITH_TIMEOUT((said += process.readAllStandardError()).contains("studying book"), said.constData(),
+                              kWait);
+    CHECKED(testsupport::waitUntilStudying(process, folder, english));
 }
 
 void startLexivox(QProcess &process, const QString &libraryFolder, const QStringList &extra = {})
