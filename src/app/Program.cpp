@@ -32,8 +32,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <future>
 #include <optional>
+#include <thread>
 
 namespace lexivox::app {
 
@@ -269,7 +269,7 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
     // The library opens on a thread of its own while the window is built; the
     // fonts, the picture decoder and the icon load on another, from now on.
     LibraryOpening opening;
-    const std::future<void> windowResources = std::async(std::launch::async, &study_window::loadWindowResources);
+    const std::jthread windowResources(&study_window::loadWindowResources);
     TerminationSignals termination;
     QWidget *window = nullptr;
     bool terminationRequested = false;
@@ -467,7 +467,7 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
         showRefusedLock();
         return 1;
     }
-    if (const auto error = session.load(opening.result())) {
+    if (const auto error = session.load(opening)) {
         showLibraryFailure(error->message);
         return 1;
     }

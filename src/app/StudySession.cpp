@@ -12,39 +12,61 @@ namespace lexivox::app {
 
 using study_window::FormMain;
 
-LibraryOpening::LibraryOpening()
-    : m_result(std::async(std::launch::async, [given = m_job.get_future()]() mutable -> Status {
-          const Job job = given.get();
-          if (!job.library || (job.first && !job.first()))
-              return Status();
-          return StudySession::openLibrary(*job.library);
-      }))
-{
-}
+LibraryOpening::LibraryOpening() : m_thread([this](std::stop_token stop) { run(stop); }) {}
 
 LibraryOpening::~LibraryOpening()
 {
-    if (!m_given)
-        m_job.set_value({});
-    wait();
+    // A thread never given a library is stopped; one that opens finishes first.
+    m_thread.request_stop();
+    m_thread.join();
+}
+
+void LibraryOpening::run(std::stop_token stop)
+{
+    library::WordLibrary *library = nullptr;
+    std::function<bool()> first;
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_changed.wait(lock, stop, [this] { return m_given; }))
+            return;
+        library = m_library;
+        first = std::move(m_first);
+    }
+    Status status;
+    if (library && (!first || first()))
+        status = StudySession::openLibrary(*library);
+    {
+        const std::lock_guard lock(m_mutex);
+        m_status = std::move(status);
+        m_done = true;
+    }
+    m_changed.notify_all();
 }
 
 void LibraryOpening::open(library::WordLibrary &library, std::function<bool()> first)
 {
-    Q_ASSERT(!m_given);
-    m_given = true;
-    m_job.set_value({&library, std::move(first)});
+    {
+        const std::lock_guard lock(m_mutex);
+        Q_ASSERT(!m_given);
+        m_library = &library;
+        m_first = std::move(first);
+        m_given = true;
+    }
+    m_changed.notify_all();
 }
 
-std::future<Status> LibraryOpening::result()
+Status LibraryOpening::result()
 {
-    return std::move(m_result);
+    wait();
+    const std::lock_guard lock(m_mutex);
+    return m_status;
 }
 
 void LibraryOpening::wait()
 {
-    if (m_result.valid())
-        m_result.wait();
+    std::unique_lock lock(m_mutex);
+    if (m_given)
+        m_changed.wait(lock, [this] { return m_done; });
 }
 
 StudySession::StudySession(study_window::FormMain &window, QObject *parent)
@@ -63,13 +85,18 @@ StudySession::StudySession(study_window::FormMain &window, QObject *parent)
 
 Status StudySession::load()
 {
-    return load(std::async(std::launch::deferred, [this] { return openLibrary(m_library); }));
+    audio::initAudioDevice(m_window.audioDevice());
+    return finishLoad(openLibrary(m_library));
 }
 
-Status StudySession::load(std::future<Status> opened)
+Status StudySession::load(LibraryOpening &opening)
 {
     audio::initAudioDevice(m_window.audioDevice());
-    auto error = opened.get();
+    return finishLoad(opening.result());
+}
+
+Status StudySession::finishLoad(Status error)
+{
     if (error) {
         m_window.closeAudioDevice();
         // The box names both: why the library was refused and any file that

@@ -6,9 +6,11 @@
 #include <QObject>
 #include <QString>
 
+#include <condition_variable>
 #include <functional>
-#include <future>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace lexivox::study_window {
 class FormMain;
@@ -22,7 +24,8 @@ inline const QString kProgramName = QStringLiteral("Lexivox");
 // library exists and given it once it does (a thread started while other
 // threads load fonts and plugins may wait for them to start running). From
 // open() on, nothing else may reach the library until result() has been
-// waited for. One that is never given a library ends its thread unused.
+// waited for. One that is never given a library ends its thread unused; its
+// destructor stops and joins the thread in any case.
 class LibraryOpening
 {
 public:
@@ -35,20 +38,24 @@ public:
     // when it returns false the library is not opened (and result() says
     // nothing went wrong).
     void open(library::WordLibrary &library, std::function<bool()> first = {});
-    // What openLibrary() returned, once it has; for StudySession::load().
-    std::future<Status> result();
-    // Waits for the thread, whatever it does.
+    // Waits for the opening and gives what openLibrary() returned, as often
+    // as it is asked; nothing when no library was given.
+    Status result();
+    // Waits for the opening, if one was given.
     void wait();
 
 private:
-    struct Job
-    {
-        library::WordLibrary *library = nullptr;
-        std::function<bool()> first;
-    };
-    std::promise<Job> m_job;
+    void run(std::stop_token stop);
+
+    std::mutex m_mutex;
+    std::condition_variable_any m_changed;
+    library::WordLibrary *m_library = nullptr;
+    std::function<bool()> m_first;
     bool m_given = false;
-    std::future<Status> m_result;
+    bool m_done = false;
+    Status m_status;
+    // Last: started when everything it uses exists, joined before it goes.
+    std::jthread m_thread;
 };
 
 // The program around the study window: its load, its Activate handling, the
@@ -66,7 +73,7 @@ public:
     Status load();
     // The same, with the library's part (openLibrary()) done already or on
     // its way on a thread of its own; waits for it.
-    Status load(std::future<Status> opened);
+    Status load(LibraryOpening &opening);
     // The library's part of the load, which reaches nothing of the window:
     // opens the library, loads its starting unit, and reads ahead the unit
     // the first Activate goes on to (unit 1 of the last book), so that the
@@ -109,6 +116,7 @@ private:
     // The book the first Activate selects goes on to its unit 1 (see
     // bookSelection): a book with a name.
     static bool activateOpensFirstUnit(const library::WordLibrary &library);
+    Status finishLoad(Status error);
     void selectEntry(bool (study_window::FormMain::*select)(int), int index, Selection selection);
     bool loadCurrentUnit();
     void showCurrentWord();
