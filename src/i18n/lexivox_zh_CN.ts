@@ -1551,7 +1551,7 @@ and open the library folder %2 it makes.</source>
     </message>
     <message>
         <source>This library opens read-only: %1 You can still save it elsewhere with Save as library or Save as source folder.</source>
-        <translation>这个词库以只读方式打开：%1 你仍可以用“另存为词库”或“另存为源文件夹”把它保存到别处。</translation>
+        <translation>这个词库以只读方式打开：%1你仍可以用“另存为词库”或“另存为源文件夹”把它保存到别处。</translation>
     </message>
     <message numerus="yes">
         <source>%n words</source>

@@ -40,6 +40,15 @@ dpkg-deb -x "$deb" "$root"
 desktop="$root/usr/share/applications/$id.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
+# The teachers' editor: its own menu entry, AppStream entry and icon.
+editor=org.lexivox.Editor
+desktop-file-validate "$root/usr/share/applications/$editor.desktop" || fail "desktop-file-validate (editor)"
+appstreamcli validate --no-net "$root/usr/share/metainfo/$editor.metainfo.xml" || fail "appstreamcli validate (editor)"
+grep -qx 'Exec=lexivox-editor %f' "$root/usr/share/applications/$editor.desktop" || fail "the editor's entry starts something else"
+[[ -x "$root/usr/bin/lexivox-editor" ]] || fail "no lexivox-editor"
+for size in 16x16 48x48 256x256 scalable; do
+    ls "$root/usr/share/icons/hicolor/$size/apps/$editor".* >/dev/null || fail "no $size icon of the editor"
+done
 # The library's file type: its database by name in any letter case, and no
 # other Access database; the menu entry takes that type (and only that).
 mime="$work/mime/mime"
@@ -57,7 +66,7 @@ for file in a/dbEnglishword.mdb:application/x-lexivox-library b/DBENGLISHWORD.MD
     [[ "$type" == "${file#*:}" ]] || fail "xdg-mime says $type for ${file%%:*}, not ${file#*:}"
 done
 
-for page in lexivox lexivox-library; do
+for page in lexivox lexivox-library lexivox-editor; do
     zcat "$root/usr/share/man/man1/$page.1.gz" | grep -q '^\.TH' || fail "no manual page for $page"
     zcat "$root/usr/share/man/zh_CN/man1/$page.1.gz" | grep -q '^\.SH 名称' || fail "no Chinese manual page for $page"
 done
