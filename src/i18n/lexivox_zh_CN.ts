@@ -2121,10 +2121,6 @@ and open the library folder %2 it makes.</source>
         <translation>%1：%2：%3 行，超过 32767 行</translation>
     </message>
     <message>
-        <source>Cannot read the database file %1: %2</source>
-        <translation>无法读取数据库文件 %1：%2</translation>
-    </message>
-    <message>
         <source>The database file %1 is %2, not a file</source>
         <translation>数据库文件 %1 是%2，不是文件</translation>
     </message>

@@ -37,10 +37,12 @@ public:
     // opens with any password. A Jet 3 file's text is read in `jet3CodePage`
     // when it is not 0, else in the code page its text shows.
     // `openFile`, when given, opens the file instead of `path`, which then
-    // only names it in messages (see ReadOptions::openFile).
+    // only names it in messages (see ReadOptions::openFile). A file whose
+    // first 72 bytes are stored bit-reversed (`scrambledHead`) is read as if
+    // they were not: its pages are read from the file, never the whole file.
     static Result<std::unique_ptr<JetDatabase>>
     open(const QString &path, const QString &password, int jet3CodePage = 0,
-         const std::function<std::unique_ptr<QFile>(QString *error)> &openFile = {});
+         const std::function<std::unique_ptr<QFile>(QString *error)> &openFile = {}, bool scrambledHead = false);
     // The same for a whole clear database file in memory; `name` names it in
     // messages. The bytes are shared, never copied (unless encrypted), never written.
     static Result<std::unique_ptr<JetDatabase>> openInMemory(const QByteArray &bytes, const QString &name,

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace lexivox::jet {
 
 JetDatabase::JetDatabase(QString path, std::unique_ptr<Contents> contents)
@@ -16,6 +18,9 @@ JetDatabase::JetDatabase(QString path, std::unique_ptr<Contents> contents)
 JetDatabase::~JetDatabase() = default;
 
 namespace {
+
+// How many bytes at the head of a file its scrambled form stores bit-reversed.
+constexpr qsizetype kReversedHeadBytes = 72;
 
 // The header of a file of `size` bytes that starts with `head`.
 Result<JetHeaderInfo> checkedHeader(const QString &path, const QByteArray &head, qint64 size)
@@ -69,7 +74,7 @@ Error wrongPassword(const QString &path)
 
 Result<std::unique_ptr<JetDatabase>>
 JetDatabase::open(const QString &path, const QString &password, int jet3CodePage,
-                  const std::function<std::unique_ptr<QFile>(QString *error)> &openFile)
+                  const std::function<std::unique_ptr<QFile>(QString *error)> &openFile, bool scrambledHead)
 {
     std::unique_ptr<QFile> file;
     if (openFile) {
@@ -104,9 +109,19 @@ JetDatabase::open(const QString &path, const QString &password, int jet3CodePage
     if (!file->isOpen() && !file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return unreadable();
     const qint64 size = file->size();
-    const QByteArray head = file->read(kJetHeaderBytes);
+    QByteArray head = file->read(kJetHeaderBytes);
     if (file->error() != QFileDevice::NoError)
         return unreadable();
+    // Only the header holds bytes of the reversed head; no page read later does.
+    if (scrambledHead) {
+        for (qsizetype i = 0; i < std::min<qsizetype>(head.size(), kReversedHeadBytes); ++i) {
+            auto b = static_cast<quint8>(head[i]);
+            b = static_cast<quint8>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+            b = static_cast<quint8>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+            b = static_cast<quint8>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+            head[i] = static_cast<char>(b);
+        }
+    }
     auto header = checkedHeader(path, head, size);
     if (!header)
         return header.error();

@@ -10,7 +10,6 @@
 
 #include <sys/stat.h>
 
-
 namespace lexivox::jet {
 
 namespace {
@@ -24,7 +23,8 @@ Result<std::unique_ptr<JetDatabase>> openConnection(const QString &connectionStr
     if (!options.fileInMemory.isNull())
         return JetDatabase::openInMemory(options.fileInMemory, parts.value().dataSource, parts.value().password,
                                          options.jet3CodePage);
-    return JetDatabase::open(parts.value().dataSource, parts.value().password, options.jet3CodePage, options.openFile);
+    return JetDatabase::open(parts.value().dataSource, parts.value().password, options.jet3CodePage, options.openFile,
+                             options.scrambledHead);
 }
 
 } // namespace

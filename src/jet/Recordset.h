@@ -109,6 +109,11 @@ struct ReadOptions
     // (empty: there is no such file). The program reaches its library's file
     // through the folder's handle so.
     std::function<std::unique_ptr<QFile>(QString *error)> openFile;
+    // The file's first 72 bytes are stored bit-reversed (the library's
+    // scrambled form): the reader makes them clear as it reads them, and
+    // reads the file page by page (positioned reads; no mapping, so a medium
+    // pulled out gives an error). For a file read from disk only.
+    bool scrambledHead = false;
     // The code page of a Jet 3 file's text: 0 decides it from the file itself,
     // any other value forces that code page. Jet 4 files hold Unicode.
     int jet3CodePage = 0;

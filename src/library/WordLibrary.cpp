@@ -245,11 +245,12 @@ WordLibrary::WordLibrary(std::shared_ptr<const folder::LibraryFolder> folder, fo
         readDatabaseFromDisk();
 }
 
-void WordLibrary::readDatabaseFromDisk()
+void WordLibrary::readDatabaseFromDisk(bool scrambledHead)
 {
-    m_factory = [this] {
+    m_factory = [this, scrambledHead] {
         jet::ReadOptions options;
         options.jet3CodePage = m_jet3CodePage;
+        options.scrambledHead = scrambledHead;
         // Through the folder's handle, so a folder moved meanwhile is still
         // read; the connection string's path only names the file in messages.
         options.openFile = [this](QString *error) -> std::unique_ptr<QFile> {
@@ -295,7 +296,7 @@ std::optional<QByteArray> WordLibrary::recordingBytes(const folder::WordMedia &m
     return mediaBytes(media.recording(), layout::kLargestRecordingBytes);
 }
 
-Status WordLibrary::openDatabaseInMemory()
+Status WordLibrary::openDatabaseWithoutWriting()
 {
     const QString databasePath = m_files.findFile(kDatabaseFileName);
     const QString shownPath =
@@ -306,15 +307,10 @@ Status WordLibrary::openDatabaseInMemory()
         return std::nullopt;
     if (databasePath.isEmpty())
         return missingDatabase(shownPath);
-    Result<QByteArray> bytes = m_files.readFile(databasePath, true, layout::kLargestDatabaseBytes);
-    if (!bytes)
-        return Error{ErrorKind::Unreadable,
-                     QCoreApplication::translate("lexivox::library", "Cannot read the database file %1: %2")
-                         .arg(QDir::toNativeSeparators(shownPath), bytes.error().message)};
-    jet::ReadOptions options;
-    options.fileInMemory = std::move(bytes).value();
-    options.jet3CodePage = m_jet3CodePage;
-    m_factory = [options] { return jet::createRecordsetWith(options); };
+    // Read where it lies, page by page through the folder's handle, its
+    // scrambled head made clear as it is read: never the whole file, and
+    // nothing written.
+    readDatabaseFromDisk(m_files.detectFileForm(kDatabaseFileName) != scrambler::DetectedForm::Clear);
     return std::nullopt;
 }
 
@@ -348,7 +344,7 @@ Status WordLibrary::openLibrary()
                              .arg(layout::sizeInWords(layout::kLargestDatabaseBytes))};
     }
     if (m_mode != folder::AccessMode::InPlace) {
-        if (auto error = openDatabaseInMemory())
+        if (auto error = openDatabaseWithoutWriting())
             return error;
     } else {
         const FlipResult unscrambled = m_files.flipFile(kDatabaseFileName, Form::Clear);

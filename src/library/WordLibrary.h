@@ -131,8 +131,10 @@ private:
     std::optional<QByteArray> mediaBytes(const QString &name, qint64 largest) const;
     // The database file where the folder is now, for messages.
     QString shownDatabasePath(const QString &databasePath) const;
-    Status openDatabaseInMemory();
-    void readDatabaseFromDisk();
+    Status openDatabaseWithoutWriting();
+    // The recordsets read the database file on disk; a file in the scrambled
+    // form (read-only use) has its head made clear as it is read.
+    void readDatabaseFromDisk(bool scrambledHead = false);
     Status missingDatabase(const QString &shownPath) const;
     Status openSource(jet::Recordset &recordset, const QString &source, const QString &what) const;
     // What tells whether the database file changed on disk since a load: its

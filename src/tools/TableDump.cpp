@@ -19,10 +19,10 @@ namespace lexivox::tools {
 
 namespace {
 
-// How a database file is read: the file itself when it is not in the
-// scrambled form, else its bytes made clear in memory. No clear copy of a
-// scrambled database is ever written anywhere, so a run killed at any moment
-// leaves nothing behind.
+// How a database file is read: where it lies, page by page, a scrambled
+// file's head made clear as the reader reads it. No clear copy of a scrambled
+// database is ever written anywhere (nor held whole in memory), so a run
+// killed at any moment leaves nothing behind.
 class ReadableFile
 {
 public:
@@ -42,21 +42,7 @@ public:
                                   .arg(size)
                                   .arg(layout::sizeInWords(layout::kLargestDatabaseBytes))};
         m_path = QFileInfo(file).absoluteFilePath();
-        if (scrambler::detectForm(file) != scrambler::DetectedForm::Scrambled)
-            return std::nullopt;
-
-        QFile in(file);
-        if (!in.open(QIODevice::ReadOnly))
-            return jet::Error{
-                jet::ErrorKind::Unreadable,
-                QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(file), in.errorString())};
-        QByteArray bytes = in.readAll();
-        if (in.error() != QFileDevice::NoError)
-            return jet::Error{
-                jet::ErrorKind::Unreadable,
-                QStringLiteral("cannot read %1: %2").arg(QDir::toNativeSeparators(file), in.errorString())};
-        scrambler::makeClearInMemory(bytes);
-        m_options.fileInMemory = std::move(bytes);
+        m_options.scrambledHead = scrambler::detectForm(file) == scrambler::DetectedForm::Scrambled;
         return std::nullopt;
     }
 

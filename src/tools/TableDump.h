@@ -20,8 +20,9 @@ namespace lexivox::tools {
 QString formatValue(const QVariant &value, jet::ColumnKind kind);
 
 // The user tables of a database file, in catalog order. The file is read as
-// it lies on disk: a scrambled file is made clear in memory (nothing clear is
-// written anywhere), and the file itself is never changed. A Jet 3 file's text
+// it lies on disk, page by page: a scrambled file's head is made clear as it
+// is read (nothing clear is written anywhere), and the file itself is never
+// changed. A Jet 3 file's text
 // is read in `jet3CodePage` when not 0; `codePageReason`, when given, gets
 // which code page was used and why; `damaged`, when given, gets the tables
 // that cannot be read whole, each with why.

@@ -229,6 +229,7 @@ private slots:
     void unitWithoutWords();
     void failedFlipIsReportedAndStoreMovesOn();
     void mediaLinkedFromOutsideAreLeftAlone();
+    void readOnlyDatabaseIsReadByPage();
     void filesTooLargeAreNotRead_data();
     void filesTooLargeAreNotRead();
     void wholeNumbers_data();
@@ -770,6 +771,45 @@ void TestWordLibrary::mediaLinkedFromOutsideAreLeftAlone()
     QVERIFY2(said[0].contains(QStringLiteral("one.jpg")) && said[0].contains(QStringLiteral("hard link")) &&
                  said[0].contains(QStringLiteral("no picture")),
              qPrintable(said[0]));
+}
+
+// The peak of this process's resident memory, in bytes.
+qint64 peakMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// A library used read-only is read where it lies, page by page, and never
+// whole into memory: a database of 1.5 GB (unused pages after its own, as a
+// database that grew and shrank keeps them) costs little memory to open and
+// read, and the file is not changed.
+void TestWordLibrary::readOnlyDatabaseIsReadByPage()
+{
+    const QString folder = writeLibrary(twoBooks());
+    const QString database = QDir(folder).filePath(kDb);
+    QVERIFY(QFile::resize(database, qint64(1536) << 20));
+    const auto before = snapshotHead(database);
+    const qint64 peakBefore = peakMemory();
+    {
+        auto opened = folder::LibraryFolder::open(folder);
+        QVERIFY(opened);
+        WordLibrary library(std::move(opened).value(), folder::AccessMode::ReadOnly, kFixturePassword);
+        QCOMPARE(message(library.openLibrary()), QString());
+        QCOMPARE(message(library.loadUnit(1, 1)), QString());
+        QCOMPARE(message(library.selectCurrentWord()), QString());
+        QCOMPARE(library.currentEnglish(), QStringLiteral("one"));
+        QVERIFY(library.pictureBytes().has_value());
+    }
+    const qint64 grown = peakMemory() - peakBefore;
+    QVERIFY2(grown < (qint64(128) << 20), qPrintable(QStringLiteral("%1 MB more at the peak").arg(grown >> 20)));
+    QCOMPARE(snapshotHead(database), before);
 }
 
 void TestWordLibrary::filesTooLargeAreNotRead_data()
