@@ -17,7 +17,7 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(mdbtools time xvfb xauth imagemagick espeak-ng sox fonts-noto-color-emoji
         poppler-utils lame flac vorbis-tools
         desktop-file-utils appstream lintian dpkg-dev fakeroot x11-utils xdg-utils libfile-mimeinfo-perl openbox
-        bindfs)
+        bindfs xdotool)
 fi
 if [[ "${1:-}" == "--fuzz" ]]; then
     packages+=(clang libfuzzer-14-dev libclang-rt-14-dev)

@@ -132,4 +132,31 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     [[ -n "${shown:-}" ]]' || { cat "$work/stderr"; fail "no window on the library in $mine"; }
 [[ "$(cat "$work/exit")" == 0 ]] || { cat "$work/stderr"; fail "the program ended with $(cat "$work/exit")"; }
 ! ls "$work"/runtime/lexivox-*.lock >/dev/null 2>&1 || fail "a lock file is left after the end"
+
+# A library the unpacked tool builds with --install, and no library in
+# $XDG_DATA_HOME/lexivox/library: the picker (a window titled "Lexivox") lists
+# it with the demo, the first selected, and Enter opens the study window.
+rm -rf "$mine"
+lexivox-library build "$(dirname "$0")/../../demo" --install 春季 >"$work/build.log" 2>&1 ||
+    { cat "$work/build.log"; fail "lexivox-library build --install"; }
+[[ -f "$work/data/lexivox/libraries/春季/dbEnglishword.mdb" ]] || fail "--install built nothing in libraries/春季"
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    lexivox 2>"$work/stderr" & pid=$!
+    for _ in $(seq 150); do
+        picker=$(xdotool search --name "^Lexivox\$" 2>/dev/null | head -1)
+        [[ -n "$picker" ]] && break
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.1
+    done
+    [[ -n "$picker" ]] || { echo "no picker" >&2; kill -TERM $pid; wait $pid; exit 1; }
+    sleep 0.5
+    xdotool windowfocus --sync "$picker" key Return
+    for _ in $(seq 150); do
+        if xwininfo -root -tree | grep -qF "\"Lexivox --- $caption\""; then shown=1; break; fi
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -TERM $pid 2>/dev/null; wait $pid; echo $? >"$work/exit"
+    [[ -n "${shown:-}" ]]' || { cat "$work/stderr"; fail "the picker did not open the library built with --install"; }
+[[ "$(cat "$work/exit")" == 0 ]] || { cat "$work/stderr"; fail "the program ended with $(cat "$work/exit")"; }
 echo "PASS"
