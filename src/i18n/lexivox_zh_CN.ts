@@ -2069,6 +2069,142 @@ and open the library folder %2 it makes.</source>
         <source>page %1 of a page list is not a bitmap page</source>
         <translation>页列表中的第 %1 页不是位图页</translation>
     </message>
+    <message>
+        <source>Table %1, row %2: %3 values for %4 columns</source>
+        <translation>表 %1，第 %2 行：有 %3 个值，但有 %4 列</translation>
+    </message>
+    <message>
+        <source>Table %1, row %2: the row takes %3 bytes, more than the %4 a page row holds</source>
+        <translation>表 %1，第 %2 行：该行需要 %3 字节，超过一页中一行最多能容纳的 %4 字节</translation>
+    </message>
+    <message>
+        <source>Table %1, column %2, row %3</source>
+        <translation>表 %1，列 %2，第 %3 行</translation>
+    </message>
+    <message>
+        <source>%1: %2 is not an integer</source>
+        <translation>%1：%2 不是整数</translation>
+    </message>
+    <message>
+        <source>%1: %2 is outside %3..%4</source>
+        <translation>%1：%2 超出了 %3..%4 的范围</translation>
+    </message>
+    <message>
+        <source>%1: %2 is not text</source>
+        <translation>%1：%2 不是文字</translation>
+    </message>
+    <message>
+        <source>%1: the text has %2 characters, more than the column&apos;s %3</source>
+        <translation>%1：文字有 %2 个字符，超过该列的 %3 个</translation>
+    </message>
+    <message>
+        <source>: the text has a character outside the Basic Multilingual Plane</source>
+        <translation>：文字中有基本多文种平面以外的字符</translation>
+    </message>
+    <message>
+        <source>: the text has a NUL character</source>
+        <translation>：文字中有 NUL 字符</translation>
+    </message>
+    <message>
+        <source>: the text starts with a byte order mark</source>
+        <translation>：文字以字节顺序标记开头</translation>
+    </message>
+    <message>
+        <source>: binary values are not written</source>
+        <translation>：不写入二进制值</translation>
+    </message>
+    <message>
+        <source>a value of type %1</source>
+        <translation>%1 类型的值</translation>
+    </message>
+    <message>
+        <source>is empty</source>
+        <translation>是空的</translation>
+    </message>
+    <message>
+        <source>is longer than %1 characters</source>
+        <translation>超过 %1 个字符</translation>
+    </message>
+    <message>
+        <source>has a character outside the Basic Multilingual Plane</source>
+        <translation>含有基本多文种平面以外的字符</translation>
+    </message>
+    <message>
+        <source>has a control character</source>
+        <translation>含有控制字符</translation>
+    </message>
+    <message>
+        <source>Table %1</source>
+        <translation>表 %1</translation>
+    </message>
+    <message>
+        <source> has no columns</source>
+        <translation> 没有列</translation>
+    </message>
+    <message>
+        <source> has more than %1 columns</source>
+        <translation> 的列超过 %1 个</translation>
+    </message>
+    <message>
+        <source>%1, column %2</source>
+        <translation>%1，列 %2</translation>
+    </message>
+    <message>
+        <source>%1: the column name %2</source>
+        <translation>%1：列名%2</translation>
+    </message>
+    <message>
+        <source>%1: the column name is used twice</source>
+        <translation>%1：列名用了两次</translation>
+    </message>
+    <message>
+        <source>%1: a text column holds 1 to 255 characters, not %2</source>
+        <translation>%1：文字列可容纳 1 到 255 个字符，而不是 %2 个</translation>
+    </message>
+    <message>
+        <source>Table %1 is too large for a database of 2 GB</source>
+        <translation>表 %1 太大，超出了 2 GB 数据库的容量</translation>
+    </message>
+    <message>
+        <source>Table %1: the table name %2</source>
+        <translation>表 %1：表名%2</translation>
+    </message>
+    <message>
+        <source>Table %1: the table name is used twice</source>
+        <translation>表 %1：表名用了两次</translation>
+    </message>
+    <message>
+        <source>The database would be larger than 2 GB</source>
+        <translation>数据库将超过 2 GB</translation>
+    </message>
+    <message>
+        <source>Table %1: its columns and their names do not fit in one table definition page</source>
+        <translation>表 %1：它的列和列名无法放进一个表定义页</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>code page %1, as the setting says</source>
+        <translation>代码页 %1，按设置</translation>
+    </message>
+    <message>
+        <source>code page %1, as the file&apos;s header says</source>
+        <translation>代码页 %1，按文件头</translation>
+    </message>
+    <message>
+        <source>GB2312 pairs in its text: %1, %2 of them two or more in a row; they weigh %3 against %4 for the %5 other high bytes</source>
+        <translation>文字中的 GB2312 双字节：%1 个，其中 %2 个两个或更多连在一起；它们的权重为 %3，其余 %5 个高位字节的权重为 %4</translation>
+    </message>
+    <message>
+        <source>code page 936 (the header says %1, but %2)</source>
+        <translation>代码页 936（文件头说是 %1，但%2）</translation>
+    </message>
+    <message>
+        <source>code page 1252 (the header says %1; %2)</source>
+        <translation>代码页 1252（文件头说是 %1；%2）</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::library</name>

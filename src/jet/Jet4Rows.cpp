@@ -1,5 +1,6 @@
 #include "jet/Jet4Rows.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 #include <bit>
@@ -29,7 +30,7 @@ public:
         const auto &cols = m_layout.columns;
         const int ncols = static_cast<int>(cols.size());
         if (values.size() != cols.size())
-            return invalid(QStringLiteral("Table %1, row %2: %3 values for %4 columns")
+            return invalid(QCoreApplication::translate("lexivox::jet", "Table %1, row %2: %3 values for %4 columns")
                                .arg(quoted(m_layout.name))
                                .arg(rowNumber)
                                .arg(values.size())
@@ -64,11 +65,13 @@ public:
         out.append(mask, maskBytes);
 
         if (out.size() - start > kMaxRowSize)
-            return invalid(QStringLiteral("Table %1, row %2: the row takes %3 bytes, more than the %4 a page row holds")
-                               .arg(quoted(m_layout.name))
-                               .arg(rowNumber)
-                               .arg(out.size() - start)
-                               .arg(kMaxRowSize));
+            return invalid(
+                QCoreApplication::translate(
+                    "lexivox::jet", "Table %1, row %2: the row takes %3 bytes, more than the %4 a page row holds")
+                    .arg(quoted(m_layout.name))
+                    .arg(rowNumber)
+                    .arg(out.size() - start)
+                    .arg(kMaxRowSize));
         return std::nullopt;
     }
 
@@ -78,7 +81,7 @@ private:
     {
         // Built only for a message: formatting it for every value would cost more than the encoding.
         const auto where = [&] {
-            return QStringLiteral("Table %1, column %2, row %3")
+            return QCoreApplication::translate("lexivox::jet", "Table %1, column %2, row %3")
                 .arg(quoted(m_layout.name), quoted(col.name))
                 .arg(rowNumber);
         };
@@ -87,13 +90,18 @@ private:
         case kTypeLongInteger: {
             std::int64_t n = 0;
             if (!integerValue(v, n))
-                return invalid(QStringLiteral("%1: %2 is not an integer").arg(where(), typeName(v)));
+                return invalid(
+                    QCoreApplication::translate("lexivox::jet", "%1: %2 is not an integer").arg(where(), typeName(v)));
             const std::int64_t lo = col.type == kTypeInteger ? std::numeric_limits<std::int16_t>::min()
                                                                   : std::numeric_limits<std::int32_t>::min();
             const std::int64_t hi = col.type == kTypeInteger ? std::numeric_limits<std::int16_t>::max()
                                                                   : std::numeric_limits<std::int32_t>::max();
             if (n < lo || n > hi)
-                return invalid(QStringLiteral("%1: %2 is outside %3..%4").arg(where()).arg(n).arg(lo).arg(hi));
+                return invalid(QCoreApplication::translate("lexivox::jet", "%1: %2 is outside %3..%4")
+                                   .arg(where())
+                                   .arg(n)
+                                   .arg(lo)
+                                   .arg(hi));
             char *p = out.data() + start + 2 + col.fixedOffset;
             if (col.type == kTypeInteger)
                 put16(p, static_cast<std::uint16_t>(static_cast<std::int16_t>(n)));
@@ -103,24 +111,29 @@ private:
         }
         case kTypeText: {
             if (v.typeId() != QMetaType::QString)
-                return invalid(QStringLiteral("%1: %2 is not text").arg(where(), typeName(v)));
+                return invalid(
+                    QCoreApplication::translate("lexivox::jet", "%1: %2 is not text").arg(where(), typeName(v)));
             const QString s = v.toString();
             if (s.size() > col.maxChars)
-                return invalid(QStringLiteral("%1: the text has %2 characters, more than the column's %3")
+                return invalid(QCoreApplication::translate("lexivox::jet",
+                                                           "%1: the text has %2 characters, more than the column's %3")
                                    .arg(where())
                                    .arg(s.size())
                                    .arg(col.maxChars));
             for (QChar c : s) {
                 if (c.isSurrogate())
-                    return invalid(where() + QStringLiteral(": the text has a character outside the Basic "
-                                                            "Multilingual Plane"));
+                    return invalid(where() + QCoreApplication::translate("lexivox::jet",
+                                                                         ": the text has a character outside the Basic "
+                                                                         "Multilingual Plane"));
                 if (c.isNull())
-                    return invalid(where() + QStringLiteral(": the text has a NUL character"));
+                    return invalid(where() +
+                                   QCoreApplication::translate("lexivox::jet", ": the text has a NUL character"));
             }
             // Readers take a value starting with FF FE as compressed text and drop the
             // mark, so a leading U+FEFF would not come back.
             if (!s.isEmpty() && s.front() == QChar(0xFEFF))
-                return invalid(where() + QStringLiteral(": the text starts with a byte order mark"));
+                return invalid(where() +
+                               QCoreApplication::translate("lexivox::jet", ": the text starts with a byte order mark"));
             // Always plain UCS-2LE: the compressed form cannot hold characters such as U+4E00.
             if constexpr (std::endian::native == std::endian::little) {
                 out.append(reinterpret_cast<const char *>(s.utf16()), 2 * s.size());
@@ -131,7 +144,7 @@ private:
             return std::nullopt;
         }
         case kTypeOle:
-            return invalid(where() + QStringLiteral(": binary values are not written"));
+            return invalid(where() + QCoreApplication::translate("lexivox::jet", ": binary values are not written"));
         default: // no other type is written
             break;
         }
@@ -166,7 +179,8 @@ private:
 
     static QString typeName(const QVariant &v)
     {
-        return QStringLiteral("a value of type %1").arg(QString::fromLatin1(v.metaType().name()));
+        return QCoreApplication::translate("lexivox::jet", "a value of type %1")
+            .arg(QString::fromLatin1(v.metaType().name()));
     }
 
     const TableLayout &m_layout;
@@ -195,14 +209,14 @@ QString quoted(const QString &name)
 std::optional<QString> nameProblem(const QString &name)
 {
     if (name.trimmed().isEmpty())
-        return QStringLiteral("is empty");
+        return QCoreApplication::translate("lexivox::jet", "is empty");
     if (name.size() > kMaxNameLength)
-        return QStringLiteral("is longer than %1 characters").arg(kMaxNameLength);
+        return QCoreApplication::translate("lexivox::jet", "is longer than %1 characters").arg(kMaxNameLength);
     for (QChar c : name) {
         if (c.isSurrogate())
-            return QStringLiteral("has a character outside the Basic Multilingual Plane");
+            return QCoreApplication::translate("lexivox::jet", "has a character outside the Basic Multilingual Plane");
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return QStringLiteral("has a control character");
+            return QCoreApplication::translate("lexivox::jet", "has a control character");
     }
     return std::nullopt;
 }
@@ -210,21 +224,22 @@ std::optional<QString> nameProblem(const QString &name)
 Status layoutTable(const TableSpec &spec, TableLayout &layout)
 {
     layout.name = spec.name;
-    const QString table = QStringLiteral("Table %1").arg(quoted(spec.name));
+    const QString table = QCoreApplication::translate("lexivox::jet", "Table %1").arg(quoted(spec.name));
     if (spec.columns.empty())
-        return invalid(table + QStringLiteral(" has no columns"));
+        return invalid(table + QCoreApplication::translate("lexivox::jet", " has no columns"));
     if (spec.columns.size() > static_cast<size_t>(kMaxColumns))
-        return invalid(table + QStringLiteral(" has more than %1 columns").arg(kMaxColumns));
+        return invalid(table +
+                       QCoreApplication::translate("lexivox::jet", " has more than %1 columns").arg(kMaxColumns));
 
     QSet<QString> seen;
     for (const ColumnSpec &c : spec.columns) {
-        const QString where = QStringLiteral("%1, column %2").arg(table, quoted(c.name));
+        const QString where = QCoreApplication::translate("lexivox::jet", "%1, column %2").arg(table, quoted(c.name));
         if (auto problem = nameProblem(c.name))
-            return invalid(QStringLiteral("%1: the column name %2").arg(where, *problem));
+            return invalid(QCoreApplication::translate("lexivox::jet", "%1: the column name %2").arg(where, *problem));
         // Two names that differ only in case are one name to libmdb, which looks them up ignoring case.
         const QString key = c.name.toCaseFolded();
         if (seen.contains(key))
-            return invalid(QStringLiteral("%1: the column name is used twice").arg(where));
+            return invalid(QCoreApplication::translate("lexivox::jet", "%1: the column name is used twice").arg(where));
         seen.insert(key);
 
         ColumnLayout col;
@@ -241,7 +256,9 @@ Status layoutTable(const TableSpec &spec, TableLayout &layout)
         case WriteType::Text:
             if (c.maxLength < 1 || c.maxLength > 255)
                 return invalid(
-                    QStringLiteral("%1: a text column holds 1 to 255 characters, not %2").arg(where).arg(c.maxLength));
+                    QCoreApplication::translate("lexivox::jet", "%1: a text column holds 1 to 255 characters, not %2")
+                        .arg(where)
+                        .arg(c.maxLength));
             col.type = kTypeText;
             col.maxChars = c.maxLength;
             col.length = 2 * c.maxLength;
@@ -271,7 +288,8 @@ Status encodeRows(const TableLayout &layout, const std::vector<std::vector<QVari
             return error;
         if (encoded.bytes.size() > maxBytes)
             return Error{ErrorKind::WriteFailed,
-                         QStringLiteral("Table %1 is too large for a database of 2 GB").arg(quoted(layout.name))};
+                         QCoreApplication::translate("lexivox::jet", "Table %1 is too large for a database of 2 GB")
+                             .arg(quoted(layout.name))};
         encoded.ends.push_back(static_cast<int>(encoded.bytes.size()));
     }
     return std::nullopt;

@@ -7,6 +7,7 @@
 #include "jet/JetHeader.h"
 #include "jet/Catalog.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QSaveFile>
 #include <QSet>
@@ -215,9 +216,11 @@ Status layoutTables(const std::vector<TableSpec> &tables, std::vector<TableLayou
     for (size_t t = 0; t < tables.size(); ++t) {
         const TableSpec &spec = tables[t];
         if (auto problem = nameProblem(spec.name))
-            return invalid(QStringLiteral("Table %1: the table name %2").arg(quoted(spec.name), *problem));
+            return invalid(QCoreApplication::translate("lexivox::jet", "Table %1: the table name %2")
+                               .arg(quoted(spec.name), *problem));
         if (names.contains(spec.name.toCaseFolded()))
-            return invalid(QStringLiteral("Table %1: the table name is used twice").arg(quoted(spec.name)));
+            return invalid(QCoreApplication::translate("lexivox::jet", "Table %1: the table name is used twice")
+                               .arg(quoted(spec.name)));
         names.insert(spec.name.toCaseFolded());
         if (auto error = layoutTable(spec, layouts[t + 1]))
             return *error;
@@ -250,7 +253,8 @@ Result<int> placeTables(const std::vector<EncodedRows> &encoded, long long next,
         pl.ownedMapRow = rowPointer(3 + mapIndex / mapsPerPage, mapIndex % mapsPerPage);
         pl.freeMapRow = rowPointer(3 + (mapIndex + 1) / mapsPerPage, (mapIndex + 1) % mapsPerPage);
         if (next > kMaxPages)
-            return Error{ErrorKind::WriteFailed, QStringLiteral("The database would be larger than 2 GB")};
+            return Error{ErrorKind::WriteFailed,
+                         QCoreApplication::translate("lexivox::jet", "The database would be larger than 2 GB")};
     }
     return static_cast<int>(next);
 }
@@ -312,8 +316,9 @@ Status writeTables(const std::vector<TableLayout> &layouts, const std::vector<En
         const QByteArray tdef =
             tdefPage(layouts[t], static_cast<std::uint32_t>(rows.ends.size()), pl.ownedMapRow, pl.freeMapRow, fits);
         if (!fits)
-            return invalid(QStringLiteral("Table %1: its columns and their names do not fit in one table "
-                                          "definition page")
+            return invalid(QCoreApplication::translate("lexivox::jet",
+                                                       "Table %1: its columns and their names do not fit in one table "
+                                                       "definition page")
                                .arg(quoted(layouts[t].name)));
         std::memcpy(file.data() + static_cast<qsizetype>(pl.tdefPage) * kPageSize, tdef.constData(), kPageSize);
         const std::vector<int> dataPages = writeDataPages(pl, rows, file);
@@ -412,12 +417,15 @@ Status Jet4Writer::writeFile(const QString &path) const
         return bytes.error();
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return Error{ErrorKind::WriteFailed, QStringLiteral("Cannot write %1: %2").arg(path, out.errorString())};
+        return Error{ErrorKind::WriteFailed,
+                     QCoreApplication::translate("lexivox::jet", "Cannot write %1: %2").arg(path, out.errorString())};
     // A short write on a full disk is no error to QSaveFile: write it all or say why not.
     if (const auto failed = writeAllBytes(out, bytes.value()))
-        return Error{ErrorKind::WriteFailed, QStringLiteral("Cannot write %1: %2").arg(path, *failed)};
+        return Error{ErrorKind::WriteFailed,
+                     QCoreApplication::translate("lexivox::jet", "Cannot write %1: %2").arg(path, *failed)};
     if (!out.commit())
-        return Error{ErrorKind::WriteFailed, QStringLiteral("Cannot write %1: %2").arg(path, out.errorString())};
+        return Error{ErrorKind::WriteFailed,
+                     QCoreApplication::translate("lexivox::jet", "Cannot write %1: %2").arg(path, out.errorString())};
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include "jet/JetFormat.h"
 #include "jet/JetHeader.h"
 
+#include <QCoreApplication>
 #include <QtEndian>
 
 #include <algorithm>
@@ -216,20 +217,28 @@ void HighByteCount::add(QByteArrayView text)
 CodePageChoice chooseJet3CodePage(int headerCodePage, const HighByteCount &text, int forced)
 {
     if (forced != 0)
-        return {forced, QStringLiteral("code page %1, as the setting says").arg(forced)};
+        return {forced, QCoreApplication::translate("lexivox::jet", "code page %1, as the setting says").arg(forced)};
     const bool ambiguous = headerCodePage == 1252 || codecNameForCodePage(headerCodePage).isEmpty();
     if (!ambiguous)
-        return {headerCodePage, QStringLiteral("code page %1, as the file's header says").arg(headerCodePage)};
-    const QString weighed = QStringLiteral("GB2312 pairs in its text: %1, %2 of them two or more in a row; they weigh "
-                                           "%3 against %4 for the %5 other high bytes")
-                                .arg(text.gbPairs)
-                                .arg(text.pairsInRuns)
-                                .arg(text.gbWeight, 0, 'f', 1)
-                                .arg(text.westernWeight, 0, 'f', 1)
-                                .arg(text.otherHighBytes);
+        return {
+            headerCodePage,
+            QCoreApplication::translate("lexivox::jet", "code page %1, as the file's header says").arg(headerCodePage)};
+    const QString weighed =
+        QCoreApplication::translate("lexivox::jet",
+                                    "GB2312 pairs in its text: %1, %2 of them two or more in a row; they weigh "
+                                    "%3 against %4 for the %5 other high bytes")
+            .arg(text.gbPairs)
+            .arg(text.pairsInRuns)
+            .arg(text.gbWeight, 0, 'f', 1)
+            .arg(text.westernWeight, 0, 'f', 1)
+            .arg(text.otherHighBytes);
     if (text.gbWeight >= kGbLeastWeight && text.gbWeight >= kGbOutweighs * text.westernWeight)
-        return {936, QStringLiteral("code page 936 (the header says %1, but %2)").arg(headerCodePage).arg(weighed)};
-    return {1252, QStringLiteral("code page 1252 (the header says %1; %2)").arg(headerCodePage).arg(weighed)};
+        return {936, QCoreApplication::translate("lexivox::jet", "code page 936 (the header says %1, but %2)")
+                         .arg(headerCodePage)
+                         .arg(weighed)};
+    return {1252, QCoreApplication::translate("lexivox::jet", "code page 1252 (the header says %1; %2)")
+                      .arg(headerCodePage)
+                      .arg(weighed)};
 }
 
 } // namespace lexivox::jet
