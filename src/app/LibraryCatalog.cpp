@@ -7,6 +7,7 @@
 #include "folder/SettingsFile.h"
 #include "jet/JetDatabase.h"
 #include "jet/SourceParser.h"
+#include "library/LibrarySchema.h"
 #include "scrambler/LibraryFiles.h"
 
 #include <QCoreApplication>
@@ -128,8 +129,8 @@ CatalogEntry describeLibrary(const QString &folder, CatalogEntry::Origin origin,
         return unusable(entry, problemOf(database.error()));
     const jet::JetDatabase &db = *database.value();
 
-    const auto feature = db.read(jet::parseSource(QStringLiteral("FeatureTable")));
-    const auto books = db.read(jet::parseSource(QStringLiteral("BookTable")));
+    const auto feature = db.read(jet::parseSource(library::schema::kFeatureTable));
+    const auto books = db.read(jet::parseSource(library::schema::kBookTable));
     if (!feature)
         return unusable(entry, problemOf(feature.error()));
     if (!books)
@@ -137,13 +138,13 @@ CatalogEntry describeLibrary(const QString &folder, CatalogEntry::Origin origin,
     if (feature.value().rows.empty())
         return unusable(entry, QCoreApplication::translate("lexivox", "it is not a library this program can read"));
     const std::vector<QVariant> &featureRow = feature.value().rows.front();
-    entry.caption = columnText(feature.value(), featureRow, QStringLiteral("FeatureCaption"));
+    entry.caption = columnText(feature.value(), featureRow, library::schema::kFeatureCaption);
     bool numeric = false;
-    const qint64 bookCount = columnText(feature.value(), featureRow, QStringLiteral("BookNum")).toLongLong(&numeric);
+    const qint64 bookCount = columnText(feature.value(), featureRow, library::schema::kBookNum).toLongLong(&numeric);
     if (!numeric || bookCount < 1 || size_t(bookCount) > books.value().rows.size())
         return unusable(entry, QCoreApplication::translate("lexivox", "it is not a library this program can read"));
     for (qint64 i = 0; i < bookCount; ++i) {
-        const QString table = columnText(books.value(), books.value().rows[size_t(i)], QStringLiteral("BookFeature"));
+        const QString table = columnText(books.value(), books.value().rows[size_t(i)], library::schema::kBookFeature);
         const auto rows = db.definedRowCount(table);
         if (!rows)
             return unusable(entry, problemOf(rows.error()));

@@ -4,6 +4,7 @@
 
 #include "jet/ConnectionString.h"
 #include "jet/SourceParser.h"
+#include "library/LibrarySchema.h"
 #include "library/WholeNumber.h"
 
 #include <QCoreApplication>
@@ -24,9 +25,22 @@ using layout::kDatabaseFileName;
 using scrambler::FlipResult;
 using scrambler::Form;
 
-const QString kFeatureTable = QStringLiteral("FeatureTable");
-const QString kBookTable = QStringLiteral("BookTable");
-const QString kUnitTable = QStringLiteral("UnitTable");
+using schema::kBookFeature;
+using schema::kBookId;
+using schema::kBookName;
+using schema::kBookNum;
+using schema::kBookTable;
+using schema::kChinese;
+using schema::kEnglish;
+using schema::kFeatureCaption;
+using schema::kFeatureTable;
+using schema::kLastBook;
+using schema::kLastUnit;
+using schema::kTotalUnit;
+using schema::kUnitCaption;
+using schema::kUnitId;
+using schema::kUnitTable;
+using schema::kWordId;
 
 Error badData(const QString &message)
 {
@@ -384,19 +398,19 @@ Status WordLibrary::openLibrary()
     qint16 lastUnit = 0;
     const std::vector<jet::ColumnInfo> featureColumns = m_featureRecordset->columns();
     const RowReader feature(*m_featureRecordset, featureColumns, m_files, kFeatureTable, 1);
-    if (auto error = feature.text(QStringLiteral("FeatureCaption"), caption))
+    if (auto error = feature.text(kFeatureCaption, caption))
         return error;
-    if (auto error = feature.number(QStringLiteral("BookNum"), bookCount))
+    if (auto error = feature.number(kBookNum, bookCount))
         return error;
-    if (auto error = feature.number(QStringLiteral("LastBook"), lastBook))
+    if (auto error = feature.number(kLastBook, lastBook))
         return error;
-    if (auto error = feature.number(QStringLiteral("LastUnit"), lastUnit))
+    if (auto error = feature.number(kLastUnit, lastUnit))
         return error;
 
     if (bookCount < 1)
         return badData(
             QCoreApplication::translate("lexivox::library", "%1: %2 holds %3: a library needs at least one book")
-                .arg(kDatabaseFileName, place(kFeatureTable, 1, QStringLiteral("BookNum")))
+                .arg(kDatabaseFileName, place(kFeatureTable, 1, kBookNum))
                 .arg(bookCount));
     const int bookRows = m_bookRecordset->recordCount();
     if (bookRows < bookCount)
@@ -408,7 +422,7 @@ Status WordLibrary::openLibrary()
     if (lastBook < 1 || lastBook > bookCount)
         return badData(
             QCoreApplication::translate("lexivox::library", "%1: %2 names book %3, not one of the books 1..%4")
-                .arg(kDatabaseFileName, place(kFeatureTable, 1, QStringLiteral("LastBook")))
+                .arg(kDatabaseFileName, place(kFeatureTable, 1, kLastBook))
                 .arg(lastBook)
                 .arg(bookCount));
 
@@ -420,13 +434,13 @@ Status WordLibrary::openLibrary()
     for (int i = 1; i <= bookCount; ++i) {
         const RowReader row(*m_bookRecordset, bookColumns, m_files, kBookTable, i);
         BookEntry &book = books[static_cast<std::size_t>(i - 1)];
-        if (auto error = row.number(QStringLiteral("BookID"), book.BookID))
+        if (auto error = row.number(kBookId, book.BookID))
             return error;
-        if (auto error = row.text(QStringLiteral("BookName"), book.BookName))
+        if (auto error = row.text(kBookName, book.BookName))
             return error;
-        if (auto error = row.number(QStringLiteral("TotalUnit"), book.TotalUnit))
+        if (auto error = row.number(kTotalUnit, book.TotalUnit))
             return error;
-        if (auto error = row.text(QStringLiteral("BookFeature"), book.BookFeature))
+        if (auto error = row.text(kBookFeature, book.BookFeature))
             return error;
         m_bookRecordset->moveNext();
     }
@@ -492,7 +506,7 @@ Status WordLibrary::loadUnit(qint16 book, qint16 unit)
     qint16 unitCount = 0;
     std::vector<UnitEntry> units;
     if (!sameBook) {
-        const QString unitQuery = QStringLiteral("select * from UnitTable where BookID = ") + QString::number(book);
+        const QString unitQuery = schema::unitsOfBook(book);
         const QString unitsOfBook = QCoreApplication::translate("lexivox::library", "the units of book %1").arg(book);
         if (auto error = openSource(*m_unitRecordset, unitQuery, unitsOfBook))
             return fail(*error);
@@ -503,8 +517,8 @@ Status WordLibrary::loadUnit(qint16 book, qint16 unit)
         const QString unitRows =
             QCoreApplication::translate("lexivox::library", "%1 (book %2)").arg(kUnitTable).arg(book);
         const std::vector<jet::ColumnInfo> unitColumns = m_unitRecordset->columns();
-        const QString unitId = QStringLiteral("UnitID");
-        const QString unitCaption = QStringLiteral("UnitCaption");
+        const QString &unitId = kUnitId;
+        const QString &unitCaption = kUnitCaption;
         const int unitIdAt = columnAt(unitColumns, unitId);
         const int unitCaptionAt = columnAt(unitColumns, unitCaption);
         for (int i = 1; i <= unitCount; ++i) {
@@ -519,8 +533,7 @@ Status WordLibrary::loadUnit(qint16 book, qint16 unit)
     }
 
     const QString &wordTable = m_books[static_cast<std::size_t>(book - 1)].BookFeature;
-    const QString wordQuery =
-        QStringLiteral("select * from ") + wordTable + QStringLiteral(" where UnitID = ") + QString::number(unit);
+    const QString wordQuery = schema::wordsOfUnit(wordTable, unit);
     const QString wordsOfUnit =
         QCoreApplication::translate("lexivox::library", "the words of unit %1 of book %2 (table %3)")
             .arg(unit)
@@ -535,9 +548,9 @@ Status WordLibrary::loadUnit(qint16 book, qint16 unit)
     m_wordRecordset->moveFirst();
     const QString wordRows = QCoreApplication::translate("lexivox::library", "%1 (unit %2)").arg(wordTable).arg(unit);
     const std::vector<jet::ColumnInfo> wordColumns = m_wordRecordset->columns();
-    const QString wordId = QStringLiteral("WordID");
-    const QString english = QStringLiteral("English");
-    const QString chinese = QStringLiteral("Chinese");
+    const QString &wordId = kWordId;
+    const QString &english = kEnglish;
+    const QString &chinese = kChinese;
     const int wordIdAt = columnAt(wordColumns, wordId);
     const int englishAt = columnAt(wordColumns, english);
     const int chineseAt = columnAt(wordColumns, chinese);

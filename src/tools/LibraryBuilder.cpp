@@ -27,6 +27,7 @@
 
 #include "folder/InstanceLock.h"
 #include "jet/Jet4Writer.h"
+#include "library/LibrarySchema.h"
 #include "scrambler/LibraryFiles.h"
 
 #include <QCoreApplication>
@@ -79,20 +80,24 @@ jet::Jet4Writer databaseOf(const authoring::LibraryContent &content, const QStri
 {
     jet::Jet4Writer writer;
     writer.setPassword(password);
-    const auto text = [](const char *name) { return ColumnSpec{QString::fromLatin1(name), WriteType::Text, 255}; };
-    const auto integer = [](const char *name) { return ColumnSpec{QString::fromLatin1(name), WriteType::Integer, 0}; };
+    namespace schema = library::schema;
+    const auto text = [](const QString &name) { return ColumnSpec{name, WriteType::Text, 255}; };
+    const auto integer = [](const QString &name) { return ColumnSpec{name, WriteType::Integer, 0}; };
 
-    TableSpec feature{QStringLiteral("FeatureTable"),
-                      {text("FeatureCaption"), integer("BookNum"), integer("LastBook"), integer("LastUnit")},
+    TableSpec feature{schema::kFeatureTable,
+                      {text(schema::kFeatureCaption), integer(schema::kBookNum), integer(schema::kLastBook),
+                       integer(schema::kLastUnit)},
                       {}};
     const auto &books = content.books;
     feature.rows.push_back(
         {content.settings.caption, int(books.size()), content.settings.lastBook, content.settings.lastUnit});
 
-    TableSpec bookTable{QStringLiteral("BookTable"),
-                        {integer("BookID"), text("BookName"), integer("TotalUnit"), text("BookFeature")},
-                        {}};
-    TableSpec unitTable{QStringLiteral("UnitTable"), {integer("UnitID"), integer("BookID"), text("UnitCaption")}, {}};
+    TableSpec bookTable{
+        schema::kBookTable,
+        {integer(schema::kBookId), text(schema::kBookName), integer(schema::kTotalUnit), text(schema::kBookFeature)},
+        {}};
+    TableSpec unitTable{
+        schema::kUnitTable, {integer(schema::kUnitId), integer(schema::kUnitBookId), text(schema::kUnitCaption)}, {}};
     std::vector<TableSpec> wordTables;
     int unitId = 0;
     for (std::size_t b = 0; b < books.size(); ++b) {
@@ -100,7 +105,10 @@ jet::Jet4Writer databaseOf(const authoring::LibraryContent &content, const QStri
         const int bookNumber = int(b + 1);
         const QString tableName = QStringLiteral("Book%1").arg(bookNumber);
         bookTable.rows.push_back({bookNumber, book.name, int(book.units.size()), tableName});
-        TableSpec words{tableName, {integer("WordID"), integer("UnitID"), text("English"), text("Chinese")}, {}};
+        TableSpec words{
+            tableName,
+            {integer(schema::kWordId), integer(schema::kWordUnitId), text(schema::kEnglish), text(schema::kChinese)},
+            {}};
         int wordId = 0;
         for (std::size_t u = 0; u < book.units.size(); ++u) {
             const authoring::ContentUnit &unit = book.units[u];
