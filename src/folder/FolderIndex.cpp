@@ -78,9 +78,18 @@ std::vector<Slot> slotsOf(const FolderListing &listing)
 // stays where it is while the lock is let go.
 using FolderKey = std::pair<quint64, quint64>;
 
-std::mutex g_mutex;
-std::condition_variable g_changed; // an IndexBuild ended
-std::map<FolderKey, Index> g_indexes;
+} // namespace
+
+// The indexes of one library folder's folders, owned by its handle.
+class FolderIndexes
+{
+public:
+    std::mutex mutex;
+    std::condition_variable changed; // an IndexBuild ended
+    std::map<FolderKey, Index> byFolder;
+};
+
+namespace {
 
 void fill(Index &index, const FolderListing &listing, std::vector<Slot> byHash, qint64 stamp)
 {
@@ -128,8 +137,9 @@ QStringList spellingsOf(const LibraryFolder &library, const QString &folder, con
     if (info.type != EntryType::Folder)
         return {};
     const FolderKey key{info.device, info.inode};
-    std::unique_lock lock(g_mutex);
-    Index &index = g_indexes[key];
+    FolderIndexes &indexes = library.indexes();
+    std::unique_lock lock(indexes.mutex);
+    Index &index = indexes.byFolder[key];
     if (index.building > 0) {
         lock.unlock();
         if (!exact.isEmpty() && isEntry(library, exact, kind))
@@ -137,7 +147,7 @@ QStringList spellingsOf(const LibraryFolder &library, const QString &folder, con
         lock.lock();
         for (const auto &build : index.awaited)
             build.second();
-        g_changed.wait(lock, [&] { return index.building == 0; });
+        indexes.changed.wait(lock, [&] { return index.building == 0; });
     }
     if (!index.built || index.racy || index.stamp != info.modifiedMs) {
         const std::unique_ptr<OpenFolder> opened = library.openFolder(folder.isEmpty() ? QStringLiteral(".") : folder);
@@ -178,11 +188,15 @@ QString findEntry(const LibraryFolder &library, const QString &folder, const QSt
     return {};
 }
 
-IndexBuild::IndexBuild(const EntryInfo &folder, std::function<void()> awaited)
-    : m_device(folder.device), m_inode(folder.inode), m_stamp(folder.modifiedMs)
+LibraryFolder::LibraryFolder() : m_indexes(std::make_unique<FolderIndexes>()) {}
+
+LibraryFolder::~LibraryFolder() = default;
+
+IndexBuild::IndexBuild(const LibraryFolder &library, const EntryInfo &folder, std::function<void()> awaited)
+    : m_indexes(library.indexes()), m_device(folder.device), m_inode(folder.inode), m_stamp(folder.modifiedMs)
 {
-    const std::lock_guard lock(g_mutex);
-    Index &index = g_indexes[{m_device, m_inode}];
+    const std::lock_guard lock(m_indexes.mutex);
+    Index &index = m_indexes.byFolder[{m_device, m_inode}];
     ++index.building;
     if (awaited)
         index.awaited.emplace_back(this, std::move(awaited));
@@ -199,8 +213,8 @@ void IndexBuild::publish(const FolderListing &listing)
         return;
     std::vector<Slot> byHash = slotsOf(listing);
     {
-        const std::lock_guard lock(g_mutex);
-        fill(g_indexes[{m_device, m_inode}], listing, std::move(byHash), m_stamp);
+        const std::lock_guard lock(m_indexes.mutex);
+        fill(m_indexes.byFolder[{m_device, m_inode}], listing, std::move(byHash), m_stamp);
     }
     end();
 }
@@ -211,12 +225,12 @@ void IndexBuild::end()
         return;
     m_ended = true;
     {
-        const std::lock_guard lock(g_mutex);
-        Index &index = g_indexes[{m_device, m_inode}];
+        const std::lock_guard lock(m_indexes.mutex);
+        Index &index = m_indexes.byFolder[{m_device, m_inode}];
         --index.building;
         std::erase_if(index.awaited, [this](const auto &build) { return build.first == this; });
     }
-    g_changed.notify_all();
+    m_indexes.changed.notify_all();
 }
 
 } // namespace lexivox::folder

@@ -47,10 +47,11 @@ bool codePointLess(const QString &a, const QString &b);
 class IndexBuild
 {
 public:
-    // `folder` as it was when it was opened for the listing. `awaited`, if
+    // `folder`, a folder of `library` (whose indexes the build fills; it
+    // outlives the build), as it was when it was opened for the listing. `awaited`, if
     // given, is called each time a lookup starts waiting for this build, with
     // the indexes' lock held: it may only take note and wake a thread.
-    explicit IndexBuild(const EntryInfo &folder, std::function<void()> awaited = {});
+    IndexBuild(const LibraryFolder &library, const EntryInfo &folder, std::function<void()> awaited = {});
     ~IndexBuild();
     IndexBuild(const IndexBuild &) = delete;
     IndexBuild &operator=(const IndexBuild &) = delete;
@@ -61,6 +62,7 @@ public:
 private:
     void end();
 
+    FolderIndexes &m_indexes;
     quint64 m_device;
     quint64 m_inode;
     qint64 m_stamp;

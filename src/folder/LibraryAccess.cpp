@@ -137,7 +137,7 @@ AccessCheck::AccessCheck(const LibraryFolder &folder, AccessOptions options)
     if (work->options.heldUntilReleased)
         awaited = [work] { work->release(); };
     for (LargeFolder &large : m_work->large)
-        large.index = std::make_unique<IndexBuild>(large.folder->info(), awaited);
+        large.index = std::make_unique<IndexBuild>(m_work->folder, large.folder->info(), awaited);
     m_work->thread = std::thread(&Work::run, m_work.get());
 }
 
@@ -183,7 +183,7 @@ std::optional<AccessDecision> AccessCheck::Work::checkAtOnce()
         const std::optional<FolderListing> listing = opened->list();
         if (!listing)
             continue;
-        IndexBuild(opened->info()).publish(*listing);
+        IndexBuild(folder, opened->info()).publish(*listing);
         for (qsizetype i = 0; i < listing->size(); ++i) {
             const FileWriting writing = opened->writing(listing->rawName(i));
             if (isUnwritable(writing))

@@ -14,6 +14,8 @@
 
 namespace lexivox::folder {
 
+class FolderIndexes;
+
 // What lies at a name, looked at without following a link.
 enum class EntryType
 {
@@ -116,7 +118,13 @@ public:
     // Opens the folder at `path` (a link to a folder is followed here, once).
     static Result<std::shared_ptr<const LibraryFolder>> open(const QString &path);
 
-    virtual ~LibraryFolder() = default;
+    virtual ~LibraryFolder();
+    LibraryFolder(const LibraryFolder &) = delete;
+    LibraryFolder &operator=(const LibraryFolder &) = delete;
+
+    // The indexes of the names of this folder's folders (see FolderIndex.h),
+    // owned by the handle and gone with it.
+    FolderIndexes &indexes() const { return *m_indexes; }
 
     // The path the folder was opened by.
     virtual const QString &openedPath() const = 0;
@@ -156,6 +164,12 @@ public:
     // The system's handle on the folder itself (a directory descriptor), for
     // the lock taken on it; -1 where there is none.
     virtual int handle() const { return -1; }
+
+protected:
+    LibraryFolder();
+
+private:
+    std::unique_ptr<FolderIndexes> m_indexes;
 };
 
 // A regular file of `folder` opened for reading as a QFile, for a reader that

@@ -514,7 +514,7 @@ void TestLibraryFiles::lookupsWhileTheIndexIsBuilt()
 
     {
         std::optional<IndexBuild> build;
-        build.emplace(folder->info());
+        build.emplace(*opened.value(), folder->info());
         // Until the index is there: the exact spelling, where it exists.
         QCOMPARE(files.findWordPicture(QStringLiteral("apple")), pics + QStringLiteral("/apple.jpg"));
         // Where it does not, the lookup waits for the index.
@@ -529,7 +529,7 @@ void TestLibraryFiles::lookupsWhileTheIndexIsBuilt()
     }
     {
         // A build that ends without an index: the lookups make their own.
-        const IndexBuild withdrawn(folder->info());
+        const IndexBuild withdrawn(*opened.value(), folder->info());
     }
     QCOMPARE(files.findWordPicture(QStringLiteral("APPLE")), pics + QStringLiteral("/Apple.jpg"));
 }
