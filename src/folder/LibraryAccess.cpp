@@ -103,7 +103,8 @@ struct AccessCheck::Work
     const LibraryFolder &folder;
     AccessOptions options;
     std::vector<LargeFolder> large;
-    std::thread thread;
+    // Joined by cancel() (and the destructor) before anything it uses goes.
+    std::jthread thread;
     std::atomic<bool> cancelled{false};
 
     mutable std::mutex mutex;
@@ -138,7 +139,7 @@ AccessCheck::AccessCheck(const LibraryFolder &folder, AccessOptions options)
         awaited = [work] { work->release(); };
     for (LargeFolder &large : m_work->large)
         large.index = std::make_unique<IndexBuild>(m_work->folder, large.folder->info(), awaited);
-    m_work->thread = std::thread(&Work::run, m_work.get());
+    m_work->thread = std::jthread(&Work::run, m_work.get());
 }
 
 std::optional<AccessDecision> AccessCheck::Work::checkAtOnce()
@@ -217,11 +218,11 @@ void AccessCheck::Work::run()
             large.index->publish(*large.listing);
         large.index.reset();
     };
-    std::vector<std::thread> listers;
+    std::vector<std::jthread> listers;
     for (std::size_t i = 1; i < large.size(); ++i)
         listers.emplace_back(listOne, std::ref(large[i]));
     listOne(large.front());
-    for (std::thread &lister : listers)
+    for (std::jthread &lister : listers)
         lister.join();
     if (cancelled.load())
         return;
@@ -281,11 +282,11 @@ void AccessCheck::Work::checkFiles()
             }
         }
     };
-    std::vector<std::thread> helpers;
+    std::vector<std::jthread> helpers;
     for (int t = 1; t < std::min<int>(threads, static_cast<int>(chunks.size())); ++t)
         helpers.emplace_back(work);
     work();
-    for (std::thread &helper : helpers)
+    for (std::jthread &helper : helpers)
         helper.join();
     if (cancelled.load())
         return;
