@@ -1,8 +1,8 @@
 #include "PlainPages.h"
 
+#include "jet/Catalog.h"
 #include "jet/JetHeader.h"
 #include "jet/JetPages.h"
-#include "jet/Catalog.h"
 #include "jet/TableDefinition.h"
 #include "jet/TableScan.h"
 #include "jet/UsageMap.h"
@@ -12,7 +12,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace lexivox::bench {
 
@@ -64,11 +66,27 @@ qint64 readPlainPages(const QString &path, const TablePages &table)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    std::vector<char> buffer(static_cast<std::size_t>(table.pageSize));
+    // The same pages in file order, each run of neighbouring pages one read.
+    std::vector<qint64> pages(table.pages);
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    std::vector<std::pair<qint64, qint64>> runs; // first page, page count
+    for (const qint64 page : pages) {
+        if (!runs.empty() && runs.back().first + runs.back().second == page)
+            ++runs.back().second;
+        else
+            runs.emplace_back(page, 1);
+    }
+    qint64 longest = 0;
+    for (const auto &run : runs)
+        longest = std::max(longest, run.second);
+    // Not cleared first: the reads fill it.
+    const std::unique_ptr<char[]> buffer(new char[static_cast<std::size_t>(longest * table.pageSize)]);
     qint64 total = 0;
-    for (const qint64 page : table.pages) {
-        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), page * table.pageSize);
-        if (got != static_cast<ssize_t>(buffer.size())) {
+    for (const auto &[first, count] : runs) {
+        const auto bytes = static_cast<std::size_t>(count * table.pageSize);
+        const ssize_t got = ::pread(fd, buffer.get(), bytes, first * table.pageSize);
+        if (got != static_cast<ssize_t>(bytes)) {
             total = -1;
             break;
         }
@@ -76,6 +94,17 @@ qint64 readPlainPages(const QString &path, const TablePages &table)
     }
     ::close(fd);
     return total;
+}
+
+std::size_t pageRuns(const TablePages &table)
+{
+    std::vector<qint64> pages(table.pages);
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        runs += i == 0 || pages[i] != pages[i - 1] + 1;
+    return runs;
 }
 
 } // namespace lexivox::bench

@@ -19,7 +19,11 @@ struct TablePages
 std::optional<TablePages> largestTablePages(const QString &path, QString *error);
 
 // The least work that loads a table: each of its data pages read once from the
-// file, nothing decoded. Returns the bytes read, -1 if the file cannot be read.
+// file, nothing decoded, one pread for each run of neighbouring pages (in file
+// order). Returns the bytes read, -1 if the file cannot be read.
 qint64 readPlainPages(const QString &path, const TablePages &table);
+
+// How many reads readPlainPages makes: the runs of neighbouring pages.
+std::size_t pageRuns(const TablePages &table);
 
 } // namespace lexivox::bench

@@ -12,6 +12,12 @@
 
 namespace lexivox::bench {
 
+namespace {
+// With --exit-when-shown the process ends right after "shown": an instruction
+// count of the whole process is then that of its start-up.
+bool g_exitWhenShown = false;
+} // namespace
+
 ShownProbe::ShownProbe(std::function<bool(QWidget *)> accepts, std::function<void(QWidget *)> afterShown)
     : m_accepts(std::move(accepts)), m_afterShown(std::move(afterShown))
 {
@@ -74,6 +80,8 @@ void ShownProbe::report(QWidget *window)
 {
     std::printf("shown %lld\n", static_cast<long long>(monotonicNanoseconds()));
     std::fflush(stdout);
+    if (g_exitWhenShown)
+        std::_Exit(0);
     if (m_afterShown)
         m_afterShown(window);
     std::printf("done %lld\n", static_cast<long long>(monotonicNanoseconds()));
@@ -92,6 +100,10 @@ int takeStepsOption(int &argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--steps") == 0 && i + 1 < argc) {
             steps = std::atoi(argv[++i]);
+            continue;
+        }
+        if (std::strcmp(argv[i], "--exit-when-shown") == 0) {
+            g_exitWhenShown = true;
             continue;
         }
         argv[kept++] = argv[i];

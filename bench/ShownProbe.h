@@ -42,6 +42,8 @@ private:
 };
 
 // "--steps N" from the command line, taken out of argv. 0 without it.
+// "--exit-when-shown" is taken out too: the process then ends right after it
+// prints "shown", without closing its window or any of its own ending.
 int takeStepsOption(int &argc, char **argv);
 
 } // namespace lexivox::bench

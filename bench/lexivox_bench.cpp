@@ -12,6 +12,7 @@
 // measured there too, and the real lexivox binary's first paint is watched
 // from outside through the X server.
 #include "BigLibrary.h"
+#include "Instructions.h"
 #include "OutsideWatch.h"
 #include "PlainPages.h"
 #include "PlainScan.h"
@@ -27,6 +28,9 @@
 #include "library/WordLibrary.h"
 #include "scrambler/LibraryFiles.h"
 #include "study_window/FormMain.h"
+#include "study_window/PictureFit.h"
+#include "study_window/WindowFonts.h"
+#include "study_window/WindowLayout.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,6 +43,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QSysInfo>
@@ -79,6 +84,9 @@ struct Options
     int steps = 1000;
     int runs = 11;
     int loads = 20;
+    bool countMode = false;   // the run inside callgrind: counted regions only
+    bool instructions = true; // the instruction counts beside the times
+    int countedSteps = 9;
 };
 
 Options g_options;
@@ -175,9 +183,37 @@ void releaseStudy()
     g_fullStudy.reset();
 }
 
+// The least work a word step does on the screen: the next word's two media
+// flipped (and the last word's flipped back), its picture decoded straight to
+// the size it is shown at, and its English and Chinese drawn with the
+// picture, in a window of the study window's size with those three controls
+// where the study window has them (their fonts set directly; the Chinese
+// hidden while the study window hides it at start). Not done: the sound
+// device, the library's records, the other controls' repaints.
+class FloorPicture : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    void setPicture(const QImage &picture)
+    {
+        m_pixmap = QPixmap::fromImage(picture);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, m_pixmap);
+    }
+
+private:
+    QPixmap m_pixmap;
+};
+
 struct StepFloor
 {
-    explicit StepFloor(const QString &libraryFolder)
+    StepFloor(const QString &libraryFolder, const library::WordLibrary &words)
         : folder(QDir(libraryFolder).absoluteFilePath(QStringLiteral("../floor-XXXXXX")))
     {
         if (!folder.isValid()) {
@@ -200,9 +236,42 @@ struct StepFloor
             scrambler::flipPath(to.filePath(voice), scrambler::Form::Scrambled);
             pictures.push_back(QFile::encodeName(to.filePath(picture)));
             voices.push_back(QFile::encodeName(to.filePath(voice)));
+            const bool same = w <= words.wordCount() && words.word(w).English == english;
+            texts.push_back({english, same ? words.word(w).Chinese : QString()});
         }
         if (!toggle(pictures[0]) || !toggle(voices[0]))
             error = QStringLiteral("cannot flip the copies in %1").arg(folder.path());
+
+        using namespace study_window;
+        const auto font = [](const FontSpec &spec) {
+            QFont f;
+            f.setFamilies(fontFamiliesFor(spec.family));
+            f.setPointSizeF(spec.points);
+            return f;
+        };
+        window.setFont(font(kWindowFont));
+        window.resize(twipsToPixels(QRect(0, 0, kClientWidthTwips, kClientHeightTwips)).size());
+        const auto place = [&](QWidget *widget, QStringView name) {
+            const ControlSpec *spec = findControl(name);
+            widget->setGeometry(twipsToPixels(spec->twips));
+            widget->setFont(font(spec->font));
+        };
+        for (QLabel *label : {&english, &chinese}) {
+            label->setParent(&window);
+            label->setTextFormat(Qt::PlainText);
+            label->setAlignment(Qt::AlignCenter);
+            label->setWordWrap(true);
+            label->setAutoFillBackground(true);
+        }
+        place(&english, u"LabelEnglish");
+        place(&chinese, u"LabelChinese");
+        // Shown as the study window shows it at start (the English alone).
+        chinese.setVisible(findControl(u"LabelChinese")->visibleAtStart);
+        picture.setParent(&window);
+        place(&picture, u"Image1");
+        area = findControl(u"Image1")->twips;
+        window.show();
+        QCoreApplication::processEvents();
     }
 
     // Reverses the bits of the first 72 bytes in place: one read, one write.
@@ -223,6 +292,7 @@ struct StepFloor
         return ok;
     }
 
+    // One step, painted; false when a flip or the decode fails.
     bool step()
     {
         const std::size_t previous = current;
@@ -230,14 +300,32 @@ struct StepFloor
         const bool flipped = toggle(pictures[previous]) && toggle(voices[previous]) && toggle(pictures[current]) &&
                              toggle(voices[current]);
         QImageReader reader(QFile::decodeName(pictures[current]));
-        const QImage picture = reader.read();
-        return flipped && picture.size() == kPictureSize;
+        const QSize stored = reader.size();
+        if (stored.isEmpty())
+            return false;
+        const study_window::PictureSize fitted = study_window::fitPicture(float(area.width()), float(area.height()),
+                                                                          double(stored.height()) / stored.width());
+        const QSize shown(study_window::twipsToPixels(fitted.width), study_window::twipsToPixels(fitted.height));
+        picture.resize(shown);
+        reader.setScaledSize(shown);
+        const QImage decoded = reader.read();
+        picture.setPicture(decoded);
+        english.setText(texts[current].first);
+        chinese.setText(texts[current].second);
+        QCoreApplication::processEvents();
+        return flipped && stored == kPictureSize && decoded.size() == shown;
     }
 
     QTemporaryDir folder;
     std::vector<QByteArray> pictures;
     std::vector<QByteArray> voices;
+    std::vector<std::pair<QString, QString>> texts;
     std::size_t current = 0;
+    QWidget window;
+    QLabel english;
+    QLabel chinese;
+    FloorPicture picture;
+    QRect area; // the picture's area, in twips
     QString error;
 };
 
@@ -254,7 +342,7 @@ void wordStep(benchmark::State &state)
     if (!f)
         return;
     if (!g_floor)
-        g_floor = std::make_unique<StepFloor>(g_options.library);
+        g_floor = std::make_unique<StepFloor>(g_options.library, f->library);
     if (!g_floor->error.isEmpty()) {
         state.SkipWithError(g_floor->error.toStdString().c_str());
         return;
@@ -358,6 +446,7 @@ void unitLoad(benchmark::State &state)
         state.counters["plainScan_ms"] = secondsBetween(loaded, scanned) * 1e3;
         state.counters["plainPages_ms"] = secondsBetween(scanned, pagesRead) * 1e3;
         state.counters["tablePages"] = static_cast<double>(table->pages.size());
+        state.counters["pageReads"] = static_cast<double>(pageRuns(*table));
     }
     if (f->library.wordCount() != kWordsPerUnit || f->library.word(1).English != bigBookEnglish(unit, 1))
         state.SkipWithError("loadUnit loaded other words than those of the unit");
@@ -614,7 +703,7 @@ void watchedFromOutside(benchmark::State &state, const std::vector<Watched> &wat
 
 // What the same-content floor shows for a library: its book names, the units of
 // the book it opens on, that unit's first word and its picture (as a clear
-// 640 x 480 JPEG), read once here, read-only, into CONTENT.json in `folder`.
+// 640 x 480 JPEG), read once here, read-only, into plain lines in `folder`.
 // Returns the file's path, or an error message after "error: ".
 QString writeSameContent(const QString &library, const QString &folder, const QString &name)
 {
@@ -627,10 +716,10 @@ QString writeSameContent(const QString &library, const QString &folder, const QS
         return u"error: "_s + error->message;
     if (words.wordCount() < 1)
         return u"error: the first unit of %1 has no words"_s.arg(library);
-    QJsonArray books;
+    QStringList books;
     for (const library::BookEntry &entry : words.books())
         books.append(entry.BookName);
-    QJsonArray units;
+    QStringList units;
     for (const library::UnitEntry &entry : words.units())
         units.append(entry.UnitCaption);
     const library::WordEntry &first = words.word(1);
@@ -645,14 +734,16 @@ QString writeSameContent(const QString &library, const QString &folder, const QS
     const QString picturePath = QDir(folder).filePath(name + u".jpg"_s);
     if (!picture.save(picturePath, "JPEG", 85))
         return u"error: cannot write %1"_s.arg(picturePath);
-    const QJsonObject content{{u"english"_s, first.English},
-                              {u"chinese"_s, first.Chinese},
-                              {u"books"_s, books},
-                              {u"units"_s, units},
-                              {u"picture"_s, picturePath}};
-    const QString path = QDir(folder).filePath(name + u".json"_s);
+    // Plain lines: the floor reads them without a parser.
+    const QStringList lines =
+        QStringList{first.English, first.Chinese, picturePath, QString::number(books.size())} + books + units;
+    for (const QString &line : lines) {
+        if (line.contains(u'\n'))
+            return u"error: a text of %1 holds a line break"_s.arg(library);
+    }
+    const QString path = QDir(folder).filePath(name + u".txt"_s);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(content).toJson()) < 0)
+    if (!file.open(QIODevice::WriteOnly) || file.write((lines.join(u'\n') + u'\n').toUtf8()) < 0)
         return u"error: cannot write %1"_s.arg(path);
     return path;
 }
@@ -729,6 +820,113 @@ void dumpTable(benchmark::State &state, const DumpSetup &setup)
 }
 
 // ---------------------------------------------------------------------------
+// Instruction counts: the same work as the timed figures, counted by callgrind.
+
+// The instruction figures, by counter name.
+std::map<std::string, double> g_instructions;
+// The same-content floors' files, written before anything is measured.
+QString g_demoContent;
+QString g_bigContent;
+
+// Inside callgrind (--count-regions): word steps with their paint beside the
+// painting floor's steps, then unit loads beside the one read of the table's
+// pages, each a counted region.
+int countRegionsHere()
+{
+    if (!underCallgrind()) {
+        std::fprintf(stderr, "lexivox-bench: --count-regions runs under callgrind only\n");
+        return 2;
+    }
+    StudyFixture study(g_options.library);
+    if (!study.error.isEmpty()) {
+        std::fprintf(stderr, "lexivox-bench: %s\n", qPrintable(study.error));
+        return 1;
+    }
+    StepFloor floor(g_options.library, study.library);
+    if (!floor.error.isEmpty()) {
+        std::fprintf(stderr, "lexivox-bench: %s\n", qPrintable(floor.error));
+        return 1;
+    }
+    QPushButton *next = study.window.cmdNext();
+    for (int i = 0; i < g_options.countedSteps; ++i) {
+        startRegion();
+        next->click();
+        QCoreApplication::processEvents();
+        endRegion("step");
+        startRegion();
+        const bool ok = floor.step();
+        endRegion("stepFloor");
+        if (!ok)
+            return 1;
+    }
+    const QString database = QDir(g_options.library).filePath(layout::kDatabaseFileName);
+    QString pagesError;
+    const auto table = largestTablePages(database, &pagesError);
+    if (!table)
+        return 1;
+    for (int i = 0; i < g_options.countedSteps; ++i) {
+        const int unit = i % 2 ? kLateUnit - 1 : kLateUnit;
+        startRegion();
+        const auto error = study.library.loadUnit(1, static_cast<qint16>(unit));
+        endRegion("unitLoad");
+        startRegion();
+        const qint64 read = readPlainPages(database, *table);
+        endRegion("unitLoadFloor");
+        if (error || read <= 0)
+            return 1;
+    }
+    return 0;
+}
+
+QProcessEnvironment environmentOf(const Platform &platform)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform.qpa));
+    if (!platform.display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(platform.display));
+    return environment;
+}
+
+// Start-up to the first painted window of the program and its same-content
+// floor (one run each: the counts barely move), then the counted regions.
+void countInstructions(const QString &demoContent, const QString &bigContent)
+{
+    releaseStudy();
+    g_floor.reset();
+    const Platform platform = g_options.display.isEmpty() ? offscreen() : xDisplay();
+    const QProcessEnvironment environment = environmentOf(platform);
+    const QString exitWhenShown = QStringLiteral("--exit-when-shown");
+    const struct
+    {
+        const char *name;
+        const char *program;
+        QString argument;
+    } startUps[] = {{"startUpDemo", "lexivox-bench-probe", g_options.demo},
+                    {"sameDemo", "lexivox-bench-same-content", demoContent},
+                    {"startUpBig", "lexivox-bench-probe", g_options.library},
+                    {"sameBig", "lexivox-bench-same-content", bigContent}};
+    for (const auto &s : startUps) {
+        QString error;
+        const double count = countProgram(benchProgram(s.program), {exitWhenShown, s.argument}, environment, &error);
+        std::printf("instructions: %-12s %.0f %s\n", s.name, count, qPrintable(error));
+        std::fflush(stdout);
+        if (count > 0)
+            g_instructions[s.name] = count / 1e6;
+    }
+    QString error;
+    const auto regions = countRegions(QCoreApplication::applicationFilePath(),
+                                      {QStringLiteral("--count-regions"), QStringLiteral("--library"),
+                                       g_options.library, QStringLiteral("--demo"), g_options.demo},
+                                      environmentOf(offscreen()), &error);
+    if (!error.isEmpty())
+        std::printf("instructions: %s\n", qPrintable(error));
+    for (const auto &[name, counts] : regions) {
+        g_instructions[name] = medianOf(counts) / 1e6;
+        std::printf("instructions: %-12s median %.0f of %zu\n", name.c_str(), medianOf(counts), counts.size());
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Results.
 
 struct Figure
@@ -788,24 +986,31 @@ struct Comparison
 const Comparison kComparisons[] = {
     {"word step (median)", "WordStep", "median", "step_ms", "floor_ms", "ms", 1.5, 0},
     {"word step (99th percentile)", "WordStep", "p99", "step_ms", "", "ms", 16.0, 0},
-    {"word step with paint (median)", "WordStep", "median", "painted_ms", "floor_ms", "ms", 1.2, 0},
-    {"step w/ paint, 100,000-entry folders", "WordStep", "median", "fullFoldersPainted_ms", "floor_ms", "ms", 1.2, 0},
+    {"word step with paint (median)", "WordStep", "median", "painted_ms", "floor_ms", "ms", 1.15, 0},
+    {"step w/ paint, 100,000-entry folders", "WordStep", "median", "fullFoldersPainted_ms", "floor_ms", "ms", 1.15, 0},
     {"step w/ paint, big vs small folders", "WordStep", "median", "fullFoldersPainted_ms", "painted_ms", "ms", 0, 0},
     {"read-only step vs in place (median)", "WordStep", "median", "readOnlyStep_ms", "step_ms", "ms", 0, 0},
     {"read-only step (99th percentile)", "WordStep", "p99", "readOnlyStep_ms", "", "ms", 0, 0},
     {"word step with paint (99th pct.)", "WordStep", "p99", "painted_ms", "", "ms", 0, 0},
-    {"unit load vs plain page read", "UnitLoad", "median", "loadUnit_ms", "plainPages_ms", "ms", 2.0, 0},
+    {"unit load vs plain page read", "UnitLoad", "median", "loadUnit_ms", "plainPages_ms", "ms", 1.5, 0},
     {"unit load vs libmdb scan", "UnitLoad", "median", "loadUnit_ms", "plainScan_ms", "ms", 0, 0},
     {"dump of the largest table vs mdb-export", "Dump", "median", "dump_ms", "mdbExport_ms", "ms", 1.2, 0},
     // Start-up to the first word's paint, against the same-content floor; the
     // targets hold on the X display.
-    {"start-up, demo, Xvfb", "StartUpX", "median", "demoX_ms", "sameDemoX_ms", "ms", 1.1, 0},
-    {"start-up, big, Xvfb", "StartUpX", "median", "bigX_ms", "sameBigX_ms", "ms", 1.1, 0},
-    {"start-up, big, full folders, Xvfb", "StartUpX", "median", "bigFullFoldersX_ms", "sameBigX_ms", "ms", 1.1, 0},
+    {"start-up, demo, Xvfb", "StartUpX", "median", "demoX_ms", "sameDemoX_ms", "ms", 1.05, 0},
+    {"start-up, big, Xvfb", "StartUpX", "median", "bigX_ms", "sameBigX_ms", "ms", 1.05, 0},
+    {"start-up, big, full folders, Xvfb", "StartUpX", "median", "bigFullFoldersX_ms", "sameBigX_ms", "ms", 1.05, 0},
     {"start-up, demo, Xvfb, from outside", "StartUpOutside", "median", "demoOutside_ms", "sameDemoOutside_ms", "ms",
-     1.1, 0},
-    {"start-up, big, Xvfb, from outside", "StartUpOutside", "median", "bigOutside_ms", "sameBigOutside_ms", "ms", 1.1,
+     1.05, 0},
+    {"start-up, big, Xvfb, from outside", "StartUpOutside", "median", "bigOutside_ms", "sameBigOutside_ms", "ms", 1.05,
      0},
+    // The same figures in instructions (callgrind, one run each; Xvfb when
+    // there is a display): start-up to the first painted window, a word step
+    // with its paint, a unit load; in millions of instructions (MI).
+    {"start-up, demo, instructions", "Instructions", "count", "startUpDemo", "sameDemo", "MI", 1.15, 0},
+    {"start-up, big, instructions", "Instructions", "count", "startUpBig", "sameBig", "MI", 1.15, 0},
+    {"word step with paint, instructions", "Instructions", "median", "step", "stepFloor", "MI", 1.15, 0},
+    {"unit load vs one read, instructions", "Instructions", "median", "unitLoad", "unitLoadFloor", "MI", 1.5, 0},
     {"start-up, demo, offscreen", "StartUp", "median", "demo_ms", "sameDemo_ms", "ms", 0, 0},
     {"start-up, big, offscreen", "StartUp", "median", "big_ms", "sameBig_ms", "ms", 0, 0},
     {"start-up, big, full folders, offscreen", "StartUp", "median", "bigFullFolders_ms", "sameBig_ms", "ms", 0, 0},
@@ -818,6 +1023,13 @@ const Comparison kComparisons[] = {
     {"end after the close, demo, spoken", "StartUp", "median", "demoSpokenClose_ms", "bareWindowClose_ms", "ms", 0, 0},
     // Memory after 1,000 steps: private dirty pages against the same-content
     // floor + 2 MB; PSS and the peak resident size beside them.
+    {"private dirty at first paint, demo, Xvfb", "MemoryX", "median", "demoFirstPaintXDirty_MB", "sameDemoXDirty_MB",
+     "MB", 0, 1},
+    {"private dirty at first paint, big, Xvfb", "MemoryX", "median", "bigFirstPaintXDirty_MB", "sameBigXDirty_MB", "MB",
+     0, 1},
+    {"private dirty at first paint, demo", "Memory", "median", "demoFirstPaintDirty_MB", "sameDemoDirty_MB", "MB", 0,
+     1},
+    {"private dirty at first paint, big", "Memory", "median", "bigFirstPaintDirty_MB", "sameBigDirty_MB", "MB", 0, 1},
     {"private dirty, big, 1000 steps, Xvfb", "MemoryX", "median", "bigXDirty_MB", "sameBigXDirty_MB", "MB", 0, 2},
     {"PSS, big, 1000 steps, Xvfb", "MemoryX", "median", "bigXPss_MB", "sameBigXPss_MB", "MB", 0, 0},
     {"peak RSS, big, 1000 steps, Xvfb", "MemoryX", "median", "bigX_MB", "sameBigX_MB", "MB", 0, 0},
@@ -837,6 +1049,13 @@ const Comparison kComparisons[] = {
 bool value(const CollectingReporter &reporter, const char *benchmark, const char *statistic, const char *counter,
            double *out)
 {
+    if (std::strcmp(benchmark, "Instructions") == 0) {
+        const auto at = g_instructions.find(counter);
+        if (at == g_instructions.end() || at->second <= 0)
+            return false;
+        *out = at->second;
+        return true;
+    }
     const auto figure = reporter.figures.find(benchmark);
     if (figure == reporter.figures.end() || figure->second.failed)
         return false;
@@ -881,7 +1100,7 @@ int report(const CollectingReporter &reporter)
             entry.insert(QStringLiteral("target_allowance"), c.allowance);
         } else if (c.target > 0 && relative) {
             met = measured / floor <= c.target;
-            std::snprintf(target, sizeof target, "<= %.1f x", c.target);
+            std::snprintf(target, sizeof target, "<= %.2f x", c.target);
             entry.insert(QStringLiteral("target_ratio"), c.target);
         } else if (c.target > 0) {
             met = measured < c.target;
@@ -963,6 +1182,10 @@ bool takeOptions(int &argc, char **argv)
             g_options.steps = text().toInt();
         else if (std::strcmp(arg, "--runs") == 0 && hasValue)
             g_options.runs = text().toInt();
+        else if (std::strcmp(arg, "--count-regions") == 0)
+            g_options.countMode = true;
+        else if (std::strcmp(arg, "--no-instructions") == 0)
+            g_options.instructions = false;
         else
             argv[kept++] = argv[i];
     }
@@ -1000,6 +1223,8 @@ void registerBenchmarks()
     static QTemporaryDir contentFolder;
     const QString demoContent = writeSameContent(demo, contentFolder.path(), u"demo"_s);
     const QString bigContent = writeSameContent(big, contentFolder.path(), u"big"_s);
+    g_demoContent = demoContent;
+    g_bigContent = bigContent;
     for (const QString &content : {demoContent, bigContent}) {
         if (content.startsWith(u"error: "_s)) {
             std::fprintf(stderr, "lexivox-bench: %s\n", qPrintable(content.mid(7)));
@@ -1055,9 +1280,14 @@ void registerBenchmarks()
         ->ReportAggregatesOnly();
 
     const QString stepsOption = QStringLiteral("--steps");
+    // Memory right at the first paint (no step taken) beside the same-content
+    // floors, and after the steps.
     const std::vector<Started> memories{{"bareWindow", bare, {}},
                                         {"bareWindowWithText", bare, {text}},
+                                        {"sameDemo", same, {demoContent}},
+                                        {"demoFirstPaint", probe, {demo}},
                                         {"sameBig", same, {bigContent}},
+                                        {"bigFirstPaint", probe, {big}},
                                         {"big", probe, {stepsOption, steps, big}}};
     registerProcesses("Memory", memories, true, offscreen(), std::min(g_options.runs, 3));
     const Platform real = g_options.display.isEmpty() ? offscreen() : xDisplay();
@@ -1092,11 +1322,15 @@ int main(int argc, char *argv[])
 
     benchmark::Initialize(&argc, argv);
     QApplication application(argc, argv);
+    if (g_options.countMode)
+        return countRegionsHere();
     registerBenchmarks();
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     releaseStudy();
     g_floor.reset();
+    if (g_options.instructions)
+        countInstructions(g_demoContent, g_bigContent);
     benchmark::Shutdown();
     return report(reporter);
 }

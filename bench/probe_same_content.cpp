@@ -3,16 +3,20 @@
 // window's layout table — every caption in its font, both editable lists filled
 // with the library's book names and the current book's unit captions, the four
 // buttons and six option buttons, the first word's texts and one 640 x 480
-// JPEG decoded once and drawn — and none of the program's library, scrambling
-// or audio code.
+// JPEG decoded once, at the size it is shown, and drawn — and none of the
+// program's library, scrambling or audio code. Only the visible work: the
+// faces are set on each font directly (no substitution table), the picture is
+// decoded straight to its shown size (no full-size decode, no scaling pass),
+// the content is read from plain lines (no JSON).
 //
-//   lexivox-bench-same-content [--stay] CONTENT.json [--steps N]
+//   lexivox-bench-same-content [--stay] CONTENT.txt [--steps N] [--exit-when-shown]
 //
 // It reports its first paint and ends as the other probes do; with --stay it
 // reports nothing and stays until it is asked to end (for the outside watch).
 //
-// CONTENT.json (written by lexivox-bench from the library):
-//   {"english": "...", "chinese": "...", "books": [...], "units": [...], "picture": "clear.jpg"}
+// CONTENT.txt (written by lexivox-bench from the library), one item a line:
+//   english, chinese, the clear JPEG's path, the number of book names B,
+//   B book names, then the unit captions to the end.
 #include "ShownProbe.h"
 #include "study_window/PictureFit.h"
 #include "study_window/WindowFonts.h"
@@ -24,9 +28,6 @@
 #include <QGroupBox>
 #include <QHash>
 #include <QImageReader>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -45,7 +46,7 @@ public:
     using QWidget::QWidget;
     void setPicture(const QImage &picture)
     {
-        m_pixmap = QPixmap::fromImage(picture.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        m_pixmap = QPixmap::fromImage(picture);
         update();
     }
 
@@ -60,12 +61,15 @@ private:
     QPixmap m_pixmap;
 };
 
-QStringList strings(const QJsonValue &value)
+// The window's face for a control: its families set on the font itself.
+QFont directFont(const FontSpec &spec)
 {
-    QStringList list;
-    for (const QJsonValue &item : value.toArray())
-        list.append(item.toString());
-    return list;
+    QFont font;
+    font.setFamilies(fontFamiliesFor(spec.family));
+    font.setPointSizeF(spec.points);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    return font;
 }
 
 } // namespace
@@ -80,7 +84,7 @@ int main(int argc, char *argv[])
     }
     QApplication application(argc, argv);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: lexivox-bench-same-content CONTENT.json\n");
+        std::fprintf(stderr, "usage: lexivox-bench-same-content CONTENT.txt\n");
         return 2;
     }
     QFile file(QFile::decodeName(argv[1]));
@@ -88,17 +92,27 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "lexivox-bench-same-content: cannot read %s\n", argv[1]);
         return 1;
     }
-    const QJsonObject content = QJsonDocument::fromJson(file.readAll()).object();
-    const QString english = content.value(QStringLiteral("english")).toString();
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    const qsizetype bookCount = lines.value(3).toInt();
+    if (lines.size() < 4 + bookCount) {
+        std::fprintf(stderr, "lexivox-bench-same-content: %s is cut short\n", argv[1]);
+        return 1;
+    }
+    const QString english = lines[0];
+    const QString chinese = lines[1];
+    const QString picturePath = lines[2];
+    const QStringList books = lines.mid(4, bookCount);
+    QStringList units = lines.mid(4 + bookCount);
+    if (!units.isEmpty() && units.back().isEmpty())
+        units.removeLast();
 
     lexivox::bench::ShownProbe probe([](QWidget *) { return true; });
     if (!stay)
         application.installEventFilter(&probe);
 
-    installWindowFonts();
     QWidget window;
     window.setWindowTitle(QStringLiteral("Lexivox"));
-    window.setFont(windowFont(kWindowFont));
+    window.setFont(directFont(kWindowFont));
     window.resize(twipsToPixels(QRect(0, 0, kClientWidthTwips, kClientHeightTwips)).size());
 
     QHash<QString, QWidget *> built;
@@ -113,7 +127,7 @@ int main(int argc, char *argv[])
             if (spec.content == ControlContent::EnglishText)
                 text = english;
             else if (spec.content == ControlContent::ChineseText)
-                text = content.value(QStringLiteral("chinese")).toString();
+                text = chinese;
             else if (spec.content == ControlContent::WordAnimation)
                 text = kAnimationPrompt.toString();
             auto *label = new QLabel(text, parent);
@@ -135,8 +149,7 @@ int main(int argc, char *argv[])
         case ControlKind::ComboBox: {
             auto *combo = new QComboBox(parent);
             combo->setEditable(true);
-            combo->addItems(strings(content.value(
-                spec.content == ControlContent::BookNames ? QStringLiteral("books") : QStringLiteral("units"))));
+            combo->addItems(spec.content == ControlContent::BookNames ? books : units);
             widget = combo;
             break;
         }
@@ -162,22 +175,27 @@ int main(int argc, char *argv[])
         }
         widget->setObjectName(spec.name);
         if (spec.font.family != kWindowFont.family || spec.font.points != kWindowFont.points)
-            widget->setFont(windowFont(spec.font));
+            widget->setFont(directFont(spec.font));
         widget->setGeometry(twipsToPixels(spec.twips));
         if (!spec.visibleAtStart)
             widget->hide();
         built.insert(QString(spec.name), widget);
     }
-    // The one decode of the picture, in an area fitted to it as the study
-    // window fits its own.
-    QImageReader reader(content.value(QStringLiteral("picture")).toString());
-    const QImage picture = reader.read();
-    if (pictureArea && !picture.isNull()) {
+    // The one decode of the picture, straight to the size of an area fitted
+    // to it as the study window fits its own (the header gives the size).
+    QImageReader reader(picturePath);
+    const QSize stored = reader.size();
+    QImage picture;
+    if (pictureArea && stored.isValid() && !stored.isEmpty()) {
         const ControlSpec *spec = findControl(u"Image1");
         const PictureSize fitted = fitPicture(float(spec->twips.width()), float(spec->twips.height()),
-                                              double(picture.height()) / picture.width());
-        pictureArea->resize(twipsToPixels(fitted.width), twipsToPixels(fitted.height));
-        pictureArea->setPicture(picture);
+                                              double(stored.height()) / stored.width());
+        const QSize shown(twipsToPixels(fitted.width), twipsToPixels(fitted.height));
+        pictureArea->resize(shown);
+        reader.setScaledSize(shown);
+        picture = reader.read();
+        if (!picture.isNull())
+            pictureArea->setPicture(picture);
     }
     if (picture.isNull() || !pictureArea || english.isEmpty()) {
         std::fprintf(stderr, "lexivox-bench-same-content: no picture or no word in %s\n", argv[1]);

@@ -3,11 +3,17 @@
 # benchmark library once into the build folder, runs every benchmark and prints
 # each figure as a ratio to its floor. The results go to build/bench/results.json.
 # Extra arguments go to lexivox-bench (e.g. --steps 2000, --runs 21,
-# --benchmark_filter=StartUp).
+# --benchmark_filter=StartUp, --no-instructions).
+#
+# Beside the times, the instructions of start-up to the first painted window
+# (program and same-content floor, demo and big library), of a word step with
+# its paint beside the painting floor and of a unit load beside one read of the
+# table's pages are counted by callgrind (a few minutes) and compared in the
+# same results; counts do not move with the load of the machine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${LEXIVOX_BUILD_DIR:-$root/build}
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" --bench
 "$root/scripts/build.sh"
 
 big="$build/bench/big-library"

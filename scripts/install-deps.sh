@@ -3,6 +3,7 @@
 #   scripts/install-deps.sh          what building and running the program needs
 #   scripts/install-deps.sh --test   that, plus what the test suite needs
 #   scripts/install-deps.sh --fuzz   that, plus clang and libFuzzer for scripts/fuzz.sh
+#   scripts/install-deps.sh --bench  that, plus what scripts/bench.sh needs
 # Fast and silent when everything is there already.
 set -euo pipefail
 
@@ -18,6 +19,11 @@ if [[ "${1:-}" == "--test" ]]; then
         poppler-utils lame flac vorbis-tools
         desktop-file-utils appstream lintian dpkg-dev fakeroot x11-utils xdg-utils libfile-mimeinfo-perl openbox
         bindfs xdotool)
+fi
+# What scripts/bench.sh needs besides: an X server, mdb-export and callgrind
+# (the instruction counts).
+if [[ "${1:-}" == "--bench" ]]; then
+    packages+=(xvfb xauth mdbtools valgrind)
 fi
 if [[ "${1:-}" == "--fuzz" ]]; then
     packages+=(clang libfuzzer-14-dev libclang-rt-14-dev)
