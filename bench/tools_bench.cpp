@@ -522,7 +522,11 @@ int runBenchmarks()
                 std::fprintf(stderr, "lexivox-bench-tools: cannot make the library of %d words\n", n);
                 return 1;
             }
-            const int runs = n >= 1000000 || (media && n >= 100000) ? 1 : g_options.runs;
+            const int runs = n >= 1000000 ? 1 : g_options.runs;
+            // The media read once before anything is measured, so that no
+            // figure pays for reading them from the disk and its floor not.
+            if (media)
+                runMeasured(self, {QStringLiteral("--floor"), QStringLiteral("check"), library->folder});
             const QString out = QDir(scratch).filePath(QStringLiteral("out"));
             const QString pdf = QDir(g_options.work).filePath(QStringLiteral("sheet.pdf"));
             const auto check = measure(lexivoxLibrary, {QStringLiteral("check"), library->folder}, runs);
