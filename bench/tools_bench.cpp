@@ -499,8 +499,19 @@ int runBenchmarks()
     QDir().mkpath(g_options.work);
     const QString lexivoxLibrary = programPath("lexivox-library");
     const QString self = QCoreApplication::applicationFilePath();
+    // What a run writes (an export, a build) is moved aside before the next
+    // run and removed at the end: removing 200,000 files can take minutes on
+    // a file system that discards each file's blocks at once, and no figure
+    // waits for it.
     const QString scratch = QDir(g_options.work).filePath(QStringLiteral("scratch"));
-    const auto clearScratch = [&scratch] { QDir(scratch).removeRecursively(); };
+    const QString trash = QDir(g_options.work).filePath(QStringLiteral("trash"));
+    QDir(trash).removeRecursively();
+    QDir().mkpath(trash);
+    int moved = 0;
+    const auto clearScratch = [&] {
+        if (QFileInfo::exists(scratch))
+            QDir().rename(scratch, QDir(trash).filePath(QString::number(++moved)));
+    };
 
     QJsonArray comparisons;
     QJsonArray scaling;
@@ -674,6 +685,7 @@ int runBenchmarks()
                                    {QStringLiteral("growth_exponent_from_10000"), upperGrowth}});
     }
 
+    QDir(trash).removeRecursively();
     if (g_options.json.isEmpty())
         return 0;
     QJsonObject document;

@@ -570,6 +570,10 @@ void reportType(const Texts &texts, const MediaMatch &match, CheckReport &report
         if (nearMissed.contains(folded))
             continue;
         const TextPlace &place = places.find(folded).value();
+        if (!report.keeps(Level::Note, noFileKind)) {
+            report.add(Level::Note, noFileKind, QString(), QString()); // counted only: no text made
+            continue;
+        }
         report.add(Level::Note, noFileKind, place.where,
                    noFile.arg(quotedText(place.english), folderPrefix + place.english + type.extension));
     }

@@ -39,6 +39,12 @@ public:
     // library's are, lines(n) with n < perKind reads as with every finding
     // kept; the counts are always those of every finding.
     void keepAtMost(int perKind) { m_keep = perKind; }
+    // Whether a finding of `level` and `kind` added now would be kept (its
+    // text is worth making).
+    bool keeps(Level level, const QString &kind) const
+    {
+        return m_keep == 0 || kind.isEmpty() || m_kept.value(keyOf(level, kind)) < m_keep;
+    }
 
     const std::vector<Finding> &findings() const { return m_findings; }
     int count(Level level) const;

@@ -267,62 +267,71 @@ Status exportLibrary(const QString &libraryFolder, const QString &sourceFolder, 
         QString suffix;
         Status written;
     };
-    // Pictures at even places, recordings at odd ones.
-    std::vector<MediaCopy> copies(texts.size() * 2);
-    onEveryCore(copies.size(), [&](std::size_t i) {
-        const QString &english = texts[i / 2];
-        copies[i].path = i % 2 == 0 ? files.findWordPicture(english) : files.findWordVoice(english);
-    });
-    for (const bool picture : {true, false}) {
-        const QString folder = source.filePath(picture ? kPicturesSourceFolder : kRecordingsSourceFolder);
-        const bool needed = std::any_of(copies.begin(), copies.end(), [&](const MediaCopy &copy) {
-            return !copy.path.isEmpty() && ((&copy - copies.data()) % 2 == 0) == picture;
-        });
-        if (needed && !QDir().mkpath(folder))
-            return writeFailed(folder, tr("cannot create the folder"));
-    }
     // The folders' paths made here: a QDir is not read from several threads.
-    const QString picturesFolder = source.filePath(kPicturesSourceFolder) + u'/';
-    const QString recordingsFolder = source.filePath(kRecordingsSourceFolder) + u'/';
-    onEveryCore(copies.size(), [&](std::size_t i) {
-        MediaCopy &copy = copies[i];
-        if (copy.path.isEmpty())
-            return;
-        const bool picture = i % 2 == 0;
-        const QByteArray bytes = readClear(copy.path, nullptr, &copy.read);
-        if (!copy.read)
-            return;
-        if (picture) {
-            copy.suffix = pictureSuffix(bytes, &copy.usable);
-        } else {
-            copy.suffix = QStringLiteral(".wav");
-            copy.usable = isWave(bytes);
+    const QString picturesFolder = source.filePath(kPicturesSourceFolder);
+    const QString recordingsFolder = source.filePath(kRecordingsSourceFolder);
+    bool picturesMade = false;
+    bool recordingsMade = false;
+    // A few thousand texts at a time, so that what is kept per file stays small.
+    constexpr std::size_t kBatch = 4096;
+    std::vector<MediaCopy> copies; // pictures at even places, recordings at odd ones
+    for (std::size_t batch = 0; batch < texts.size(); batch += kBatch) {
+        const std::size_t count = std::min(kBatch, texts.size() - batch);
+        copies.assign(count * 2, MediaCopy{});
+        onEveryCore(copies.size(), [&](std::size_t i) {
+            const QString &english = texts[batch + i / 2];
+            copies[i].path = i % 2 == 0 ? files.findWordPicture(english) : files.findWordVoice(english);
+        });
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            if (copies[i].path.isEmpty())
+                continue;
+            bool &made = i % 2 == 0 ? picturesMade : recordingsMade;
+            const QString &folder = i % 2 == 0 ? picturesFolder : recordingsFolder;
+            if (!made && !QDir().mkpath(folder))
+                return writeFailed(folder, tr("cannot create the folder"));
+            made = true;
         }
-        copy.written = writeFile((picture ? picturesFolder : recordingsFolder) + texts[i / 2] + copy.suffix, bytes);
-    });
-    for (std::size_t i = 0; i < copies.size(); ++i) {
-        const MediaCopy &copy = copies[i];
-        if (copy.path.isEmpty())
-            continue;
-        const bool picture = i % 2 == 0;
-        const QString shownPath = QDir(libraryFolder).relativeFilePath(copy.path);
-        if (!copy.read) {
-            report.add(Level::Warning, QStringLiteral("unreadable"), shownPath, tr("cannot be read; not exported"));
-            continue;
+        onEveryCore(copies.size(), [&](std::size_t i) {
+            MediaCopy &copy = copies[i];
+            if (copy.path.isEmpty())
+                return;
+            const bool picture = i % 2 == 0;
+            const QByteArray bytes = readClear(copy.path, nullptr, &copy.read);
+            if (!copy.read)
+                return;
+            if (picture) {
+                copy.suffix = pictureSuffix(bytes, &copy.usable);
+            } else {
+                copy.suffix = QStringLiteral(".wav");
+                copy.usable = isWave(bytes);
+            }
+            copy.written = writeFile(
+                (picture ? picturesFolder : recordingsFolder) + u'/' + texts[batch + i / 2] + copy.suffix, bytes);
+        });
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            const MediaCopy &copy = copies[i];
+            if (copy.path.isEmpty())
+                continue;
+            const bool picture = i % 2 == 0;
+            const QString shownPath = QDir(libraryFolder).relativeFilePath(copy.path);
+            if (!copy.read) {
+                report.add(Level::Warning, QStringLiteral("unreadable"), shownPath, tr("cannot be read; not exported"));
+                continue;
+            }
+            const QString folder = picture ? kPicturesSourceFolder : kRecordingsSourceFolder;
+            const QString name = texts[batch + i / 2] + copy.suffix;
+            if (!copy.usable)
+                report.add(Level::Warning, QStringLiteral("unusable"), shownPath,
+                           tr("is no %1 the program can use; exported as it is as %2/%3")
+                               .arg(picture ? tr("picture") : tr("recording"), folder, name));
+            else if (picture && copy.suffix != QLatin1String(".jpg"))
+                report.add(Level::Note, QStringLiteral("converted"), shownPath,
+                           tr("is a %1 picture, not a JPEG; exported as %2/%3")
+                               .arg(copy.suffix.mid(1).toUpper(), folder, name));
+            if (copy.written)
+                return copy.written;
+            ++(picture ? summary->pictures : summary->recordings);
         }
-        const QString folder = picture ? kPicturesSourceFolder : kRecordingsSourceFolder;
-        const QString name = texts[i / 2] + copy.suffix;
-        if (!copy.usable)
-            report.add(Level::Warning, QStringLiteral("unusable"), shownPath,
-                       tr("is no %1 the program can use; exported as it is as %2/%3")
-                           .arg(picture ? tr("picture") : tr("recording"), folder, name));
-        else if (picture && copy.suffix != QLatin1String(".jpg"))
-            report.add(
-                Level::Note, QStringLiteral("converted"), shownPath,
-                tr("is a %1 picture, not a JPEG; exported as %2/%3").arg(copy.suffix.mid(1).toUpper(), folder, name));
-        if (copy.written)
-            return copy.written;
-        ++(picture ? summary->pictures : summary->recordings);
     }
     return std::nullopt;
 }
