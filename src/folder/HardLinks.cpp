@@ -2,6 +2,8 @@
 
 #include "core/LibraryLayout.h"
 
+#include <QCoreApplication>
+
 namespace lexivox::folder {
 
 namespace {
@@ -42,8 +44,10 @@ bool linkedOutside(const LibraryFolder &folder, const EntryInfo &file)
 
 QString linkedOutsideText(const LibraryFolder &folder, const EntryInfo &file)
 {
-    return QStringLiteral("it has %1 names (hard links) but only %2 in the library, so changing it would change a "
-                          "file outside the library")
+    return QCoreApplication::translate(
+               "lexivox::folder",
+               "it has %1 names (hard links) but only %2 in the library, so changing it would change a "
+               "file outside the library")
         .arg(file.links)
         .arg(namesInLibrary(folder, file));
 }

@@ -2,6 +2,7 @@
 
 #include "folder/LibraryFolder.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -118,10 +119,11 @@ QString lockHolder(const struct stat &st, bool flockLocks)
         bool ok = false;
         const qint64 pid = fields[4].toLongLong(&ok);
         if (!ok || pid <= 0)
-            return QStringLiteral("a process");
+            return QCoreApplication::translate("lexivox::folder", "a process");
         QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
         const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll().trimmed()) : QString();
-        return name.isEmpty() ? QStringLiteral("process %1").arg(pid) : QStringLiteral("%1, process %2").arg(name).arg(pid);
+        return name.isEmpty() ? QCoreApplication::translate("lexivox::folder", "process %1").arg(pid)
+                              : QCoreApplication::translate("lexivox::folder", "%1, process %2").arg(name).arg(pid);
     }
     return {};
 }
@@ -219,7 +221,7 @@ InstanceLock::Result InstanceLock::acquire()
         if (file < 0) {
             reasons.append(QStringLiteral("%1: %2").arg(kFolderLockFileName, systemErrorText(errno)));
         } else if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) {
-            reasons.append(QStringLiteral("%1: not a file").arg(kFolderLockFileName));
+            reasons.append(QCoreApplication::translate("lexivox::folder", "%1: not a file").arg(kFolderLockFileName));
             ::close(file);
         } else if (lockFileRange(file, m_mode) == 0) {
             m_fallbackReason = reasons.join(QStringLiteral("; "));
@@ -244,7 +246,8 @@ InstanceLock::Result InstanceLock::acquire()
         }
     }
 #endif
-    m_fallbackReason = reasons.isEmpty() ? QStringLiteral("no handle on the folder") : reasons.join(QStringLiteral("; "));
+    m_fallbackReason = reasons.isEmpty() ? QCoreApplication::translate("lexivox::folder", "no handle on the folder")
+                                         : reasons.join(QCoreApplication::translate("lexivox::folder", "; "));
     // The last resort holds among this user's programs only; reading needs none.
     if (m_mode == LockMode::Shared) {
         m_acquired = true;
@@ -282,7 +285,7 @@ InstanceLock::Result InstanceLock::takeRuntimeLock()
         QString host;
         QString application;
         if (m_runtimeLock->getLockInfo(&pid, &host, &application))
-            m_holder = QStringLiteral("%1, process %2").arg(application).arg(pid);
+            m_holder = QCoreApplication::translate("lexivox::folder", "%1, process %2").arg(application).arg(pid);
     }
     m_runtimeLock.reset();
     return held ? Result::HeldElsewhere : Result::Failed;

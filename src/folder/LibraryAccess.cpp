@@ -162,7 +162,7 @@ std::optional<AccessDecision> AccessCheck::Work::checkAtOnce()
             return unwritable(folder, database, false);
         // Making it clear would make the other file clear too.
         if (const EntryInfo info = folder.look(database); linkedOutside(folder, info))
-            return readOnly(QStringLiteral("%1 is not the library's alone: %2")
+            return readOnly(QCoreApplication::translate("lexivox::folder", "%1 is not the library's alone: %2")
                                 .arg(shown(folder, database), linkedOutsideText(folder, info)));
     }
     // The files LibraryFiles::mediaFiles() lists (those a run flips), one

@@ -1794,6 +1794,38 @@ and open the library folder %2 it makes.</source>
         <source>Cannot open the library folder %1: it is not a folder</source>
         <translation>无法打开单词库文件夹 %1：它不是文件夹</translation>
     </message>
+    <message>
+        <source>it has %1 names (hard links) but only %2 in the library, so changing it would change a file outside the library</source>
+        <translation>它有 %1 个名字（硬链接），但只有 %2 个在单词库中，修改它就会修改单词库以外的文件</translation>
+    </message>
+    <message>
+        <source>a process</source>
+        <translation>一个进程</translation>
+    </message>
+    <message>
+        <source>process %1</source>
+        <translation>进程 %1</translation>
+    </message>
+    <message>
+        <source>%1, process %2</source>
+        <translation>%1，进程 %2</translation>
+    </message>
+    <message>
+        <source>%1: not a file</source>
+        <translation>%1：不是文件</translation>
+    </message>
+    <message>
+        <source>no handle on the folder</source>
+        <translation>没有该文件夹的句柄</translation>
+    </message>
+    <message>
+        <source>; </source>
+        <translation>；</translation>
+    </message>
+    <message>
+        <source>%1 is not the library&apos;s alone: %2</source>
+        <translation>%1 不只属于这个单词库：%2</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::jet</name>
@@ -2308,6 +2340,10 @@ and open the library folder %2 it makes.</source>
         <source>There is no word %1: the unit has %2 words</source>
         <translation>没有第 %1 个单词：本单元共有 %2 个单词</translation>
     </message>
+    <message>
+        <source>The database file %1 is %2 bytes, more than the %3 a Jet database can hold</source>
+        <translation>数据库文件 %1 有 %2 字节，超过 Jet 数据库最多能容纳的 %3 字节</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::scrambler</name>
@@ -2322,6 +2358,14 @@ and open the library folder %2 it makes.</source>
     <message>
         <source>no such file</source>
         <translation>没有该文件</translation>
+    </message>
+    <message>
+        <source>%1 is left as it is: %2</source>
+        <translation>%1 保持原样：%2</translation>
+    </message>
+    <message>
+        <source>the file is %1 bytes, more than the %2 the program reads</source>
+        <translation>文件有 %1 字节，超过程序读取的上限 %2 字节</translation>
     </message>
 </context>
 <context>
@@ -3059,6 +3103,18 @@ command line.
     <message>
         <source>the library folder cannot be locked (%1): the lock file %2 holds only for this user on this machine</source>
         <translation>无法锁定单词库文件夹（%1）：锁文件 %2 只对本机上的当前用户有效</translation>
+    </message>
+    <message>
+        <source>%1 is %2, not a file</source>
+        <translation>%1 是%2，不是文件</translation>
+    </message>
+    <message>
+        <source>%1 does not exist</source>
+        <translation>%1 不存在</translation>
+    </message>
+    <message>
+        <source>%1 is %2 bytes, more than the %3 a Jet database can hold</source>
+        <translation>%1 有 %2 字节，超过 Jet 数据库最多能容纳的 %3 字节</translation>
     </message>
 </context>
 </TS>

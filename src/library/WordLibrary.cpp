@@ -351,11 +351,13 @@ Status WordLibrary::openLibrary()
         const QString database = m_files.findFile(kDatabaseFileName);
         if (const qint64 size = database.isEmpty() ? 0 : folder->look(QFileInfo(database).fileName()).size;
             size > layout::kLargestDatabaseBytes)
-            return Error{ErrorKind::NotJetFile,
-                         QStringLiteral("The database file %1 is %2 bytes, more than the %3 a Jet database can hold")
-                             .arg(QDir::toNativeSeparators(QDir(folder->currentPath()).filePath(kDatabaseFileName)))
-                             .arg(size)
-                             .arg(layout::sizeInWords(layout::kLargestDatabaseBytes))};
+            return Error{
+                ErrorKind::NotJetFile,
+                QCoreApplication::translate(
+                    "lexivox::library", "The database file %1 is %2 bytes, more than the %3 a Jet database can hold")
+                    .arg(QDir::toNativeSeparators(QDir(folder->currentPath()).filePath(kDatabaseFileName)))
+                    .arg(size)
+                    .arg(layout::sizeInWords(layout::kLargestDatabaseBytes))};
     }
     if (m_mode != folder::AccessMode::InPlace) {
         if (auto error = openDatabaseWithoutWriting())

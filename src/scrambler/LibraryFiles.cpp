@@ -118,7 +118,7 @@ FlipResult flipIn(const LibraryFolder &folder, const QString &name, Form target)
     // keeps it as it is.
     if (const folder::EntryInfo opened = file->info(); folder::linkedOutside(folder, opened))
         return {FlipStatus::LinkedOutside,
-                QStringLiteral("%1 is left as it is: %2")
+                QCoreApplication::translate("lexivox::scrambler", "%1 is left as it is: %2")
                     .arg(QDir::toNativeSeparators(shown()), folder::linkedOutsideText(folder, opened))};
 
     Head head = {};
@@ -350,9 +350,11 @@ Result<QByteArray> LibraryFiles::readName(const QString &name, bool makeClear, q
     }
     // Sized from the open file before anything is allocated for it.
     if (const qint64 size = file->info().size; largest >= 0 && size > largest)
-        return Error{ErrorKind::Unreadable, QStringLiteral("the file is %1 bytes, more than the %2 the program reads")
-                                                .arg(size)
-                                                .arg(layout::sizeInWords(largest))};
+        return Error{ErrorKind::Unreadable,
+                     QCoreApplication::translate("lexivox::scrambler",
+                                                 "the file is %1 bytes, more than the %2 the program reads")
+                         .arg(size)
+                         .arg(layout::sizeInWords(largest))};
     auto bytes = file->readAll(&cause);
     if (!bytes)
         return Error{ErrorKind::Unreadable, cause};

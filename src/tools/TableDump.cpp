@@ -6,6 +6,7 @@
 #include "jet/ConnectionString.h"
 #include "scrambler/LibraryFiles.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -31,13 +32,16 @@ public:
         // A FIFO or a device is named for what it is and never read.
         if (const QString what = whatIsNotAFile(file); !what.isEmpty())
             return jet::Error{jet::ErrorKind::Unreadable,
-                              QStringLiteral("%1 is %2, not a file").arg(QDir::toNativeSeparators(file), what)};
+                              QCoreApplication::translate("lexivox::tools", "%1 is %2, not a file")
+                                  .arg(QDir::toNativeSeparators(file), what)};
         if (!QFileInfo(file).isFile())
-            return jet::Error{jet::ErrorKind::MissingFile,
-                              QStringLiteral("%1 does not exist").arg(QDir::toNativeSeparators(file))};
+            return jet::Error{
+                jet::ErrorKind::MissingFile,
+                QCoreApplication::translate("lexivox::tools", "%1 does not exist").arg(QDir::toNativeSeparators(file))};
         if (const qint64 size = QFileInfo(file).size(); size > layout::kLargestDatabaseBytes)
             return jet::Error{jet::ErrorKind::NotJetFile,
-                              QStringLiteral("%1 is %2 bytes, more than the %3 a Jet database can hold")
+                              QCoreApplication::translate("lexivox::tools",
+                                                          "%1 is %2 bytes, more than the %3 a Jet database can hold")
                                   .arg(QDir::toNativeSeparators(file))
                                   .arg(size)
                                   .arg(layout::sizeInWords(layout::kLargestDatabaseBytes))};
