@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Configures (once) and builds Lexivox into build/.
 #   scripts/build.sh [CMAKE_ARGS...]             everything: the program, its tests, benchmarks
-#   scripts/build.sh --program [CMAKE_ARGS...]   only what running the program needs: the two
+#   scripts/build.sh --program [CMAKE_ARGS...]   only what running the program needs: the
 #                                                executables and the demo library beside them
 # Extra arguments go to CMake's configure step. The number of compilers run at
 # once is bounded by the cores and by the memory free now (about 1.5 GB each),
@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${LEXIVOX_BUILD_DIR:-$root/build}
 targets=()
 if [[ "${1:-}" == "--program" ]]; then
-    targets=(--target lexivox lexivox-library demo_library)
+    targets=(--target lexivox lexivox-library lexivox-editor demo_library)
     shift
 fi
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
