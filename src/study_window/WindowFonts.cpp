@@ -42,8 +42,14 @@ void installWindowFonts()
 
 QFont windowFont(const FontSpec &spec, double zoom)
 {
-    installWindowFonts();
-    QFont font(spec.family.toString());
+    // The families set on the font itself: Qt finds each face straight away,
+    // without looking the legacy name up through fontconfig first.
+    QFont font;
+    const QStringList families = fontFamiliesFor(spec.family);
+    if (families.isEmpty())
+        font.setFamily(spec.family.toString());
+    else
+        font.setFamilies(families);
     font.setPointSizeF(spec.points * zoom);
     font.setWeight(QFont::Normal);
     font.setItalic(false);

@@ -16,12 +16,14 @@ namespace lexivox::study_window {
 // (empty for a name the window does not use).
 QStringList fontFamiliesFor(QStringView legacyFamily);
 
-// Registers the lists above as Qt's font substitutions. Idempotent; cheap.
+// Registers the lists above as Qt's font substitutions, for text that names a
+// legacy font itself (windowFont does not need them). Idempotent; cheap.
 void installWindowFonts();
 
-// The font of a row of the layout table, as the window's control has it:
-// the legacy family name, the point size (times the window's zoom), regular
-// weight, upright. Installs the substitutions first.
+// The font of a row of the layout table, as the window's control has it: the
+// families that show its legacy name set on the font itself (the name alone
+// for one the window does not use), the point size (times the window's
+// zoom), regular weight, upright.
 QFont windowFont(const FontSpec &spec, double zoom = 1.0);
 
 } // namespace lexivox::study_window

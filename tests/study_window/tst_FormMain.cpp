@@ -259,7 +259,9 @@ void FormMainTest::controls()
     auto *widget = form.findChild<QWidget *>(name);
     QVERIFY(widget);
     QCOMPARE(widget->geometry(), QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
-    QCOMPARE(widget->font().family(), family);
+    // The legacy name is shown by the families that stand for it, set on the
+    // font itself.
+    QCOMPARE(widget->font().families(), study_window::fontFamiliesFor(family));
     QCOMPARE(widget->font().pointSizeF(), points);
     QCOMPARE(widget->font().weight(), QFont::Normal);
     QCOMPARE(widget->isVisible(), visible);
@@ -312,7 +314,7 @@ void FormMainTest::startState()
 
     QCOMPARE(form.windowTitle(), QStringLiteral("Lexivox"));
     QCOMPARE(form.size(), QSize(1016, 691));
-    QCOMPARE(form.font().family(), QStringLiteral("Arial"));
+    QCOMPARE(form.font().families(), study_window::fontFamiliesFor(u"Arial"));
     QCOMPARE(form.font().pointSizeF(), 9.75);
     QVERIFY(!form.windowIcon().pixmap(QSize(32, 32)).isNull());
     QCOMPARE(QApplication::focusWidget(), form.cmdNext());
