@@ -1,4 +1,5 @@
 #include "editor/EditorWindow.h"
+#include "editor/Autosave.h"
 
 #include <QAction>
 #include <QApplication>
@@ -7,12 +8,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSplitter>
@@ -66,15 +69,22 @@ EditorWindow::EditorWindow(EditorDocument document, QWidget *parent) : QMainWind
     m_editor = std::make_unique<LibraryEditor>(std::move(document));
     buildLayout();
     buildActions();
+    m_autosave.setSingleShot(true);
+    m_autosave.setInterval(2000);
+    connect(&m_autosave, &QTimer::timeout, this, [this] { keepEdits(); });
     setDocument(std::move(m_editor->document()));
     resize(900, 600);
 }
 
 EditorWindow::~EditorWindow()
 {
-    // The views let go of the models before the editor holding them goes.
+    // The views let go of the models before the editor holding them goes,
+    // and the undo stack's last signals (it clears itself) reach no one.
     m_table->setModel(nullptr);
     m_tree->setModel(nullptr);
+    m_editor->undoStack().disconnect(this);
+    m_editor->disconnect(this);
+    m_editor.reset();
 }
 
 void EditorWindow::buildLayout()
@@ -194,8 +204,11 @@ void EditorWindow::buildActions()
 
 void EditorWindow::setDocument(EditorDocument document)
 {
+    dropKeptEdits();
     m_table->setModel(nullptr);
     m_tree->setModel(nullptr);
+    m_editor->undoStack().disconnect(this);
+    m_editor->disconnect(this);
     m_editor = std::make_unique<LibraryEditor>(std::move(document));
     m_tree->setModel(&m_editor->tree());
     m_table->setModel(&m_editor->words());
@@ -226,6 +239,44 @@ void EditorWindow::setDocument(EditorDocument document)
     m_table->setFocus();
     if (m_editor->words().rowCount() > 0)
         m_table->setCurrentIndex(m_editor->words().index(0, 0));
+    // Edits an earlier run kept and never saved are offered once the window is up.
+    if (!readOnly)
+        QTimer::singleShot(0, this, [this] { offerKeptEdits(); });
+}
+
+void EditorWindow::keepEdits()
+{
+    if (m_editor->undoStack().isClean())
+        return;
+    if (writeAutosave(m_editor->document()))
+        m_kept = autosavePath(m_editor->document());
+}
+
+void EditorWindow::dropKeptEdits()
+{
+    m_autosave.stop();
+    if (!m_kept.isEmpty())
+        QFile::remove(m_kept);
+    m_kept.clear();
+}
+
+void EditorWindow::offerKeptEdits()
+{
+    std::optional<KeptEdits> kept = readAutosave(m_editor->document());
+    if (!kept)
+        return;
+    QMessageBox box(QMessageBox::Question, tr("Lexivox Editor"),
+                    tr("Edits of this library from %1 were never saved: the editor ended before. Restore them?")
+                        .arg(QLocale().toString(kept->written, QLocale::ShortFormat)),
+                    QMessageBox::Yes | QMessageBox::Discard, this);
+    box.setDefaultButton(QMessageBox::Yes);
+    const QString path = autosavePath(m_editor->document());
+    if (box.exec() == QMessageBox::Yes) {
+        m_editor->replaceAll(std::move(kept->books), kept->settings, tr("Restore unsaved edits"));
+        m_kept = path;
+    } else {
+        QFile::remove(path);
+    }
 }
 
 void EditorWindow::connectEditor()
@@ -237,6 +288,12 @@ void EditorWindow::connectEditor()
     connect(&stack, &QUndoStack::canUndoChanged, m_undo, &QAction::setEnabled);
     connect(&stack, &QUndoStack::canRedoChanged, m_redo, &QAction::setEnabled);
     connect(&stack, &QUndoStack::cleanChanged, this, [this] { updateTitle(); });
+    connect(&stack, &QUndoStack::indexChanged, this, [this] {
+        if (m_editor->undoStack().isClean())
+            dropKeptEdits();
+        else
+            m_autosave.start();
+    });
     connect(editor, &LibraryEditor::settingsChanged, this, [this] {
         updateSettingsFields();
         updateTitle();
@@ -467,6 +524,7 @@ bool EditorWindow::saveDocument()
         return false;
     }
     m_editor->undoStack().setClean();
+    dropKeptEdits();
     updateTitle();
     statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(doc.folder)), 5000);
     return true;
@@ -482,6 +540,7 @@ bool EditorWindow::saveAsLibrary(const QString &folder)
         return false;
     }
     m_editor->undoStack().setClean();
+    dropKeptEdits();
     updateTitle();
     return true;
 }
@@ -496,6 +555,7 @@ bool EditorWindow::saveAsSource(const QString &folder)
         return false;
     }
     m_editor->undoStack().setClean();
+    dropKeptEdits();
     updateTitle();
     return true;
 }
@@ -531,10 +591,12 @@ bool EditorWindow::askToSave()
 
 void EditorWindow::closeEvent(QCloseEvent *event)
 {
-    if (askToSave())
+    if (askToSave()) {
+        dropKeptEdits();
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
 }
 
 void EditorWindow::openFolderDialog()

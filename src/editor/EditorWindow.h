@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QTableView>
+#include <QTimer>
 
 #include <memory>
 
@@ -76,6 +77,9 @@ private:
     void openFolderDialog();
     void newLibrary();
     void chooseAndSave(bool library);
+    void keepEdits();
+    void dropKeptEdits();
+    void offerKeptEdits();
 
     std::unique_ptr<LibraryEditor> m_editor;
     QLineEdit *m_caption = nullptr;
@@ -86,6 +90,8 @@ private:
     QAction *m_undo = nullptr;
     QAction *m_redo = nullptr;
     QList<QAction *> m_editing; // disabled for a read-only library
+    QTimer m_autosave;          // the unsaved edits are kept a moment after the last one
+    QString m_kept;             // the file that keeps them, once written
 };
 
 } // namespace lexivox::editor

@@ -517,6 +517,28 @@ void LibraryEditor::setStartBook(int book)
     push(tr("Change start book"), [=, this] { applySettings(after); }, [=, this] { applySettings(before); });
 }
 
+void LibraryEditor::applyAll(const std::vector<EditorBook> &books, const authoring::ContentSettings &settings)
+{
+    m_words.beginResetModel();
+    m_tree.beginResetModel();
+    m_document.books = books;
+    m_words.m_book = -1;
+    m_words.m_unit = -1;
+    m_tree.endResetModel();
+    m_words.endResetModel();
+    applySettings(settings);
+    if (!books.empty() && !books.front().units.empty())
+        emit unitTouched(0, 0);
+}
+
+void LibraryEditor::replaceAll(std::vector<EditorBook> books, const authoring::ContentSettings &settings,
+                               const QString &label)
+{
+    const std::vector<EditorBook> before = m_document.books;
+    const authoring::ContentSettings settingsBefore = m_document.settings;
+    push(label, [=, this] { applyAll(books, settings); }, [=, this] { applyAll(before, settingsBefore); });
+}
+
 QString wordsToText(const std::vector<EditorWord> &words)
 {
     QString text;

@@ -104,6 +104,8 @@ public:
     bool moveUnit(int book, int unit, int delta);
     void setCaption(const QString &caption);
     void setStartBook(int book); // 1-based, as LastBook
+    // Puts these books and settings in place of all (edits kept from an earlier run).
+    void replaceAll(std::vector<EditorBook> books, const authoring::ContentSettings &settings, const QString &label);
 
 signals:
     // A command was done or undone on this unit's word rows: the window shows them.
@@ -129,6 +131,7 @@ private:
     void applyMoveBook(int from, int to);
     void applyMoveUnit(int book, int from, int to);
     void applySettings(const authoring::ContentSettings &settings);
+    void applyAll(const std::vector<EditorBook> &books, const authoring::ContentSettings &settings);
     std::vector<EditorWord> &wordsOf(int book, int unit);
 
     EditorDocument m_document;

@@ -1645,6 +1645,14 @@ and open the library folder %2 it makes.</source>
         <source>The folder could not be opened.</source>
         <translation>无法打开这个文件夹。</translation>
     </message>
+    <message>
+        <source>Edits of this library from %1 were never saved: the editor ended before. Restore them?</source>
+        <translation>这个词库在 %1 的修改没有保存：编辑器当时意外结束了。要恢复这些修改吗？</translation>
+    </message>
+    <message>
+        <source>Restore unsaved edits</source>
+        <translation>恢复未保存的修改</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::editor::LibraryEditor</name>

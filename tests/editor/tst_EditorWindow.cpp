@@ -1,13 +1,17 @@
 // The editor's window driven with real key events, as a teacher types.
 
+#include "editor/Autosave.h"
 #include "editor/EditorWindow.h"
 
 #include <QApplication>
 #include <QDirIterator>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 using namespace lexivox;
@@ -66,10 +70,70 @@ class TestEditorWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void typedWordSavedAndUndone();
+    void unsavedEditsOfferedAfterACrash();
     void wordKeys_data();
     void wordKeys();
+
+private:
+    QTemporaryDir m_state;
 };
+
+void TestEditorWindow::initTestCase()
+{
+    // The edits kept for a crash go to a state folder of the test's own.
+    QVERIFY(m_state.isValid());
+    qputenv("XDG_STATE_HOME", QFile::encodeName(m_state.path()));
+}
+
+void TestEditorWindow::unsavedEditsOfferedAfterACrash()
+{
+    QTemporaryDir dir;
+    const QString folder = copyDemo(dir);
+    QString kept;
+    {
+        Result<EditorDocument> opened = openFolder(folder);
+        QVERIFY(opened);
+        kept = autosavePath(opened.value());
+        QVERIFY(kept.startsWith(m_state.path()));
+        auto window = std::make_unique<EditorWindow>(std::move(opened).value());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        press(Qt::Key_Insert);
+        typeInto(QStringLiteral("kiwi"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(kept), 5000);
+        // The window goes without being closed, as in a crash: the edits stay kept.
+        window->editor().undoStack().setClean();
+        window.reset();
+        QVERIFY(QFileInfo::exists(kept));
+    }
+    // Moved meanwhile: its identity still finds the edits.
+    const QString moved = dir.filePath(QStringLiteral("moved"));
+    QVERIFY(QDir().rename(folder, moved));
+    Result<EditorDocument> opened = openFolder(moved);
+    QVERIFY(opened);
+    // The offer is a modal box: answered Yes from the event loop it runs.
+    bool offered = false;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&offered] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            offered = true;
+            box->button(QMessageBox::Yes)->click();
+        }
+    });
+    answer.start(50);
+    EditorWindow window(std::move(opened).value());
+    window.show();
+    QTRY_VERIFY(offered);
+    QTRY_COMPARE(window.wordTable()->model()->index(1, 0).data().toString(), QStringLiteral("kiwi"));
+    QVERIFY(window.isWindowModified());
+    // Undone to what the folder holds: nothing is kept any more.
+    window.editor().undoStack().undo();
+    QCOMPARE(window.wordTable()->model()->index(1, 0).data().toString(), QStringLiteral("banana"));
+    QVERIFY(!QFileInfo::exists(kept));
+}
 
 void TestEditorWindow::typedWordSavedAndUndone()
 {
