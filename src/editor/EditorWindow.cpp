@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDockWidget>
+#include <QListWidget>
 #include <QDir>
 #include <QFileDialog>
 #include <QFile>
@@ -127,6 +129,14 @@ void EditorWindow::buildLayout()
     splitter->setSizes({280, 620});
     setCentralWidget(splitter);
 
+    m_findings = new QListWidget;
+    m_findings->setWordWrap(true);
+    m_findingsDock = new QDockWidget(tr("Findings"), this);
+    m_findingsDock->setObjectName(QStringLiteral("findings"));
+    m_findingsDock->setWidget(m_findings);
+    addDockWidget(Qt::BottomDockWidgetArea, m_findingsDock);
+    m_findingsDock->hide();
+
     connect(m_caption, &QLineEdit::editingFinished, this, [this] { m_editor->setCaption(m_caption->text()); });
     connect(m_startBook, &QComboBox::activated, this, [this](int index) { m_editor->setStartBook(index + 1); });
 }
@@ -229,6 +239,10 @@ void EditorWindow::setDocument(EditorDocument document)
     updateSettingsFields();
     updateTitle();
     const authoring::CheckReport &report = doc.report;
+    // The findings as the toolkit words them (its check's lines).
+    m_findings->clear();
+    m_findings->addItems(report.lines());
+    m_findingsDock->setVisible(!report.findings().empty());
     statusBar()->showMessage(report.findings().empty()
                                  ? tr("%n words", nullptr, doc.wordTotal())
                                  : tr("%n words; reading found %1", nullptr, doc.wordTotal()).arg(report.summary()));

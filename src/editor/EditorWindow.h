@@ -12,6 +12,8 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
+class QDockWidget;
 class QTreeView;
 
 namespace lexivox::editor {
@@ -41,6 +43,8 @@ public:
     LibraryEditor &editor() { return *m_editor; }
     WordTableView *wordTable() const { return m_table; }
     QTreeView *bookTree() const { return m_tree; }
+    // What the reading of the folder found, one line each.
+    QListWidget *findings() const { return m_findings; }
     // Shows another document (what was open is asked about first by the callers).
     void setDocument(EditorDocument document);
 
@@ -87,6 +91,8 @@ private:
     QTreeView *m_tree = nullptr;
     WordTableView *m_table = nullptr;
     QLabel *m_banner = nullptr;
+    QDockWidget *m_findingsDock = nullptr;
+    QListWidget *m_findings = nullptr;
     QAction *m_undo = nullptr;
     QAction *m_redo = nullptr;
     QList<QAction *> m_editing; // disabled for a read-only library

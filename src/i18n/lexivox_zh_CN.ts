@@ -1653,6 +1653,10 @@ and open the library folder %2 it makes.</source>
         <source>Restore unsaved edits</source>
         <translation>恢复未保存的修改</translation>
     </message>
+    <message>
+        <source>Findings</source>
+        <translation>发现的问题</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::editor::LibraryEditor</name>

@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -75,6 +76,7 @@ private slots:
     void unsavedEditsOfferedAfterACrash();
     void wordKeys_data();
     void wordKeys();
+    void findingsListed();
 
 private:
     QTemporaryDir m_state;
@@ -227,6 +229,26 @@ void TestEditorWindow::wordKeys()
     QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("apple"));
     QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("banana"));
     window.editor().undoStack().setClean();
+}
+
+void TestEditorWindow::findingsListed()
+{
+    QTemporaryDir dir;
+    QFile list(dir.filePath(QStringLiteral("words.tsv")));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write(QStringLiteral("book\tunit\tenglish\tchinese\nG\tU\tapple\t苹果\nG\tU\tpear\n").toUtf8());
+    list.close();
+    Result<EditorDocument> opened = openFolder(dir.path());
+    QVERIFY(opened);
+    EditorWindow window(std::move(opened).value());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.findings()->isVisible());
+    QStringList lines;
+    for (int i = 0; i < window.findings()->count(); ++i)
+        lines.append(window.findings()->item(i)->text());
+    QVERIFY2(lines.join(u'\n').contains(QStringLiteral("words.tsv line 3")), qPrintable(lines.join(u'\n')));
+    QCOMPARE(window.wordTable()->model()->rowCount(), 1);
 }
 
 QTEST_MAIN(TestEditorWindow)
