@@ -44,6 +44,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtEndian>
 
@@ -685,7 +686,8 @@ int runBenchmarks()
                                    {QStringLiteral("growth_exponent_from_10000"), upperGrowth}});
     }
 
-    QDir(trash).removeRecursively();
+    // What the runs wrote goes once the figures are out.
+    const auto removeTrash = qScopeGuard([&trash] { QDir(trash).removeRecursively(); });
     if (g_options.json.isEmpty())
         return 0;
     QJsonObject document;
