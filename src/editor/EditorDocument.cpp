@@ -499,6 +499,34 @@ Result<EditorDocument> openFolder(const QString &folder)
     return openLibraryFolder(folder);
 }
 
+Result<std::vector<EditorBook>> importWordList(const QString &file, authoring::CheckReport *report)
+{
+    // The build's reader reads a source folder: the file is read as the
+    // word list of one made for it.
+    QTemporaryDir staging;
+    if (!staging.isValid())
+        return writeFailed(staging.path(), staging.errorString());
+    const bool csv = QFileInfo(file).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
+    const QString name = csv ? authoring::kCsvWordListFileName : authoring::kTsvWordListFileName;
+    if (!QFile::copy(file, QDir(staging.path()).filePath(name)))
+        return Error{ErrorKind::Unreadable, tr("%1 cannot be read").arg(shown(file))};
+    Result<EditorDocument> read = openSourceFolder(staging.path());
+    if (!read)
+        return Error{read.error().kind, QString(read.error().message).replace(shown(staging.path()), shown(file))};
+    if (report)
+        *report = read.value().report;
+    std::vector<EditorBook> books = std::move(read.value().books);
+    for (EditorBook &book : books) {
+        book.number.clear();
+        for (EditorUnit &unit : book.units) {
+            unit.number.clear();
+            for (EditorWord &word : unit.words)
+                word.origin = -1;
+        }
+    }
+    return books;
+}
+
 QByteArray wordListBytes(const EditorDocument &document)
 {
     return encodedText(wordListText(document, nullptr), document.format);

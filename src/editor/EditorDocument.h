@@ -94,6 +94,10 @@ Result<EditorDocument> openLibraryFolder(const QString &folder);
 // A new library: one book with one unit, no words.
 EditorDocument newDocument();
 
+// The books of a word list file (a CSV or TSV as the build reads one), to be
+// added to a document; the findings of its reading in `report`.
+Result<std::vector<EditorBook>> importWordList(const QString &file, authoring::CheckReport *report);
+
 // The word list of `document` as a source folder writes it, in its form.
 QByteArray wordListBytes(const EditorDocument &document);
 // library.ini of `document`; `previous` (the file's text, or empty) keeps its other lines.

@@ -160,6 +160,8 @@ void EditorWindow::buildActions()
     QMenu *file = menuBar()->addMenu(tr("&File"));
     file->addAction(make(tr("&New library"), {QKeySequence::New}, [this] { newLibrary(); }));
     file->addAction(make(tr("&Open library or source folder…"), {QKeySequence::Open}, [this] { openFolderDialog(); }));
+    QAction *import = make(tr("&Import word list…"), {}, [this] { importDialog(); });
+    file->addAction(import);
     file->addSeparator();
     file->addAction(make(tr("&Save"), {QKeySequence::Save}, [this] { saveDocument(); }));
     file->addAction(make(tr("Save as &library…"), {}, [this] { chooseAndSave(true); }));
@@ -208,7 +210,7 @@ void EditorWindow::buildActions()
     bar->addSeparator();
     bar->addActions({insert, remove, up, down});
 
-    m_editing = {cut, paste, insert, remove, up, down, addBookAction, addUnitAction, rename, removeNodeAction,
+    m_editing = {import, cut, paste, insert, remove, up, down, addBookAction, addUnitAction, rename, removeNodeAction,
                  nodeUp, nodeDown};
 }
 
@@ -626,6 +628,29 @@ void EditorWindow::openFolderDialog()
         return;
     }
     setDocument(std::move(opened).value());
+}
+
+void EditorWindow::importDialog()
+{
+    const QString file = QFileDialog::getOpenFileName(this, tr("Import a word list"), QString(),
+                                                      tr("Word lists (*.tsv *.csv *.txt);;All files (*)"));
+    if (file.isEmpty())
+        return;
+    authoring::CheckReport report;
+    Result<std::vector<EditorBook>> books = importWordList(file, &report);
+    if (!books) {
+        showError(tr("The word list could not be imported."), books.error().message);
+        return;
+    }
+    std::vector<EditorBook> all = m_editor->document().books;
+    const int first = int(all.size());
+    all.insert(all.end(), books.value().begin(), books.value().end());
+    m_editor->replaceAll(std::move(all), m_editor->document().settings, tr("Import word list"));
+    m_findings->clear();
+    m_findings->addItems(report.lines());
+    m_findingsDock->setVisible(!report.findings().empty());
+    if (std::size_t(first) < m_editor->document().books.size())
+        selectUnit(first, 0);
 }
 
 void EditorWindow::newLibrary()

@@ -81,6 +81,7 @@ private:
     void openFolderDialog();
     void newLibrary();
     void chooseAndSave(bool library);
+    void importDialog();
     void keepEdits();
     void dropKeptEdits();
     void offerKeptEdits();

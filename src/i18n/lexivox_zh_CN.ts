@@ -1429,6 +1429,10 @@ and open the library folder %2 it makes.</source>
         <source>The folder could not be opened.</source>
         <translation>无法打开这个文件夹。</translation>
     </message>
+    <message>
+        <source>%1 cannot be read</source>
+        <translation>无法读取 %1</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::editor::BookTreeModel</name>
@@ -1656,6 +1660,26 @@ and open the library folder %2 it makes.</source>
     <message>
         <source>Findings</source>
         <translation>发现的问题</translation>
+    </message>
+    <message>
+        <source>&amp;Import word list…</source>
+        <translation>导入词表(&amp;I)…</translation>
+    </message>
+    <message>
+        <source>Import a word list</source>
+        <translation>导入词表</translation>
+    </message>
+    <message>
+        <source>Word lists (*.tsv *.csv *.txt);;All files (*)</source>
+        <translation>词表 (*.tsv *.csv *.txt);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>The word list could not be imported.</source>
+        <translation>无法导入这个词表。</translation>
+    </message>
+    <message>
+        <source>Import word list</source>
+        <translation>导入词表</translation>
     </message>
 </context>
 <context>

@@ -135,6 +135,8 @@ private slots:
     void failedSaveLeavesTheOldFiles_data();
     void failedSaveLeavesTheOldFiles();
     void libraryInUseOpensReadOnly();
+    void importedWordList_data();
+    void importedWordList();
 };
 
 void TestEditorDocument::sourceRoundTrip_data()
@@ -414,6 +416,40 @@ void TestEditorDocument::libraryInUseOpensReadOnly()
     editor.renameBook(0, QStringLiteral("x"));
     QCOMPARE(editor.undoStack().count(), 0);
     QVERIFY(save(editor.document()));
+}
+
+void TestEditorDocument::importedWordList_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("words"); // the snapshot of the books, or empty: refused
+    QTest::newRow("a CSV in GBK") << QStringLiteral("list.csv")
+                                 << gbk(QStringLiteral("教材,单元,英文,中文\r\n三年级,水果,apple,苹果\r\n"))
+                                 << QStringLiteral("B:三年级\n U:水果\n  apple=苹果\n");
+    QTest::newRow("a TSV named .txt") << QStringLiteral("list.txt")
+                                      << QStringLiteral("book\tunit\tenglish\tchinese\nG\tU\tcat\t猫\n").toUtf8()
+                                      << QStringLiteral("B:G\n U:U\n  cat=猫\n");
+    QTest::newRow("no header") << QStringLiteral("list.tsv") << QByteArray("apple\t\xE8\x8B\xB9\n") << QString();
+}
+
+void TestEditorDocument::importedWordList()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, words);
+    QTemporaryDir dir;
+    writeBytes(dir.filePath(name), bytes);
+    authoring::CheckReport report;
+    Result<std::vector<EditorBook>> books = importWordList(dir.filePath(name), &report);
+    if (words.isEmpty()) {
+        QVERIFY(!books);
+        QVERIFY(books.error().message.contains(dir.filePath(name)));
+        return;
+    }
+    QVERIFY2(books, qPrintable(books ? QString() : books.error().message));
+    EditorDocument document;
+    document.books = books.value();
+    QCOMPARE(snapshot(document).section(u'\n', 1), words);
 }
 
 QTEST_MAIN(TestEditorDocument)
