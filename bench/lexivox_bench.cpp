@@ -1006,11 +1006,14 @@ const Comparison kComparisons[] = {
      0},
     // The same figures in instructions (callgrind, one run each; Xvfb when
     // there is a display): start-up to the first painted window, a word step
-    // with its paint, a unit load; in millions of instructions (MI).
+    // with its paint, a unit load; in millions of instructions (MI). The read of
+    // the table's pages is nearly all in the kernel, which callgrind does not
+    // count: the unit load's count is shown beside it without a target (its
+    // target holds in time).
     {"start-up, demo, instructions", "Instructions", "count", "startUpDemo", "sameDemo", "MI", 1.15, 0},
     {"start-up, big, instructions", "Instructions", "count", "startUpBig", "sameBig", "MI", 1.15, 0},
     {"word step with paint, instructions", "Instructions", "median", "step", "stepFloor", "MI", 1.15, 0},
-    {"unit load vs one read, instructions", "Instructions", "median", "unitLoad", "unitLoadFloor", "MI", 1.5, 0},
+    {"unit load vs one read, instructions", "Instructions", "median", "unitLoad", "unitLoadFloor", "MI", 0, 0},
     {"start-up, demo, offscreen", "StartUp", "median", "demo_ms", "sameDemo_ms", "ms", 0, 0},
     {"start-up, big, offscreen", "StartUp", "median", "big_ms", "sameBig_ms", "ms", 0, 0},
     {"start-up, big, full folders, offscreen", "StartUp", "median", "bigFullFolders_ms", "sameBig_ms", "ms", 0, 0},
