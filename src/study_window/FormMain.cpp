@@ -629,11 +629,13 @@ void FormMain::showEvent(QShowEvent *event)
 }
 
 // A window manager frames the window some moments after its first show: the
-// zoom is decided again, once, with the frame the window really has. Without
-// a frame in ten seconds (no window manager), or once the learner has
-// maximised the window, the first decision stays. While the window manager
-// reparents the window Qt may read passing values: a frame counts once it
-// reads the same twice running.
+// zoom is decided again with the frame the window really has. Without a frame
+// in ten seconds (no window manager), or once the learner has maximised the
+// window, the first decision stays. While the window manager reparents the
+// window Qt may read passing values: a frame counts once it reads the same
+// twice running, and the watch ends only once the frame it decided with has
+// stayed for half a second (a passing value that happened to read twice is
+// then followed by the real one).
 void FormMain::watchForFrame()
 {
     auto *watch = new QTimer(this);
@@ -641,8 +643,11 @@ void FormMain::watchForFrame()
     struct Watch
     {
         int tries = 500;
+        int steadyReads = 0;
         QMargins last;
+        QMargins decided;
     };
+    constexpr int kSteadyReads = 25;
     auto state = std::make_shared<Watch>();
     connect(watch, &QTimer::timeout, this, [this, watch, state] {
         const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
@@ -652,10 +657,19 @@ void FormMain::watchForFrame()
         const bool framed = plausible && frame == state->last;
         state->last = frame;
         const bool placedByLearner = isMaximized() || isFullScreen() || isMinimized();
-        if (framed && !placedByLearner)
-            decideZoom(frame);
-        if (framed || placedByLearner || --state->tries <= 0)
+        if (placedByLearner || --state->tries <= 0) {
             watch->deleteLater();
+            return;
+        }
+        if (!framed)
+            return;
+        if (frame != state->decided) {
+            decideZoom(frame);
+            state->decided = frame;
+            state->steadyReads = 0;
+        } else if (++state->steadyReads >= kSteadyReads) {
+            watch->deleteLater();
+        }
     });
     watch->start();
 }
