@@ -1,7 +1,0 @@
-#include "library/Logging.h"
-
-namespace lexivox::library {
-
-Q_LOGGING_CATEGORY(lcLibrary, "lexivox.library", QtWarningMsg)
-
-} // namespace lexivox::library
