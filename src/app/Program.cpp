@@ -37,6 +37,9 @@
 
 namespace lexivox::app {
 
+using folder::InstanceLock;
+using folder::LockMode;
+
 // The program's own messages are translated in the context "lexivox".
 namespace {
 

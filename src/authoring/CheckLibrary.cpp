@@ -153,10 +153,10 @@ bool openChecked(jet::Recordset &recordset, const QString &source, const QString
 {
     if (auto error = recordset.open(source, connection)) {
         report.add(Level::Error,
-                   error->kind == jet::ErrorKind::NoSuchTable ? QStringLiteral("no-table")
+                   error->kind == ErrorKind::NoSuchTable ? QStringLiteral("no-table")
                                                               : QStringLiteral("unreadable"),
                    where.isEmpty() ? table : where,
-                   error->kind == jet::ErrorKind::NoSuchTable ? tr("the table %1 does not exist").arg(table)
+                   error->kind == ErrorKind::NoSuchTable ? tr("the table %1 does not exist").arg(table)
                                                               : tr("cannot read %1: %2").arg(table, error->message));
         return false;
     }
@@ -302,7 +302,7 @@ LibraryReading readDatabase(const QByteArray &clearBytes, const QString &shownNa
     const QString connection = jet::buildConnectionString(password, shownName);
     const auto tables = jet::listTables(connection, options);
     if (!tables) {
-        const bool wrongPassword = tables.error().kind == jet::ErrorKind::WrongPassword;
+        const bool wrongPassword = tables.error().kind == ErrorKind::WrongPassword;
         report.add(Level::Error, wrongPassword ? QStringLiteral("password") : QStringLiteral("unreadable"), shownName,
                    wrongPassword ? tr("the library password does not open the database") : tables.error().message,
                    wrongPassword ? tr("give the password with --password, or put it into lexivox.ini beside the "

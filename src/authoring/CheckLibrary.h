@@ -15,11 +15,6 @@
 // the first only. The library is never changed.
 namespace lexivox::authoring {
 
-// The settings of lexivox.ini, read by the same code as the program's: the
-// library folder's file first, then the one beside the executable.
-using folder::LibrarySettings;
-using folder::readLibrarySettings;
-
 struct LibraryReading
 {
     bool opened = false;    // the database could be opened and its tables read

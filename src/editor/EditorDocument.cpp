@@ -458,7 +458,7 @@ Result<EditorDocument> openLibraryFolder(const QString &folder)
     EditorDocument document;
     document.kind = DocumentKind::Library;
     document.folder = QDir::cleanPath(QDir(folder).absolutePath());
-    const authoring::LibrarySettings settings = authoring::readLibrarySettings(document.folder, programFolder());
+    const folder::LibrarySettings settings = folder::readLibrarySettings(document.folder, programFolder());
     document.password = settings.password.value_or(QString());
     authoring::LibraryPart part;
     part.wordPlaces = false;
@@ -641,7 +641,7 @@ Status saveAsLibrary(EditorDocument &document, const QString &folder)
     document.kind = DocumentKind::Library;
     document.folder = target;
     if (!sameLibrary || document.password.isEmpty())
-        document.password = authoring::readLibrarySettings(target, programFolder()).password.value_or(QString());
+        document.password = folder::readLibrarySettings(target, programFolder()).password.value_or(QString());
     document.format = freshFormat(document.books);
     return std::nullopt;
 }

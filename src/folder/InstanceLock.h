@@ -106,8 +106,3 @@ private:
 inline const QString kFolderLockFileName = QStringLiteral(".lexivox-lock");
 
 } // namespace lexivox::folder
-
-namespace lexivox::app {
-using folder::InstanceLock;
-using folder::LockMode;
-} // namespace lexivox::app

@@ -4,11 +4,6 @@
 
 namespace lexivox::jet {
 
-using lexivox::Error;
-using lexivox::ErrorKind;
-using lexivox::Result;
-using lexivox::Status;
-
 // A structure of the file that breaks the format: the file (or the table) is damaged.
 inline Error structureError(const QString &what)
 {

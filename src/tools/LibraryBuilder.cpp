@@ -139,7 +139,7 @@ Status writeDatabase(const authoring::LibraryContent &content, const QString &pa
 {
     Result<QByteArray> bytes = databaseOf(content, password).build();
     if (!bytes)
-        return bytes.error().kind == jet::ErrorKind::InvalidValue ? badSource(bytes.error().message)
+        return bytes.error().kind == ErrorKind::InvalidValue ? badSource(bytes.error().message)
                                                                   : unwritable(bytes.error().message);
     if (auto failed = authoring::writeScrambledFile(path, std::move(bytes).value(), durable))
         return unwritable(tr("cannot write %1: %2").arg(path, *failed));

@@ -17,19 +17,10 @@ namespace lexivox::tools {
 // program's lexivox.ini carries as installed.
 inline const QString kDefaultLibraryPassword = QStringLiteral("kermivant");
 
-using authoring::kLibraryIniFileName;
-using authoring::kPicturesSourceFolder;
-using authoring::kRecordingsSourceFolder;
-using authoring::kWordListFileName;
-
 // The source folder's form is described in authoring/CheckSource.h. The
 // library folder receives dbEnglishword.mdb, Pics/, voice/ (every file in the
 // scrambled form) and lexivox.ini (library/password); nothing else there is
 // touched.
-
-using lexivox::Error;
-using lexivox::ErrorKind;
-using lexivox::Status;
 
 // Called now and then during a long step: what is being done, how much of how much.
 using BuildProgress = std::function<void(const QString &what, int done, int total)>;

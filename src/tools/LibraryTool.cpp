@@ -433,8 +433,8 @@ struct Access
 
 Access accessFor(const QCommandLineParser &parser, const QString &folder)
 {
-    const authoring::LibrarySettings settings =
-        authoring::readLibrarySettings(folder, layout::programDataFolder(QCoreApplication::applicationDirPath()));
+    const folder::LibrarySettings settings =
+        folder::readLibrarySettings(folder, layout::programDataFolder(QCoreApplication::applicationDirPath()));
     Access access;
     access.password = parser.isSet(QStringLiteral("password")) ? parser.value(QStringLiteral("password"))
                                                                : settings.password.value_or(QString());

@@ -31,20 +31,19 @@ public:
     {
         // A FIFO or a device is named for what it is and never read.
         if (const QString what = whatIsNotAFile(file); !what.isEmpty())
-            return jet::Error{jet::ErrorKind::Unreadable,
-                              QCoreApplication::translate("lexivox::tools", "%1 is %2, not a file")
-                                  .arg(QDir::toNativeSeparators(file), what)};
+            return Error{ErrorKind::Unreadable, QCoreApplication::translate("lexivox::tools", "%1 is %2, not a file")
+                                                    .arg(QDir::toNativeSeparators(file), what)};
         if (!QFileInfo(file).isFile())
-            return jet::Error{
-                jet::ErrorKind::MissingFile,
+            return Error{
+                ErrorKind::MissingFile,
                 QCoreApplication::translate("lexivox::tools", "%1 does not exist").arg(QDir::toNativeSeparators(file))};
         if (const qint64 size = QFileInfo(file).size(); size > layout::kLargestDatabaseBytes)
-            return jet::Error{jet::ErrorKind::NotJetFile,
-                              QCoreApplication::translate("lexivox::tools",
-                                                          "%1 is %2 bytes, more than the %3 a Jet database can hold")
-                                  .arg(QDir::toNativeSeparators(file))
-                                  .arg(size)
-                                  .arg(layout::sizeInWords(layout::kLargestDatabaseBytes))};
+            return Error{ErrorKind::NotJetFile,
+                         QCoreApplication::translate("lexivox::tools",
+                                                     "%1 is %2 bytes, more than the %3 a Jet database can hold")
+                             .arg(QDir::toNativeSeparators(file))
+                             .arg(size)
+                             .arg(layout::sizeInWords(layout::kLargestDatabaseBytes))};
         m_path = QFileInfo(file).absoluteFilePath();
         m_options.scrambledHead = scrambler::detectForm(file) == scrambler::DetectedForm::Scrambled;
         return std::nullopt;
@@ -88,8 +87,8 @@ QString formatValue(const QVariant &value, jet::ColumnKind kind)
     }
 }
 
-jet::Result<QStringList> listUserTables(const QString &file, const QString &password, int jet3CodePage,
-                                        QString *codePageReason, std::vector<jet::DamagedTable> *damaged)
+Result<QStringList> listUserTables(const QString &file, const QString &password, int jet3CodePage,
+                                   QString *codePageReason, std::vector<jet::DamagedTable> *damaged)
 {
     ReadableFile readable;
     if (auto error = readable.open(file))

@@ -26,7 +26,7 @@ QString formatValue(const QVariant &value, jet::ColumnKind kind);
 // is read in `jet3CodePage` when not 0; `codePageReason`, when given, gets
 // which code page was used and why; `damaged`, when given, gets the tables
 // that cannot be read whole, each with why.
-jet::Result<QStringList> listUserTables(const QString &file, const QString &password, int jet3CodePage = 0,
+Result<QStringList> listUserTables(const QString &file, const QString &password, int jet3CodePage = 0,
                                         QString *codePageReason = nullptr,
                                         std::vector<jet::DamagedTable> *damaged = nullptr);
 

@@ -28,6 +28,8 @@ using testsupport::makeWav;
 using testsupport::readBytes;
 using testsupport::writeBytes;
 using DetectedForm = scrambler::DetectedForm;
+using folder::InstanceLock;
+using folder::LockMode;
 using namespace Qt::StringLiterals;
 
 namespace {

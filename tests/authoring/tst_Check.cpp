@@ -27,6 +27,8 @@
 
 using namespace lexivox;
 using namespace lexivox::authoring;
+using folder::LibrarySettings;
+using folder::readLibrarySettings;
 using testsupport::LibraryFixture;
 
 namespace {

@@ -47,7 +47,7 @@ public:
     void moveNext() override { m_inner->moveNext(); }
     bool atEnd() const override { return m_inner->atEnd(); }
     std::vector<jet::ColumnInfo> columns() const override { return m_inner->columns(); }
-    jet::Result<QVariant> value(const QString &column) const override { return m_inner->value(column); }
+    Result<QVariant> value(const QString &column) const override { return m_inner->value(column); }
 
 private:
     int m_number;
@@ -85,7 +85,7 @@ public:
         }
         return columns;
     }
-    jet::Result<QVariant> value(const QString &column) const override
+    Result<QVariant> value(const QString &column) const override
     {
         if (m_feature && m_values.contains(column))
             return m_values.value(column);

@@ -25,7 +25,7 @@ const jet::JetFormat &formatOf(const QByteArray &database)
 }
 
 // The catalog entry of the user table `table`, or why there is none.
-jet::Result<jet::CatalogEntry> catalogEntry(const jet::PageReader &pages, const QString &table)
+Result<jet::CatalogEntry> catalogEntry(const jet::PageReader &pages, const QString &table)
 {
     const auto catalog = jet::readCatalog(pages);
     if (!catalog)
@@ -35,7 +35,7 @@ jet::Result<jet::CatalogEntry> catalogEntry(const jet::PageReader &pages, const 
         return e.isUserTable() && name == table;
     });
     if (entry == catalog.value().end())
-        return jet::Error{jet::ErrorKind::NoSuchTable, QStringLiteral("no table %1").arg(table)};
+        return Error{ErrorKind::NoSuchTable, QStringLiteral("no table %1").arg(table)};
     return *entry;
 }
 

@@ -215,7 +215,7 @@ void TestLibraryTool::buildsReadableScrambledLibrary()
 
     const auto wrong = jet::listTables(jet::buildConnectionString(QStringLiteral("other"), clear));
     QVERIFY(!wrong);
-    QCOMPARE(wrong.error().kind, jet::ErrorKind::WrongPassword);
+    QCOMPARE(wrong.error().kind, ErrorKind::WrongPassword);
 }
 
 // A source's Pictures/ and RECORDINGS/ are its media folders too.

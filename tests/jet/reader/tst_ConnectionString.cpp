@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+using namespace lexivox;
 using namespace lexivox::jet;
 using namespace Qt::StringLiterals;
 

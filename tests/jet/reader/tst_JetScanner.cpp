@@ -15,6 +15,7 @@
 
 #include <functional>
 
+using namespace lexivox;
 using namespace lexivox::jet;
 using namespace Qt::StringLiterals;
 

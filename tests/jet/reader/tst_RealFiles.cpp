@@ -25,6 +25,7 @@
 
 #include <algorithm>
 
+using namespace lexivox;
 using namespace lexivox::jet;
 using namespace Qt::StringLiterals;
 

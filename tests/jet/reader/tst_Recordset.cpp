@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <functional>
 
+using namespace lexivox;
 using namespace lexivox::jet;
 using namespace lexivox::jet::test;
 using namespace Qt::StringLiterals;

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace lexivox;
 using namespace lexivox::jet;
 using namespace Qt::StringLiterals;
 
