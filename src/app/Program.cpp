@@ -48,11 +48,6 @@ void printError(const QString &message)
     std::fprintf(stderr, "lexivox: %s\n", message.toLocal8Bit().constData());
 }
 
-void printNote(const QString &message)
-{
-    std::fprintf(stderr, "lexivox: %s\n", message.toLocal8Bit().constData());
-}
-
 // Every failure is said twice: in a box for the learner, on stderr for a run
 // without a visible screen (`onStderr`, when it says more than the box).
 void showFailure(QMessageBox::Icon icon, const QString &message, const QString &onStderr = {})
@@ -314,11 +309,11 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
     const auto sayMode = [&](const folder::AccessDecision &decided) {
         if (!verbose)
             return;
-        printNote(decided.mode == folder::AccessMode::InPlace
-                      ? QCoreApplication::translate("lexivox", "using the library in %1 in place")
-                            .arg(QDir::toNativeSeparators(libraryFolder))
-                      : QCoreApplication::translate("lexivox", "using the library in %1 read-only: %2")
-                            .arg(QDir::toNativeSeparators(libraryFolder), decided.reason));
+        printError(decided.mode == folder::AccessMode::InPlace
+                       ? QCoreApplication::translate("lexivox", "using the library in %1 in place")
+                             .arg(QDir::toNativeSeparators(libraryFolder))
+                       : QCoreApplication::translate("lexivox", "using the library in %1 read-only: %2")
+                             .arg(QDir::toNativeSeparators(libraryFolder), decided.reason));
     };
 
     // In place the library's lock is exclusive. A library used read-only is
@@ -341,20 +336,21 @@ int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool v
         const QString folderName = QDir::toNativeSeparators(libraryFolder);
         switch (lock->kind()) {
         case InstanceLock::Kind::LockFile:
-            printNote(QCoreApplication::translate("lexivox", "the library folder %1 cannot be locked (%2): the lock is "
-                                                             "taken on its file %3 instead")
-                          .arg(folderName, lock->fallbackReason(), folder::kFolderLockFileName));
+            printError(QCoreApplication::translate("lexivox",
+                                                   "the library folder %1 cannot be locked (%2): the lock is "
+                                                   "taken on its file %3 instead")
+                           .arg(folderName, lock->fallbackReason(), folder::kFolderLockFileName));
             break;
         case InstanceLock::Kind::RuntimeFile:
-            printNote(QCoreApplication::translate("lexivox", "the library folder %1 cannot be locked (%2): the lock "
-                                                             "file %3 holds only for this user on this machine")
-                          .arg(folderName, lock->fallbackReason(), QDir::toNativeSeparators(lock->lockFilePath())));
+            printError(QCoreApplication::translate("lexivox", "the library folder %1 cannot be locked (%2): the lock "
+                                                              "file %3 holds only for this user on this machine")
+                           .arg(folderName, lock->fallbackReason(), QDir::toNativeSeparators(lock->lockFilePath())));
             break;
         case InstanceLock::Kind::Folder:
         case InstanceLock::Kind::None:
-            printNote(QCoreApplication::translate("lexivox", "the library folder %1 cannot be locked (%2): this "
-                                                             "read-only run takes no lock")
-                          .arg(folderName, lock->fallbackReason()));
+            printError(QCoreApplication::translate("lexivox", "the library folder %1 cannot be locked (%2): this "
+                                                              "read-only run takes no lock")
+                           .arg(folderName, lock->fallbackReason()));
             break;
         }
     };
