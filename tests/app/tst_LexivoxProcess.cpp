@@ -86,9 +86,11 @@ private slots:
 void TestLexivoxProcess::endsCleanlyOnARequestToEnd_data()
 {
     QTest::addColumn<int>("signalNumber");
+    // clang-format off
     QTest::newRow("SIGTERM") << int(SIGTERM);
     QTest::newRow("SIGINT") << int(SIGINT);
     QTest::newRow("SIGHUP") << int(SIGHUP);
+    // clang-format on
 }
 
 void TestLexivoxProcess::endsCleanlyOnARequestToEnd()
@@ -112,8 +114,10 @@ void TestLexivoxProcess::nextStartRecoversAfterACrash_data()
     QTest::addColumn<int>("nextLastBook");
     // Same start: the word left clear becomes current again. Other start: the
     // word left clear is not visited by the next run at all.
+    // clang-format off
     QTest::newRow("same starting word") << 1;
     QTest::newRow("other starting book") << 2;
+    // clang-format on
 }
 
 void TestLexivoxProcess::nextStartRecoversAfterACrash()

@@ -215,8 +215,10 @@ void TestReadOnlyLibrary::readOnlyMountIsReadOnly()
 void TestReadOnlyLibrary::everyWordIsShownWithoutWriting_data()
 {
     QTest::addColumn<bool>("scrambled"); // the files at rest; else found clear
+    // clang-format off
     QTest::newRow("scrambled files") << true;
     QTest::newRow("files found clear") << false;
+    // clang-format on
 }
 
 void TestReadOnlyLibrary::everyWordIsShownWithoutWriting()
@@ -287,10 +289,12 @@ void TestReadOnlyLibrary::checkStoppedBeforeItListsDecidesNothing()
 void TestReadOnlyLibrary::heldCheckGoesOnOnceReleased_data()
 {
     QTest::addColumn<QString>("how");
+    // clang-format off
     QTest::newRow("released") << u"release"_s;
     QTest::newRow("waited for") << u"wait"_s;
     // A spelling the folder does not hold needs the folder's index.
     QTest::newRow("a lookup that needs the index") << u"lookup"_s;
+    // clang-format on
 }
 
 void TestReadOnlyLibrary::heldCheckGoesOnOnceReleased()
@@ -329,9 +333,11 @@ void TestReadOnlyLibrary::heldCheckGoesOnOnceReleased()
 void TestReadOnlyLibrary::pendingLibraryWritesNothingUntilSettled_data()
 {
     QTest::addColumn<QString>("end"); // how the pending run ends
+    // clang-format off
     QTest::newRow("settled in place") << u"in place"_s;
     QTest::newRow("settled read-only") << u"read-only"_s;
     QTest::newRow("closed before the decision") << u"closed"_s;
+    // clang-format on
 }
 
 void TestReadOnlyLibrary::pendingLibraryWritesNothingUntilSettled()
@@ -438,10 +444,12 @@ void TestReadOnlyLibrary::runOnLargeFoldersStartsPending_data()
 {
     QTest::addColumn<QString>("library");
     QTest::addColumn<QString>("end");
+    // clang-format off
     QTest::newRow("writable: in place") << u"writable"_s << u"in place"_s;
     // Found only by the check of the files, after the window shows the word.
     QTest::newRow("a picture marked read-only: read-only") << u"picture marked"_s << u"read-only"_s;
     QTest::newRow("closed before the decision") << u"writable"_s << u"closed"_s;
+    // clang-format on
 }
 
 void TestReadOnlyLibrary::runOnLargeFoldersStartsPending()

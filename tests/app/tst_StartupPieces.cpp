@@ -85,6 +85,7 @@ void TestStartupPieces::passwordLookup_data()
     QTest::addColumn<QByteArray>("besideProgram");
     QTest::addColumn<QString>("expected");
 
+    // clang-format off
     QTest::newRow("library folder first") << QByteArray("[library]\npassword=inlibrary\n")
                                           << QByteArray("[library]\npassword=beside\n") << QStringLiteral("inlibrary");
     QTest::newRow("then beside the program")
@@ -94,6 +95,7 @@ void TestStartupPieces::passwordLookup_data()
     QTest::newRow("nowhere") << QByteArray() << QByteArray() << QString();
     QTest::newRow("a comma is part of the password")
         << QByteArray("[library]\npassword=ab,cd\n") << QByteArray() << QStringLiteral("ab,cd");
+    // clang-format on
 }
 
 void TestStartupPieces::passwordLookup()
@@ -118,6 +120,7 @@ void TestStartupPieces::codePageLookup_data()
     QTest::addColumn<QByteArray>("besideProgram");
     QTest::addColumn<int>("expected"); // 0: the reader decides from the file
 
+    // clang-format off
     QTest::newRow("library folder first")
         << QByteArray("[library]\ncodePage=936\n") << QByteArray("[library]\ncodePage=1252\n") << 936;
     QTest::newRow("then beside the program")
@@ -127,6 +130,7 @@ void TestStartupPieces::codePageLookup_data()
                                << 0;
     QTest::newRow("not positive") << QByteArray("[library]\ncodePage=-5\n") << QByteArray() << 0;
     QTest::newRow("blanks around the number") << QByteArray("[library]\ncodePage=\" 936 \"\n") << QByteArray() << 936;
+    // clang-format on
 }
 
 void TestStartupPieces::codePageLookup()
@@ -152,6 +156,7 @@ void TestStartupPieces::readOnlyOnlyFromTheLibrary_data()
     QTest::addColumn<QString>("password");
 
     const QString ini = layout::kSettingsFileName;
+    // clang-format off
     QTest::newRow("library's own file") << ini << QByteArray("[library]\nreadOnly=true\n")
                                         << QByteArray("[library]\npassword=beside\n") << u"true"_s << u"beside"_s;
     QTest::newRow("never the installed file")
@@ -165,6 +170,7 @@ void TestStartupPieces::readOnlyOnlyFromTheLibrary_data()
     QTest::newRow("library's file in another letter case")
         << u"LEXIVOX.INI"_s << QByteArray("[library]\nreadOnly=yes\npassword=upper\n") << QByteArray() << u"yes"_s
         << u"upper"_s;
+    // clang-format on
 }
 
 void TestStartupPieces::readOnlyOnlyFromTheLibrary()
@@ -208,9 +214,11 @@ void TestStartupPieces::lockEndsWithItsHolder_data()
 {
     QTest::addColumn<QByteArray>("refused"); // the locks a file system without them refuses (a test seam)
     QTest::addColumn<int>("kind");
+    // clang-format off
     QTest::newRow("on the folder") << QByteArray() << int(InstanceLock::Kind::Folder);
     QTest::newRow("on .lexivox-lock") << QByteArray("folder") << int(InstanceLock::Kind::LockFile);
     QTest::newRow("in the runtime folder") << QByteArray("folder,file") << int(InstanceLock::Kind::RuntimeFile);
+    // clang-format on
 }
 
 void TestStartupPieces::lockEndsWithItsHolder()
@@ -259,8 +267,10 @@ void TestStartupPieces::lockEndsWithItsHolder()
 void TestStartupPieces::runtimeLockLeftBehindIsTakenOver_data()
 {
     QTest::addColumn<bool>("empty"); // killed between creating the lock file and writing into it
+    // clang-format off
     QTest::newRow("a dead copy's lock file") << false;
     QTest::newRow("an empty lock file") << true;
+    // clang-format on
 }
 
 void TestStartupPieces::runtimeLockLeftBehindIsTakenOver()
@@ -337,9 +347,11 @@ void TestStartupPieces::recoveryScramblesOnlyClearMedia()
 void TestStartupPieces::terminationSignalsArriveInTheEventLoop_data()
 {
     QTest::addColumn<int>("signalNumber");
+    // clang-format off
     QTest::newRow("SIGTERM") << int(SIGTERM);
     QTest::newRow("SIGINT") << int(SIGINT);
     QTest::newRow("SIGHUP") << int(SIGHUP);
+    // clang-format on
 }
 
 void TestStartupPieces::terminationSignalsArriveInTheEventLoop()

@@ -245,9 +245,11 @@ void TestStudySession::firstActivateOpensUnitOneOfLastBook_data()
     QTest::addColumn<int>("lastUnit");
     QTest::addColumn<QString>("caption");
 
+    // clang-format off
     QTest::newRow("LastBook 2, LastUnit 3") << 2 << 3 << QStringLiteral("Fixture Edition");
     QTest::newRow("LastBook 1, LastUnit 4") << 1 << 4 << QStringLiteral("Fixture Edition");
     QTest::newRow("empty caption") << 3 << 1 << QString();
+    // clang-format on
 }
 
 void TestStudySession::firstActivateOpensUnitOneOfLastBook()
@@ -293,10 +295,12 @@ void TestStudySession::choosingBookOrUnit_data()
     QTest::addColumn<int>("unitCount");
 
     // unit -1: only the book is chosen.
+    // clang-format off
     QTest::newRow("the third book") << -1 << 0 << 3 << -1 << 1;
     QTest::newRow("book 2 after unit 2") << 2 << 3 << 2 << -1 << 4;
     QTest::newRow("unit 4 while on word 7 of unit 2") << 2 << 6 << 1 << 4 << 5;
     QTest::newRow("the unit already shown") << 3 << 1 << 1 << 3 << 5;
+    // clang-format on
 }
 
 void TestStudySession::choosingBookOrUnit()
@@ -639,12 +643,14 @@ void TestStudySession::unitButtons_data()
     QTest::addColumn<int>("unitAfter");
     QTest::addColumn<QString>("message");
 
+    // clang-format off
     QTest::newRow("next on unit 2 of 5") << 1 << 2 << true << 3 << QString();
     QTest::newRow("previous on unit 3 of 5") << 1 << 3 << false << 2 << QString();
     QTest::newRow("next on the last unit") << 1 << 5 << true << 5 << QStringLiteral("没有了");
     QTest::newRow("previous on the first unit") << 1 << 1 << false << 1 << QStringLiteral("已经是第一单元了");
     QTest::newRow("next in a single-unit book") << 3 << 1 << true << 1 << QStringLiteral("没有了");
     QTest::newRow("previous in a single-unit book") << 3 << 1 << false << 1 << QStringLiteral("已经是第一单元了");
+    // clang-format on
 }
 
 void TestStudySession::unitButtons()
@@ -694,9 +700,11 @@ void TestStudySession::activateRunsOnlyAfterAnotherWindowOfTheProgram_data()
     QTest::addColumn<QString>("meanwhile");
     QTest::addColumn<bool>("reruns");
 
+    // clang-format off
     QTest::newRow("a message box closes") << QStringLiteral("message box") << false;
     QTest::newRow("back from another program") << QStringLiteral("other program") << false;
     QTest::newRow("back from another window of the program") << QStringLiteral("other window") << true;
+    // clang-format on
 }
 
 void TestStudySession::activateRunsOnlyAfterAnotherWindowOfTheProgram()
@@ -744,11 +752,13 @@ void TestStudySession::activateRunsOnlyAfterAnotherWindowOfTheProgram()
 void TestStudySession::closeComesBeforeTheRecordingIsScrambled_data()
 {
     QTest::addColumn<QString>("action");
+    // clang-format off
     QTest::newRow("book chosen") << QStringLiteral("book");
     QTest::newRow("unit chosen") << QStringLiteral("unit");
     QTest::newRow("next unit") << QStringLiteral("next unit");
     QTest::newRow("previous unit") << QStringLiteral("previous unit");
     QTest::newRow("window closed") << QStringLiteral("close");
+    // clang-format on
 }
 
 void TestStudySession::closeComesBeforeTheRecordingIsScrambled()
@@ -809,9 +819,11 @@ void TestStudySession::displayModeKeptThroughUnitAndBookChoice_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<bool>("englishShown");
     QTest::addColumn<bool>("chineseShown");
+    // clang-format off
     QTest::newRow("English") << QStringLiteral("OptionEnglish") << true << false;
     QTest::newRow("Chinese") << QStringLiteral("OptionChinese") << false << true;
     QTest::newRow("both") << QStringLiteral("OptionBoth") << true << true;
+    // clang-format on
 }
 
 // The display mode lives in the option buttons only: choosing a unit, the
@@ -847,6 +859,7 @@ void TestStudySession::brokenLibraryGivesOneMessageAndLeavesFilesScrambled_data(
     QTest::addColumn<QString>("breakage");
     QTest::addColumn<QString>("named");
 
+    // clang-format off
     QTest::newRow("missing database file") << QStringLiteral("no database") << QStringLiteral("dbEnglishword.mdb");
     QTest::newRow("not a Jet database") << QStringLiteral("not jet") << QStringLiteral("dbEnglishword.mdb");
     QTest::newRow("wrong password") << QStringLiteral("password") << QStringLiteral("password");
@@ -861,6 +874,7 @@ void TestStudySession::brokenLibraryGivesOneMessageAndLeavesFilesScrambled_data(
     // The byte that gives the row of the catalog's page list (page 2, offset 55).
     QTest::newRow("catalog's page list broken") << QStringLiteral("catalog map") << QStringLiteral("damaged");
     QTest::newRow("database cut short") << QStringLiteral("cut short") << QStringLiteral("cut short");
+    // clang-format on
 }
 
 void TestStudySession::brokenLibraryGivesOneMessageAndLeavesFilesScrambled()

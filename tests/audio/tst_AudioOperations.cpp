@@ -18,6 +18,7 @@ void TestAudioOperations::writeOrder_data()
     QTest::addColumn<int>("operation");
     QTest::addColumn<QStringList>("expected");
 
+    // clang-format off
     QTest::newRow("set up") << 0
                             << QStringList{QStringLiteral("24=false"), QStringLiteral("25=true"),
                                            QStringLiteral("26=false"), QStringLiteral("21=WaveAudio")};
@@ -26,6 +27,7 @@ void TestAudioOperations::writeOrder_data()
                                  << QStringList{QStringLiteral("23=Close"),
                                                 QStringLiteral("22=/lib/voice/ice cream.WAV"),
                                                 QStringLiteral("23=Open"), QStringLiteral("23=Play")};
+    // clang-format on
 }
 
 void TestAudioOperations::writeOrder()

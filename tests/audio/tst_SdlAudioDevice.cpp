@@ -321,12 +321,14 @@ void TestSdlAudioDevice::playsTheRecording_data()
     QTest::addColumn<int>("channels");
     QTest::addColumn<int>("rate");
 
+    // clang-format off
     QTest::newRow("pcm stereo 48 kHz") << false << 2 << 48000;
     QTest::newRow("pcm mono 16 kHz") << false << 1 << 16000;
     QTest::newRow("pcm stereo 22.05 kHz") << false << 2 << 22050;
     QTest::newRow("pcm mono 8 kHz") << false << 1 << 8000;
     QTest::newRow("pcm mono 96 kHz") << false << 1 << 96000;
     QTest::newRow("ima adpcm mono 16 kHz") << true << 1 << 16000;
+    // clang-format on
 }
 
 // The output is the recording converted to the output's format: as long, at
@@ -606,9 +608,11 @@ void TestSdlAudioRealTime::outputRunsInRealTime_data()
     QTest::addColumn<int>("channels");
     QTest::addColumn<int>("rate");
 
+    // clang-format off
     QTest::newRow("pcm mono 16 kHz") << false << 1 << 16000;
     QTest::newRow("pcm stereo 22.05 kHz") << false << 2 << 22050;
     QTest::newRow("ima adpcm mono 16 kHz") << true << 1 << 16000;
+    // clang-format on
 }
 
 // The output runs at its own format's byte rate whatever the recording's
@@ -663,10 +667,12 @@ void TestSdlAudioRealTime::endsAtOnce_data()
     QTest::addColumn<int>("rate");
     QTest::addColumn<bool>("closeFirst");
 
+    // clang-format off
     QTest::newRow("while speaking") << 16000 << false;
     QTest::newRow("after close") << 16000 << true;
     QTest::newRow("1 Hz recording") << 1 << false;
     QTest::newRow("4 kHz recording") << 4000 << false;
+    // clang-format on
 }
 
 // The device goes within a few of its 5 ms buffers, whatever it played:

@@ -153,8 +153,10 @@ void TestSdlLibraryLoad::unusableLibraryIsSilent_data()
 {
     QTest::addColumn<QString>("library");
 
+    // clang-format off
     QTest::newRow("not a shared library") << QString();
     QTest::newRow("one function missing") << QStringLiteral(INCOMPLETE_SDL_PATH);
+    // clang-format on
 }
 
 // In a child process that finds the given file as libSDL2-2.0.so.0: it plays

@@ -690,6 +690,7 @@ void TestCheck::filesTooLarge_data()
     QTest::addColumn<QString>("expected");
 
     constexpr qint64 kMB = qint64(1) << 20;
+    // clang-format off
     QTest::newRow("picture") << s("Pics/apple.jpg") << 64 * kMB + 1
                              << s("warning: Pics/apple.jpg: the picture of \"apple\" (book 1 \"First\", unit 1 \"Unit "
                                   "1\", word 1 \"apple\") is 67108865 bytes, more than the 64 MB the program shows: "
@@ -702,6 +703,7 @@ void TestCheck::filesTooLarge_data()
     QTest::newRow("database") << s("dbEnglishword.mdb") << 3072 * kMB
                               << s("error: dbEnglishword.mdb: is 3221225472 bytes, more than the 2 GB a Jet database "
                                    "can hold; the program refuses it");
+    // clang-format on
 }
 
 // Files larger than the program reads are named by their size, and not read.
@@ -766,6 +768,7 @@ void TestCheck::wordListSummary_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("summary");
+    // clang-format off
     QTest::newRow("plain")
         << QStringList{}
         << s("words.csv read as GBK (简体中文 Windows), as Excel and WPS save it in China; separated "
@@ -775,6 +778,7 @@ void TestCheck::wordListSummary_data()
         << s("words.csv read as GBK/GB18030 (it is not valid UTF-8 (from line 2), the whole file "
              "decodes as GB18030 and 3 of its 3 two-byte characters lie in A1-FE as Chinese text "
              "does), separated by semicolons (it splits the header line into the columns)");
+    // clang-format on
 }
 
 void TestCheck::wordListSummary()

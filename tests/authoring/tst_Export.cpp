@@ -351,8 +351,10 @@ void TestExport::sameNamesStayApart_data()
 {
     QTest::addColumn<QStringList>("bookNames");
     QTest::addColumn<QStringList>("unitCaptions"); // of book 1
+    // clang-format off
     QTest::newRow("two books of one name") << QStringList{s("Same"), s("Same")} << QStringList{s("U1"), s("U2")};
     QTest::newRow("two units of one caption") << QStringList{s("A"), s("B")} << QStringList{s("U"), s("U")};
+    // clang-format on
 }
 
 void TestExport::sameNamesStayApart()

@@ -111,8 +111,10 @@ void TestWordSheet::unitSheet_data()
     QTest::addColumn<int>("unit");
     QTest::addColumn<int>("pages");
 
+    // clang-format off
     QTest::newRow("unit 1 of book 1") << 1 << 1 << 2;
     QTest::newRow("the whole library") << 0 << 0 << 3;
+    // clang-format on
 }
 
 void TestWordSheet::unitSheet()
@@ -180,11 +182,13 @@ void TestWordSheet::faces_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("face");
+    // clang-format off
     QTest::newRow("the unit's Latin part") << QStringLiteral("Unit 2") << QStringLiteral("LiberationSans");
     QTest::newRow("the unit's Chinese part") << QStringLiteral("颜色") << QStringLiteral("Kai");
     QTest::newRow("the book") << QStringLiteral("三年级上册") << QStringLiteral("Kai");
     QTest::newRow("an English word") << QStringLiteral("blue") << QStringLiteral("LiberationSans");
     QTest::newRow("a Chinese word") << QStringLiteral("蓝色") << QStringLiteral("Kai");
+    // clang-format on
 }
 
 void TestWordSheet::faces()

@@ -30,6 +30,7 @@ void TestWordMedia::foundOnce_data()
     // The library below holds Pics/Cat.jpg, Voice/Cat.wav, voice/ice cream.wav,
     // evil.jpg and evil.wav (the files an unsafe text would reach), and
     // Pics/.jpg and Voice/.wav (what an empty text would reach).
+    // clang-format off
     QTest::newRow("found in another letter case")
         << u"cat"_s << true << u"Pics/Cat.jpg"_s << u"Voice/Cat.wav"_s << u"Voice/Cat.wav"_s;
     QTest::newRow("no files: the name it would have")
@@ -41,6 +42,7 @@ void TestWordMedia::foundOnce_data()
     QTest::newRow("backslash") << u"a\\b"_s << false << QString() << QString() << u"voice/a\\b.WAV"_s;
     QTest::newRow("dot dot") << u".."_s << false << QString() << QString() << u"voice/...WAV"_s;
     QTest::newRow("control character") << u"cat\n"_s << false << QString() << QString() << u"voice/cat\n.WAV"_s;
+    // clang-format on
 }
 
 void TestWordMedia::foundOnce()

@@ -86,9 +86,11 @@ void TestMovedLibrary::messagesNameTheFolder_data()
     QTest::addColumn<QString>("column");
     QTest::addColumn<bool>("atOpen");
 
+    // clang-format off
     QTest::newRow("FeatureTable without LastUnit") << u"FeatureTable"_s << u"LastUnit"_s << true;
     QTest::newRow("UnitTable without UnitCaption") << u"UnitTable"_s << u"UnitCaption"_s << false;
     QTest::newRow("word table without Chinese") << u"Book1Words"_s << u"Chinese"_s << false;
+    // clang-format on
 }
 
 void TestMovedLibrary::messagesNameTheFolder()

@@ -20,6 +20,7 @@ void PictureFitTest::fitsIntoTheArea_data()
     QTest::addColumn<float>("width");
     QTest::addColumn<float>("height");
 
+    // clang-format off
     QTest::newRow("4 wide, 3 high: full width") << std::optional<double>(3.0 / 4.0) << 4100.0f << 3075.0f;
     QTest::newRow("square") << std::optional<double>(1.0) << 4100.0f << 4100.0f;
     QTest::newRow("2 wide, 3 high: capped, narrower")
@@ -28,6 +29,7 @@ void PictureFitTest::fitsIntoTheArea_data()
     QTest::newRow("one twip over the cap")
         << std::optional<double>(5501.0 / 4100.0) << static_cast<float>(5500.0 * 4100.0 / 5501.0) << 5500.0f;
     QTest::newRow("no picture: area keeps its size") << std::optional<double>() << 4100.0f << 5300.0f;
+    // clang-format on
 }
 
 void PictureFitTest::fitsIntoTheArea()

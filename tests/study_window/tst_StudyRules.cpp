@@ -64,10 +64,12 @@ void StudyRulesTest::animationSteps_data()
     QTest::addColumn<QString>("english");
     QTest::addColumn<QStringList>("written"); // what each tick appends until the one that stops
 
+    // clang-format off
     QTest::newRow("a word") << u"cat"_s << QStringList{u"c"_s, u"a"_s, u"t"_s};
     QTest::newRow("spaces and punctuation like letters") << u"a b."_s << QStringList{u"a"_s, u" "_s, u"b"_s, u"."_s};
     QTest::newRow("empty: stops at once") << QString() << QStringList{};
     QTest::newRow("a character beyond the BMP, whole") << u"a😀b"_s << QStringList{u"a"_s, u"😀"_s, u"b"_s};
+    // clang-format on
 }
 
 void StudyRulesTest::animationSteps()
@@ -124,10 +126,12 @@ void StudyRulesTest::optionArrowsWrap_data()
     QTest::addColumn<bool>("forward");
     QTest::addColumn<int>("selected");
 
+    // clang-format off
     QTest::newRow("down from the first") << 0 << true << 1;
     QTest::newRow("down from the last wraps") << 2 << true << 0;
     QTest::newRow("up from the last") << 2 << false << 1;
     QTest::newRow("up from the first wraps") << 0 << false << 2;
+    // clang-format on
 }
 
 void StudyRulesTest::optionArrowsWrap()
@@ -144,12 +148,14 @@ void StudyRulesTest::placedOnScreen_data()
     QTest::addColumn<QRect>("available");
     QTest::addColumn<QPoint>("topLeft");
 
+    // clang-format off
     QTest::newRow("fits: centred") << QSize(1016, 720) << QRect(0, 0, 1280, 800) << QPoint(132, 40);
     QTest::newRow("fits beside a panel") << QSize(1016, 720) << QRect(0, 32, 1280, 768) << QPoint(132, 56);
     // The scale-2 window on a 1280x800 screen: centred it would start at (-376, -292).
     QTest::newRow("larger than the screen") << QSize(2032, 1382) << QRect(0, 0, 1280, 800) << QPoint(0, 0);
     QTest::newRow("too tall only") << QSize(1000, 900) << QRect(0, 24, 1280, 776) << QPoint(140, 24);
     QTest::newRow("second screen, too wide") << QSize(1700, 700) << QRect(1280, 0, 1600, 900) << QPoint(1280, 100);
+    // clang-format on
 }
 
 void StudyRulesTest::placedOnScreen()

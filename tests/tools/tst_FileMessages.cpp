@@ -103,9 +103,11 @@ void TestFileMessages::databaseThatIsNoFile_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("said");
+    // clang-format off
     QTest::newRow("FIFO") << u"fifo"_s << u"is a FIFO (named pipe), not a file"_s;
     QTest::newRow("folder") << u"folder"_s << u"is a folder, not a file"_s;
     QTest::newRow("device") << u"device"_s << u"is a device, not a file"_s;
+    // clang-format on
 }
 
 void TestFileMessages::databaseThatIsNoFile()

@@ -256,6 +256,7 @@ void TestLibraryTool::badSourceLeavesLibraryAlone_data()
         return Files{{QStringLiteral("words.tsv"), body}};
     };
 
+    // clang-format off
     QTest::newRow("no word list") << Files{{QStringLiteral("library.ini"), "[library]\n"}} << pw
                                   << QString::fromUtf8("there is no word list: neither words.tsv nor words.csv exists");
     QTest::newRow("wrong header")
@@ -313,6 +314,7 @@ void TestLibraryTool::badSourceLeavesLibraryAlone_data()
                              "\"蓝色\"; are the columns swapped?");
     QTest::newRow("long password") << one << QString(21, u'p')
                                    << QString::fromUtf8("the password is longer than 20 characters");
+    // clang-format on
 }
 
 void TestLibraryTool::badSourceLeavesLibraryAlone()
@@ -346,6 +348,7 @@ void TestLibraryTool::formatsFields_data()
     QTest::addColumn<jet::ColumnKind>("kind");
     QTest::addColumn<QString>("expected");
 
+    // clang-format off
     QTest::newRow("escapes") << QVariant(QStringLiteral("a\\b\tc\nd\re")) << jet::ColumnKind::Text
                              << QStringLiteral("a\\\\b\\tc\\nd\\re");
     QTest::newRow("escape sequence kept apart")
@@ -364,6 +367,7 @@ void TestLibraryTool::formatsFields_data()
                             << QStringLiteral("00ab7f");
     QTest::newRow("currency") << QVariant(QStringLiteral("12.3400")) << jet::ColumnKind::Currency
                               << QStringLiteral("12.3400");
+    // clang-format on
 }
 
 void TestLibraryTool::formatsFields()
@@ -382,6 +386,7 @@ void TestLibraryTool::commandLine_data()
     QTest::addColumn<QString>("stderrHas");
 
     const auto args = [](const char *line) { return QString::fromUtf8(line).split(u' ', Qt::SkipEmptyParts); };
+    // clang-format off
     QTest::newRow("help") << args("--help") << 0 << QString::fromUtf8("Usage: lexivox-library COMMAND")
                           << QString::fromUtf8("");
     QTest::newRow("build help") << args("build --help") << 0
@@ -424,6 +429,7 @@ void TestLibraryTool::commandLine_data()
         << QString::fromUtf8(
                "WordID\tUnitID\tEnglish\tChinese\n1\t1\tapple\t苹果\n2\t1\t banana \t香蕉\\\\蕉\n3\t2\tred\t红色\n")
         << QString::fromUtf8("");
+    // clang-format on
 }
 
 void TestLibraryTool::commandLine()
@@ -577,6 +583,7 @@ void TestLibraryTool::refusesBrokenDatabases_data()
     // libmdb into a null map (exit 139).
     for (const int row : {0x40, 0x7F, 0x80, 0xFF})
         QTest::addRow("catalog map row %02X", row) << qsizetype(0x2037) << row << QStringLiteral("is damaged");
+    // clang-format off
     QTest::newRow("cut after page 3") << qsizetype(-1) << 4 * 4096 << QStringLiteral("cut short");
     // A wrong size is said with what it should be.
     QTest::newRow("cut inside a page") << qsizetype(-1) << 4 * 4096 + 100
@@ -585,6 +592,7 @@ void TestLibraryTool::refusesBrokenDatabases_data()
     QTest::newRow("two pages") << qsizetype(-1) << 2 * 4096
                                << QStringLiteral("it is 8192 bytes long, shorter than the 12288 bytes");
     QTest::newRow("cut inside the header") << qsizetype(-1) << 100 << QStringLiteral("not a Jet database");
+    // clang-format on
 }
 
 void TestLibraryTool::refusesBrokenDatabases()

@@ -224,9 +224,11 @@ void TestReplacement::buildStoppedAfterEachMove_data()
     QTest::addColumn<bool>("becomesNew");
     for (int k = 0; k <= kBuildMoves; ++k)
         QTest::addRow("after move %d", k) << k << QString() << true;
+    // clang-format off
     QTest::newRow("after move 2, a staged recording lost") << 2 << s("voice/cat.wav") << false;
     QTest::newRow("after move 5, a staged picture lost") << 5 << s("Pics/dog.jpg") << false;
     QTest::newRow("after move 6, the staged settings lost") << 6 << s("lexivox.ini") << false;
+    // clang-format on
 }
 
 void TestReplacement::buildStoppedAfterEachMove()
@@ -260,9 +262,11 @@ void TestReplacement::importStoppedAfterEachMove_data()
 {
     QTest::addColumn<int>("stopAfter");
     QTest::addColumn<bool>("becomesNew");
+    // clang-format off
     QTest::newRow("new database staged") << 0 << false;
     QTest::newRow("after the backup") << 1 << false;
     QTest::newRow("after the database") << 2 << true;
+    // clang-format on
 }
 
 void TestReplacement::importStoppedAfterEachMove()
@@ -304,9 +308,11 @@ void TestReplacement::importStoppedAfterEachMove()
 void TestReplacement::nextCommandFinishes_data()
 {
     QTest::addColumn<QString>("command");
+    // clang-format off
     QTest::newRow("build") << s("build");
     QTest::newRow("import-database") << s("import-database");
     QTest::newRow("repair") << s("repair");
+    // clang-format on
 }
 
 void TestReplacement::nextCommandFinishes()
@@ -379,11 +385,13 @@ void TestReplacement::earlierWorkFoldersBesideTheLibrary_data()
     QTest::addColumn<QStringList>("staged");   // in its library/
     QTest::addColumn<bool>("becomesNew");
     const QStringList all{s("dbEnglishword.mdb"), s("Pics"), s("voice"), s("lexivox.ini")};
+    // clang-format off
     QTest::newRow("stopped while building") << false << all << false;
     QTest::newRow("stopped after setting the old aside") << true << all << true;
     QTest::newRow("stopped after the database and pictures moved in")
         << true << QStringList{s("voice"), s("lexivox.ini")} << true;
     QTest::newRow("stopped after the last move") << true << QStringList() << true;
+    // clang-format on
 }
 
 void TestReplacement::earlierWorkFoldersBesideTheLibrary()

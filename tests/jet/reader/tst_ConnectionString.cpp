@@ -33,6 +33,7 @@ void TestConnectionString::roundTrip_data()
     QTest::addColumn<QString>("writtenSource");
 
     const QString path = u"/home/学生/Lexivox/dbEnglishword.mdb"_s;
+    // clang-format off
     QTest::newRow("plain") << u"kermivant"_s << path << u"kermivant"_s << path;
     QTest::newRow("empty") << QString() << path << QString() << path;
     QTest::newRow("chinese") << u"密码"_s << path << u"密码"_s << path;
@@ -43,6 +44,7 @@ void TestConnectionString::roundTrip_data()
     QTest::newRow("quotes and semicolon") << u"\";\"\""_s << path << u"\"\"\";\"\"\"\"\""_s << path;
     QTest::newRow("path with ; and spaces")
         << u"pw"_s << u"C:\\My Words;old\\db.mdb"_s << u"pw"_s << u"\"C:\\My Words;old\\db.mdb\""_s;
+    // clang-format on
 }
 
 void TestConnectionString::roundTrip()
@@ -68,6 +70,7 @@ void TestConnectionString::rejected_data()
     const QString security = u"Persist Security Info=False;"_s;
     const QString password = u"Jet OLEDB:Database Password=Secret42;"_s;
     const QString source = u"Data Source=C:\\db.mdb"_s;
+    // clang-format off
     QTest::newRow("empty") << QString();
     QTest::newRow("no provider") << security + password + source;
     QTest::newRow("other provider") << u"Provider=Microsoft.ACE.OLEDB.12.0;"_s + security + password + source;
@@ -88,6 +91,7 @@ void TestConnectionString::rejected_data()
         << provider + security + u"Jet OLEDB:Database Password=\"Secret;42\"x;"_s + source;
     QTest::newRow("unquoted ; in the path") << provider + security + password + u"Data Source=C:\\a;b.mdb"_s;
     QTest::newRow("single-quoted") << provider + security + u"Jet OLEDB:Database Password='Secret;42';"_s + source;
+    // clang-format on
 }
 
 void TestConnectionString::rejected()

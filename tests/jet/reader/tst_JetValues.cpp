@@ -80,11 +80,13 @@ void TestJetValues::currency_data()
 {
     QTest::addColumn<qint64>("unscaled");
     QTest::addColumn<QString>("text");
+    // clang-format off
     QTest::newRow("negative") << qint64(-123456789) << u"-12345.6789"_s;
     QTest::newRow("zero") << qint64(0) << u"0.0000"_s;
     QTest::newRow("under one") << qint64(5) << u"0.0005"_s;
     QTest::newRow("least") << std::numeric_limits<qint64>::min() << u"-922337203685477.5808"_s;
     QTest::newRow("most") << std::numeric_limits<qint64>::max() << u"922337203685477.5807"_s;
+    // clang-format on
 }
 
 void TestJetValues::currency()
@@ -125,12 +127,14 @@ void TestJetValues::dateTime_data()
 {
     QTest::addColumn<double>("days");
     QTest::addColumn<QDateTime>("when");
+    // clang-format off
     QTest::newRow("2024 evening") << 45292.75 << QDateTime(QDate(2024, 1, 1), QTime(18, 0), Qt::UTC);
     QTest::newRow("day zero") << 0.0 << QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
     QTest::newRow("before day zero") << -1.25 << QDateTime(QDate(1899, 12, 29), QTime(6, 0), Qt::UTC);
     QTest::newRow("rounds up to midnight") << 1.9999999999 << QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC);
     QTest::newRow("not a number") << std::nan("") << QDateTime();
     QTest::newRow("beyond every calendar") << 1.0e300 << QDateTime();
+    // clang-format on
 }
 
 void TestJetValues::dateTime()

@@ -281,6 +281,7 @@ void TestRecordset::filters_data()
     QTest::addColumn<QVariantList>("ids");
 
     const QString id = u"WordID"_s;
+    // clang-format off
     QTest::newRow("unit 1, in file order") << u"select * from Words where UnitID = 1"_s << id << QVariantList{1, 5, 8};
     QTest::newRow("-32768") << u"select * from Words where UnitID = -32768"_s << id << QVariantList{2};
     QTest::newRow("32767") << u"select * from Words where UnitID = 32767"_s << id << QVariantList{3};
@@ -299,6 +300,7 @@ void TestRecordset::filters_data()
     QTest::newRow("table name, other case") << u"WORDS"_s << id << QVariantList{1, 2, 3, 4, 5, 6, 7, 8};
     QTest::newRow("chinese names") << u"select * from 单词表 where UnitID = 2"_s << u"英文"_s
                                    << QVariantList{u"one"_s, u"three"_s};
+    // clang-format on
 }
 
 void TestRecordset::filters()
@@ -636,6 +638,7 @@ void TestRecordset::jet3Password_data()
     QTest::addColumn<QString>("given");
     QTest::addColumn<bool>("opens");
 
+    // clang-format off
     QTest::newRow("right") << u"kermivant"_s << u"kermivant"_s << true;
     QTest::newRow("wrong case") << u"kermivant"_s << u"Kermivant"_s << false;
     QTest::newRow("longer than libmdb keeps") << u"abcdefghijklmnopqrst"_s << u"abcdefghijklmnopqrst"_s << true;
@@ -643,6 +646,7 @@ void TestRecordset::jet3Password_data()
     QTest::newRow("none stored, none given") << QString() << QString() << true;
     // Like the database engine: a file without a password opens with any.
     QTest::newRow("none stored, one given") << QString() << u"kermivant"_s << true;
+    // clang-format on
 }
 
 void TestRecordset::jet3Password()
@@ -691,9 +695,11 @@ void TestRecordset::jet3IntegerFilters_data()
     row("long 2^32 - 100000 is not -100000", u"Big"_s, 4294867296LL, {});
     row("added column, older rows are NULL", u"Later"_s, 7, {n(1), n(4)});
     row("added column 0", u"Later"_s, 0, {n(3)});
+    // clang-format off
     QTest::newRow("whole table") << u"Mixed"_s << u"Later"_s
                                  << QVariantList{n(7), QVariant(), n(0), n(7), QVariant(), QVariant()}
                                  << QVariantList{n(1), n(2), n(3), n(4), n(5), n(6)};
+    // clang-format on
 }
 
 void TestRecordset::jet3IntegerFilters()
@@ -904,12 +910,14 @@ void TestRecordset::skipsDeletedRows_data()
 
     // Words sits on one data page: its first slot, some in the middle, and
     // its last, which Access leaves with the page size as offset (D000).
+    // clang-format off
     QTest::newRow("none") << QList<int>{} << QVariantList{1, 2, 3, 4, 5, 6, 7, 8};
     QTest::newRow("first") << QList<int>{0} << QVariantList{2, 3, 4, 5, 6, 7, 8};
     QTest::newRow("middle") << QList<int>{2, 3, 5} << QVariantList{1, 2, 5, 7, 8};
     QTest::newRow("last") << QList<int>{7} << QVariantList{1, 2, 3, 4, 5, 6, 7};
     QTest::newRow("first and last") << QList<int>{0, 7} << QVariantList{2, 3, 4, 5, 6, 7};
     QTest::newRow("all") << QList<int>{0, 1, 2, 3, 4, 5, 6, 7} << QVariantList{};
+    // clang-format on
 }
 
 void TestRecordset::skipsDeletedRows()
@@ -947,8 +955,10 @@ void TestRecordset::readsEncryptedFiles_data()
     Jet3Table words{u"单词表"_s,
                     {{u"英文"_s, Jet3Text, 50}, {u"中文"_s, Jet3Text, 50}, {u"备注"_s, Jet3Memo}},
                     {{u"apple"_s, u"苹果"_s, QString(u"红"_s).repeated(400)}, {u"pear"_s, u"梨"_s, QVariant()}}};
+    // clang-format off
     QTest::newRow("Jet 4") << m_library << kPassword << u"Words"_s;
     QTest::newRow("Jet 3") << buildJet3(Jet3File{u"jet3pw"_s, 936, "GBK", {words}}) << u"jet3pw"_s << QString();
+    // clang-format on
 }
 
 void TestRecordset::readsEncryptedFiles()
@@ -1034,7 +1044,9 @@ void TestRecordset::refusesBrokenStructures_data()
     }
     QByteArray beyond = m_library;
     beyond.replace(0x2038, 3, QByteArray::fromHex("FFFF7F"));
+    // clang-format off
     QTest::newRow("catalog map on a page beyond the file") << beyond;
+    // clang-format on
     // On every page: its type, and its owner (data pages) or next page (definitions).
     const int pages = int(m_library.size() / 4096);
     for (int page = 1; page < pages; ++page) {
