@@ -143,18 +143,24 @@ lexivox-library build "$(dirname "$0")/../../demo" --install 春季 >"$work/buil
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     lexivox 2>"$work/stderr" & pid=$!
     for _ in $(seq 150); do
-        picker=$(xdotool search --name "^Lexivox\$" 2>/dev/null | head -1)
+        picker=$(xdotool search --onlyvisible --name "^Lexivox\$" 2>/dev/null | head -1)
         [[ -n "$picker" ]] && break
         kill -0 $pid 2>/dev/null || break
         sleep 0.1
     done
     [[ -n "$picker" ]] || { echo "no picker" >&2; kill -TERM $pid; wait $pid; exit 1; }
-    sleep 0.5
-    xdotool windowfocus --sync "$picker" key Return
-    for _ in $(seq 150); do
-        if xwininfo -root -tree | grep -qF "\"Lexivox --- $caption\""; then shown=1; break; fi
+    # A window just mapped may not take the focus yet (without a window
+    # manager X refuses it until the window is viewable): press Enter again
+    # while the study window has not come.
+    for _ in $(seq 20); do
+        xdotool windowfocus "$picker" 2>/dev/null && sleep 0.2 && xdotool key Return 2>/dev/null || true
+        for _ in $(seq 15); do
+            if xwininfo -root -tree | grep -qF "\"Lexivox --- $caption\""; then shown=1; break; fi
+            kill -0 $pid 2>/dev/null || break
+            sleep 0.1
+        done
+        [[ -n "${shown:-}" ]] && break
         kill -0 $pid 2>/dev/null || break
-        sleep 0.1
     done
     kill -TERM $pid 2>/dev/null; wait $pid; echo $? >"$work/exit"
     [[ -n "${shown:-}" ]]' || { cat "$work/stderr"; fail "the picker did not open the library built with --install"; }
