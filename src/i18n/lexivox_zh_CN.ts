@@ -2682,8 +2682,8 @@ Fields: a backslash, tab, line feed and carriage return inside a value are
 written \\ \t \n \r; NULL is an empty field; Yes/No values are true or false;
 dates are ISO 8601 (2024-03-01T08:30:00); binary values are lower-case hex.
 
-FILE is read as it lies on disk: a scrambled file is read through a clear copy
-in a temporary folder; FILE itself is never changed.
+FILE is read as it lies on disk: a scrambled file is made clear as it is read,
+with no copy anywhere; FILE itself is never changed.
 
 Options:
   --password P   the database password; default: library/password of
@@ -2704,7 +2704,7 @@ Options:
 是/否值为 true 或 false；日期为 ISO 8601（2024-03-01T08:30:00）；
 二进制值为小写十六进制。
 
-FILE 按磁盘上的原样读取：加扰的文件通过临时文件夹中的未加扰副本读取；
+FILE 按磁盘上的原样读取：加扰的文件在读取时即还原，不留任何副本；
 FILE 本身从不修改。
 
 选项：
@@ -2870,8 +2870,8 @@ Lists the user tables of the database FILE, one a line, in catalog order.
 A table that cannot be read whole is listed all the same, and said on stderr
 with what is damaged and where.
 
-FILE is read as it lies on disk: a scrambled file is read through a clear copy
-in a temporary folder; FILE itself is never changed.
+FILE is read as it lies on disk: a scrambled file is made clear as it is read,
+with no copy anywhere; FILE itself is never changed.
 
 Options:
   --password P   the database password; default: library/password of
@@ -2888,7 +2888,7 @@ Options:
 按目录顺序列出数据库 FILE 的用户表，每行一个。
 无法完整读取的表照样列出，并在标准错误输出中说明损坏的内容和位置。
 
-FILE 按磁盘上的原样读取：加扰的文件通过临时文件夹中的未加扰副本读取；
+FILE 按磁盘上的原样读取：加扰的文件在读取时即还原，不留任何副本；
 FILE 本身从不修改。
 
 选项：

@@ -52,9 +52,10 @@ class WordLibrary
 {
 public:
     // A library reached through its folder's handle. In ReadOnly mode nothing
-    // is ever written: the database is read from a clear copy in memory (the
-    // recordsets of `recordsetFactory`, if given, are used as they are), no
-    // file is flipped, and the media are made clear as mediaBytes() reads them.
+    // is ever written: the database is read page by page, its scrambled head
+    // made clear as it is read (the recordsets of `recordsetFactory`, if
+    // given, are used as they are), no file is flipped, and the media are made
+    // clear as mediaBytes() reads them.
     // Pending is ReadOnly until settleAccess() says which it is.
     WordLibrary(std::shared_ptr<const folder::LibraryFolder> folder, folder::AccessMode mode, QString libraryPassword,
                 RecordsetFactory recordsetFactory = {});

@@ -282,8 +282,8 @@ Lists the user tables of the database FILE, one a line, in catalog order.
 A table that cannot be read whole is listed all the same, and said on stderr
 with what is damaged and where.
 
-FILE is read as it lies on disk: a scrambled file is read through a clear copy
-in a temporary folder; FILE itself is never changed.
+FILE is read as it lies on disk: a scrambled file is made clear as it is read,
+with no copy anywhere; FILE itself is never changed.
 
 Options:
   --password P   the database password; default: library/password of
@@ -306,8 +306,8 @@ Fields: a backslash, tab, line feed and carriage return inside a value are
 written \\ \t \n \r; NULL is an empty field; Yes/No values are true or false;
 dates are ISO 8601 (2024-03-01T08:30:00); binary values are lower-case hex.
 
-FILE is read as it lies on disk: a scrambled file is read through a clear copy
-in a temporary folder; FILE itself is never changed.
+FILE is read as it lies on disk: a scrambled file is made clear as it is read,
+with no copy anywhere; FILE itself is never changed.
 
 Options:
   --password P   the database password; default: library/password of
