@@ -1,6 +1,7 @@
 #include "authoring/Replacement.h"
 
 #include "authoring/MediaConvert.h"
+#include "folder/LibraryFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -127,11 +128,6 @@ bool renameNoReplace(const QString &from, const QString &to, int *error)
         return true;
     *error = errno;
     return false;
-}
-
-QString errorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QByteArray recordText(const std::vector<Move> &moves)
@@ -284,7 +280,7 @@ Status endReplacement(const QString &library, bool durable)
     const QString record = QDir(library).filePath(layout::kReplacementRecord);
     if (present(record)) {
         if (::unlink(QFile::encodeName(record).constData()) != 0)
-            return Error{ErrorKind::WriteFailed, tr("cannot remove %1: %2").arg(shown(record), errorText(errno))};
+            return Error{ErrorKind::WriteFailed, tr("cannot remove %1: %2").arg(shown(record), folder::systemErrorText(errno))};
         if (durable) {
             if (auto error = syncFolders({library}))
                 return error;
@@ -382,7 +378,7 @@ Status finishReplacement(const QString &libraryFolder, QStringList *done)
             if (renameNoReplace(QDir(library).filePath(from), QDir(library).filePath(to), &error))
                 return std::nullopt;
             return Error{ErrorKind::WriteFailed,
-                         tr("cannot move %1 to %2: %3").arg(shown(from), shown(to), errorText(error))};
+                         tr("cannot move %1 to %2: %3").arg(shown(from), shown(to), folder::systemErrorText(error))};
         };
         if (plan.forward) {
             for (std::size_t i = std::size_t(plan.made); i < plan.moves.size(); ++i) {
@@ -481,7 +477,7 @@ Status LibraryReplacement::replace(const QStringList &replaced, const QStringLis
     }
     int error = 0;
     if (!renameNoReplace(written, record, &error))
-        return Error{ErrorKind::WriteFailed, QCoreApplication::translate("lexivox::authoring", "cannot write %1: %2").arg(shown(record), errorText(error))};
+        return Error{ErrorKind::WriteFailed, QCoreApplication::translate("lexivox::authoring", "cannot write %1: %2").arg(shown(record), folder::systemErrorText(error))};
     if (m_durable) {
         if (auto failed = syncFolders({m_library}))
             return failed;
@@ -495,9 +491,9 @@ Status LibraryReplacement::replace(const QStringList &replaced, const QStringLis
             continue;
         }
         const QString failure = move.comesIn()
-                                    ? QCoreApplication::translate("lexivox::authoring", "cannot move %1 into %2: %3").arg(move.to, shown(m_library), errorText(error))
+                                    ? QCoreApplication::translate("lexivox::authoring", "cannot move %1 into %2: %3").arg(move.to, shown(m_library), folder::systemErrorText(error))
                                     : QCoreApplication::translate("lexivox::authoring", "cannot move %1 out of the way: %2")
-                                          .arg(shown(QDir(m_library).filePath(move.from)), errorText(error));
+                                          .arg(shown(QDir(m_library).filePath(move.from)), folder::systemErrorText(error));
         // Back to the old library, move by move.
         for (std::size_t j = i; j-- > 0;) {
             if (!renameNoReplace(QDir(m_library).filePath(moves[j].to), QDir(m_library).filePath(moves[j].from),
