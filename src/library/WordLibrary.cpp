@@ -5,9 +5,9 @@
 #include "jet/ConnectionString.h"
 #include "jet/SourceParser.h"
 #include "library/LibrarySchema.h"
+#include "library/Tr.h"
 #include "library/WholeNumber.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -50,7 +50,7 @@ Error badData(const QString &message)
 // Where a value was read, for messages: "BookTable, row 2, column BookName".
 QString place(const QString &source, int row, const QString &column)
 {
-    return QCoreApplication::translate("lexivox::library", "%1, row %2, column %3").arg(source).arg(row).arg(column);
+    return library::tr("%1, row %2, column %3").arg(source).arg(row).arg(column);
 }
 
 // Reads the values of one row of one result, turning every surprise into an
@@ -81,13 +81,11 @@ public:
             return std::nullopt;
         case WholeNumber::Outcome::NotANumber:
             return badData(
-                QCoreApplication::translate("lexivox::library", "%1 holds %2 where a whole number is expected")
-                    .arg(where(column), number.shown));
+                library::tr("%1 holds %2 where a whole number is expected").arg(where(column), number.shown));
         case WholeNumber::Outcome::OutOfRange:
             break;
         }
-        return badData(QCoreApplication::translate("lexivox::library", "%1 holds %2, beyond the range -32768..32767")
-                           .arg(where(column), number.shown));
+        return badData(library::tr("%1 holds %2, beyond the range -32768..32767").arg(where(column), number.shown));
     }
 
     Status text(const QString &column, QString &out, int at = -1) const
@@ -104,7 +102,7 @@ public:
             out = QString::number(value.toLongLong());
             return std::nullopt;
         }
-        return badData(QCoreApplication::translate("lexivox::library", "%1 holds a %2 where a text is expected")
+        return badData(library::tr("%1 holds a %2 where a text is expected")
                            .arg(where(column), QString::fromLatin1(value.metaType().name())));
     }
 
@@ -133,7 +131,7 @@ private:
                          QStringLiteral("%1: %2: %3")
                              .arg(kDatabaseFileName, place(m_table, m_row, column), value.error().message)};
         if (value.value().isNull())
-            return badData(QCoreApplication::translate("lexivox::library", "%1 is NULL").arg(where(column)));
+            return badData(library::tr("%1 is NULL").arg(where(column)));
         out = std::move(value).value();
         return std::nullopt;
     }
@@ -160,15 +158,15 @@ QString describeEntry(folder::EntryType type)
 {
     switch (type) {
     case folder::EntryType::Folder:
-        return QCoreApplication::translate("lexivox::library", "a folder");
+        return library::tr("a folder");
     case folder::EntryType::Link:
-        return QCoreApplication::translate("lexivox::library", "a symbolic link");
+        return library::tr("a symbolic link");
     case folder::EntryType::Fifo:
-        return QCoreApplication::translate("lexivox::library", "a FIFO (named pipe)");
+        return library::tr("a FIFO (named pipe)");
     case folder::EntryType::Device:
-        return QCoreApplication::translate("lexivox::library", "a device");
+        return library::tr("a device");
     case folder::EntryType::Socket:
-        return QCoreApplication::translate("lexivox::library", "a socket");
+        return library::tr("a socket");
     case folder::EntryType::None:
     case folder::EntryType::File:
         break;
@@ -181,8 +179,7 @@ QString describeEntry(folder::EntryType type)
 Status WordLibrary::openSource(jet::Recordset &recordset, const QString &source, const QString &what) const
 {
     if (auto error = recordset.open(source, m_connectionString))
-        return Error{error->kind,
-                     QCoreApplication::translate("lexivox::library", "Cannot read %1: %2").arg(what, error->message)};
+        return Error{error->kind, library::tr("Cannot read %1: %2").arg(what, error->message)};
     return std::nullopt;
 }
 
@@ -193,9 +190,7 @@ Status rowCount(const jet::Recordset &recordset, const QString &what, qint16 &ou
 {
     const int count = recordset.recordCount();
     if (count > std::numeric_limits<qint16>::max())
-        return badData(QCoreApplication::translate("lexivox::library", "%1: %2: %3 rows, more than 32767")
-                           .arg(kDatabaseFileName, what)
-                           .arg(count));
+        return badData(library::tr("%1: %2: %3 rows, more than 32767").arg(kDatabaseFileName, what).arg(count));
     out = static_cast<qint16>(count < 0 ? 0 : count);
     return std::nullopt;
 }
@@ -334,100 +329,97 @@ Status WordLibrary::missingDatabase(const QString &shownPath) const
     if (const folder::LibraryFolder *folder = m_files.folder()) {
         const QString what = describeEntry(folder->look(kDatabaseFileName).type);
         if (!what.isEmpty())
-            return Error{ErrorKind::Unreadable,
-                         QCoreApplication::translate("lexivox::library", "The database file %1 is %2, not a file")
-                             .arg(QDir::toNativeSeparators(shownPath), what)};
+            return Error{
+                ErrorKind::Unreadable,
+                library::tr("The database file %1 is %2, not a file").arg(QDir::toNativeSeparators(shownPath), what)};
     }
     return Error{ErrorKind::MissingFile,
-                 QCoreApplication::translate("lexivox::library", "The database file %1 does not exist")
-                     .arg(QDir::toNativeSeparators(shownPath))};
+                 library::tr("The database file %1 does not exist").arg(QDir::toNativeSeparators(shownPath))};
 }
 
-Status WordLibrary::openLibrary()
+Status WordLibrary::refuseOversizedDatabase() const
 {
-    // More than a Jet file can hold is no database: refused before anything
-    // of it is read or flipped.
-    if (const folder::LibraryFolder *folder = m_files.folder()) {
-        const QString database = m_files.findFile(kDatabaseFileName);
-        if (const qint64 size = database.isEmpty() ? 0 : folder->look(QFileInfo(database).fileName()).size;
-            size > layout::kLargestDatabaseBytes)
-            return Error{
-                ErrorKind::NotJetFile,
-                QCoreApplication::translate(
-                    "lexivox::library", "The database file %1 is %2 bytes, more than the %3 a Jet database can hold")
-                    .arg(QDir::toNativeSeparators(QDir(folder->currentPath()).filePath(kDatabaseFileName)))
-                    .arg(size)
-                    .arg(layout::sizeInWords(layout::kLargestDatabaseBytes))};
-    }
-    if (m_mode != folder::AccessMode::InPlace) {
-        if (auto error = openDatabaseWithoutWriting())
-            return error;
-    } else {
-        const FlipResult unscrambled = m_files.flipFile(kDatabaseFileName, Form::Clear);
-        if (unscrambled.status == scrambler::FlipStatus::Flipped ||
-            unscrambled.status == scrambler::FlipStatus::AlreadyInForm)
-            m_databaseClear = true;
-        if (databaseLeftAlone(unscrambled))
-            return Error{ErrorKind::FlipFailed, unscrambled.message};
+    const folder::LibraryFolder *folder = m_files.folder();
+    if (!folder)
+        return std::nullopt;
+    const QString database = m_files.findFile(kDatabaseFileName);
+    const qint64 size = database.isEmpty() ? 0 : folder->look(QFileInfo(database).fileName()).size;
+    if (size <= layout::kLargestDatabaseBytes)
+        return std::nullopt;
+    return Error{ErrorKind::NotJetFile,
+                 library::tr("The database file %1 is %2 bytes, more than the %3 a Jet database can hold")
+                     .arg(QDir::toNativeSeparators(QDir(folder->currentPath()).filePath(kDatabaseFileName)))
+                     .arg(size)
+                     .arg(layout::sizeInWords(layout::kLargestDatabaseBytes))};
+}
 
-        // The file as it is spelled on disk, so a database found by another
-        // letter case is the one that was just made clear; reached through the
-        // folder's handle, so a folder moved meanwhile is still read.
-        const QString databasePath = m_files.findFile(kDatabaseFileName);
-        if (databasePath.isEmpty() && m_files.folder())
-            return missingDatabase(QDir(m_files.folder()->currentPath()).filePath(kDatabaseFileName));
-        m_connectionString = jet::buildConnectionString(m_password, shownDatabasePath(databasePath));
-    }
+Status WordLibrary::openDatabaseInPlace()
+{
+    const FlipResult unscrambled = m_files.flipFile(kDatabaseFileName, Form::Clear);
+    if (unscrambled.status == scrambler::FlipStatus::Flipped ||
+        unscrambled.status == scrambler::FlipStatus::AlreadyInForm)
+        m_databaseClear = true;
+    if (databaseLeftAlone(unscrambled))
+        return Error{ErrorKind::FlipFailed, unscrambled.message};
 
+    // The file as it is spelled on disk, so a database found by another
+    // letter case is the one that was just made clear; reached through the
+    // folder's handle, so a folder moved meanwhile is still read.
+    const QString databasePath = m_files.findFile(kDatabaseFileName);
+    if (databasePath.isEmpty() && m_files.folder())
+        return missingDatabase(QDir(m_files.folder()->currentPath()).filePath(kDatabaseFileName));
+    m_connectionString = jet::buildConnectionString(m_password, shownDatabasePath(databasePath));
+    return std::nullopt;
+}
+
+Status WordLibrary::openLibraryTables()
+{
     for (auto *recordset : {&m_featureRecordset, &m_bookRecordset, &m_unitRecordset, &m_wordRecordset}) {
         *recordset = m_factory ? m_factory() : nullptr;
         if (!*recordset)
-            return Error{ErrorKind::NotOpen,
-                         QCoreApplication::translate("lexivox::library", "No recordset to read the library with")};
+            return Error{ErrorKind::NotOpen, library::tr("No recordset to read the library with")};
     }
-
     if (auto error = openSource(*m_featureRecordset, kFeatureTable, kFeatureTable))
         return error;
-    if (auto error = openSource(*m_bookRecordset, kBookTable, kBookTable))
-        return error;
+    return openSource(*m_bookRecordset, kBookTable, kBookTable);
+}
 
+Result<WordLibrary::Feature> WordLibrary::readFeature() const
+{
     if (m_featureRecordset->recordCount() < 1 || m_featureRecordset->atEnd())
-        return badData(QCoreApplication::translate("lexivox::library", "%1: %2 has no rows")
-                           .arg(kDatabaseFileName, kFeatureTable));
-    QString caption;
-    qint16 bookCount = 0;
-    qint16 lastBook = 0;
-    qint16 lastUnit = 0;
+        return badData(library::tr("%1: %2 has no rows").arg(kDatabaseFileName, kFeatureTable));
+    Feature feature;
     const std::vector<jet::ColumnInfo> featureColumns = m_featureRecordset->columns();
-    const RowReader feature(*m_featureRecordset, featureColumns, m_files, kFeatureTable, 1);
-    if (auto error = feature.text(kFeatureCaption, caption))
-        return error;
-    if (auto error = feature.number(kBookNum, bookCount))
-        return error;
-    if (auto error = feature.number(kLastBook, lastBook))
-        return error;
-    if (auto error = feature.number(kLastUnit, lastUnit))
-        return error;
+    const RowReader row(*m_featureRecordset, featureColumns, m_files, kFeatureTable, 1);
+    if (auto error = row.text(kFeatureCaption, feature.caption))
+        return *error;
+    if (auto error = row.number(kBookNum, feature.bookCount))
+        return *error;
+    if (auto error = row.number(kLastBook, feature.lastBook))
+        return *error;
+    if (auto error = row.number(kLastUnit, feature.lastUnit))
+        return *error;
 
-    if (bookCount < 1)
-        return badData(
-            QCoreApplication::translate("lexivox::library", "%1: %2 holds %3: a library needs at least one book")
-                .arg(kDatabaseFileName, place(kFeatureTable, 1, kBookNum))
-                .arg(bookCount));
+    if (feature.bookCount < 1)
+        return badData(library::tr("%1: %2 holds %3: a library needs at least one book")
+                           .arg(kDatabaseFileName, place(kFeatureTable, 1, kBookNum))
+                           .arg(feature.bookCount));
     const int bookRows = m_bookRecordset->recordCount();
-    if (bookRows < bookCount)
-        return badData(
-            QCoreApplication::translate("lexivox::library", "%1: %2 has %3 rows, fewer than the %4 books of BookNum")
-                .arg(kDatabaseFileName, kBookTable)
-                .arg(bookRows)
-                .arg(bookCount));
-    if (lastBook < 1 || lastBook > bookCount)
-        return badData(
-            QCoreApplication::translate("lexivox::library", "%1: %2 names book %3, not one of the books 1..%4")
-                .arg(kDatabaseFileName, place(kFeatureTable, 1, kLastBook))
-                .arg(lastBook)
-                .arg(bookCount));
+    if (bookRows < feature.bookCount)
+        return badData(library::tr("%1: %2 has %3 rows, fewer than the %4 books of BookNum")
+                           .arg(kDatabaseFileName, kBookTable)
+                           .arg(bookRows)
+                           .arg(feature.bookCount));
+    if (feature.lastBook < 1 || feature.lastBook > feature.bookCount)
+        return badData(library::tr("%1: %2 names book %3, not one of the books 1..%4")
+                           .arg(kDatabaseFileName, place(kFeatureTable, 1, kLastBook))
+                           .arg(feature.lastBook)
+                           .arg(feature.bookCount));
+    return feature;
+}
 
+Result<std::vector<BookEntry>> WordLibrary::readBooks(qint16 bookCount) const
+{
     // Exactly BookNum rows, in the order the file holds them; any further rows
     // are not books of this library.
     std::vector<BookEntry> books(static_cast<std::size_t>(bookCount));
@@ -437,16 +429,20 @@ Status WordLibrary::openLibrary()
         const RowReader row(*m_bookRecordset, bookColumns, m_files, kBookTable, i);
         BookEntry &book = books[static_cast<std::size_t>(i - 1)];
         if (auto error = row.number(kBookId, book.BookID))
-            return error;
+            return *error;
         if (auto error = row.text(kBookName, book.BookName))
-            return error;
+            return *error;
         if (auto error = row.number(kTotalUnit, book.TotalUnit))
-            return error;
+            return *error;
         if (auto error = row.text(kBookFeature, book.BookFeature))
-            return error;
+            return *error;
         m_bookRecordset->moveNext();
     }
+    return books;
+}
 
+Status WordLibrary::checkLaterTables(const std::vector<BookEntry> &books) const
+{
     // The tables the run reads later, checked now as far as their
     // definitions and page lists, so that a damaged one is refused at start;
     // any other table of the file does not matter.
@@ -457,26 +453,101 @@ Status WordLibrary::openLibrary()
     }
     for (const QString &table : later) {
         if (auto error = m_unitRecordset->checkTables({table}, m_connectionString))
-            return Error{
-                error->kind,
-                QCoreApplication::translate("lexivox::library", "Cannot read %1: %2").arg(table, error->message)};
+            return Error{error->kind, library::tr("Cannot read %1: %2").arg(table, error->message)};
     }
+    return std::nullopt;
+}
 
-    m_featureCaption = caption;
-    m_bookCount = bookCount;
-    m_books = std::move(books);
-    m_currentBook = lastBook;
-    m_currentUnit = lastUnit;
+Status WordLibrary::openLibrary()
+{
+    // More than a Jet file can hold is no database: refused before anything
+    // of it is read or flipped.
+    if (auto error = refuseOversizedDatabase())
+        return error;
+    if (auto error = m_mode != folder::AccessMode::InPlace ? openDatabaseWithoutWriting() : openDatabaseInPlace())
+        return error;
+    if (auto error = openLibraryTables())
+        return error;
+
+    Result<Feature> feature = readFeature();
+    if (!feature)
+        return feature.error();
+    Result<std::vector<BookEntry>> books = readBooks(feature.value().bookCount);
+    if (!books)
+        return books.error();
+    if (auto error = checkLaterTables(books.value()))
+        return error;
+
+    m_featureCaption = feature.value().caption;
+    m_bookCount = feature.value().bookCount;
+    m_books = std::move(books).value();
+    m_currentBook = feature.value().lastBook;
+    m_currentUnit = feature.value().lastUnit;
     m_unitRecordsetsOpen = false;
     return std::nullopt;
+}
+
+Result<std::vector<UnitEntry>> WordLibrary::readUnits(qint16 book) const
+{
+    const QString unitsOfBook = library::tr("the units of book %1").arg(book);
+    if (auto error = openSource(*m_unitRecordset, schema::unitsOfBook(book), unitsOfBook))
+        return *error;
+    qint16 unitCount = 0;
+    if (auto error = rowCount(*m_unitRecordset, unitsOfBook, unitCount))
+        return *error;
+    std::vector<UnitEntry> units(static_cast<std::size_t>(unitCount));
+    m_unitRecordset->moveFirst();
+    const QString unitRows = library::tr("%1 (book %2)").arg(kUnitTable).arg(book);
+    const std::vector<jet::ColumnInfo> unitColumns = m_unitRecordset->columns();
+    const int unitIdAt = columnAt(unitColumns, kUnitId);
+    const int unitCaptionAt = columnAt(unitColumns, kUnitCaption);
+    for (int i = 1; i <= unitCount; ++i) {
+        const RowReader row(*m_unitRecordset, unitColumns, m_files, unitRows, i);
+        UnitEntry &entry = units[static_cast<std::size_t>(i - 1)];
+        if (auto error = row.number(kUnitId, entry.UnitID, unitIdAt))
+            return *error;
+        if (auto error = row.text(kUnitCaption, entry.UnitCaption, unitCaptionAt))
+            return *error;
+        m_unitRecordset->moveNext();
+    }
+    return units;
+}
+
+Result<std::vector<WordEntry>> WordLibrary::readWords(qint16 book, qint16 unit) const
+{
+    const QString &wordTable = m_books[static_cast<std::size_t>(book - 1)].BookFeature;
+    const QString wordsOfUnit =
+        library::tr("the words of unit %1 of book %2 (table %3)").arg(unit).arg(book).arg(wordTable);
+    if (auto error = openSource(*m_wordRecordset, schema::wordsOfUnit(wordTable, unit), wordsOfUnit))
+        return *error;
+    qint16 wordCount = 0;
+    if (auto error = rowCount(*m_wordRecordset, wordsOfUnit, wordCount))
+        return *error;
+    std::vector<WordEntry> words(static_cast<std::size_t>(wordCount));
+    m_wordRecordset->moveFirst();
+    const QString wordRows = library::tr("%1 (unit %2)").arg(wordTable).arg(unit);
+    const std::vector<jet::ColumnInfo> wordColumns = m_wordRecordset->columns();
+    const int wordIdAt = columnAt(wordColumns, kWordId);
+    const int englishAt = columnAt(wordColumns, kEnglish);
+    const int chineseAt = columnAt(wordColumns, kChinese);
+    for (int i = 1; i <= wordCount; ++i) {
+        const RowReader row(*m_wordRecordset, wordColumns, m_files, wordRows, i);
+        WordEntry &entry = words[static_cast<std::size_t>(i - 1)];
+        if (auto error = row.number(kWordId, entry.WordID, wordIdAt))
+            return *error;
+        if (auto error = row.text(kEnglish, entry.English, englishAt))
+            return *error;
+        if (auto error = row.text(kChinese, entry.Chinese, chineseAt))
+            return *error;
+        m_wordRecordset->moveNext();
+    }
+    return words;
 }
 
 Status WordLibrary::loadUnit(qint16 book, qint16 unit)
 {
     if (book < 1 || book > m_bookCount)
-        return badData(QCoreApplication::translate("lexivox::library", "There is no book %1: the library has %2 books")
-                           .arg(book)
-                           .arg(m_bookCount));
+        return badData(library::tr("There is no book %1: the library has %2 books").arg(book).arg(m_bookCount));
 
     // The book already loaded, with nothing changed on disk since: its units
     // (the list and the result it came from) are what a new read would give,
@@ -498,82 +569,29 @@ Status WordLibrary::loadUnit(qint16 book, qint16 unit)
 
     // On any failure both results are closed again and the loaded lists stay
     // those of the previous unit.
-    auto fail = [this](Error error) {
+    auto fail = [this](const Error &error) {
         m_unitRecordset->close();
         m_wordRecordset->close();
         m_unitRecordsetsOpen = false;
-        return Status(std::move(error));
+        return Status(error);
     };
 
-    qint16 unitCount = 0;
-    std::vector<UnitEntry> units;
+    std::optional<Result<std::vector<UnitEntry>>> units;
     if (!sameBook) {
-        const QString unitQuery = schema::unitsOfBook(book);
-        const QString unitsOfBook = QCoreApplication::translate("lexivox::library", "the units of book %1").arg(book);
-        if (auto error = openSource(*m_unitRecordset, unitQuery, unitsOfBook))
-            return fail(*error);
-        if (auto error = rowCount(*m_unitRecordset, unitsOfBook, unitCount))
-            return fail(*error);
-        units.resize(static_cast<std::size_t>(unitCount));
-        m_unitRecordset->moveFirst();
-        const QString unitRows =
-            QCoreApplication::translate("lexivox::library", "%1 (book %2)").arg(kUnitTable).arg(book);
-        const std::vector<jet::ColumnInfo> unitColumns = m_unitRecordset->columns();
-        const QString &unitId = kUnitId;
-        const QString &unitCaption = kUnitCaption;
-        const int unitIdAt = columnAt(unitColumns, unitId);
-        const int unitCaptionAt = columnAt(unitColumns, unitCaption);
-        for (int i = 1; i <= unitCount; ++i) {
-            const RowReader row(*m_unitRecordset, unitColumns, m_files, unitRows, i);
-            UnitEntry &entry = units[static_cast<std::size_t>(i - 1)];
-            if (auto error = row.number(unitId, entry.UnitID, unitIdAt))
-                return fail(*error);
-            if (auto error = row.text(unitCaption, entry.UnitCaption, unitCaptionAt))
-                return fail(*error);
-            m_unitRecordset->moveNext();
-        }
+        units = readUnits(book);
+        if (!*units)
+            return fail(units->error());
     }
+    Result<std::vector<WordEntry>> words = readWords(book, unit);
+    if (!words)
+        return fail(words.error());
 
-    const QString &wordTable = m_books[static_cast<std::size_t>(book - 1)].BookFeature;
-    const QString wordQuery = schema::wordsOfUnit(wordTable, unit);
-    const QString wordsOfUnit =
-        QCoreApplication::translate("lexivox::library", "the words of unit %1 of book %2 (table %3)")
-            .arg(unit)
-            .arg(book)
-            .arg(wordTable);
-    if (auto error = openSource(*m_wordRecordset, wordQuery, wordsOfUnit))
-        return fail(*error);
-    qint16 wordCount = 0;
-    if (auto error = rowCount(*m_wordRecordset, wordsOfUnit, wordCount))
-        return fail(*error);
-    std::vector<WordEntry> words(static_cast<std::size_t>(wordCount));
-    m_wordRecordset->moveFirst();
-    const QString wordRows = QCoreApplication::translate("lexivox::library", "%1 (unit %2)").arg(wordTable).arg(unit);
-    const std::vector<jet::ColumnInfo> wordColumns = m_wordRecordset->columns();
-    const QString &wordId = kWordId;
-    const QString &english = kEnglish;
-    const QString &chinese = kChinese;
-    const int wordIdAt = columnAt(wordColumns, wordId);
-    const int englishAt = columnAt(wordColumns, english);
-    const int chineseAt = columnAt(wordColumns, chinese);
-    for (int i = 1; i <= wordCount; ++i) {
-        const RowReader row(*m_wordRecordset, wordColumns, m_files, wordRows, i);
-        WordEntry &entry = words[static_cast<std::size_t>(i - 1)];
-        if (auto error = row.number(wordId, entry.WordID, wordIdAt))
-            return fail(*error);
-        if (auto error = row.text(english, entry.English, englishAt))
-            return fail(*error);
-        if (auto error = row.text(chinese, entry.Chinese, chineseAt))
-            return fail(*error);
-        m_wordRecordset->moveNext();
+    if (units) {
+        m_unitCount = static_cast<qint16>(units->value().size());
+        m_units = std::move(*units).value();
     }
-
-    if (!sameBook) {
-        m_unitCount = unitCount;
-        m_units = std::move(units);
-    }
-    m_wordCount = wordCount;
-    m_words = std::move(words);
+    m_wordCount = static_cast<qint16>(words.value().size());
+    m_words = std::move(words).value();
     m_currentWord = 1;
     m_loadedBook = book;
     m_loadedUnit = unit;
@@ -599,9 +617,7 @@ std::optional<WordLibrary::DatabaseStamp> WordLibrary::databaseStamp() const
 Status WordLibrary::selectCurrentWord()
 {
     if (m_wordCount > 0 && (m_currentWord < 1 || m_currentWord > m_wordCount))
-        return badData(QCoreApplication::translate("lexivox::library", "There is no word %1: the unit has %2 words")
-                           .arg(m_currentWord)
-                           .arg(m_wordCount));
+        return badData(library::tr("There is no word %1: the unit has %2 words").arg(m_currentWord).arg(m_wordCount));
 
     const bool inPlace = m_mode == folder::AccessMode::InPlace;
     QStringList failures;

@@ -133,6 +133,23 @@ private:
     // The database file where the folder is now, for messages.
     QString shownDatabasePath(const QString &databasePath) const;
     Status openDatabaseWithoutWriting();
+    // The steps of openLibrary(), in their order.
+    struct Feature
+    {
+        QString caption;
+        qint16 bookCount = 0;
+        qint16 lastBook = 0;
+        qint16 lastUnit = 0;
+    };
+    Status refuseOversizedDatabase() const;
+    Status openDatabaseInPlace();
+    Status openLibraryTables();
+    Result<Feature> readFeature() const;
+    Result<std::vector<BookEntry>> readBooks(qint16 bookCount) const;
+    Status checkLaterTables(const std::vector<BookEntry> &books) const;
+    // The steps of loadUnit(): a book's units, a unit's words, one query each.
+    Result<std::vector<UnitEntry>> readUnits(qint16 book) const;
+    Result<std::vector<WordEntry>> readWords(qint16 book, qint16 unit) const;
     // The recordsets read the database file on disk; a file in the scrambled
     // form (read-only use) has its head made clear as it is read.
     void readDatabaseFromDisk(bool scrambledHead = false);
