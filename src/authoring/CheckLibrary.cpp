@@ -1,4 +1,5 @@
 #include "authoring/CheckLibrary.h"
+#include "authoring/Translate.h"
 
 #include "authoring/CheckMedia.h"
 #include "authoring/CheckTextFit.h"
@@ -28,11 +29,6 @@
 namespace lexivox::authoring {
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("lexivox::authoring", text);
-}
 
 namespace schema = library::schema;
 using schema::kBookTable;

@@ -1,4 +1,5 @@
 #include "authoring/CheckMedia.h"
+#include "authoring/Translate.h"
 
 #include "authoring/MediaConvert.h"
 #include "authoring/NearMiss.h"
@@ -10,7 +11,6 @@
 #include "scrambler/LibraryFiles.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,11 +30,6 @@
 namespace lexivox::authoring {
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("lexivox::authoring", text);
-}
 
 // One kind of media: where it lives and how it is named.
 struct MediaType

@@ -1,4 +1,5 @@
 #include "authoring/CheckSource.h"
+#include "authoring/Translate.h"
 
 #include "authoring/CheckMedia.h"
 #include "authoring/CheckTextFit.h"
@@ -7,7 +8,6 @@
 
 #include "scrambler/LibraryFiles.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,11 +25,6 @@ namespace {
 
 constexpr int kMaxTextLength = 255;
 constexpr int kMaxNumber = std::numeric_limits<qint16>::max();
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("lexivox::authoring", text);
-}
 
 struct Line
 {
@@ -117,7 +112,7 @@ QString alternatives(const QStringList &names)
 {
     if (names.size() < 2)
         return names.join(QString());
-    const QString comma = QCoreApplication::translate("lexivox::authoring", ", ", "between names");
+    const QString comma = tr(", ", "between names");
     return tr("%1 or %2").arg(names.mid(0, names.size() - 1).join(comma), names.last());
 }
 

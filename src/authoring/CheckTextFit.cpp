@@ -1,4 +1,5 @@
 #include "authoring/CheckTextFit.h"
+#include "authoring/Translate.h"
 
 #include "authoring/OnCores.h"
 
@@ -19,11 +20,6 @@ namespace {
 
 using study_window::ControlContent;
 using study_window::ControlSpec;
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("lexivox::authoring", text);
-}
 
 // A combo box shows its text beside the drop-down button, inside its frame.
 constexpr int kComboChromePixels = 24;

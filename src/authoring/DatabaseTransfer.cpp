@@ -1,4 +1,5 @@
 #include "authoring/DatabaseTransfer.h"
+#include "authoring/Translate.h"
 
 #include "authoring/CheckLibrary.h"
 #include "authoring/CheckMedia.h"
@@ -11,7 +12,6 @@
 #include "folder/InstanceLock.h"
 #include "scrambler/LibraryFiles.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,16 +25,6 @@
 namespace lexivox::authoring {
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("lexivox::authoring", text);
-}
-
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
 
 // Gives the file at `path` the second name `kept`: a link, or where the file
 // system refuses links, a copy on the disk. Empty on success, else why not.

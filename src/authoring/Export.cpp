@@ -1,4 +1,5 @@
 #include "authoring/Export.h"
+#include "authoring/Translate.h"
 
 #include "authoring/CheckLibrary.h"
 #include "authoring/CheckMedia.h"
@@ -11,7 +12,6 @@
 #include "scrambler/LibraryFiles.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,16 +24,6 @@
 namespace lexivox::authoring {
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("lexivox::authoring", text);
-}
-
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
 
 Error writeFailed(const QString &path, const QString &why)
 {

@@ -1,4 +1,5 @@
 #include "authoring/MediaConvert.h"
+#include "authoring/Translate.h"
 
 #include "audio/RecordingFormat.h"
 #include "audio/WaveAudioDevice.h"
@@ -8,7 +9,6 @@
 #include "study_window/WindowLayout.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -37,16 +37,6 @@
 namespace lexivox::authoring {
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("lexivox::authoring", text);
-}
-
-QString tr(const char *text, const char *disambiguation, int n)
-{
-    return QCoreApplication::translate("lexivox::authoring", text, disambiguation, n);
-}
 
 constexpr int kJpegQuality = 90;
 
@@ -453,6 +443,16 @@ void MediaConversion::prepare(const QString &source, bool picture)
     m_pool.start([this, raw] { prepareSlot(*raw); });
 }
 
+namespace {
+
+// Out of the class, so that the text keeps the module's translation context.
+QString unreadableText(const QString &why)
+{
+    return tr("cannot be read: %1").arg(why);
+}
+
+} // namespace
+
 void MediaConversion::prepareSlot(Slot &slot)
 {
     {
@@ -463,9 +463,7 @@ void MediaConversion::prepareSlot(Slot &slot)
     PreparedMedia prepared;
     QFile in(slot.source);
     if (!in.open(QIODevice::ReadOnly)) {
-        prepared = {MediaOutcome::Unusable,
-                    {},
-                    QCoreApplication::translate("lexivox::authoring", "cannot be read: %1").arg(in.errorString())};
+        prepared = {MediaOutcome::Unusable, {}, unreadableText(in.errorString())};
     } else {
         const QByteArray bytes = in.readAll();
         in.close();

@@ -1,4 +1,5 @@
 #include "authoring/Repair.h"
+#include "authoring/Translate.h"
 
 #include "authoring/CheckLibrary.h"
 #include "authoring/Replacement.h"
@@ -8,20 +9,10 @@
 #include "folder/LibraryAccess.h"
 #include "scrambler/LibraryFiles.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 namespace lexivox::authoring {
-
-namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("lexivox::authoring", text);
-}
-
-} // namespace
 
 std::optional<QString> libraryReadOnly(const QString &libraryFolder)
 {

@@ -1,4 +1,5 @@
 #include "authoring/Replacement.h"
+#include "authoring/Translate.h"
 
 #include "authoring/MediaConvert.h"
 #include "folder/LibraryFolder.h"
@@ -22,16 +23,6 @@
 namespace lexivox::authoring {
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("lexivox::authoring", text);
-}
-
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
 
 const QString kAside = QStringLiteral("old");
 const QString kStaged = QStringLiteral("new");

@@ -1,8 +1,8 @@
 #include "authoring/Speech.h"
+#include "authoring/Translate.h"
 
 #include "authoring/MediaConvert.h"
 
-#include <QCoreApplication>
 
 #include <espeak-ng/speak_lib.h>
 
@@ -12,11 +12,6 @@
 namespace lexivox::authoring {
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("lexivox::authoring", text);
-}
 
 int collectSamples(short *samples, int count, espeak_EVENT *events)
 {

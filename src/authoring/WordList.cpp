@@ -1,4 +1,5 @@
 #include "authoring/WordList.h"
+#include "authoring/Translate.h"
 
 #include "authoring/FieldEscapes.h"
 
@@ -13,11 +14,6 @@
 namespace lexivox::authoring {
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("lexivox::authoring", text);
-}
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 const QByteArray kUtf16LeBom("\xFF\xFE");

@@ -1,4 +1,5 @@
 #include "authoring/WordSheet.h"
+#include "authoring/Translate.h"
 
 #include "authoring/CheckLibrary.h"
 #include "authoring/CheckMedia.h"
@@ -7,7 +8,6 @@
 #include "study_window/WindowLayout.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -21,11 +21,6 @@
 namespace lexivox::authoring {
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("lexivox::authoring", text);
-}
 
 constexpr int kResolution = 300; // dots per inch of the page's coordinates
 

@@ -16,6 +16,7 @@
 // book (word table UnitID), so the tables are written in exactly that order.
 
 #include "tools/LibraryBuilder.h"
+#include "tools/Translate.h"
 #include "core/LibraryLayout.h"
 
 #include "authoring/CheckMedia.h"
@@ -48,11 +49,6 @@
 namespace lexivox::tools {
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("lexivox::tools", text);
-}
 
 using jet::ColumnSpec;
 using jet::TableSpec;

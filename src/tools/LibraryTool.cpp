@@ -1,4 +1,5 @@
 #include "tools/LibraryTool.h"
+#include "tools/Translate.h"
 
 #include "authoring/CheckLibrary.h"
 #include "authoring/CheckSource.h"
@@ -33,17 +34,6 @@
 namespace lexivox::tools {
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("lexivox::tools", text);
-}
-
-// A count with its noun in the number it takes ("1 book", "2 books").
-QString tr(const char *text, const char *disambiguation, int n)
-{
-    return QCoreApplication::translate("lexivox::tools", text, disambiguation, n);
-}
 
 const char *const kGeneralHelp =
     QT_TRANSLATE_NOOP("lexivox::tools", R"(Usage: lexivox-library COMMAND ARGUMENTS [OPTIONS]
