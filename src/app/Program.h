@@ -1,7 +1,6 @@
 #pragma once
 
-#include "folder/LibraryAccess.h"
-
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +8,7 @@
 
 class QApplication;
 class QCoreApplication;
+class QWidget;
 
 namespace lexivox::app {
 
@@ -35,18 +35,17 @@ CommandLine readCommandLine(const QStringList &arguments);
 std::optional<QString> chooseLibraryFolder(const QString &demoFolder);
 
 // The whole run of the program: the command line, the library found where
-// LibraryLocation.h says (or chosen by the learner), then runStudy. Returns
-// the process's exit code.
+// LibraryLocation.h says (or chosen by the learner), then its StudyRun.
+// Returns the process's exit code.
 int runProgram(QApplication &application);
 
-// One run on `libraryFolder`: the folder held open, the choice between using the
-// library in place and read-only (said on stderr when `verbose`); in place the
-// one-copy lock and recovery after a run that did not end cleanly; the study
-// window from its load to its unload. The settings file is looked for in the
-// library folder, then in `settingsFolder`. Where the choice waits for the
-// files of large media folders, the run starts as a read-only one and becomes
-// the one chosen when the choice comes (`accessOptions` say what is large).
-int runStudy(const QString &libraryFolder, const QString &settingsFolder, bool verbose = false,
-             const folder::AccessOptions &accessOptions = {});
+// A message of the program's own on stderr ("lexivox: ...").
+void printError(const QString &message);
+// Every failure is said twice: in a box for the learner, on stderr for a run
+// without a visible screen (`onStderr`, when it says more than the box).
+void showFailure(QMessageBox::Icon icon, const QString &message, const QString &onStderr = {});
+// Ends whatever is open the way the learner would: message boxes first, so
+// their handlers return, then `window`, if any, through its close box.
+void closeEverything(QWidget *window);
 
 } // namespace lexivox::app

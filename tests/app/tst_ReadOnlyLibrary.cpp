@@ -4,7 +4,7 @@
 #include "support/Checked.h"
 #include "support/LibraryFixture.h"
 
-#include "app/Program.h"
+#include "app/StudyRun.h"
 #include "app/StudySession.h"
 #include "folder/InstanceLock.h"
 #include "folder/LibraryAccess.h"
@@ -502,7 +502,7 @@ void TestReadOnlyLibrary::runOnLargeFoldersStartsPending()
         else
             QVERIFY(fullSnapshot(folder) == atRest);
     });
-    const int exitCode = app::runStudy(folder, folder, false, gate.options());
+    const int exitCode = app::StudyRun(folder, folder, false, gate.options()).exec();
     QCOMPARE(exitCode, 0);
     QVERIFY(!folder::InstanceLock::heldElsewhere(folder));
     QCOMPARE(lockFiles(runtime.path()), QStringList());

@@ -1,4 +1,4 @@
-#include "app/Program.h"
+#include "app/StudyRun.h"
 #include "app/StudySession.h"
 #include "library/WordLibrary.h"
 #include "scrambler/LibraryFiles.h"
@@ -930,7 +930,7 @@ void TestStudySession::brokenLibraryGivesOneMessageAndLeavesFilesScrambled()
             if (qobject_cast<FormMain *>(widget))
                 widget->close();
     });
-    const int exitCode = app::runStudy(dir.path(), dir.path());
+    const int exitCode = app::StudyRun(dir.path(), dir.path()).exec();
 
     QCOMPARE(exitCode, 1);
     QCOMPARE(closer.seen.size(), 1);
@@ -974,7 +974,7 @@ void TestStudySession::libraryWithoutSettingsOpensWithTheInstalledPassword()
             if (qobject_cast<FormMain *>(widget))
                 widget->close();
     });
-    const int exitCode = app::runStudy(dir.path(), installed.path());
+    const int exitCode = app::StudyRun(dir.path(), installed.path()).exec();
 
     QCOMPARE(exitCode, 0);
     QCOMPARE(closer.seen.size(), 0);
