@@ -1,38 +1,31 @@
 #include "study_window/FormMain.h"
 
-#include "core/LibraryLayout.h"
-
 #include "study_window/PictureFit.h"
 #include "study_window/StudyRules.h"
+#include "study_window/WindowControls.h"
 #include "study_window/WindowFonts.h"
 #include "study_window/WindowLayout.h"
 #include "study_window/WindowResources.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QBuffer>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHash>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
 #include <QWindow>
 
-#include <cmath>
 #include <memory>
 
 namespace lexivox::study_window {
@@ -46,119 +39,6 @@ template <typename Widget> Widget *named(Widget *widget, const char *name)
     widget->setObjectName(QLatin1StringView(name));
     return widget;
 }
-
-// Labels are opaque with the button face behind the text, whatever the
-// window's own background; the word's two texts are in the highlight colour.
-// A label shows its text as it is: a library text is never taken for markup.
-void paintLabel(QLabel *label, const ControlSpec &spec)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
-    if (spec.content == ControlContent::EnglishText || spec.content == ControlContent::ChineseText)
-        palette.setColor(QPalette::WindowText, palette.color(QPalette::Highlight));
-    label->setPalette(palette);
-    label->setAutoFillBackground(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(spec.alignment);
-    // Text that needs more room wraps at spaces and is cut off at the edges.
-    label->setWordWrap(spec.wordWrap);
-}
-
-QPushButton *commandButton(const QString &caption, QWidget *parent)
-{
-    auto *button = new QPushButton(caption, parent);
-    // A push button outside a dialog ignores Enter unless it is auto-default;
-    // the learner expects Enter to press the focused button, as Space does.
-    button->setAutoDefault(true);
-    return button;
-}
-
-QComboBox *dropDownCombo(const QString &text, QWidget *parent)
-{
-    auto *combo = new QComboBox(parent);
-    combo->setEditable(true);
-    // Typing in the text field and pressing Enter must not add an entry.
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    // Typed text never chooses an entry: no completion, and a finished edit
-    // (Enter, Tab, focus loss) whose text matches an entry does not select it,
-    // which QComboBox does on its line edit's editingFinished. Only a choice
-    // from the popup or by the arrow keys selects.
-    combo->setCompleter(nullptr);
-    QObject::disconnect(combo->lineEdit(), &QLineEdit::editingFinished, combo, nullptr);
-    if (!text.isEmpty())
-        combo->setEditText(text);
-    return combo;
-}
-
-QWidget *createControl(const ControlSpec &spec, QWidget *parent)
-{
-    const QString caption = spec.caption.toString();
-    switch (spec.kind) {
-    case ControlKind::Label:
-        if (spec.content == ControlContent::FixedCaption)
-            return new QLabel(caption, parent);
-        else {
-            auto *label = new ClickableLabel(parent);
-            label->setText(caption);
-            return label;
-        }
-    case ControlKind::Image: {
-        auto *image = new PictureImage(parent);
-        image->move(twipsToPixels(spec.twips.x()), twipsToPixels(spec.twips.y()));
-        image->setTwipsWidth(static_cast<float>(spec.twips.width()));
-        image->setTwipsHeight(static_cast<float>(spec.twips.height()));
-        return image;
-    }
-    case ControlKind::ComboBox:
-        return dropDownCombo(caption, parent);
-    case ControlKind::CommandButton:
-        return commandButton(caption, parent);
-    case ControlKind::Frame: {
-        auto *frame = new QGroupBox(parent);
-        frame->setFocusPolicy(Qt::NoFocus);
-        return frame;
-    }
-    case ControlKind::OptionButton:
-        return new QRadioButton(caption, parent);
-    case ControlKind::PictureBox: {
-        auto *box = new QLabel(parent);
-        box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        box->setLineWidth(1);
-        box->setTextFormat(Qt::PlainText);
-        return box;
-    }
-    }
-    Q_UNREACHABLE();
-}
-
-// Only the selected button of a frame is reached by Tab; the arrow keys move
-// between the buttons of the frame.
-void followSelection(QButtonGroup *group)
-{
-    const auto buttons = group->buttons();
-    for (QAbstractButton *button : buttons)
-        button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
-}
-
-// The style's round indicator of an option button has a fixed size, taller
-// than the button's row below a zoom of about 0.6: at a zoom it is as much
-// smaller as the rest of the window.
-class ZoomedIndicatorStyle : public QProxyStyle
-{
-public:
-    explicit ZoomedIndicatorStyle(double zoom) : m_zoom(zoom) {}
-
-    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
-    {
-        const int size = QProxyStyle::pixelMetric(metric, option, widget);
-        if (metric == PM_ExclusiveIndicatorWidth || metric == PM_ExclusiveIndicatorHeight)
-            return static_cast<int>(std::lround(size * m_zoom));
-        return size;
-    }
-
-private:
-    double m_zoom;
-};
 
 FocusedControl focusKind(const QObject *control)
 {
@@ -210,23 +90,29 @@ void FormMain::installFontSubstitutions()
 
 void FormMain::createControls()
 {
-    // Every control comes from the layout table; what the table does not say
-    // (kinds' defaults, the behaviour) is set here.
-    QHash<QString, QWidget *> built;
-    for (const ControlSpec &spec : windowControls()) {
-        QWidget *container = spec.container.isEmpty() ? this : built.value(QString(spec.container));
-        Q_ASSERT(container);
-        QWidget *widget = createControl(spec, container);
-        widget->setObjectName(spec.name);
-        if (spec.font.family != kWindowFont.family || spec.font.points != kWindowFont.points)
-            widget->setFont(windowFont(spec.font));
-        widget->setGeometry(twipsToPixels(spec.twips));
-        if (auto *label = qobject_cast<QLabel *>(widget); label && spec.kind == ControlKind::Label)
-            paintLabel(label, spec);
-        if (!spec.visibleAtStart)
-            widget->hide();
-        built.insert(QString(spec.name), widget);
-    }
+    // Every control comes from the layout table; the behaviour is set here.
+    takeControls(buildWindowControls(this));
+    groupOptions();
+
+    // The keyboard shortcuts and the arrows' order in the frames are handled
+    // where the keys arrive, before the buttons' own handling.
+    for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{
+             m_cmdNext, m_cmdPrev, m_CommandNextUnit, m_CommandPrevUnit, m_CheckReadBrowse, m_CheckAutoplay,
+             m_OptionReadClick, m_OptionEnglish, m_OptionChinese, m_OptionBoth})
+        button->installEventFilter(this);
+
+    m_Timer1 = named(new QTimer(this), "Timer1");
+    m_Timer1->setInterval(3000);
+    m_Timer2 = named(new QTimer(this), "Timer2");
+    m_Timer2->setInterval(500);
+
+    watchListPopup(m_ComboBook);
+    watchListPopup(m_ComboUnit);
+    connectControls();
+}
+
+void FormMain::takeControls(const QHash<QString, QWidget *> &built)
+{
     const auto control = [&built]<typename Widget>(Widget *&member, QLatin1StringView name) {
         member = qobject_cast<Widget *>(built.value(QString(name)));
         Q_ASSERT(member);
@@ -253,7 +139,10 @@ void FormMain::createControls()
     control(m_OptionEnglish, "OptionEnglish"_L1);
     control(m_OptionChinese, "OptionChinese"_L1);
     control(m_OptionBoth, "OptionBoth"_L1);
+}
 
+void FormMain::groupOptions()
+{
     m_OptionReadClick->setChecked(true);
     m_readingOptions = named(new QButtonGroup(this), "readingOptions");
     m_readingOptions->addButton(m_CheckReadBrowse);
@@ -270,21 +159,10 @@ void FormMain::createControls()
         followSelection(group);
         connect(group, &QButtonGroup::buttonToggled, this, [group] { followSelection(group); });
     }
+}
 
-    // The keyboard shortcuts and the arrows' order in the frames are handled
-    // where the keys arrive, before the buttons' own handling.
-    for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{
-             m_cmdNext, m_cmdPrev, m_CommandNextUnit, m_CommandPrevUnit, m_CheckReadBrowse, m_CheckAutoplay,
-             m_OptionReadClick, m_OptionEnglish, m_OptionChinese, m_OptionBoth})
-        button->installEventFilter(this);
-
-    m_Timer1 = named(new QTimer(this), "Timer1");
-    m_Timer1->setInterval(3000);
-    m_Timer2 = named(new QTimer(this), "Timer2");
-    m_Timer2->setInterval(500);
-
-    watchListPopup(m_ComboBook);
-    watchListPopup(m_ComboUnit);
+void FormMain::connectControls()
+{
     // activated() is the learner's choice of an entry; changes made from code
     // select without a signal.
     connect(m_ComboBook, &QComboBox::activated, this, &FormMain::bookChosen);
@@ -330,88 +208,36 @@ void FormMain::LoadWordPic()
     m_LabelChinese->setText(m_library.currentChinese());
     m_LabelAnimation->setText(kAnimationPrompt.toString());
 
+    showPicture();
+}
+
+void FormMain::showPicture()
+{
     // Read through the library, which reaches the file through its folder
     // and, for a library it may not write, makes it clear in memory.
     std::optional<QByteArray> pictureBytes;
     if (m_library.wordCount() > 0)
         pictureBytes = m_library.pictureBytes();
-    const float shownWidth = m_Image1->twipsWidth();
-    const float shownHeight = m_Image1->twipsHeight();
+    const ShownPicture shown{m_Image1->twipsWidth(), m_Image1->twipsHeight(), m_Image1->hasPicture(),
+                             m_Image1->hasPicture() ? m_Image1->pixmap().devicePixelRatio() : 1.0,
+                             m_Image1->pictureSize()};
     m_Image1->setTwipsHeight(static_cast<float>(m_imageheight));
     m_Image1->setTwipsWidth(static_cast<float>(m_imagewidth));
+    const PictureArea area{m_Image1->twipsWidth(), m_Image1->twipsHeight(), m_zoom, m_Image1->devicePixelRatioF()};
 
-    // A file that can't be decoded counts as no picture.
-    QImage picture;
-    QSize pictureSize;
-    bool keepShown = false;
-    if (pictureBytes) {
-        QByteArray bytes = std::move(*pictureBytes);
-        // An area that had no pixels showed the picture as nothing, whatever
-        // the screen.
-        const qreal dpr = m_Image1->devicePixelRatioF();
-        const QSize shownPixels(qRound(twipsToPixels(shownWidth, m_zoom) * dpr),
-                                qRound(twipsToPixels(shownHeight, m_zoom) * dpr));
-        const bool shownAsDecoded = m_Image1->hasPicture() ? m_Image1->pixmap().devicePixelRatio() == dpr
-                                                           : m_Image1->pictureSize().isValid() && shownPixels.isEmpty();
-        if (!bytes.isEmpty() && bytes == m_shownPictureBytes && shownAsDecoded) {
-            const double ratio = static_cast<double>(m_shownPictureSize.height()) / m_shownPictureSize.width();
-            const PictureSize fitted = fitPicture(m_Image1->twipsWidth(), m_Image1->twipsHeight(), ratio);
-            keepShown = fitted.width == shownWidth && fitted.height == shownHeight;
-        }
-        if (keepShown) {
-            pictureSize = m_shownPictureSize;
-        } else {
-            QBuffer buffer(&bytes);
-            const QByteArray format = pictureFormat(bytes);
-            QImageReader reader(&buffer, format);
-            reader.setAutoDetectImageFormat(format.isEmpty());
-            reader.setAutoTransform(true);
-            // Decoded right at the size the area will show it in (a JPEG
-            // decoder skips most of the work then), when the file says its
-            // size and is not to be turned.
-            const QSize stored = reader.size();
-            bool scaled = false;
-            if (stored.width() > 0 && stored.height() > 0 &&
-                reader.transformation() == QImageIOHandler::TransformationNone &&
-                reader.supportsOption(QImageIOHandler::ScaledSize)) {
-                const double ratio = static_cast<double>(stored.height()) / stored.width();
-                const PictureSize fitted = fitPicture(m_Image1->twipsWidth(), m_Image1->twipsHeight(), ratio);
-                QSize target(qRound(twipsToPixels(fitted.width, m_zoom) * dpr),
-                             qRound(twipsToPixels(fitted.height, m_zoom) * dpr));
-                // An area without a size shows no pixels: the decode only
-                // tells whether the file is a picture, at the least a JPEG
-                // decoder works for (an eighth of each side).
-                if (target.isEmpty())
-                    target = QSize((stored.width() + 7) / 8, (stored.height() + 7) / 8);
-                if (target.width() > 0 && target.height() > 0 && target.width() < stored.width() &&
-                    target.height() < stored.height()) {
-                    reader.setScaledSize(target);
-                    scaled = true;
-                }
-            }
-            // A header that claims more pixels than any screen shows is not
-            // decoded at all (a picture bomb): no picture.
-            const QSize decoded = scaled ? reader.scaledSize() : stored;
-            if (!decoded.isValid() || qint64(decoded.width()) * decoded.height() <= layout::kLargestDecodedPixels)
-                picture = reader.read();
-            pictureSize = picture.isNull() ? QSize() : scaled ? stored : picture.size();
-            m_shownPictureBytes = picture.isNull() ? QByteArray() : bytes;
-            m_shownPictureSize = pictureSize;
-        }
-    }
-    if (pictureSize.width() > 0 && pictureSize.height() > 0) {
+    const PictureDecoder::Decoded picture = m_pictureDecoder.decode(std::move(pictureBytes), area, shown);
+    if (picture.hasPicture()) {
         const int border = m_Picture1->frameWidth();
-        m_Picture1->resize(pictureSize.width() + 2 * border, pictureSize.height() + 2 * border);
+        m_Picture1->resize(picture.size.width() + 2 * border, picture.size.height() + 2 * border);
         // The proportions come from the picture itself, not from the box's
         // outer size, whose border thickness depends on the style.
-        const double ratio = static_cast<double>(pictureSize.height()) / pictureSize.width();
+        const double ratio = static_cast<double>(picture.size.height()) / picture.size.width();
         const PictureSize fitted = fitPicture(m_Image1->twipsWidth(), m_Image1->twipsHeight(), ratio);
         m_Image1->setTwipsHeight(fitted.height);
         m_Image1->setTwipsWidth(fitted.width);
-        if (!keepShown)
-            m_Image1->setPicture(picture, pictureSize);
+        if (!picture.kept)
+            m_Image1->setPicture(picture.picture, picture.size);
     } else {
-        m_shownPictureBytes.clear();
         m_Image1->clearPicture();
     }
     m_Image1->show();
@@ -440,41 +266,6 @@ void FormMain::stopTimers()
     m_Timer1->stop();
     m_Timer2->stop();
 }
-
-namespace {
-
-// Signals stay blocked: clear() and the first addItem() would otherwise
-// announce index changes, and the first item would be selected by itself.
-// A list that holds these entries already (the first Activate fills the unit
-// list for the book that its book selection then fills it for again) keeps
-// them; else one insertion for the whole list: a book may have thousands of
-// units.
-void fillList(QComboBox *list, const QStringList &entries)
-{
-    const QSignalBlocker blocker(list);
-    bool same = list->count() == entries.size();
-    for (int i = 0; same && i < entries.size(); ++i)
-        same = list->itemText(i) == entries.at(i);
-    if (same) {
-        list->setCurrentIndex(-1);
-        list->clearEditText();
-        return;
-    }
-    list->clear();
-    list->addItems(entries);
-    list->setCurrentIndex(-1);
-}
-
-bool selectEntry(QComboBox *list, int index)
-{
-    if (index < 0 || index >= list->count() || index == list->currentIndex())
-        return false;
-    const QSignalBlocker blocker(list);
-    list->setCurrentIndex(index);
-    return true;
-}
-
-} // namespace
 
 void FormMain::setBookNames(const QStringList &names)
 {
@@ -728,7 +519,7 @@ void FormMain::applyZoom(double zoom)
             widget->setGeometry(pixels);
         }
     }
-    auto *style = new ZoomedIndicatorStyle(zoom);
+    auto *style = zoomedIndicatorStyle(zoom);
     style->setParent(this);
     for (QAbstractButton *option : m_readingOptions->buttons() + m_displayModes->buttons())
         option->setStyle(style);
@@ -854,57 +645,6 @@ bool FormMain::stepOption(QAbstractButton *option, bool forward)
     target->setFocus(Qt::TabFocusReason);
     target->click();
     return true;
-}
-
-FocusMarker::FocusMarker(QWidget *window) : QWidget(window)
-{
-    setObjectName(QStringLiteral("focusMarker"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
-    hide();
-}
-
-void FocusMarker::follow(QWidget *control)
-{
-    if (m_control == control)
-        return;
-    if (m_control)
-        m_control->removeEventFilter(this);
-    m_control = control;
-    if (m_control)
-        m_control->installEventFilter(this);
-    place();
-}
-
-void FocusMarker::place()
-{
-    if (!m_control || !m_control->isVisible()) {
-        hide();
-        return;
-    }
-    const int margin = kWidth + kGap;
-    const QRect area(m_control->mapTo(parentWidget(), QPoint(0, 0)), m_control->size());
-    setGeometry(area.adjusted(-margin, -margin, margin, margin));
-    raise();
-    show();
-    update();
-}
-
-bool FocusMarker::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_control && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
-                                 event->type() == QEvent::Show || event->type() == QEvent::Hide))
-        place();
-    return QWidget::eventFilter(watched, event);
-}
-
-void FocusMarker::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    QPen pen(palette().color(QPalette::Highlight), kWidth);
-    pen.setJoinStyle(Qt::MiterJoin);
-    painter.setPen(pen);
-    painter.drawRect(QRectF(rect()).adjusted(kWidth / 2.0, kWidth / 2.0, -kWidth / 2.0, -kWidth / 2.0));
 }
 
 // Qt also activates the window when a message box closes or the learner comes

@@ -3,8 +3,11 @@
 #include "audio/WaveAudioDevice.h"
 #include "library/WordLibrary.h"
 #include "study_window/ClickableWidgets.h"
+#include "study_window/FocusMarker.h"
+#include "study_window/PictureDecoder.h"
 #include "study_window/StudyRules.h"
 
+#include <QHash>
 #include <QWidget>
 
 class QAbstractButton;
@@ -19,32 +22,6 @@ class QTimer;
 class QWindow;
 
 namespace lexivox::study_window {
-
-// A ring drawn around the control that has the keyboard focus, so the learner
-// sees at once where Enter, Space and the arrows act. It takes no mouse
-// clicks and no focus.
-class FocusMarker : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit FocusMarker(QWidget *window);
-    // Surrounds `control` (a control of the window), or hides for nullptr.
-    void follow(QWidget *control);
-    QWidget *followed() const { return m_control; }
-
-    static constexpr int kWidth = 2;
-    static constexpr int kGap = 1;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void place();
-
-    QWidget *m_control = nullptr;
-};
 
 // The study window: the book and unit lists, the current word's texts and
 // picture, the stepping buttons, the reading options and display modes, auto-play
@@ -166,6 +143,14 @@ protected:
 
 private:
     void createControls();
+    // The steps of createControls(): the controls of the layout table, the
+    // two frames' option groups, the timers and the connections.
+    void takeControls(const QHash<QString, QWidget *> &built);
+    void groupOptions();
+    void connectControls();
+    // The picture part of LoadWordPic(): the current word's picture decoded
+    // (or kept) and the area fitted to it.
+    void showPicture();
     void setTabOrderOfControls();
     // Decides the zoom for the window's screen with `frame` (null: not known
     // yet, the style's estimate), and places the window.
@@ -192,11 +177,7 @@ private:
     ClickableLabel *m_LabelAnimation = nullptr;
     PictureImage *m_Image1 = nullptr;
     QLabel *m_Picture1 = nullptr;
-    // The encoded bytes of the picture Image1 shows and its decoded size: the
-    // same bytes shown again at the same size (the start-up shows the first
-    // word three times) keep the picture instead of decoding it again.
-    QByteArray m_shownPictureBytes;
-    QSize m_shownPictureSize;
+    PictureDecoder m_pictureDecoder;
     QComboBox *m_ComboBook = nullptr;
     QComboBox *m_ComboUnit = nullptr;
     QPushButton *m_CommandPrevUnit = nullptr;
