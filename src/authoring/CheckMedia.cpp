@@ -2,12 +2,12 @@
 #include "authoring/Translate.h"
 
 #include "authoring/MediaConvert.h"
+#include "authoring/MediaMatch.h"
 #include "authoring/NearMiss.h"
 #include "authoring/OnCores.h"
 
 #include "audio/WaveAudioDevice.h"
 #include "core/LibraryLayout.h"
-#include "folder/FolderIndex.h"
 #include "scrambler/LibraryFiles.h"
 
 #include <QBuffer>
@@ -20,252 +20,13 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace lexivox::authoring {
 
 namespace {
 
-// One kind of media: where it lives and how it is named.
-struct MediaType
-{
-    bool picture = true;
-    QString sourceFolder;      // in a source folder
-    QString libraryFolder;     // in a library folder
-    QString extension;         // the one the program and the build look for
-    QStringList otherSuffixes; // formats a teacher may have instead, without the dot
-};
-
-MediaType pictureType()
-{
-    return {true,
-            kPicturesSourceFolder,
-            layout::kPictureFolder,
-            layout::kPictureExtension,
-            {QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("bmp"), QStringLiteral("gif"),
-             QStringLiteral("webp"), QStringLiteral("tif"), QStringLiteral("tiff")}};
-}
-
-MediaType recordingType()
-{
-    return {false,
-            kRecordingsSourceFolder,
-            layout::kVoiceFolder,
-            layout::kVoiceExtension,
-            {QStringLiteral("mp3"), QStringLiteral("ogg"), QStringLiteral("flac"), QStringLiteral("oga"),
-             QStringLiteral("wave")}};
-}
-
-// The first place an English text appears, keyed by its case-folded form.
-struct TextPlace
-{
-    QString english;
-    QString where;
-    QString chinese; // of the word where the text first stands
-};
-
-using Places = QHash<QString, TextPlace>;
-
-// Every word with a text that can name media, by case-folded text, first place first.
-struct Texts
-{
-    std::vector<std::pair<QString, TextPlace>> ordered;
-    Places places;
-};
-
-Texts collectTexts(const LibraryContent &content)
-{
-    Texts texts;
-    for (const ContentBook &book : content.books) {
-        for (const ContentUnit &unit : book.units) {
-            for (const ContentWord &word : unit.words) {
-                if (word.english.isEmpty() || !scrambler::isSafeMediaName(word.english))
-                    continue;
-                const QString folded = word.english.toCaseFolded();
-                if (texts.places.contains(folded))
-                    continue;
-                texts.places.insert(folded, TextPlace{word.english, word.where, word.chinese});
-                texts.ordered.push_back({folded, TextPlace{word.english, word.where, word.chinese}});
-            }
-        }
-    }
-    return texts;
-}
-
-QString suffixOf(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? QString() : name.mid(dot + 1);
-}
-
-QString baseOf(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? name : name.left(dot);
-}
-
-// The regular files of a media folder (links left out), by name. The
-// folder's entries say their type themselves on most file systems: a
-// folder of 100,000 pictures is listed without looking at each file.
-QStringList listMediaNames(const QString &mediaFolder)
-{
-    QStringList names;
-    if (mediaFolder.isEmpty())
-        return names;
-    DIR *dir = ::opendir(QFile::encodeName(mediaFolder).constData());
-    if (dir == nullptr)
-        return names;
-    const int fd = ::dirfd(dir);
-    while (const dirent *entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        bool regular = entry->d_type == DT_REG;
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat st = {};
-            regular = ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
-        }
-        if (regular)
-            names.append(QFile::decodeName(entry->d_name));
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-QString mediaFolderOf(const QString &folder, FolderKind kind, const MediaType &type)
-{
-    if (kind == FolderKind::Library)
-        return libraryMediaFolder(folder, type.libraryFolder);
-    const QString found = libraryMediaFolder(folder, type.sourceFolder);
-    return found.isEmpty() ? QDir(folder).filePath(type.sourceFolder) : found;
-}
-
-// Which file each word takes of one media folder: found from the listing
-// alone, no file opened.
-struct MediaMatch
-{
-    MediaType type;
-    FolderKind kind = FolderKind::Source;
-    QString folder;      // the source or library folder
-    QString mediaFolder; // its media folder of this type, or empty
-    QString shownFolder;
-    QStringList names;
-    struct Taken
-    {
-        QString chosen;     // empty: the word has no file
-        QStringList others; // the same word in a further format
-    };
-    std::vector<Taken> taken; // per text of Texts::ordered
-    QSet<QString> used;
-    QHash<QString, QString> takenFor; // folded text -> the file taken for it
-    QStringList missing;              // folded texts without a file
-};
-
-MediaMatch matchType(const Texts &texts, const QString &folder, FolderKind kind, const MediaType &type,
-                     QStringList names, const QString &mediaFolder)
-{
-    MediaMatch match;
-    match.type = type;
-    match.kind = kind;
-    match.folder = folder;
-    match.mediaFolder = mediaFolder;
-    match.shownFolder = mediaFolder.isEmpty() ? (kind == FolderKind::Source ? type.sourceFolder : type.libraryFolder)
-                                              : QFileInfo(mediaFolder).fileName();
-    match.names = std::move(names);
-    // Names by case-folded base (before the last dot), then ending: one
-    // look-up per word, whatever the number of endings.
-    QHash<QString, QHash<QString, QStringList>> byBase;
-    if (kind == FolderKind::Source) {
-        for (const QString &name : std::as_const(match.names))
-            byBase[baseOf(name).toCaseFolded()][suffixOf(name).toCaseFolded()].append(name);
-    }
-
-    std::optional<scrambler::LibraryFiles> files;
-    // A library's files as the program resolves a text to them: the media
-    // folder it finds, and in it the first name in code-point order of those
-    // that fold alike. Read from the listing when the program finds the
-    // folder that was listed (else asked of the folder word by word).
-    QHash<QString, QString> firstSpelling; // case-folded name -> the name the program takes
-    bool fromListing = false;
-    if (kind == FolderKind::Library) {
-        files.emplace(folder);
-        const folder::LibraryFolder *handle = files->folder();
-        fromListing = mediaFolder.isEmpty() ||
-                      (handle && folder::findEntry(*handle, {}, type.libraryFolder, folder::EntryKind::Folder,
-                                                   folder::Spelling::ExactFirst) == QFileInfo(mediaFolder).fileName());
-        if (fromListing && !mediaFolder.isEmpty()) {
-            for (const QString &name : std::as_const(match.names)) {
-                auto first = firstSpelling.find(name.toCaseFolded());
-                if (first == firstSpelling.end())
-                    firstSpelling.insert(name.toCaseFolded(), name);
-                else if (folder::codePointLess(name, *first))
-                    *first = name;
-            }
-        }
-    }
-    const QString foldedExtension = type.extension.toCaseFolded();
-    // A source's media may come in any format the build converts, as
-    // <english>.<suffix>.
-    const QStringList suffixes = type.picture ? pictureSourceSuffixes() : recordingSourceSuffixes();
-    const QString mediaPath = kind == FolderKind::Library ? QFileInfo(mediaFolder).absoluteFilePath() : QString();
-    match.taken.resize(texts.ordered.size());
-    for (std::size_t i = 0; i < texts.ordered.size(); ++i) {
-        const auto &[folded, place] = texts.ordered[i];
-        MediaMatch::Taken &taken = match.taken[i];
-        if (kind == FolderKind::Library && fromListing) {
-            taken.chosen = firstSpelling.value(folded + foldedExtension);
-        } else if (kind == FolderKind::Library) {
-            // The file the program itself resolves the text to.
-            const QString found =
-                type.picture ? files->findWordPicture(place.english) : files->findWordVoice(place.english);
-            if (!found.isEmpty() && QFileInfo(found).absolutePath() == mediaPath)
-                taken.chosen = QFileInfo(found).fileName();
-        } else {
-            QStringList candidates;
-            const auto base = byBase.constFind(folded);
-            if (base != byBase.constEnd()) {
-                for (const QString &suffix : suffixes) {
-                    const auto found = base->constFind(suffix);
-                    if (found != base->constEnd())
-                        (candidates.isEmpty() ? candidates : taken.others) += *found;
-                }
-            }
-            if (!candidates.isEmpty()) {
-                const QString exact = place.english + u'.' + suffixes.first();
-                taken.chosen = candidates.contains(exact) ? exact : candidates.first();
-            }
-        }
-        if (taken.chosen.isEmpty()) {
-            match.missing.append(folded);
-            continue;
-        }
-        match.used.insert(taken.chosen);
-        match.takenFor.insert(folded, taken.chosen);
-        for (const QString &other : std::as_const(taken.others))
-            match.used.insert(other);
-    }
-    return match;
-}
-
-// The files a source's words take, in the order of their first words.
-std::vector<SourceMedia> takenMedia(const Texts &texts, const MediaMatch &match)
-{
-    std::vector<SourceMedia> media;
-    for (std::size_t i = 0; i < texts.ordered.size(); ++i) {
-        const QString &chosen = match.taken[i].chosen;
-        if (chosen.isEmpty())
-            continue;
-        const TextPlace &place = texts.ordered[i].second;
-        media.push_back({QDir(match.mediaFolder).filePath(chosen), place.english + match.type.extension, place.english,
-                         place.where});
-    }
-    return media;
-}
+using namespace media;
 
 // What reading and decoding one file gave, found on any thread.
 struct FileVerdict
@@ -311,114 +72,145 @@ FileVerdict judgeFile(const MediaType &type, FolderKind kind, const QString &pat
     return verdict;
 }
 
-void reportType(const Texts &texts, const MediaMatch &match, CheckReport &report, std::vector<SourceMedia> *taken,
-                bool decodeSourceMedia, bool wordsKnown)
+// Every file a word takes, read and decoded on all cores, one file per
+// thread at a time; the findings follow in the words' order.
+std::vector<FileVerdict> judgeTakenFiles(const Texts &texts, const MediaMatch &match, bool decodeSourceMedia)
 {
-    const MediaType &type = match.type;
-    const FolderKind kind = match.kind;
-    const QString &mediaFolder = match.mediaFolder;
-    const QString &shownFolder = match.shownFolder;
-    const QDir mediaDir(mediaFolder);
-    // Every file a word takes is read and decoded on all cores, one file per
-    // thread at a time; the findings follow in the words' order.
+    const QDir mediaDir(match.mediaFolder);
     std::vector<FileVerdict> verdicts(texts.ordered.size());
     onEveryCore(texts.ordered.size(), [&](std::size_t i) {
         const QString &chosen = match.taken[i].chosen;
         if (!chosen.isEmpty())
-            verdicts[i] = judgeFile(type, kind, mediaDir.filePath(chosen), chosen, decodeSourceMedia);
+            verdicts[i] = judgeFile(match.type, match.kind, mediaDir.filePath(chosen), chosen, decodeSourceMedia);
     });
-    for (std::size_t i = 0; i < texts.ordered.size(); ++i) {
-        const TextPlace &place = texts.ordered[i].second;
-        const QString &chosen = match.taken[i].chosen;
-        if (chosen.isEmpty())
-            continue;
-        for (const QString &other : match.taken[i].others) {
-            report.add(Level::Warning, QStringLiteral("two-formats"), shownFolder + u'/' + other,
-                       tr("%1 (%2) has %3 too; the build takes that one")
-                           .arg(quotedText(place.english), place.where, shownFolder + u'/' + chosen),
-                       tr("remove the file that is not meant"));
-        }
-        const QString path = mediaDir.filePath(chosen);
-        const QString shown = shownFolder + u'/' + chosen;
-        const FileVerdict &verdict = verdicts[i];
-        if (verdict.tooLarge > 0) {
-            const qint64 largest = type.picture ? layout::kLargestPictureBytes : layout::kLargestRecordingBytes;
-            report.add(Level::Warning, type.picture ? QStringLiteral("bad-picture") : QStringLiteral("bad-recording"),
-                       shown,
-                       (type.picture ? tr("the picture of %1 (%2) is %3 bytes, more than the %4 the program shows: "
-                                          "its word shows no picture")
-                                     : tr("the recording of %1 (%2) is %3 bytes, more than the %4 the program plays: "
-                                          "its word plays no recording"))
-                           .arg(quotedText(place.english), place.where)
-                           .arg(verdict.tooLarge)
-                           .arg(layout::sizeInWords(largest)),
-                       type.picture ? tr("save it again as a smaller JPEG picture")
-                                    : tr("save it again as a shorter WAV recording"));
-            continue;
-        }
-        if (!verdict.read) {
-            report.add(Level::Error, QStringLiteral("unreadable"), shown, tr("cannot be read"));
-            continue;
-        }
-        if (kind == FolderKind::Source && taken)
-            taken->push_back({path, place.english + type.extension, place.english, place.where});
-        if (kind == FolderKind::Source) {
-            if (verdict.prepared)
-                reportPrepared(*verdict.prepared, type.picture, shown, place.english, place.where, report);
-            continue;
-        }
-        if (!verdict.usable)
-            report.add(Level::Warning, type.picture ? QStringLiteral("bad-picture") : QStringLiteral("bad-recording"),
-                       shown,
-                       type.picture ? tr("the picture of %1 (%2) cannot be decoded: %3")
-                                          .arg(quotedText(place.english), place.where, verdict.why)
-                                    : tr("the recording of %1 (%2) cannot be played: %3")
-                                          .arg(quotedText(place.english), place.where, verdict.why),
-                       type.picture ? tr("save it again as a JPEG picture") : tr("save it again as a WAV recording"));
-    }
+    return verdicts;
+}
 
-    const Places &places = texts.places;
-    // Files no word uses, and the word each most likely belongs to: one
-    // whose text the file's name differs from in letter case, format or end
-    // blanks; then one whose Chinese names it; then a near-miss of a text.
-    struct Unused
+QString badMediaKind(const MediaType &type)
+{
+    return type.picture ? QStringLiteral("bad-picture") : QStringLiteral("bad-recording");
+}
+
+void reportTooLarge(const MediaType &type, const QString &shown, const TextPlace &place, qint64 size,
+                    CheckReport &report)
+{
+    const qint64 largest = type.picture ? layout::kLargestPictureBytes : layout::kLargestRecordingBytes;
+    report.add(Level::Warning, badMediaKind(type), shown,
+               (type.picture ? tr("the picture of %1 (%2) is %3 bytes, more than the %4 the program shows: "
+                                  "its word shows no picture")
+                             : tr("the recording of %1 (%2) is %3 bytes, more than the %4 the program plays: "
+                                  "its word plays no recording"))
+                   .arg(quotedText(place.english), place.where)
+                   .arg(size)
+                   .arg(layout::sizeInWords(largest)),
+               type.picture ? tr("save it again as a smaller JPEG picture")
+                            : tr("save it again as a shorter WAV recording"));
+}
+
+// The findings on the file the `i`th text takes; a source's file that can be
+// read goes to `taken`.
+void reportTakenFile(const Texts &texts, const MediaMatch &match, std::size_t i, const FileVerdict &verdict,
+                     CheckReport &report, std::vector<SourceMedia> *taken)
+{
+    const MediaType &type = match.type;
+    const TextPlace &place = texts.ordered[i].second;
+    const QString &chosen = match.taken[i].chosen;
+    const QString folderPrefix = match.shownFolder + u'/';
+    for (const QString &other : match.taken[i].others) {
+        report.add(Level::Warning, QStringLiteral("two-formats"), folderPrefix + other,
+                   tr("%1 (%2) has %3 too; the build takes that one")
+                       .arg(quotedText(place.english), place.where, folderPrefix + chosen),
+                   tr("remove the file that is not meant"));
+    }
+    const QString shown = folderPrefix + chosen;
+    if (verdict.tooLarge > 0) {
+        reportTooLarge(type, shown, place, verdict.tooLarge, report);
+        return;
+    }
+    if (!verdict.read) {
+        report.add(Level::Error, QStringLiteral("unreadable"), shown, tr("cannot be read"));
+        return;
+    }
+    if (match.kind == FolderKind::Source) {
+        if (taken)
+            taken->push_back(
+                {QDir(match.mediaFolder).filePath(chosen), place.english + type.extension, place.english, place.where});
+        if (verdict.prepared)
+            reportPrepared(*verdict.prepared, type.picture, shown, place.english, place.where, report);
+        return;
+    }
+    if (!verdict.usable)
+        report.add(Level::Warning, badMediaKind(type), shown,
+                   type.picture ? tr("the picture of %1 (%2) cannot be decoded: %3")
+                                      .arg(quotedText(place.english), place.where, verdict.why)
+                                : tr("the recording of %1 (%2) cannot be played: %3")
+                                      .arg(quotedText(place.english), place.where, verdict.why),
+                   type.picture ? tr("save it again as a JPEG picture") : tr("save it again as a WAV recording"));
+}
+
+// A file no word uses, and the word it most likely belongs to.
+struct Unused
+{
+    QString name;
+    QString suffix; // lower case
+    const TextPlace *likely = nullptr;
+    bool blanks = false;
+    QString caseTwin;                     // the file taken for the word whose name differs only in letter case
+    const TextPlace *byChinese = nullptr; // the word whose Chinese text names the file
+    const TextPlace *nearMiss = nullptr;  // the one text the name is a near-miss of
+};
+
+bool hasEndBlanks(const QString &text)
+{
+    return !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
+}
+
+// The word a file's base name stands for once the blanks at the ends are
+// left out of the two: a file named with blanks for a text without them, or
+// one named without the blanks of a text that has them.
+class BlankTwins
+{
+public:
+    explicit BlankTwins(const Texts &texts) : m_texts(texts) {}
+
+    const TextPlace *find(const QString &base)
     {
-        QString name;
-        QString suffix; // lower case
-        const TextPlace *likely = nullptr;
-        bool blanks = false;
-        QString caseTwin;                     // the file taken for the word whose name differs only in letter case
-        const TextPlace *byChinese = nullptr; // the word whose Chinese text names the file
-        const TextPlace *nearMiss = nullptr;  // the one text the name is a near-miss of
-    };
-    std::vector<Unused> unused;
-    // The texts with blanks at their ends, by their trimmed folded form (the
-    // first word's): a file may be named without the blanks. Few, if any.
-    std::optional<QHash<QString, QString>> blankTexts;
-    const auto endBlanks = [](const QString &text) {
-        return !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
-    };
-    const auto trimmedText = [&](const QString &base) -> const TextPlace * {
+        const Places &places = m_texts.places;
         const QString key = base.trimmed().toCaseFolded();
-        // A file named with blanks at its ends, for a text without them.
-        if (endBlanks(base)) {
+        if (hasEndBlanks(base)) {
             const auto exact = places.constFind(key);
             if (exact != places.constEnd())
                 return &exact.value();
         }
-        if (!blankTexts) {
-            blankTexts.emplace();
-            for (const auto &[folded, place] : texts.ordered) {
-                if (endBlanks(place.english) && !blankTexts->contains(place.english.trimmed().toCaseFolded()))
-                    blankTexts->insert(place.english.trimmed().toCaseFolded(), folded);
+        if (!m_blankTexts) {
+            // The texts with blanks at their ends, by their trimmed folded
+            // form (the first word's). Few, if any.
+            m_blankTexts.emplace();
+            for (const auto &[folded, place] : m_texts.ordered) {
+                if (hasEndBlanks(place.english) && !m_blankTexts->contains(place.english.trimmed().toCaseFolded()))
+                    m_blankTexts->insert(place.english.trimmed().toCaseFolded(), folded);
             }
         }
-        const auto found = blankTexts->constFind(key);
-        return found == blankTexts->constEnd() || *found == base.toCaseFolded() ? nullptr
-                                                                                : &places.find(*found).value();
-    };
+        const auto found = m_blankTexts->constFind(key);
+        return found == m_blankTexts->constEnd() || *found == base.toCaseFolded() ? nullptr
+                                                                                  : &places.find(*found).value();
+    }
+
+private:
+    const Texts &m_texts;
+    std::optional<QHash<QString, QString>> m_blankTexts;
+};
+
+// The files no word uses, each with the word whose text its name differs from
+// in letter case, format or end blanks.
+std::vector<Unused> findUnused(const Texts &texts, const MediaMatch &match)
+{
+    const MediaType &type = match.type;
+    const Places &places = texts.places;
+    BlankTwins blankTwins(texts);
+    std::vector<Unused> unused;
     for (const QString &name : match.names) {
-        if (match.used.contains(name) || !wordsKnown)
+        if (match.used.contains(name))
             continue;
         Unused file;
         file.name = name;
@@ -432,16 +224,22 @@ void reportType(const Texts &texts, const MediaMatch &match, CheckReport &report
                 file.caseTwin = match.takenFor.value(exact.key());
             if (exact != places.constEnd() && (!sameSuffix || !file.caseTwin.isEmpty())) {
                 file.likely = &exact.value();
-            } else if (const TextPlace *trimmed = trimmedText(base); trimmed) {
+            } else if (const TextPlace *trimmed = blankTwins.find(base); trimmed) {
                 file.likely = trimmed;
                 file.blanks = true;
             }
         }
         unused.push_back(std::move(file));
     }
+    return unused;
+}
 
-    // The files still unexplained whose ending this kind of media has, and
-    // the texts without a file of this kind they may be meant for.
+// For the files still unexplained whose ending this kind of media has, the
+// word without a file of this kind each is meant for: one whose Chinese text
+// names the file exactly, else the one text the name is a near-miss of.
+void findMeantWords(const Places &places, const MediaMatch &match, std::vector<Unused> &unused)
+{
+    const MediaType &type = match.type;
     const QStringList &takenSuffixes = type.picture ? pictureSourceSuffixes() : recordingSourceSuffixes();
     std::vector<std::size_t> open;
     for (std::size_t i = 0; i < unused.size(); ++i) {
@@ -451,118 +249,139 @@ void reportType(const Texts &texts, const MediaMatch &match, CheckReport &report
         if (!file.likely && mediaSuffix)
             open.push_back(i);
     }
-    if (!open.empty() && !match.missing.isEmpty()) {
-        // Named by a word's Chinese text, exactly: one word, without a file.
-        // The open files by name, so that each word is one look-up.
-        QHash<QString, std::vector<std::size_t>> openByBase;
-        for (const std::size_t i : open)
-            openByBase[baseOf(unused[i].name)].push_back(i);
-        QHash<std::size_t, int> chineseOf; // open file -> index in missing, -1 for more than one
-        for (qsizetype m = 0; m < match.missing.size(); ++m) {
-            const QString &chinese = places.find(match.missing[m]).value().chinese;
-            if (chinese.isEmpty())
-                continue;
-            const auto files = openByBase.constFind(chinese);
-            if (files == openByBase.constEnd())
-                continue;
-            for (const std::size_t file : *files) {
-                const auto seen = chineseOf.constFind(file);
-                chineseOf.insert(file, seen == chineseOf.constEnd() ? int(m) : -1);
-            }
-        }
-        QStringList names;
-        std::vector<std::size_t> nameOf;
-        for (const std::size_t i : open) {
-            const int chinese = chineseOf.value(i, -1);
-            if (chinese >= 0) {
-                unused[i].byChinese = &places.find(match.missing[chinese]).value();
-                continue;
-            }
-            names.append(baseOf(unused[i].name).toCaseFolded());
-            nameOf.push_back(i);
-        }
-        const std::vector<int> near = nearMisses(names, match.missing);
-        for (std::size_t n = 0; n < near.size(); ++n) {
-            if (near[n] >= 0)
-                unused[nameOf[n]].nearMiss = &places.find(match.missing[near[n]]).value();
+    if (open.empty() || match.missing.isEmpty())
+        return;
+    // The open files by name, so that each word is one look-up.
+    QHash<QString, std::vector<std::size_t>> openByBase;
+    for (const std::size_t i : open)
+        openByBase[baseOf(unused[i].name)].push_back(i);
+    QHash<std::size_t, int> chineseOf; // open file -> index in missing, -1 for more than one
+    for (qsizetype m = 0; m < match.missing.size(); ++m) {
+        const QString &chinese = places.find(match.missing[m]).value().chinese;
+        if (chinese.isEmpty())
+            continue;
+        const auto files = openByBase.constFind(chinese);
+        if (files == openByBase.constEnd())
+            continue;
+        for (const std::size_t file : *files) {
+            const auto seen = chineseOf.constFind(file);
+            chineseOf.insert(file, seen == chineseOf.constEnd() ? int(m) : -1);
         }
     }
+    QStringList names;
+    std::vector<std::size_t> nameOf;
+    for (const std::size_t i : open) {
+        const int chinese = chineseOf.value(i, -1);
+        if (chinese >= 0) {
+            unused[i].byChinese = &places.find(match.missing[chinese]).value();
+            continue;
+        }
+        names.append(baseOf(unused[i].name).toCaseFolded());
+        nameOf.push_back(i);
+    }
+    const std::vector<int> near = nearMisses(names, match.missing);
+    for (std::size_t n = 0; n < near.size(); ++n) {
+        if (near[n] >= 0)
+            unused[nameOf[n]].nearMiss = &places.find(match.missing[near[n]]).value();
+    }
+}
 
-    QSet<QString> nearMissed;
+QString convertHint(const MediaType &type, const QString &name)
+{
+    return (type.picture ? tr("convert it to a JPEG picture named %1") : tr("convert it to a WAV recording named %1"))
+        .arg(quotedText(name));
+}
+
+// A file named by the Chinese of a word without a file, or close to its text.
+void reportMeantFile(const MediaMatch &match, const Unused &file, const TextPlace &word, CheckReport &report)
+{
+    const MediaType &type = match.type;
+    const QString shown = match.shownFolder + u'/' + file.name;
+    // A source's file keeps its format; a library's must be in the one the program finds.
+    const bool ownFormat = u'.' + file.suffix == type.extension.toLower();
+    const QString fix = match.kind == FolderKind::Source
+                            ? tr("rename it %1").arg(word.english + u'.' + suffixOf(file.name))
+                        : ownFormat ? tr("rename it %1").arg(word.english + type.extension)
+                                    : convertHint(type, word.english + type.extension);
+    if (file.byChinese)
+        report.add(Level::Warning, QStringLiteral("chinese-name"), shown,
+                   tr("is named by the Chinese of %1 (%2)").arg(quotedText(word.english), word.where), fix);
+    else
+        report.add(Level::Warning, QStringLiteral("near-miss"), shown,
+                   tr("belongs to no word; its name is close to %1 (%2), which has no %3")
+                       .arg(quotedText(word.english), word.where, type.picture ? tr("picture") : tr("recording")),
+                   fix);
+}
+
+// A file whose name differs from a word's text in letter case, end blanks or format.
+void reportLikelyFile(const MediaMatch &match, const Unused &file, CheckReport &report)
+{
+    const MediaType &type = match.type;
+    const TextPlace &likely = *file.likely;
+    const QString shown = match.shownFolder + u'/' + file.name;
+    const QString expected = likely.english + type.extension;
+    if (!file.caseTwin.isEmpty()) {
+        report.add(Level::Warning, QStringLiteral("near-miss"), shown,
+                   (match.kind == FolderKind::Source
+                        ? tr("belongs to no word: %1 (%2) has %3, whose name differs from it only in letter "
+                             "case; the build takes that one")
+                        : tr("belongs to no word: %1 (%2) has %3, whose name differs from it only in letter "
+                             "case; the program takes that one"))
+                       .arg(quotedText(likely.english), likely.where, match.shownFolder + u'/' + file.caseTwin),
+                   tr("remove the file that is not meant"));
+    } else if (file.blanks) {
+        report.add(Level::Warning, QStringLiteral("near-miss"), shown,
+                   tr("belongs to no word; it looks meant for %1 (%2), whose English text differs in the "
+                      "blanks at its ends")
+                       .arg(quotedText(likely.english), likely.where),
+                   tr("remove the blanks from the text, or name the file %1").arg(quotedText(expected)));
+    } else {
+        const QString formatHint = file.suffix == QLatin1String("jpeg") || file.suffix == QLatin1String("wave")
+                                       ? tr("rename it to %1").arg(quotedText(expected))
+                                       : convertHint(type, expected);
+        report.add(Level::Warning, QStringLiteral("near-miss"), shown,
+                   (match.kind == FolderKind::Source
+                        ? tr("is meant for %1 (%2), but the build does not take .%3 files")
+                              .arg(quotedText(likely.english), likely.where, file.suffix)
+                        : tr("is meant for %1 (%2), but the program finds only %3 files")
+                              .arg(quotedText(likely.english), likely.where, type.extension)),
+                   formatHint);
+    }
+}
+
+// The findings on the files no word uses; gives the folded texts of the
+// words they are meant for, which are not reported as without a file.
+QSet<QString> reportUnused(const MediaMatch &match, const std::vector<Unused> &unused, CheckReport &report)
+{
+    QSet<QString> meant;
     for (const Unused &file : unused) {
-        const QString shown = shownFolder + u'/' + file.name;
-        const TextPlace *likely = file.likely;
         if (file.byChinese || file.nearMiss) {
             const TextPlace &word = file.byChinese ? *file.byChinese : *file.nearMiss;
-            nearMissed.insert(word.english.toCaseFolded());
-            // A source's file keeps its format; a library's must be in the one the program finds.
-            const bool ownFormat = u'.' + file.suffix == type.extension.toLower();
-            const QString fix = kind == FolderKind::Source
-                                    ? tr("rename it %1").arg(word.english + u'.' + suffixOf(file.name))
-                                : ownFormat ? tr("rename it %1").arg(word.english + type.extension)
-                                            : (type.picture ? tr("convert it to a JPEG picture named %1")
-                                                            : tr("convert it to a WAV recording named %1"))
-                                                  .arg(quotedText(word.english + type.extension));
-            if (file.byChinese)
-                report.add(Level::Warning, QStringLiteral("chinese-name"), shown,
-                           tr("is named by the Chinese of %1 (%2)").arg(quotedText(word.english), word.where), fix);
-            else
-                report.add(
-                    Level::Warning, QStringLiteral("near-miss"), shown,
-                    tr("belongs to no word; its name is close to %1 (%2), which has no %3")
-                        .arg(quotedText(word.english), word.where, type.picture ? tr("picture") : tr("recording")),
-                    fix);
-            continue;
-        }
-        if (!likely) {
-            report.add(Level::Note, QStringLiteral("unused"), shown,
-                       kind == FolderKind::Source ? tr("belongs to no word; the build leaves it out")
-                                                  : tr("belongs to no word"));
-            continue;
-        }
-        const QString &suffix = file.suffix;
-        const QString &caseTwin = file.caseTwin;
-        const bool blanks = file.blanks;
-        nearMissed.insert(likely->english.toCaseFolded());
-        const QString expected = likely->english + type.extension;
-        if (!caseTwin.isEmpty()) {
-            report.add(Level::Warning, QStringLiteral("near-miss"), shown,
-                       (kind == FolderKind::Source
-                            ? tr("belongs to no word: %1 (%2) has %3, whose name differs from it only in letter "
-                                 "case; the build takes that one")
-                            : tr("belongs to no word: %1 (%2) has %3, whose name differs from it only in letter "
-                                 "case; the program takes that one"))
-                           .arg(quotedText(likely->english), likely->where, shownFolder + u'/' + caseTwin),
-                       tr("remove the file that is not meant"));
-        } else if (blanks) {
-            report.add(Level::Warning, QStringLiteral("near-miss"), shown,
-                       tr("belongs to no word; it looks meant for %1 (%2), whose English text differs in the "
-                          "blanks at its ends")
-                           .arg(quotedText(likely->english), likely->where),
-                       tr("remove the blanks from the text, or name the file %1").arg(quotedText(expected)));
+            meant.insert(word.english.toCaseFolded());
+            reportMeantFile(match, file, word, report);
+        } else if (file.likely) {
+            meant.insert(file.likely->english.toCaseFolded());
+            reportLikelyFile(match, file, report);
         } else {
-            const QString formatHint = suffix == QLatin1String("jpeg") || suffix == QLatin1String("wave")
-                                           ? tr("rename it to %1").arg(quotedText(expected))
-                                           : (type.picture ? tr("convert it to a JPEG picture named %1")
-                                                           : tr("convert it to a WAV recording named %1"))
-                                                 .arg(quotedText(expected));
-            report.add(Level::Warning, QStringLiteral("near-miss"), shown,
-                       (kind == FolderKind::Source
-                            ? tr("is meant for %1 (%2), but the build does not take .%3 files")
-                                  .arg(quotedText(likely->english), likely->where, suffix)
-                            : tr("is meant for %1 (%2), but the program finds only %3 files")
-                                  .arg(quotedText(likely->english), likely->where, type.extension)),
-                       formatHint);
+            report.add(Level::Note, QStringLiteral("unused"), match.shownFolder + u'/' + file.name,
+                       match.kind == FolderKind::Source ? tr("belongs to no word; the build leaves it out")
+                                                        : tr("belongs to no word"));
         }
     }
+    return meant;
+}
 
+// Every word without a file of this kind, but those a file is meant for.
+void reportMissing(const Places &places, const MediaMatch &match, const QSet<QString> &meant, CheckReport &report)
+{
+    const MediaType &type = match.type;
     // The same message for every word without a file, but its words.
     const QString noFile =
         type.picture ? tr("%1 has no picture (%2 not found)") : tr("%1 has no recording (%2 not found)");
     const QString noFileKind = type.picture ? QStringLiteral("no-picture") : QStringLiteral("no-recording");
-    const QString folderPrefix = shownFolder + u'/';
+    const QString folderPrefix = match.shownFolder + u'/';
     for (const QString &folded : match.missing) {
-        if (nearMissed.contains(folded))
+        if (meant.contains(folded))
             continue;
         const TextPlace &place = places.find(folded).value();
         if (!report.keeps(Level::Note, noFileKind)) {
@@ -572,32 +391,54 @@ void reportType(const Texts &texts, const MediaMatch &match, CheckReport &report
         report.add(Level::Note, noFileKind, place.where,
                    noFile.arg(quotedText(place.english), folderPrefix + place.english + type.extension));
     }
+}
 
-    if (kind == FolderKind::Library) {
-        // Each file's form: as read above for the files words take, from
-        // their first bytes for the others (on all cores as well).
-        QHash<QString, scrambler::DetectedForm> known;
-        for (std::size_t i = 0; i < texts.ordered.size(); ++i) {
-            if (verdicts[i].read)
-                known.insert(match.taken[i].chosen, verdicts[i].form);
-        }
-        const scrambler::LibraryFiles files(match.folder);
-        std::vector<char> clear(match.names.size(), 0);
-        const QString typeFolder = QFileInfo(mediaFolder).fileName();
-        onEveryCore(match.names.size(), [&](std::size_t i) {
-            const QString &name = match.names[qsizetype(i)];
-            const auto form = known.constFind(name);
-            clear[i] = (form != known.constEnd() ? *form : files.detectNameForm(typeFolder + u'/' + name)) ==
-                       scrambler::DetectedForm::Clear;
-        });
-        for (qsizetype i = 0; i < match.names.size(); ++i) {
-            const QString &name = match.names[i];
-            if (clear[std::size_t(i)])
-                report.add(Level::Warning, QStringLiteral("left-clear"), shownFolder + u'/' + name,
-                           tr("lies in clear form, as a run that did not end left it"),
-                           tr("run lexivox-library repair"));
-        }
+// A library's files left in clear form. Each file's form: as read for the
+// files words take, from their first bytes for the others (on all cores as well).
+void reportLeftClear(const Texts &texts, const MediaMatch &match, const std::vector<FileVerdict> &verdicts,
+                     CheckReport &report)
+{
+    QHash<QString, scrambler::DetectedForm> known;
+    for (std::size_t i = 0; i < texts.ordered.size(); ++i) {
+        if (verdicts[i].read)
+            known.insert(match.taken[i].chosen, verdicts[i].form);
     }
+    const scrambler::LibraryFiles files(match.folder);
+    std::vector<char> clear(match.names.size(), 0);
+    const QString typeFolder = QFileInfo(match.mediaFolder).fileName();
+    onEveryCore(match.names.size(), [&](std::size_t i) {
+        const QString &name = match.names[qsizetype(i)];
+        const auto form = known.constFind(name);
+        clear[i] = (form != known.constEnd() ? *form : files.detectNameForm(typeFolder + u'/' + name)) ==
+                   scrambler::DetectedForm::Clear;
+    });
+    for (qsizetype i = 0; i < match.names.size(); ++i) {
+        if (clear[std::size_t(i)])
+            report.add(Level::Warning, QStringLiteral("left-clear"), match.shownFolder + u'/' + match.names[i],
+                       tr("lies in clear form, as a run that did not end left it"), tr("run lexivox-library repair"));
+    }
+}
+
+// The findings on one kind of media: the files words take, the files no word
+// uses (not when the words are not known), the words without a file, and a
+// library's files left clear.
+void reportType(const Texts &texts, const MediaMatch &match, CheckReport &report, std::vector<SourceMedia> *taken,
+                bool decodeSourceMedia, bool wordsKnown)
+{
+    const std::vector<FileVerdict> verdicts = judgeTakenFiles(texts, match, decodeSourceMedia);
+    for (std::size_t i = 0; i < texts.ordered.size(); ++i) {
+        if (!match.taken[i].chosen.isEmpty())
+            reportTakenFile(texts, match, i, verdicts[i], report, taken);
+    }
+    QSet<QString> meant;
+    if (wordsKnown) {
+        std::vector<Unused> unused = findUnused(texts, match);
+        findMeantWords(texts.places, match, unused);
+        meant = reportUnused(match, unused, report);
+    }
+    reportMissing(texts.places, match, meant, report);
+    if (match.kind == FolderKind::Library)
+        reportLeftClear(texts, match, verdicts, report);
 }
 
 void checkType(const Texts &texts, const QString &folder, FolderKind kind, const MediaType &type, CheckReport &report,

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "authoring/CheckMedia.h"
+#include "authoring/LibraryContent.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+// The first half of the media check: which file of a media folder each word
+// takes, found from the folder's listing alone (no file opened). The findings
+// on those files, and on the files no word takes, are CheckMedia.cpp's.
+namespace lexivox::authoring::media {
+
+// One kind of media: where it lives and how it is named.
+struct MediaType
+{
+    bool picture = true;
+    QString sourceFolder;      // in a source folder
+    QString libraryFolder;     // in a library folder
+    QString extension;         // the one the program and the build look for
+    QStringList otherSuffixes; // formats a teacher may have instead, without the dot
+};
+
+MediaType pictureType();
+MediaType recordingType();
+
+// The first place an English text appears, keyed by its case-folded form.
+struct TextPlace
+{
+    QString english;
+    QString where;
+    QString chinese; // of the word where the text first stands
+};
+
+using Places = QHash<QString, TextPlace>;
+
+// Every word with a text that can name media, by case-folded text, first place first.
+struct Texts
+{
+    std::vector<std::pair<QString, TextPlace>> ordered;
+    Places places;
+};
+
+Texts collectTexts(const LibraryContent &content);
+
+// The part of a file name after its last dot (empty without one), and before it.
+QString suffixOf(const QString &name);
+QString baseOf(const QString &name);
+
+// The regular files of a media folder (links left out), by name.
+QStringList listMediaNames(const QString &mediaFolder);
+
+// The media folder of `type` in a source or library folder; for a source
+// without one, where it would be.
+QString mediaFolderOf(const QString &folder, FolderKind kind, const MediaType &type);
+
+// Which file each word takes of one media folder.
+struct MediaMatch
+{
+    MediaType type;
+    FolderKind kind = FolderKind::Source;
+    QString folder;      // the source or library folder
+    QString mediaFolder; // its media folder of this type, or empty
+    QString shownFolder;
+    QStringList names;
+    struct Taken
+    {
+        QString chosen;     // empty: the word has no file
+        QStringList others; // the same word in a further format
+    };
+    std::vector<Taken> taken; // per text of Texts::ordered
+    QSet<QString> used;
+    QHash<QString, QString> takenFor; // folded text -> the file taken for it
+    QStringList missing;              // folded texts without a file
+};
+
+// `names` are the files of `mediaFolder` (empty when there is none).
+MediaMatch matchType(const Texts &texts, const QString &folder, FolderKind kind, const MediaType &type,
+                     QStringList names, const QString &mediaFolder);
+
+// The files a source's words take, in the order of their first words.
+std::vector<SourceMedia> takenMedia(const Texts &texts, const MediaMatch &match);
+
+} // namespace lexivox::authoring::media
