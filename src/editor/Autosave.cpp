@@ -8,7 +8,12 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lexivox::editor {
 
@@ -22,22 +27,93 @@ QString stateFolder()
     return QDir(base).filePath(QStringLiteral("lexivox-editor"));
 }
 
+// A folder's key: its device and inode; empty when it cannot be known.
 QString identityOf(const QString &folder)
 {
     struct stat info{};
     if (folder.isEmpty() || ::stat(QFile::encodeName(folder).constData(), &info) != 0)
-        return QStringLiteral("new");
+        return {};
     return QStringLiteral("%1-%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino));
 }
+
+// Locks the file at `path` for this editor alone; -1 when another holds it
+// or it cannot be made (`held` tells which).
+int lockFile(const QString &path, bool *held)
+{
+    *held = false;
+    const QByteArray name = QFile::encodeName(path);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return -1;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            *held = errno == EWOULDBLOCK;
+            ::close(fd);
+            return -1;
+        }
+        // The holder before removes the file as it lets go: a lock taken on
+        // the file it removed holds nothing, and is taken again on the new one.
+        struct stat locked{};
+        struct stat named{};
+        if (::fstat(fd, &locked) == 0 && ::stat(name.constData(), &named) == 0 && locked.st_ino == named.st_ino &&
+            locked.st_dev == named.st_dev)
+            return fd;
+        ::close(fd);
+    }
+    return -1;
+}
+
+// Enough places for the new libraries of every editor a teacher runs at once.
+constexpr int kNewLibraryPlaces = 64;
 
 } // namespace
 
 QString autosavePath(const EditorDocument &document)
 {
-    return QDir(stateFolder()).filePath(identityOf(document.folder) + QStringLiteral(".json"));
+    const QString identity = identityOf(document.folder);
+    return QDir(stateFolder()).filePath((identity.isEmpty() ? QStringLiteral("new-0") : identity) +
+                                        QStringLiteral(".json"));
 }
 
-bool writeAutosave(const EditorDocument &document)
+EditClaim::EditClaim(const EditorDocument &document)
+{
+    if (!QDir().mkpath(stateFolder()))
+        return;
+    const QString identity = identityOf(document.folder);
+    if (identity.isEmpty() && !document.folder.isEmpty())
+        return;
+    const int places = identity.isEmpty() ? kNewLibraryPlaces : 1;
+    bool held = false;
+    for (int place = 0; place < places; ++place) {
+        const QString key = identity.isEmpty() ? QStringLiteral("new-%1").arg(place) : identity;
+        const QString lock = QDir(stateFolder()).filePath(key + QStringLiteral(".lock"));
+        m_fd = lockFile(lock, &held);
+        if (m_fd >= 0) {
+            m_key = key;
+            m_lockPath = lock;
+            m_outcome = Outcome::Claimed;
+            return;
+        }
+        if (!held)
+            return;
+    }
+    m_outcome = Outcome::HeldElsewhere;
+}
+
+EditClaim::~EditClaim()
+{
+    if (m_fd < 0)
+        return;
+    QFile::remove(m_lockPath);
+    ::close(m_fd);
+}
+
+QString EditClaim::keptEditsPath() const
+{
+    return m_key.isEmpty() ? QString() : QDir(stateFolder()).filePath(m_key + QStringLiteral(".json"));
+}
+
+bool writeAutosave(const QString &path, const EditorDocument &document)
 {
     QJsonArray books;
     for (const EditorBook &book : document.books) {
@@ -59,23 +135,17 @@ bool writeAutosave(const EditorDocument &document)
                            {QStringLiteral("lastBook"), document.settings.lastBook},
                            {QStringLiteral("lastUnit"), document.settings.lastUnit},
                            {QStringLiteral("books"), books}};
-    if (!QDir().mkpath(stateFolder()))
+    if (path.isEmpty())
         return false;
-    QSaveFile file(autosavePath(document));
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
     return file.write(bytes) == bytes.size() && file.commit();
 }
 
-void removeAutosave(const EditorDocument &document)
+std::optional<KeptEdits> readAutosave(const QString &path, const EditorDocument &document)
 {
-    QFile::remove(autosavePath(document));
-}
-
-std::optional<KeptEdits> readAutosave(const EditorDocument &document)
-{
-    const QString path = autosavePath(document);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;

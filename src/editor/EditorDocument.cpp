@@ -8,6 +8,7 @@
 #include "core/ProgramFolders.h"
 #include "folder/InstanceLock.h"
 #include "folder/LibraryAccess.h"
+#include "folder/SettingsFile.h"
 #include "tools/LibraryBuilder.h"
 
 #include <QCoreApplication>
@@ -182,7 +183,8 @@ QString freshHeader(const SourceFormat &format)
 }
 
 // The word list's text and the lines it now has, each word's origin being its line.
-QString wordListText(const EditorDocument &document, std::vector<SourceFormat::Line> *lines)
+QString wordListText(const EditorDocument &document, std::vector<SourceFormat::Line> *lines,
+                     QString *keptTrailing = nullptr)
 {
     const SourceFormat &format = document.format;
     QString text;
@@ -190,6 +192,27 @@ QString wordListText(const EditorDocument &document, std::vector<SourceFormat::L
     const QString end = format.header.isEmpty() ? format.lineEnd : format.headerEnd;
     const int col[] = {format.columns[0], format.columns[1], format.columns[2],
                        format.columns[3], format.columns[4], format.columns[5]};
+    // The lines without a word go with the word line they stood before; those
+    // before a word that is gone go with the next line still there.
+    std::vector<QString> keptBefore(format.lines.size());
+    QString trailing;
+    {
+        std::vector<bool> present(format.lines.size(), false);
+        for (const EditorBook &book : document.books) {
+            for (const EditorUnit &unit : book.units) {
+                for (const EditorWord &word : unit.words) {
+                    if (word.origin >= 0 && std::size_t(word.origin) < present.size())
+                        present[std::size_t(word.origin)] = true;
+                }
+            }
+        }
+        for (std::size_t i = 0; i < format.lines.size(); ++i) {
+            trailing += format.lines[i].before;
+            if (present[i])
+                keptBefore[i] = std::exchange(trailing, QString());
+        }
+        trailing += format.trailing;
+    }
     QString pendingEnd = end;
     for (std::size_t b = 0; b < document.books.size(); ++b) {
         const EditorBook &book = document.books[b];
@@ -222,6 +245,10 @@ QString wordListText(const EditorDocument &document, std::vector<SourceFormat::L
                     line.end = format.lineEnd;
                 }
                 text += pendingEnd;
+                if (old && word.origin >= 0) {
+                    line.before = std::exchange(keptBefore[std::size_t(word.origin)], QString());
+                    text += line.before;
+                }
                 text += line.text;
                 pendingEnd = line.end;
                 if (lines)
@@ -229,13 +256,21 @@ QString wordListText(const EditorDocument &document, std::vector<SourceFormat::L
             }
         }
     }
-    if (format.lastLineEnded)
+    if (!trailing.isEmpty()) {
+        // The file's last line is among them, with or without its end.
         text += pendingEnd;
+        text += trailing;
+    } else if (format.lastLineEnded) {
+        text += pendingEnd;
+    }
+    if (keptTrailing)
+        *keptTrailing = trailing;
     return text;
 }
 
-void takeWrittenLines(EditorDocument &document, std::vector<SourceFormat::Line> lines)
+void takeWrittenLines(EditorDocument &document, std::vector<SourceFormat::Line> lines, QString trailing)
 {
+    document.format.trailing = std::move(trailing);
     int next = 0;
     for (EditorBook &book : document.books) {
         for (EditorUnit &unit : book.units) {
@@ -310,7 +345,8 @@ Status writeSourceFolder(EditorDocument &document, const QString &folder, const 
         }
     }
     std::vector<SourceFormat::Line> lines;
-    const QString text = wordListText(document, &lines);
+    QString trailing;
+    const QString text = wordListText(document, &lines, &trailing);
     // An export leaves words.tsv beside the media: the new list takes its place.
     for (const QString &name : {authoring::kTsvWordListFileName, authoring::kCsvWordListFileName})
         QFile::remove(QDir(folder).filePath(name));
@@ -319,9 +355,38 @@ Status writeSourceFolder(EditorDocument &document, const QString &folder, const 
     const QString ini = QDir(folder).filePath(authoring::kLibraryIniFileName);
     if (auto error = writeWhole(ini, libraryIniBytes(document.settings, readAll(ini))))
         return error;
-    takeWrittenLines(document, std::move(lines));
+    takeWrittenLines(document, std::move(lines), std::move(trailing));
     document.savedSettings = document.settings;
     return std::nullopt;
+}
+
+// The lines of the word list that give no word (blank lines, and lines the
+// reader could not take, which its findings name) are written back where they
+// stood: each is kept with the next word line, the last ones at the end.
+void keepLinesWithoutWords(EditorDocument &document, const std::vector<std::pair<QString, QString>> &physical,
+                           const std::vector<int> &recordLine, int headerLine)
+{
+    SourceFormat &format = document.format;
+    std::vector<int> wordLine(physical.size() + 1, -1); // line number -> index into format.lines
+    for (const EditorBook &book : document.books) {
+        for (const EditorUnit &unit : book.units) {
+            for (const EditorWord &word : unit.words) {
+                if (word.origin >= 0)
+                    wordLine[std::size_t(recordLine[std::size_t(word.origin)])] = word.origin;
+            }
+        }
+    }
+    QString kept;
+    for (std::size_t number = std::size_t(headerLine) + 1; number <= physical.size(); ++number) {
+        const auto &[text, end] = physical[number - 1];
+        if (wordLine[number] >= 0) {
+            format.lines[std::size_t(wordLine[number])].before = std::exchange(kept, QString());
+            continue;
+        }
+        kept += text;
+        kept += end;
+    }
+    format.trailing = kept;
 }
 
 // Why a library may only be read now, or empty.
@@ -418,11 +483,13 @@ Result<EditorDocument> openSourceFolder(const QString &folder)
         format.columns[c] = header.index[c];
 
     QHash<QString, int> lineOfPlace;
+    std::vector<int> recordLine; // the file's line number of each of format.lines
     for (std::size_t r = 1; r < list->records.size(); ++r) {
         const authoring::WordListRecord &record = list->records[r];
         auto [lineText, end] = physicalOf(record.line);
         lineOfPlace.insert(authoring::lineOf(list->fileName, record.line), int(format.lines.size()));
-        format.lines.push_back({lineText, end, record.fields});
+        format.lines.push_back({lineText, end, record.fields, {}});
+        recordLine.push_back(record.line);
     }
 
     const int bookNumberColumn = format.columns[int(WordColumn::BookNumber)];
@@ -450,6 +517,7 @@ Result<EditorDocument> openSourceFolder(const QString &folder)
         }
         document.books.push_back(std::move(entry));
     }
+    keepLinesWithoutWords(document, physical, recordLine, headerRecord.line);
     return document;
 }
 
@@ -525,6 +593,20 @@ Result<std::vector<EditorBook>> importWordList(const QString &file, authoring::C
         }
     }
     return books;
+}
+
+QStringList placesWithoutWords(const EditorDocument &document)
+{
+    QStringList places;
+    for (const EditorBook &book : document.books) {
+        if (book.units.empty())
+            places.append(book.name);
+        for (const EditorUnit &unit : book.units) {
+            if (unit.words.empty())
+                places.append(tr("%1 ▸ %2").arg(book.name, unit.caption));
+        }
+    }
+    return places;
 }
 
 QByteArray wordListBytes(const EditorDocument &document)
@@ -631,6 +713,11 @@ Status saveAsLibrary(EditorDocument &document, const QString &folder)
     tools::LibraryBuilder builder(source);
     if (document.kind == DocumentKind::Library && !document.password.isEmpty())
         builder.setPassword(document.password);
+    // The library replaced keeps its own lexivox.ini (its code page, how it
+    // is opened, what its teacher wrote there).
+    const QString ownSettings = folder::readLibrarySettings(target, {}).libraryFile;
+    if (!ownSettings.isEmpty())
+        builder.setSettingsFile(readAll(QDir(target).filePath(ownSettings)));
     if (auto error = builder.build(target)) {
         const QStringList findings = builder.summary().report.lines(5);
         if (!findings.isEmpty())
@@ -663,7 +750,8 @@ Status save(EditorDocument &document)
         return Error{ErrorKind::MissingFile,
                      tr("%1 is gone; use Save as source folder to write the words elsewhere").arg(shown(listPath))};
     std::vector<SourceFormat::Line> lines;
-    const QString text = wordListText(document, &lines);
+    QString trailing;
+    const QString text = wordListText(document, &lines, &trailing);
     const QString ini = QDir(document.folder).filePath(authoring::kLibraryIniFileName);
     const authoring::ContentSettings &had = document.savedSettings;
     const bool settingsChanged = had.caption != document.settings.caption ||
@@ -675,7 +763,7 @@ Status save(EditorDocument &document)
         if (auto error = writeWhole(ini, libraryIniBytes(document.settings, readAll(ini))))
             return error;
     }
-    takeWrittenLines(document, std::move(lines));
+    takeWrittenLines(document, std::move(lines), std::move(trailing));
     document.savedSettings = document.settings;
     return std::nullopt;
 }

@@ -50,14 +50,18 @@ struct SourceFormat
     int columns[authoring::kWordColumnCount] = {0, 1, 2, 3, -1, -1}; // field of each column, or -1
     QString header;           // the header line as read, without its end; empty: written anew
     QString headerEnd;
-    // Every word line as read: its text without the line end, the end, its fields.
+    // Every word line as read: its text without the line end, the end, its
+    // fields, and the lines before it that hold no word (blank lines, lines
+    // the reader could not take), each with its end, written back before it.
     struct Line
     {
         QString text;
         QString end;
         QStringList fields;
+        QString before;
     };
     std::vector<Line> lines;
+    QString trailing;          // the lines after the last word that hold none
     bool lastLineEnded = true; // the file's last line had a line end
 };
 
@@ -97,6 +101,11 @@ EditorDocument newDocument();
 // The books of a word list file (a CSV or TSV as the build reads one), to be
 // added to a document; the findings of its reading in `report`.
 Result<std::vector<EditorBook>> importWordList(const QString &file, authoring::CheckReport *report);
+
+// The units without words and the books without units of `document`, as
+// "book ▸ unit" or "book": a word list holds a unit only through its words,
+// so a save (of either form, since a library is built from one) leaves them out.
+QStringList placesWithoutWords(const EditorDocument &document);
 
 // The word list of `document` as a source folder writes it, in its form.
 QByteArray wordListBytes(const EditorDocument &document);

@@ -1,5 +1,4 @@
 #include "editor/EditorWindow.h"
-#include "editor/Autosave.h"
 
 #include <QAction>
 #include <QApplication>
@@ -107,6 +106,7 @@ void EditorWindow::buildLayout()
     auto *right = new QWidget;
     auto *rightLayout = new QVBoxLayout(right);
     m_banner = new QLabel;
+    m_banner->setObjectName(QStringLiteral("readOnlyBanner"));
     m_banner->setWordWrap(true);
     m_banner->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_banner->setStyleSheet(QStringLiteral("QLabel { background: #fff3c4; padding: 6px; }"));
@@ -217,6 +217,18 @@ void EditorWindow::buildActions()
 void EditorWindow::setDocument(EditorDocument document)
 {
     dropKeptEdits();
+    m_claim.reset();
+    if (!document.readOnly) {
+        auto claim = std::make_unique<EditClaim>(document);
+        if (claim->outcome() == EditClaim::Outcome::HeldElsewhere && document.kind != DocumentKind::New) {
+            // Two editors saving one folder would each write over the other's work.
+            document.readOnly = true;
+            document.readOnlyReason =
+                tr("Another Lexivox Editor window is editing this folder; close it there to edit it here.");
+        } else {
+            m_claim = std::move(claim);
+        }
+    }
     m_table->setModel(nullptr);
     m_tree->setModel(nullptr);
     m_editor->undoStack().disconnect(this);
@@ -264,8 +276,11 @@ void EditorWindow::keepEdits()
 {
     if (m_editor->undoStack().isClean())
         return;
-    if (writeAutosave(m_editor->document()))
-        m_kept = autosavePath(m_editor->document());
+    if (!m_claim)
+        return;
+    const QString path = m_claim->keptEditsPath();
+    if (writeAutosave(path, m_editor->document()))
+        m_kept = path;
 }
 
 void EditorWindow::dropKeptEdits()
@@ -278,7 +293,10 @@ void EditorWindow::dropKeptEdits()
 
 void EditorWindow::offerKeptEdits()
 {
-    std::optional<KeptEdits> kept = readAutosave(m_editor->document());
+    if (!m_claim)
+        return;
+    const QString path = m_claim->keptEditsPath();
+    std::optional<KeptEdits> kept = readAutosave(path, m_editor->document());
     if (!kept)
         return;
     QMessageBox box(QMessageBox::Question, tr("Lexivox Editor"),
@@ -286,7 +304,6 @@ void EditorWindow::offerKeptEdits()
                         .arg(QLocale().toString(kept->written, QLocale::ShortFormat)),
                     QMessageBox::Yes | QMessageBox::Discard, this);
     box.setDefaultButton(QMessageBox::Yes);
-    const QString path = autosavePath(m_editor->document());
     if (box.exec() == QMessageBox::Yes) {
         m_editor->replaceAll(std::move(kept->books), kept->settings, tr("Restore unsaved edits"));
         m_kept = path;
@@ -532,6 +549,8 @@ bool EditorWindow::saveDocument()
         showError(tr("This library is read-only."), doc.readOnlyReason);
         return false;
     }
+    if (!confirmPlacesWithoutWords())
+        return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const Status error = save(doc);
     QApplication::restoreOverrideCursor();
@@ -546,8 +565,54 @@ bool EditorWindow::saveDocument()
     return true;
 }
 
+bool EditorWindow::confirmPlacesWithoutWords()
+{
+    const QStringList places = placesWithoutWords(m_editor->document());
+    if (places.isEmpty())
+        return true;
+    QMessageBox box(QMessageBox::Warning, tr("Lexivox Editor"),
+                    tr("%n units or books have no words and are not saved. Save the rest?", nullptr,
+                       int(places.size())),
+                    QMessageBox::Save | QMessageBox::Cancel, this);
+    box.setInformativeText(tr("A word list holds a unit only through its words, and a library is built from one. "
+                              "Add a word to keep them:\n%1")
+                               .arg(places.join(u'\n')));
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setObjectName(QStringLiteral("placesWithoutWords"));
+    return box.exec() == QMessageBox::Save;
+}
+
+// Another window editing the folder a save-as is to write keeps it; what
+// this window then edits is that folder, claimed before it is written.
+bool EditorWindow::claimTarget(const QString &folder, std::unique_ptr<EditClaim> *claim)
+{
+    const QString target = QDir::cleanPath(QDir(folder).absolutePath());
+    if (target == m_editor->document().folder || !QFileInfo(target).isDir())
+        return true;
+    EditorDocument probe;
+    probe.folder = target;
+    *claim = std::make_unique<EditClaim>(probe);
+    if ((*claim)->outcome() != EditClaim::Outcome::HeldElsewhere)
+        return true;
+    showError(tr("Nothing was saved."),
+              tr("Another Lexivox Editor window is editing %1; close it there, or choose another folder.")
+                  .arg(QDir::toNativeSeparators(target)));
+    return false;
+}
+
+void EditorWindow::takeClaim(std::unique_ptr<EditClaim> claim)
+{
+    m_claim = claim && claim->outcome() == EditClaim::Outcome::Claimed
+                  ? std::move(claim)
+                  : std::make_unique<EditClaim>(m_editor->document());
+}
+
 bool EditorWindow::saveAsLibrary(const QString &folder)
 {
+    m_table->commitEditing();
+    std::unique_ptr<EditClaim> claim;
+    if (!claimTarget(folder, &claim) || !confirmPlacesWithoutWords())
+        return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const Status error = editor::saveAsLibrary(m_editor->document(), folder);
     QApplication::restoreOverrideCursor();
@@ -557,12 +622,17 @@ bool EditorWindow::saveAsLibrary(const QString &folder)
     }
     m_editor->undoStack().setClean();
     dropKeptEdits();
+    takeClaim(std::move(claim));
     updateTitle();
     return true;
 }
 
 bool EditorWindow::saveAsSource(const QString &folder)
 {
+    m_table->commitEditing();
+    std::unique_ptr<EditClaim> claim;
+    if (!claimTarget(folder, &claim) || !confirmPlacesWithoutWords())
+        return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const Status error = editor::saveAsSource(m_editor->document(), folder);
     QApplication::restoreOverrideCursor();
@@ -572,6 +642,7 @@ bool EditorWindow::saveAsSource(const QString &folder)
     }
     m_editor->undoStack().setClean();
     dropKeptEdits();
+    takeClaim(std::move(claim));
     updateTitle();
     return true;
 }

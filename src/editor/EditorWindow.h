@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/Autosave.h"
 #include "editor/LibraryEditor.h"
 
 #include <QMainWindow>
@@ -85,6 +86,9 @@ private:
     void keepEdits();
     void dropKeptEdits();
     void offerKeptEdits();
+    bool confirmPlacesWithoutWords();
+    bool claimTarget(const QString &folder, std::unique_ptr<EditClaim> *claim);
+    void takeClaim(std::unique_ptr<EditClaim> claim);
 
     std::unique_ptr<LibraryEditor> m_editor;
     QLineEdit *m_caption = nullptr;
@@ -99,6 +103,7 @@ private:
     QList<QAction *> m_editing; // disabled for a read-only library
     QTimer m_autosave;          // the unsaved edits are kept a moment after the last one
     QString m_kept;             // the file that keeps them, once written
+    std::unique_ptr<EditClaim> m_claim; // this window's hold on what it edits
 };
 
 } // namespace lexivox::editor

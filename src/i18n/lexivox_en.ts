@@ -47,6 +47,13 @@
             <numerusform>%n words; reading found %1</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n units or books have no words and are not saved. Save the rest?</source>
+        <translation>
+            <numerusform>%n unit or book has no words and is not saved. Save the rest?</numerusform>
+            <numerusform>%n units or books have no words and are not saved. Save the rest?</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>lexivox::tools</name>

@@ -1433,6 +1433,10 @@ and open the library folder %2 it makes.</source>
         <source>%1 cannot be read</source>
         <translation>无法读取 %1</translation>
     </message>
+    <message>
+        <source>%1 ▸ %2</source>
+        <translation>%1 ▸ %2</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::editor::BookTreeModel</name>
@@ -1680,6 +1684,30 @@ and open the library folder %2 it makes.</source>
     <message>
         <source>Import word list</source>
         <translation>导入词表</translation>
+    </message>
+    <message>
+        <source>Another Lexivox Editor window is editing this folder; close it there to edit it here.</source>
+        <translation>另一个 Lexivox 编辑器窗口正在编辑这个文件夹；请先在那里关闭它，再在这里编辑。</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n units or books have no words and are not saved. Save the rest?</source>
+        <translation>
+            <numerusform>有 %n 个单元或课本没有单词，不会被保存。保存其余内容吗？</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>A word list holds a unit only through its words, and a library is built from one. Add a word to keep them:
+%1</source>
+        <translation>词表只通过单词来记录单元，而词库也是由词表生成的。给它们添加单词才能保留：
+%1</translation>
+    </message>
+    <message>
+        <source>Nothing was saved.</source>
+        <translation>没有保存任何内容。</translation>
+    </message>
+    <message>
+        <source>Another Lexivox Editor window is editing %1; close it there, or choose another folder.</source>
+        <translation>另一个 Lexivox 编辑器窗口正在编辑 %1；请先在那里关闭它，或选择另一个文件夹。</translation>
     </message>
 </context>
 <context>

@@ -393,9 +393,20 @@ Status LibraryBuilder::build(const QString &libraryFolder)
             return error;
     }
     const QString settings = QDir(built).filePath(kSettingsFileName);
+    if (!m_settingsFile.isEmpty()) {
+        QFile file(settings);
+        if (!file.open(QIODevice::WriteOnly) || file.write(m_settingsFile) != m_settingsFile.size() || !file.flush())
+            return unwritable(QCoreApplication::translate("lexivox::tools", "cannot write %1").arg(kSettingsFileName));
+    }
     {
+        // Written only when it changes: QSettings writes the whole file anew.
         QSettings ini(settings, QSettings::IniFormat);
-        ini.setValue(QStringLiteral("library/password"), m_password);
+        const QVariant had = ini.value(QStringLiteral("library/password"));
+        // An unquoted value with commas reads as a list, as the program reads it.
+        const QString hadText =
+            had.typeId() == QMetaType::QStringList ? had.toStringList().join(QLatin1Char(',')) : had.toString();
+        if (!had.isValid() || hadText != m_password)
+            ini.setValue(QStringLiteral("library/password"), m_password);
         ini.sync();
         if (ini.status() != QSettings::NoError)
             return unwritable(QCoreApplication::translate("lexivox::tools", "cannot write %1").arg(kSettingsFileName));

@@ -52,6 +52,10 @@ public:
     void setShrinkPictures(bool shrink) { m_options.shrinkPictures = shrink; }
     // Words without a recording get one spoken by espeak-ng.
     void setSpeakMissing(bool speak) { m_speakMissing = speak; }
+    // The lexivox.ini the library gets, as the library being replaced has it:
+    // what a teacher set there (codePage, readOnly, comments) stays; its
+    // password is set in it only when it names none or another one.
+    void setSettingsFile(QByteArray bytes) { m_settingsFile = std::move(bytes); }
     // Called during the long steps of a build of a few hundred words or more.
     void setProgress(BuildProgress progress) { m_progress = std::move(progress); }
 
@@ -70,6 +74,7 @@ private:
     authoring::SourceOptions m_options;
     BuildProgress m_progress;
     bool m_speakMissing = false;
+    QByteArray m_settingsFile;
     BuildSummary m_summary;
 };
 

@@ -125,6 +125,8 @@ class TestEditorDocument : public QObject
 private slots:
     void sourceRoundTrip_data();
     void sourceRoundTrip();
+    void linesWithoutWordsStay_data();
+    void linesWithoutWordsStay();
     void newSourceIsUtf8WithTabs();
     void undoRedo_data();
     void undoRedo();
@@ -132,6 +134,9 @@ private slots:
     void clipboardText();
     void demoLibraryKeepsItsContent();
     void libraryEditSaved();
+    void librarySettingsFileKept_data();
+    void librarySettingsFileKept();
+    void placesWithoutWordsNamed();
     void failedSaveLeavesTheOldFiles_data();
     void failedSaveLeavesTheOldFiles();
     void libraryInUseOpensReadOnly();
@@ -170,6 +175,15 @@ void TestEditorDocument::sourceRoundTrip_data()
         << gbk(QStringLiteral("教材;单元;英文;中文\r\n三年级;水果;apple;苹果\r\n三年级;水果;pear;梨\r\n"
                               "三年级;动物;cat;猫\r\n"))
         << 2;
+    QTest::newRow("tsv, blank lines and a line the reader cannot take")
+        << QStringLiteral("words.tsv")
+        << QStringLiteral("book\tunit\tenglish\tchinese\n\nG\tU\tapple\t苹果\nG\tU\tpear\t梨\n\t\t\t\n"
+                          "G\tU\tshort line\n\nG\tV\tcat\t猫\n\n")
+               .toUtf8()
+        << 3;
+    QTest::newRow("csv, blank lines at the end without a line end")
+        << QStringLiteral("words.csv")
+        << QStringLiteral("book,unit,english,chinese\r\nG,U,apple,苹果\r\nG,U,pear,梨\r\n\r\n,,,").toUtf8() << 2;
     QTest::newRow("tsv, columns reordered, with numbers, blank line kept out")
         << QStringLiteral("words.tsv")
         << QStringLiteral("english\tchinese\tunitNumber\tunit\tbook\tbookNumber\n"
@@ -215,6 +229,59 @@ void TestEditorDocument::sourceRoundTrip()
     document.books[0].units[0].words[1].english = QStringLiteral("pear");
     QVERIFY(!save(document));
     QCOMPARE(readBytes(list), bytes);
+}
+
+void TestEditorDocument::linesWithoutWordsStay_data()
+{
+    using Edit = std::function<void(EditorDocument &)>;
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<QString>("expected"); // the word list after it, its header left out
+    const auto erase = [](int unit, int row) {
+        return Edit([=](EditorDocument &d) {
+            auto &words = d.books[0].units[std::size_t(unit)].words;
+            words.erase(words.begin() + row);
+        });
+    };
+    // clang-format off
+    QTest::newRow("the word before the blank line deleted") << erase(0, 1)
+        << QStringLiteral("G\tU\tapple\t苹果\n\nG\tV\tcat\t猫\nG\tV\tdog\t狗\nnot a word\n");
+    QTest::newRow("the word after it deleted") << erase(1, 0)
+        << QStringLiteral("G\tU\tapple\t苹果\nG\tU\tpear\t梨\n\nG\tV\tdog\t狗\nnot a word\n");
+    QTest::newRow("the last word deleted") << erase(1, 1)
+        << QStringLiteral("G\tU\tapple\t苹果\nG\tU\tpear\t梨\n\nG\tV\tcat\t猫\nnot a word\n");
+    QTest::newRow("the unit after it moved up")
+        << Edit([](EditorDocument &d) { std::swap(d.books[0].units[0], d.books[0].units[1]); })
+        << QStringLiteral("\nG\tV\tcat\t猫\nG\tV\tdog\t狗\nG\tU\tapple\t苹果\nG\tU\tpear\t梨\nnot a word\n");
+    QTest::newRow("every word deleted but one") << Edit([](EditorDocument &d) {
+            d.books[0].units.erase(d.books[0].units.begin());
+            d.books[0].units[0].words.pop_back();
+        })
+        << QStringLiteral("\nG\tV\tcat\t猫\nnot a word\n");
+    // clang-format on
+}
+
+void TestEditorDocument::linesWithoutWordsStay()
+{
+    using Edit = std::function<void(EditorDocument &)>;
+    QFETCH(Edit, edit);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString header = QStringLiteral("book\tunit\tenglish\tchinese\n");
+    const QString list = dir.filePath(QStringLiteral("words.tsv"));
+    writeBytes(list, (header + QStringLiteral("G\tU\tapple\t苹果\nG\tU\tpear\t梨\n\nG\tV\tcat\t猫\n"
+                                              "G\tV\tdog\t狗\nnot a word\n"))
+                         .toUtf8());
+    Result<EditorDocument> opened = openSourceFolder(dir.path());
+    QVERIFY2(opened, qPrintable(opened ? QString() : opened.error().message));
+    EditorDocument document = std::move(opened).value();
+    // The line the reader could not take is named among the findings, and kept.
+    QVERIFY(document.report.hasErrors());
+    edit(document);
+    QVERIFY(!save(document));
+    QCOMPARE(QString::fromUtf8(readBytes(list)), header + expected);
+    // Saved again as it now is: the same bytes.
+    QVERIFY(!save(document));
+    QCOMPARE(QString::fromUtf8(readBytes(list)), header + expected);
 }
 
 void TestEditorDocument::newSourceIsUtf8WithTabs()
@@ -357,6 +424,54 @@ void TestEditorDocument::libraryEditSaved()
     Result<EditorDocument> reread = openLibraryFolder(library);
     QVERIFY(reread);
     QCOMPARE(snapshot(reread.value()), snapshot(document));
+}
+
+void TestEditorDocument::librarySettingsFileKept_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray password = "password=" + tools::kDefaultLibraryPassword.toUtf8();
+    QTest::newRow("code page, read-only key, a comment") << QStringLiteral("lexivox.ini")
+        << QByteArray("; set up for the Grade 3 room\n[library]\ncodePage=936\n" + password + "\nreadOnly=false\n");
+    QTest::newRow("CRLF, another section, its own spelling") << QStringLiteral("LexiVox.INI")
+        << QByteArray("[library]\r\n" + password + "\r\ncodePage = 950\r\n\r\n[room]\r\nname=3B\r\n");
+}
+
+void TestEditorDocument::librarySettingsFileKept()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString library = dir.filePath(QStringLiteral("library"));
+    QCOMPARE(buildDemo(library), QString());
+    QVERIFY(QFile::remove(QDir(library).filePath(QStringLiteral("lexivox.ini"))));
+    writeBytes(QDir(library).filePath(name), bytes);
+
+    Result<EditorDocument> opened = openLibraryFolder(library);
+    QVERIFY2(opened, qPrintable(opened ? QString() : opened.error().message));
+    EditorDocument document = std::move(opened).value();
+    QVERIFY(!document.readOnly);
+    document.books[0].units[0].words[0].english = QStringLiteral("apples");
+    const Status error = save(document);
+    QVERIFY2(!error, qPrintable(error ? error->message : QString()));
+    QCOMPARE(readBytes(QDir(library).filePath(QStringLiteral("lexivox.ini"))), bytes);
+    QCOMPARE(openLibraryFolder(library).value().books[0].units[0].words[0].english, QStringLiteral("apples"));
+}
+
+void TestEditorDocument::placesWithoutWordsNamed()
+{
+    EditorDocument document = smallDocument();
+    QVERIFY(placesWithoutWords(document).isEmpty());
+    document.books[0].units[1].words.clear();
+    document.books.push_back({QStringLiteral("Book C"), {}, {}});
+    QCOMPARE(placesWithoutWords(document), (QStringList{QStringLiteral("Book A ▸ Unit 2"), QStringLiteral("Book C")}));
+    // Saved, they are left out and the rest is kept.
+    QTemporaryDir dir;
+    QVERIFY(!saveAsSource(document, dir.filePath(QStringLiteral("source"))));
+    Result<EditorDocument> reread = openSourceFolder(dir.filePath(QStringLiteral("source")));
+    QVERIFY(reread);
+    QCOMPARE(reread.value().books.size(), std::size_t(2));
+    QCOMPARE(reread.value().books[0].units.size(), std::size_t(1));
 }
 
 void TestEditorDocument::failedSaveLeavesTheOldFiles_data()

@@ -64,6 +64,33 @@ void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     QCoreApplication::processEvents();
 }
 
+// Answers the next modal message box with `button` once it comes up, noting its texts.
+class BoxAnswer : public QObject
+{
+public:
+    explicit BoxAnswer(QMessageBox::StandardButton button) : m_button(button)
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            texts = box->text() + u'\n' + box->informativeText();
+            ++answered;
+            if (QAbstractButton *button = box->button(m_button))
+                button->click();
+            else
+                box->reject();
+        });
+        m_timer.start(20);
+    }
+    QString texts;
+    int answered = 0;
+
+private:
+    QMessageBox::StandardButton m_button;
+    QTimer m_timer;
+};
+
 } // namespace
 
 class TestEditorWindow : public QObject
@@ -77,6 +104,8 @@ private slots:
     void wordKeys_data();
     void wordKeys();
     void findingsListed();
+    void unitWithoutWordsWarnedOfBeforeSaving();
+    void secondEditorOnAFolderOpensItReadOnly();
 
 private:
     QTemporaryDir m_state;
@@ -249,6 +278,88 @@ void TestEditorWindow::findingsListed()
         lines.append(window.findings()->item(i)->text());
     QVERIFY2(lines.join(u'\n').contains(QStringLiteral("words.tsv line 3")), qPrintable(lines.join(u'\n')));
     QCOMPARE(window.wordTable()->model()->rowCount(), 1);
+}
+
+void TestEditorWindow::unitWithoutWordsWarnedOfBeforeSaving()
+{
+    QTemporaryDir dir;
+    const QString folder = copyDemo(dir);
+    const QString list = QDir(folder).filePath(QStringLiteral("words.tsv"));
+    const QByteArray original = readBytes(list);
+    Result<EditorDocument> opened = openFolder(folder);
+    QVERIFY(opened);
+    EditorWindow window(std::move(opened).value());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.editor().insertUnit(0, 1, QStringLiteral("Empty unit"));
+    window.editor().setWordText(0, 0, 0, 0, QStringLiteral("apples"));
+    {
+        // Cancelled: nothing is written, the edits stay unsaved.
+        BoxAnswer answer(QMessageBox::Cancel);
+        QVERIFY(!window.saveDocument());
+        QCOMPARE(answer.answered, 1);
+        QVERIFY2(answer.texts.contains(QStringLiteral("Empty unit")), qPrintable(answer.texts));
+        QCOMPARE(readBytes(list), original);
+        QVERIFY(window.isWindowModified());
+    }
+    BoxAnswer answer(QMessageBox::Save);
+    QVERIFY(window.saveDocument());
+    QCOMPARE(answer.answered, 1);
+    QVERIFY(readBytes(list).contains("\tapples\t"));
+    QVERIFY(!window.isWindowModified());
+}
+
+void TestEditorWindow::secondEditorOnAFolderOpensItReadOnly()
+{
+    QTemporaryDir dir;
+    const QString folder = copyDemo(dir);
+    auto first = std::make_unique<EditorWindow>(openFolder(folder).value());
+    QVERIFY(!first->editor().readOnly());
+    first->editor().setWordText(0, 0, 0, 0, QStringLiteral("apples"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(autosavePath(first->editor().document())), 5000);
+    const QByteArray kept = readBytes(autosavePath(first->editor().document()));
+
+    // The second is told why it only reads, and neither takes nor offers the first one's kept edits.
+    {
+        BoxAnswer anyBox(QMessageBox::Yes);
+        EditorWindow second(openFolder(folder).value());
+        second.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        QVERIFY(second.editor().readOnly());
+        auto *banner = second.findChild<QLabel *>(QStringLiteral("readOnlyBanner"));
+        QVERIFY(banner && banner->isVisible());
+        QVERIFY2(banner->text().contains(QStringLiteral("Lexivox Editor")), qPrintable(banner->text()));
+        second.editor().setWordText(0, 0, 1, 0, QStringLiteral("bananas"));
+        QCOMPARE(second.editor().undoStack().count(), 0);
+        QTest::qWait(100);
+        QCOMPARE(anyBox.answered, 0);
+    }
+    {
+        // Nor may another window save its words over the folder the first one edits.
+        BoxAnswer refused(QMessageBox::Ok);
+        EditorWindow third(newDocument());
+        QVERIFY(!third.saveAsLibrary(folder));
+        QVERIFY2(refused.texts.contains(QStringLiteral("Lexivox Editor")), qPrintable(refused.texts));
+    }
+    QCOMPARE(readBytes(autosavePath(first->editor().document())), kept);
+
+    // Two new libraries keep their edits apart.
+    EditorWindow newOne(newDocument());
+    EditorWindow newTwo(newDocument());
+    newOne.editor().renameBook(0, QStringLiteral("One"));
+    newTwo.editor().renameBook(0, QStringLiteral("Two"));
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(m_state.filePath(QStringLiteral("lexivox-editor")))
+                                     .entryList({QStringLiteral("new-*.json")})
+                                     .size() == 2,
+                             5000);
+    newOne.editor().undoStack().setClean();
+    newTwo.editor().undoStack().setClean();
+
+    // Once the first has closed, the folder is edited again.
+    first->editor().undoStack().setClean();
+    first.reset();
+    EditorWindow again(openFolder(folder).value());
+    QVERIFY(!again.editor().readOnly());
 }
 
 QTEST_MAIN(TestEditorWindow)
