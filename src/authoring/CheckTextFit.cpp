@@ -136,14 +136,42 @@ QString misfit(const Measure &measure, const QString &text)
     return {};
 }
 
+// What the findings call the text a control shows.
+QString textName(ControlContent content)
+{
+    switch (content) {
+    case ControlContent::ChineseText:
+        return tr("Chinese text");
+    case ControlContent::UnitCaptions:
+        return tr("unit caption");
+    case ControlContent::BookNames:
+        return tr("book name");
+    default:
+        break;
+    }
+    return tr("English text");
+}
+
+void addFinding(const QString &where, const QString &message, CheckReport &report)
+{
+    report.add(Level::Warning, QStringLiteral("text-fit"), where, message, tr("shorten it"));
+}
+
+QString unitPlaceOf(int book, int unit)
+{
+    return tr("book %1, unit %2").arg(book).arg(unit);
+}
+
+QString bookPlaceOf(int book)
+{
+    return tr("book %1").arg(book);
+}
+
 } // namespace
 
-void checkTextFit(const LibraryContent &content, CheckReport &report)
+struct TextFitter::Measures
 {
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return;
-    // The measures of one thread: fonts and their metrics are not shared
-    // between threads. Each at the window's own size and at its smallest zoom.
+    // Each at the window's own size and at its smallest zoom.
     struct Measured
     {
         explicit Measured(ControlContent content)
@@ -153,76 +181,152 @@ void checkTextFit(const LibraryContent &content, CheckReport &report)
         std::optional<Measure> full;
         std::optional<Measure> smallest;
     };
-    struct Measures
-    {
-        Measured english{ControlContent::EnglishText};
-        Measured chinese{ControlContent::ChineseText};
-        Measured animation{ControlContent::WordAnimation};
-        Measured books{ControlContent::BookNames};
-        Measured units{ControlContent::UnitCaptions};
-    };
-    struct Misfit
+    Measured english{ControlContent::EnglishText};
+    Measured chinese{ControlContent::ChineseText};
+    Measured animation{ControlContent::WordAnimation};
+    Measured books{ControlContent::BookNames};
+    Measured units{ControlContent::UnitCaptions};
+    QString englishText = textName(ControlContent::EnglishText);
+    QString chineseText = textName(ControlContent::ChineseText);
+    QString unitCaption = textName(ControlContent::UnitCaptions);
+    QString bookName = textName(ControlContent::BookNames);
+};
+
+namespace {
+
+void misfitOf(const TextFitter::Measures::Measured &measure, const QString &text, const QString &what,
+              std::vector<TextFitter::Misfit> &out)
+{
+    if (!measure.full || !measure.smallest)
+        return;
+    bool cut = true;
+    QString why = misfit(*measure.full, text);
+    if (why.isEmpty()) {
+        why = misfit(*measure.smallest, text);
+        if (!why.isEmpty())
+            why = tr("%1 at the window's smallest zoom").arg(why);
+    }
+    if (why.isEmpty()) {
+        why = nearMiss(*measure.smallest, text);
+        cut = false;
+    }
+    if (!why.isEmpty())
+        out.push_back({tr("the %1 %2 %3").arg(what, quotedText(text), why), cut});
+}
+
+} // namespace
+
+TextFitter::TextFitter()
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        m_measures = std::make_unique<Measures>();
+}
+
+TextFitter::~TextFitter() = default;
+
+std::vector<TextFitter::Misfit> TextFitter::english(const QString &text) const
+{
+    std::vector<Misfit> out;
+    if (m_measures) {
+        misfitOf(m_measures->english, text, m_measures->englishText, out);
+        misfitOf(m_measures->animation, text, m_measures->englishText, out);
+    }
+    return out;
+}
+
+std::vector<TextFitter::Misfit> TextFitter::chinese(const QString &text) const
+{
+    std::vector<Misfit> out;
+    if (m_measures)
+        misfitOf(m_measures->chinese, text, m_measures->chineseText, out);
+    return out;
+}
+
+std::vector<TextFitter::Misfit> TextFitter::unitCaption(const QString &text) const
+{
+    std::vector<Misfit> out;
+    if (m_measures)
+        misfitOf(m_measures->units, text, m_measures->unitCaption, out);
+    return out;
+}
+
+std::vector<TextFitter::Misfit> TextFitter::bookName(const QString &text) const
+{
+    std::vector<Misfit> out;
+    if (m_measures)
+        misfitOf(m_measures->books, text, m_measures->bookName, out);
+    return out;
+}
+
+void TextFitter::add(const QString &where, const QString &message, CheckReport &report)
+{
+    addFinding(where, message, report);
+}
+
+QString TextFitter::unitPlace(int book, int unit)
+{
+    return unitPlaceOf(book, unit);
+}
+
+QString TextFitter::bookPlace(int book)
+{
+    return bookPlaceOf(book);
+}
+
+void checkTextFit(const LibraryContent &content, CheckReport &report)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    struct Found
     {
         QString where;
         QString message;
     };
-    const auto misfitOf = [](const Measured &measure, const QString &text, const QString &where, const QString &what,
-                             std::vector<Misfit> &out) {
-        if (!measure.full || !measure.smallest)
-            return;
-        QString why = misfit(*measure.full, text);
-        if (why.isEmpty()) {
-            why = misfit(*measure.smallest, text);
-            if (!why.isEmpty())
-                why = tr("%1 at the window's smallest zoom").arg(why);
-        }
-        if (why.isEmpty())
-            why = nearMiss(*measure.smallest, text);
-        if (!why.isEmpty())
-            out.push_back({where, tr("the %1 %2 %3").arg(what, quotedText(text), why)});
+    const auto take = [](const std::vector<TextFitter::Misfit> &misfits, const QString &where,
+                         std::vector<Found> &out) {
+        for (const TextFitter::Misfit &misfit : misfits)
+            out.push_back({where, misfit.message});
     };
-    const QString englishText = tr("English text");
-    const QString chineseText = tr("Chinese text");
-    const QString unitCaption = tr("unit caption");
 
     // Every unit's caption and words measured on all cores, a run of units at
-    // a time; the findings follow in the library's order.
+    // a time, each thread with measures of its own (fonts and their metrics
+    // are not shared between threads); the findings follow in the library's
+    // order.
     std::vector<std::pair<std::size_t, std::size_t>> units; // book, unit
     for (std::size_t b = 0; b < content.books.size(); ++b) {
         for (std::size_t u = 0; u < content.books[b].units.size(); ++u)
             units.push_back({b, u});
     }
     constexpr std::size_t kUnitsPerRun = 64;
-    std::vector<std::vector<std::vector<Misfit>>> found((units.size() + kUnitsPerRun - 1) / kUnitsPerRun);
+    std::vector<std::vector<std::vector<Found>>> found((units.size() + kUnitsPerRun - 1) / kUnitsPerRun);
     onEveryCore(found.size(), [&](std::size_t run) {
-        const Measures measures;
+        const TextFitter fitter;
         const std::size_t first = run * kUnitsPerRun;
         const std::size_t last = std::min(units.size(), first + kUnitsPerRun);
         found[run].resize(last - first);
         for (std::size_t i = first; i < last; ++i) {
             const auto [b, u] = units[i];
             const ContentUnit &unit = content.books[b].units[u];
-            std::vector<Misfit> &out = found[run][i - first];
-            misfitOf(measures.units, unit.caption, tr("book %1, unit %2").arg(b + 1).arg(u + 1), unitCaption, out);
+            std::vector<Found> &out = found[run][i - first];
+            take(fitter.unitCaption(unit.caption), TextFitter::unitPlace(int(b + 1), int(u + 1)), out);
             for (const ContentWord &word : unit.words) {
-                misfitOf(measures.english, word.english, word.where, englishText, out);
-                misfitOf(measures.animation, word.english, word.where, englishText, out);
-                misfitOf(measures.chinese, word.chinese, word.where, chineseText, out);
+                take(fitter.english(word.english), word.where, out);
+                take(fitter.chinese(word.chinese), word.where, out);
             }
         }
     });
 
-    const Measures measures;
+    const TextFitter fitter;
     std::size_t next = 0;
     for (std::size_t b = 0; b < content.books.size(); ++b) {
-        std::vector<Misfit> book;
-        misfitOf(measures.books, content.books[b].name, tr("book %1").arg(b + 1), tr("book name"), book);
+        std::vector<Found> book;
+        take(fitter.bookName(content.books[b].name), TextFitter::bookPlace(int(b + 1)), book);
         for (std::size_t u = 0; u < content.books[b].units.size(); ++u, ++next) {
-            for (const Misfit &misfit : found[next / kUnitsPerRun][next % kUnitsPerRun])
+            for (const Found &misfit : found[next / kUnitsPerRun][next % kUnitsPerRun])
                 book.push_back(misfit);
         }
-        for (const Misfit &misfit : book)
-            report.add(Level::Warning, QStringLiteral("text-fit"), misfit.where, misfit.message, tr("shorten it"));
+        for (const Found &misfit : book)
+            TextFitter::add(misfit.where, misfit.message, report);
     }
 }
 
