@@ -188,8 +188,9 @@ LibraryCatalog::LibraryCatalog(CatalogPlaces places, std::chrono::milliseconds m
     m_mediumReader = [settings](const QString &medium) { return readMedium(medium, settings); };
 }
 
-// The threads of media that do not answer are left to end on their own: they
-// hold nothing of the catalog but the shared placeSlots.
+// Waits for every place's thread, a medium that has not answered too: the
+// program keeps its catalog until its run is over, so that only its end waits
+// for such a medium, never its window.
 LibraryCatalog::~LibraryCatalog() = default;
 
 void LibraryCatalog::setMediumReader(std::function<std::vector<CatalogEntry>(const QString &)> reader)
@@ -234,6 +235,8 @@ void LibraryCatalog::start()
         return found;
     });
 
+    // A catalog started again first lets the threads of the last start end.
+    m_readers.clear();
     {
         const std::lock_guard lock(shared->mutex);
         shared->placeSlots.clear();
@@ -243,13 +246,13 @@ void LibraryCatalog::start()
         shared->started = true;
     }
     for (size_t i = 0; i < places.size(); ++i) {
-        std::thread([shared, i, reader = places[i].second] {
+        m_readers.emplace_back([shared, i, reader = places[i].second] {
             std::vector<CatalogEntry> found = reader();
             const std::lock_guard lock(shared->mutex);
             // Too late for a medium already listed as not answering.
             if (shared->placeSlots[i].medium.isEmpty() || !shared->mediumDeadline.hasExpired())
                 shared->placeSlots[i].found = std::move(found);
-        }).detach();
+        });
     }
 }
 

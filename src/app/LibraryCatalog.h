@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace lexivox::app {
@@ -56,9 +57,10 @@ CatalogEntry describeLibrary(const QString &folder, CatalogEntry::Origin origin,
 QStringList librariesOnMedium(const QString &medium);
 
 // The search behind the picker. The learner's own folders, each medium and
-// the demo are looked at on threads of their own; a medium that has not
-// answered within `mediumLimit` is listed as not answering, and what it says
-// later is dropped. Nothing is remembered between runs.
+// the demo are looked at on threads of the catalog's own; a medium that has
+// not answered within `mediumLimit` is listed as not answering, and what it
+// says later is dropped. The catalog's destructor waits for every thread.
+// Nothing is remembered between runs.
 class LibraryCatalog
 {
 public:
@@ -86,6 +88,8 @@ private:
     std::chrono::milliseconds m_limit;
     std::function<std::vector<CatalogEntry>(const QString &)> m_mediumReader;
     std::shared_ptr<Shared> m_shared;
+    // Last: joined before anything above goes.
+    std::vector<std::jthread> m_readers;
 };
 
 } // namespace lexivox::app

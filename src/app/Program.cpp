@@ -147,6 +147,9 @@ int runProgram(QApplication &application)
     const QString programFolder = QApplication::applicationDirPath();
     const LibraryLocation location = locateLibrary(line.library, {programFolder});
     QString libraryFolder = location.folder;
+    // Kept to the end of the program: its destructor waits for a medium that
+    // has not answered yet, which the study must not wait for.
+    std::optional<LibraryCatalog> catalog;
     if (location.kind != LibraryLocation::Kind::Found) {
         // Nothing is open yet; a request to end closes the box or the picker.
         TerminationSignals termination;
@@ -157,17 +160,17 @@ int runProgram(QApplication &application)
             return 1;
         }
         const CatalogPlaces places = catalogPlaces(programFolder);
-        LibraryCatalog catalog(places);
-        catalog.start();
+        catalog.emplace(places);
+        catalog->start();
         // The learner's own library opens without asking when it is the only
         // one besides the demo; that is known once the media have answered.
         if (!places.userLibrary.isEmpty() && holdsLibrary(places.userLibrary)) {
-            catalog.waitUntilFinished();
-            if (catalog.onlyUserLibrary())
+            catalog->waitUntilFinished();
+            if (catalog->onlyUserLibrary())
                 libraryFolder = QDir::cleanPath(places.userLibrary);
         }
         if (libraryFolder.isEmpty()) {
-            const std::optional<QString> chosen = pickLibrary(catalog, places.demo);
+            const std::optional<QString> chosen = pickLibrary(*catalog, places.demo);
             if (!chosen) {
                 printError(QCoreApplication::translate("lexivox", "No word library was chosen."));
                 return 1;

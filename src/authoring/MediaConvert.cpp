@@ -366,26 +366,19 @@ public:
     explicit DiskSync(const QString &folder)
     {
         if (kSyncsFileSystem && !folder.isEmpty())
-            m_thread = std::thread([this, folder] { run(folder); });
+            m_thread = std::jthread([this, folder](std::stop_token stop) { run(stop, folder); });
     }
-    ~DiskSync()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_over = true;
-        }
-        m_wake.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
+    // The thread is stopped and joined as it goes.
+    ~DiskSync() = default;
     DiskSync(const DiskSync &) = delete;
     DiskSync &operator=(const DiskSync &) = delete;
 
 private:
-    void run(const QString &folder)
+    void run(std::stop_token stop, const QString &folder)
     {
         std::unique_lock lock(m_mutex);
-        while (!m_wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_over; })) {
+        // Woken by the stop request as the conversion goes.
+        while (!m_wake.wait_for(lock, stop, std::chrono::milliseconds(20), [&stop] { return stop.stop_requested(); })) {
             lock.unlock();
             // Only a head start: the caller's own sync reports what fails.
             (void)syncFileSystem(folder);
@@ -394,9 +387,9 @@ private:
     }
 
     std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_over = false;
-    std::thread m_thread;
+    std::condition_variable_any m_wake;
+    // Last: joined before the rest goes.
+    std::jthread m_thread;
 };
 
 // A prepared file waiting for its target is written before the files still

@@ -23,17 +23,18 @@ template <typename Work> void onEveryCore(std::size_t count, const Work &work)
         return;
     }
     std::atomic<std::size_t> next{0};
-    const auto run = [&] {
+    const auto run = [&next, count, &work] {
         for (std::size_t i = next++; i < count; i = next++)
             work(i);
     };
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    for (std::size_t t = 1; t < threads; ++t)
-        helpers.emplace_back(run);
-    run();
-    for (std::thread &helper : helpers)
-        helper.join();
+    {
+        // Joined at the end of this block, before `next` goes.
+        std::vector<std::jthread> helpers;
+        helpers.reserve(threads - 1);
+        for (std::size_t t = 1; t < threads; ++t)
+            helpers.emplace_back(run);
+        run();
+    }
 }
 
 } // namespace lexivox::authoring

@@ -42,8 +42,8 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <future>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace lexivox::tools {
@@ -285,17 +285,19 @@ Status LibraryBuilder::build(const QString &libraryFolder)
     const QString library = QDir::cleanPath(QDir(libraryFolder).absolutePath());
     const bool durable = !builtEntriesIn(library).isEmpty() || layout::replacementUnfinished(library);
     authoring::MediaConversion conversion(m_options.shrinkPictures, durable);
-    std::future<authoring::SourceMediaListing> listing = std::async(std::launch::async, [this, &conversion] {
-        authoring::SourceMediaListing listed = authoring::listSourceMedia(m_source);
+    authoring::SourceMediaListing listed;
+    // Joined before the listing and the conversion it fills go.
+    std::jthread lister([source = m_source, &listed, &conversion] {
+        listed = authoring::listSourceMedia(source);
         for (const bool picture : {false, true}) {
             for (const QString &path : authoring::takeableSourceMedia(listed, picture))
                 conversion.prepare(path, picture);
         }
-        return listed;
     });
     authoring::SourceAnalysis analysis = authoring::readSourceWords(m_source, m_options);
     const authoring::LibraryContent &content = analysis.content;
-    const authoring::SourceMediaCheck media(content, m_source, listing.get());
+    lister.join();
+    const authoring::SourceMediaCheck media(content, m_source, std::move(listed));
     m_summary.wordList = analysis.wordList;
     m_summary.wordListDetails = analysis.wordListDetails;
     const auto sourceErrors = [this] {

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
 using namespace lexivox;
@@ -219,19 +221,23 @@ void TestLibraryCatalog::aMediumThatDoesNotAnswerIsListedInTime()
     QVERIFY(!fiveWords(s("Fast")).write(root.filePath(s("media/learner/fast"))));
     QVERIFY(!fiveWords(s("Mine")).write(root.filePath(s("data/lexivox/library"))));
 
-    LibraryCatalog catalog(placesUnder(root), std::chrono::milliseconds(300));
+    auto catalog = std::make_unique<LibraryCatalog>(placesUnder(root), std::chrono::milliseconds(300));
     const QString fast = root.filePath(s("media/learner/fast"));
-    catalog.setMediumReader([fast, settings = root.filePath(s("share"))](const QString &medium) {
-        if (medium != fast)
+    // Outlives the catalog, so that a thread it left running would still find it.
+    const auto stuckAnswered = std::make_shared<std::atomic<bool>>(false);
+    catalog->setMediumReader([fast, stuckAnswered, settings = root.filePath(s("share"))](const QString &medium) {
+        if (medium != fast) {
             std::this_thread::sleep_for(std::chrono::seconds(3)); // a disc that spins up and never reads
+            *stuckAnswered = true;
+        }
         return std::vector<CatalogEntry>{describeLibrary(medium, CatalogEntry::Origin::Removable, settings)};
     });
     QElapsedTimer clock;
     clock.start();
-    catalog.start();
-    catalog.waitUntilFinished();
+    catalog->start();
+    catalog->waitUntilFinished();
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
-    const std::vector<CatalogEntry> entries = catalog.entries();
+    const std::vector<CatalogEntry> entries = catalog->entries();
     QCOMPARE(foldersOf(entries, root),
              (QStringList{s("data/lexivox/library"), s("media/learner/fast"), s("media/learner/stuck")}));
     QCOMPARE(int(entries[1].state), int(State::Ready));
@@ -239,7 +245,11 @@ void TestLibraryCatalog::aMediumThatDoesNotAnswerIsListedInTime()
     QCOMPARE(int(entries[2].state), int(State::NotAnswering));
     QCOMPARE(entries[2].problem, s("the medium did not answer within 0.3 seconds"));
     // The library on the fast medium is another library: the learner is asked.
-    QVERIFY(!catalog.onlyUserLibrary());
+    QVERIFY(!catalog->onlyUserLibrary());
+    // The catalog goes only when the medium's thread has ended (a second
+    // before the medium answers, as the time above shows).
+    catalog.reset();
+    QVERIFY(*stuckAnswered);
 }
 
 void TestLibraryCatalog::pickerSelectsTheFirstReadableAndEnterOpensIt()
