@@ -344,6 +344,8 @@ Status writeSourceFolder(EditorDocument &document, const QString &folder, const 
             }
         }
     }
+    if (auto error = writeMediaEdits(document.media, folder))
+        return error;
     std::vector<SourceFormat::Line> lines;
     QString trailing;
     const QString text = wordListText(document, &lines, &trailing);
@@ -682,6 +684,7 @@ Status saveAsSource(EditorDocument &document, const QString &folder)
     }
     document.kind = DocumentKind::Source;
     document.folder = target;
+    document.media.clear();
     document.readOnly = false;
     document.readOnlyReason.clear();
     return std::nullopt;
@@ -727,6 +730,7 @@ Status saveAsLibrary(EditorDocument &document, const QString &folder)
     const bool sameLibrary = document.kind == DocumentKind::Library && document.folder == target;
     document.kind = DocumentKind::Library;
     document.folder = target;
+    document.media.clear();
     if (!sameLibrary || document.password.isEmpty())
         document.password = folder::readLibrarySettings(target, programFolder()).password.value_or(QString());
     document.format = freshFormat(document.books);
@@ -757,8 +761,11 @@ Status save(EditorDocument &document)
     const bool settingsChanged = had.caption != document.settings.caption ||
                                  had.lastBook != document.settings.lastBook ||
                                  had.lastUnit != document.settings.lastUnit;
+    if (auto error = writeMediaEdits(document.media, document.folder))
+        return error;
     if (auto error = writeWhole(listPath, encodedText(text, document.format)))
         return error;
+    document.media.clear();
     if (settingsChanged) {
         if (auto error = writeWhole(ini, libraryIniBytes(document.settings, readAll(ini))))
             return error;

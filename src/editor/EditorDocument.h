@@ -4,6 +4,7 @@
 #include "authoring/LibraryContent.h"
 #include "authoring/WordList.h"
 #include "core/Result.h"
+#include "editor/EditorMedia.h"
 
 #include <QString>
 #include <QStringList>
@@ -84,6 +85,7 @@ struct EditorDocument
     bool readOnly = false;   // Library in use by the program, or on a medium this user cannot write
     QString readOnlyReason;
     authoring::CheckReport report; // what the reading found
+    MediaEdits media;              // pictures and recordings set since the last save
 
     int wordTotal() const;
     authoring::LibraryContent content() const;

@@ -117,9 +117,11 @@ void EditorWindow::buildLayout()
                              QAbstractItemView::DoubleClicked);
     m_table->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setStretchLastSection(false);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 10);
+    // Rows tall enough for the pictures' thumbnails.
+    m_table->verticalHeader()->setDefaultSectionSize(
+        std::max(m_table->fontMetrics().height() + 10, WordTableModel::thumbnailSize().height() + 4));
     rightLayout->addWidget(m_table, 1);
 
     auto *splitter = new QSplitter;
@@ -236,6 +238,10 @@ void EditorWindow::setDocument(EditorDocument document)
     m_editor = std::make_unique<LibraryEditor>(std::move(document));
     m_tree->setModel(&m_editor->tree());
     m_table->setModel(&m_editor->words());
+    QHeaderView *columns = m_table->horizontalHeader();
+    columns->setSectionResizeMode(WordTableModel::Picture, QHeaderView::Fixed);
+    columns->resizeSection(WordTableModel::Picture, WordTableModel::thumbnailSize().width() + 16);
+    columns->setSectionResizeMode(WordTableModel::Recording, QHeaderView::ResizeToContents);
     m_tree->expandAll();
     connectEditor();
 
@@ -559,6 +565,7 @@ bool EditorWindow::saveDocument()
         return false;
     }
     m_editor->undoStack().setClean();
+    m_editor->mediaSaved();
     dropKeptEdits();
     updateTitle();
     statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(doc.folder)), 5000);
@@ -621,6 +628,7 @@ bool EditorWindow::saveAsLibrary(const QString &folder)
         return false;
     }
     m_editor->undoStack().setClean();
+    m_editor->mediaSaved();
     dropKeptEdits();
     takeClaim(std::move(claim));
     updateTitle();
@@ -641,6 +649,7 @@ bool EditorWindow::saveAsSource(const QString &folder)
         return false;
     }
     m_editor->undoStack().setClean();
+    m_editor->mediaSaved();
     dropKeptEdits();
     takeClaim(std::move(claim));
     updateTitle();

@@ -3,6 +3,11 @@
 #include "authoring/FieldEscapes.h"
 
 #include <QCoreApplication>
+#include <QIcon>
+#include <QLocale>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QUndoCommand>
 
 #include <algorithm>
@@ -160,6 +165,12 @@ int WordTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant WordTableModel::data(const QModelIndex &index, int role) const
 {
+    if (index.isValid() && index.column() >= Picture) {
+        const auto *list = words();
+        if (!list || std::size_t(index.row()) >= list->size())
+            return {};
+        return mediaData((*list)[std::size_t(index.row())], index.column(), role);
+    }
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     const auto *list = words();
@@ -169,18 +180,71 @@ QVariant WordTableModel::data(const QModelIndex &index, int role) const
     return index.column() == English ? word.english : word.chinese;
 }
 
+// A small green triangle: the recording plays when its cell is clicked.
+static QIcon playIcon()
+{
+    static const QIcon icon = [] {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x2e, 0x8b, 0x57));
+        painter.drawPolygon(QPolygonF({QPointF(3, 2), QPointF(14, 8), QPointF(3, 14)}));
+        return QIcon(pixmap);
+    }();
+    return icon;
+}
+
+QVariant WordTableModel::mediaData(const EditorWord &word, int column, int role) const
+{
+    if (!canHaveMedia(word.english))
+        return {};
+    const QString key = mediaKey(word.english);
+    MediaPreviews &previews = m_editor.m_previews;
+    if (column == Picture) {
+        if (role == Qt::DecorationRole) {
+            const QImage image =
+                previews.picture(key, thumbnailSize(), m_editor.mediaLoader(MediaKind::Picture, word.english));
+            return image.isNull() ? QVariant() : QVariant(image);
+        }
+        if (role == Qt::ToolTipRole)
+            return tr("Drop a picture on the word, paste one, or choose one in the preview");
+        return {};
+    }
+    const std::optional<double> seconds =
+        previews.seconds(key, m_editor.mediaLoader(MediaKind::Recording, word.english));
+    const bool has = seconds && *seconds >= 0;
+    if (role == Qt::DisplayRole)
+        return !seconds ? QStringLiteral("…") : has ? tr("%1 s").arg(QLocale().toString(*seconds, 'f', 1)) : QString();
+    if (role == Qt::DecorationRole && has)
+        return playIcon();
+    if (role == Qt::ToolTipRole)
+        return has ? tr("Click to play the recording") : tr("No recording: drop one, record or speak it");
+    return {};
+}
+
 QVariant WordTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Vertical)
         return section + 1;
-    return section == English ? tr("English") : tr("Chinese");
+    switch (section) {
+    case English:
+        return tr("English");
+    case Chinese:
+        return tr("Chinese");
+    case Picture:
+        return tr("Picture");
+    default:
+        return tr("Recording");
+    }
 }
 
 bool WordTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || role != Qt::EditRole || m_editor.readOnly() || !words())
+    if (!index.isValid() || role != Qt::EditRole || m_editor.readOnly() || !words() || index.column() >= Picture)
         return false;
     if (value.toString() != data(index, Qt::EditRole).toString())
         m_editor.setWordText(m_book, m_unit, index.row(), index.column(), value.toString());
@@ -192,7 +256,7 @@ Qt::ItemFlags WordTableModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (!m_editor.readOnly())
+    if (!m_editor.readOnly() && index.column() < Picture)
         flags |= Qt::ItemIsEditable;
     return flags;
 }
@@ -202,6 +266,70 @@ Qt::ItemFlags WordTableModel::flags(const QModelIndex &index) const
 LibraryEditor::LibraryEditor(EditorDocument document, QObject *parent)
     : QObject(parent), m_document(std::move(document)), m_tree(*this), m_words(*this)
 {
+    connect(&m_previews, &MediaPreviews::ready, this,
+            [this](MediaKind kind, const QString &key) { showMediaOf(kind, key); });
+}
+
+MediaFile LibraryEditor::currentMedia(MediaKind kind, const QString &english) const
+{
+    const auto &edits = m_document.media.of(kind);
+    if (const auto found = edits.find(mediaKey(english)); found != edits.end())
+        return found->second.file;
+    return savedMedia(m_document.kind, m_document.folder, kind, english);
+}
+
+MediaPreviews::Loader LibraryEditor::mediaLoader(MediaKind kind, const QString &english) const
+{
+    const auto &edits = m_document.media.of(kind);
+    if (const auto found = edits.find(mediaKey(english)); found != edits.end())
+        return [file = found->second.file] { return file; };
+    return [documentKind = m_document.kind, folder = m_document.folder, kind, english] {
+        return savedMedia(documentKind, folder, kind, english);
+    };
+}
+
+void LibraryEditor::showMediaOf(MediaKind kind, const QString &key)
+{
+    const auto *list = m_words.words();
+    if (!list)
+        return;
+    const int column = kind == MediaKind::Picture ? WordTableModel::Picture : WordTableModel::Recording;
+    for (std::size_t row = 0; row < list->size(); ++row) {
+        if (mediaKey((*list)[row].english) == key) {
+            const QModelIndex at = m_words.index(int(row), column);
+            emit m_words.dataChanged(at, at);
+        }
+    }
+}
+
+void LibraryEditor::applyMedia(MediaKind kind, const MediaEdit &edit)
+{
+    const QString key = mediaKey(edit.english);
+    m_document.media.of(kind)[key] = edit;
+    m_previews.forget(kind, key);
+    showMediaOf(kind, key);
+    emit mediaChanged(kind, key);
+}
+
+void LibraryEditor::setMedia(MediaKind kind, const QString &english, const MediaFile &file, const QString &label)
+{
+    if (!canHaveMedia(english))
+        return;
+    // What there was before, as content: undone after a save, it is written back.
+    const MediaEdit before{english, currentMedia(kind, english)};
+    const MediaEdit after{english, file};
+    push(label, [=, this] { applyMedia(kind, after); }, [=, this] { applyMedia(kind, before); });
+}
+
+void LibraryEditor::mediaSaved()
+{
+    m_previews.forgetAll();
+    const auto *list = m_words.words();
+    if (list && !list->empty())
+        emit m_words.dataChanged(m_words.index(0, WordTableModel::Picture),
+                                 m_words.index(int(list->size()) - 1, WordTableModel::Recording));
+    emit mediaChanged(MediaKind::Picture, QString());
+    emit mediaChanged(MediaKind::Recording, QString());
 }
 
 void LibraryEditor::showUnit(int book, int unit)

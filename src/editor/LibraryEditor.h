@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorDocument.h"
+#include "editor/MediaPreviews.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractTableModel>
@@ -48,6 +49,8 @@ public:
     {
         English,
         Chinese,
+        Picture,   // the picture as a thumbnail
+        Recording, // the recording's length, played by a click
         ColumnCount
     };
     explicit WordTableModel(LibraryEditor &editor);
@@ -61,9 +64,12 @@ public:
 
     int book() const { return m_book; }
     int unit() const { return m_unit; }
+    // The size the Picture column's thumbnails are decoded at.
+    static QSize thumbnailSize() { return {48, 36}; }
 
 private:
     friend class LibraryEditor;
+    QVariant mediaData(const EditorWord &word, int column, int role) const;
     const std::vector<EditorWord> *words() const;
     LibraryEditor &m_editor;
     int m_book = -1;
@@ -104,6 +110,15 @@ public:
     bool moveUnit(int book, int unit, int delta);
     void setCaption(const QString &caption);
     void setStartBook(int book); // 1-based, as LastBook
+    // The picture or recording of an English text as it stands (set, or saved).
+    MediaFile currentMedia(MediaKind kind, const QString &english) const;
+    // The same, read on a worker thread.
+    MediaPreviews::Loader mediaLoader(MediaKind kind, const QString &english) const;
+    MediaPreviews &previews() { return m_previews; }
+    // Sets (or, with an empty file, removes) the media of an English text.
+    void setMedia(MediaKind kind, const QString &english, const MediaFile &file, const QString &label);
+    // Media were written: what is shown is read again.
+    void mediaSaved();
     // Puts these books and settings in place of all (edits kept from an earlier run).
     void replaceAll(std::vector<EditorBook> books, const authoring::ContentSettings &settings, const QString &label);
 
@@ -112,6 +127,8 @@ signals:
     void wordsTouched(int book, int unit, int firstRow, int lastRow);
     void unitTouched(int book, int unit);
     void settingsChanged();
+    // The picture or recording of a text changed (an edit, its undo, or a save).
+    void mediaChanged(lexivox::editor::MediaKind kind, const QString &key);
 
 private:
     friend class BookTreeModel;
@@ -132,9 +149,12 @@ private:
     void applyMoveUnit(int book, int from, int to);
     void applySettings(const authoring::ContentSettings &settings);
     void applyAll(const std::vector<EditorBook> &books, const authoring::ContentSettings &settings);
+    void applyMedia(MediaKind kind, const MediaEdit &edit);
+    void showMediaOf(MediaKind kind, const QString &key);
     std::vector<EditorWord> &wordsOf(int book, int unit);
 
     EditorDocument m_document;
+    MediaPreviews m_previews;
     QUndoStack m_undo;
     BookTreeModel m_tree;
     WordTableModel m_words;

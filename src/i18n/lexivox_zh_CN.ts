@@ -1437,6 +1437,54 @@ and open the library folder %2 it makes.</source>
         <source>%1 ▸ %2</source>
         <translation>%1 ▸ %2</translation>
     </message>
+    <message>
+        <source>the build takes pictures as JPEG, PNG, WebP, BMP or GIF and recordings as WAV, MP3, Ogg or FLAC</source>
+        <translation>生成词库时图片须为 JPEG、PNG、WebP、BMP 或 GIF，录音须为 WAV、MP3、Ogg 或 FLAC</translation>
+    </message>
+    <message>
+        <source>the word has no English text yet; its picture and recording are named by it</source>
+        <translation>这个单词还没有英文；它的图片和录音是按英文命名的</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot name a file (a slash, a control character, &quot;.&quot; or &quot;..&quot;): the word can have no picture or recording</source>
+        <translation>“%1”不能用作文件名（含有斜杠或控制字符，或者是“.”或“..”）：这个单词不能有图片和录音</translation>
+    </message>
+    <message>
+        <source>this word</source>
+        <translation>这个单词</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>%1 is not a picture: %2</source>
+        <translation>%1 不是图片：%2</translation>
+    </message>
+    <message>
+        <source>%1 is not a recording: %2</source>
+        <translation>%1 不是录音：%2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+    <message>
+        <source>%1 is larger than the %2 the program shows</source>
+        <translation>%1 超过了程序显示的上限 %2</translation>
+    </message>
+    <message>
+        <source>%1 is larger than the %2 the program plays</source>
+        <translation>%1 超过了程序播放的上限 %2</translation>
+    </message>
+    <message>
+        <source>cannot create %1</source>
+        <translation>无法创建 %1</translation>
+    </message>
+    <message>
+        <source>cannot remove %1</source>
+        <translation>无法删除 %1</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::editor::BookTreeModel</name>
@@ -1782,6 +1830,30 @@ and open the library folder %2 it makes.</source>
     <message>
         <source>Chinese</source>
         <translation>中文</translation>
+    </message>
+    <message>
+        <source>Drop a picture on the word, paste one, or choose one in the preview</source>
+        <translation>把图片拖到这个单词上、粘贴图片，或在预览中选择图片</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 秒</translation>
+    </message>
+    <message>
+        <source>Click to play the recording</source>
+        <translation>点击播放录音</translation>
+    </message>
+    <message>
+        <source>No recording: drop one, record or speak it</source>
+        <translation>没有录音：拖入录音文件、录音或用语音合成</translation>
+    </message>
+    <message>
+        <source>Picture</source>
+        <translation>图片</translation>
+    </message>
+    <message>
+        <source>Recording</source>
+        <translation>录音</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,300 @@
+// Words' pictures and recordings in the editor: set from files, judged as the
+// build judges them, converted when the library is saved, never changed
+// where they came from.
+
+#include "editor/EditorDocument.h"
+#include "editor/EditorMedia.h"
+#include "editor/LibraryEditor.h"
+
+#include "audio/RecordingFormat.h"
+#include "scrambler/LibraryFiles.h"
+#include "tools/LibraryBuilder.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lexivox;
+using namespace lexivox::editor;
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Runs a tool; its error output, or why it did not run (empty when it went well).
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000))
+        return program + QStringLiteral(" did not finish");
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return program + QStringLiteral(": ") + QString::fromLocal8Bit(process.readAllStandardError());
+    return {};
+}
+
+// A small source folder without media, built into a library.
+QString buildSmallLibrary(const QString &dir)
+{
+    const QString source = QDir(dir).filePath(QStringLiteral("source"));
+    if (!writeBytes(QDir(source).filePath(QStringLiteral("words.tsv")),
+                    "book\tunit\tenglish\tchinese\nBook\tFruit\tapple\t苹果\nBook\tFruit\tpear\t梨\n"))
+        return QStringLiteral("cannot write the source");
+    tools::LibraryBuilder builder(source);
+    if (auto error = builder.build(QDir(dir).filePath(QStringLiteral("library"))))
+        return error->message;
+    return {};
+}
+
+QByteArray savedFile(const QString &library, MediaKind kind, const QString &english)
+{
+    const scrambler::LibraryFiles files(library);
+    const QString path = kind == MediaKind::Picture ? files.findWordPicture(english) : files.findWordVoice(english);
+    if (path.isEmpty())
+        return {};
+    Result<QByteArray> bytes = files.readFile(path, true);
+    return bytes ? bytes.value() : QByteArray();
+}
+
+} // namespace
+
+class TestEditorMedia : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void convertedOnSave_data();
+    void convertedOnSave();
+    void refusedInTheBuildsWords_data();
+    void refusedInTheBuildsWords();
+    void sourceFolderGetsTheFile();
+    void undoneAfterASave();
+
+private:
+    QString make(const QString &name) const { return m_dir.filePath(name); }
+    QTemporaryDir m_dir;
+};
+
+void TestEditorMedia::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // 320x200, left half red, right half blue, in every format the build reads.
+    QImage halves(320, 200, QImage::Format_RGB32);
+    halves.fill(Qt::blue);
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 160; ++x)
+            halves.setPixel(x, y, qRgb(255, 0, 0));
+    }
+    for (const char *format : {"png", "webp", "bmp", "jpg"})
+        QVERIFY2(halves.save(make(QStringLiteral("halves.") + QLatin1String(format)), format, 95), format);
+    // Qt reads GIF but does not write it.
+    QCOMPARE(run(QStringLiteral("convert"), {make(QStringLiteral("halves.png")), make(QStringLiteral("halves.gif"))}),
+             QString());
+    // A second of 440 Hz at 22050 Hz mono; stereo at 44.1 kHz for the MP3.
+    QCOMPARE(run(QStringLiteral("sox"),
+                 {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"), QStringLiteral("-c"),
+                  QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), make(QStringLiteral("tone.wav")),
+                  QStringLiteral("synth"), QStringLiteral("1.0"), QStringLiteral("sine"), QStringLiteral("440")}),
+             QString());
+    const QString tone = make(QStringLiteral("tone.wav"));
+    QCOMPARE(run(QStringLiteral("sox"), {tone, QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-r"),
+                                         QStringLiteral("44100"), make(QStringLiteral("stereo.wav"))}),
+             QString());
+    QCOMPARE(run(QStringLiteral("lame"),
+                 {QStringLiteral("--quiet"), make(QStringLiteral("stereo.wav")), make(QStringLiteral("tone.mp3"))}),
+             QString());
+    QCOMPARE(run(QStringLiteral("flac"), {QStringLiteral("-s"), tone, QStringLiteral("-o"),
+                                          make(QStringLiteral("tone.flac"))}),
+             QString());
+    QCOMPARE(run(QStringLiteral("oggenc"), {QStringLiteral("-Q"), tone, QStringLiteral("-o"),
+                                            make(QStringLiteral("tone.ogg"))}),
+             QString());
+}
+
+void TestEditorMedia::convertedOnSave_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("rate"); // 0: a picture
+    QTest::addColumn<int>("channels");
+
+    // clang-format off
+    QTest::newRow("PNG")  << "halves.png"  << 0     << 0;
+    QTest::newRow("WebP") << "halves.webp" << 0     << 0;
+    QTest::newRow("BMP")  << "halves.bmp"  << 0     << 0;
+    QTest::newRow("GIF")  << "halves.gif"  << 0     << 0;
+    QTest::newRow("JPEG") << "halves.jpg"  << 0     << 0;
+    QTest::newRow("MP3")  << "tone.mp3"    << 44100 << 2;
+    QTest::newRow("Ogg")  << "tone.ogg"    << 22050 << 1;
+    QTest::newRow("FLAC") << "tone.flac"   << 22050 << 1;
+    QTest::newRow("WAV")  << "tone.wav"    << 22050 << 1;
+    // clang-format on
+}
+
+void TestEditorMedia::convertedOnSave()
+{
+    QFETCH(QString, file);
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QTemporaryDir dir;
+    QCOMPARE(buildSmallLibrary(dir.path()), QString());
+    const QString library = dir.filePath(QStringLiteral("library"));
+    Result<EditorDocument> opened = openLibraryFolder(library);
+    QVERIFY(opened);
+    LibraryEditor editor(std::move(opened).value());
+    editor.showUnit(0, 0);
+
+    const QByteArray original = readBytes(make(file));
+    auto read = readMediaFile(make(file), QStringLiteral("apple"));
+    QVERIFY2(read, read ? "" : qPrintable(read.error().message));
+    const MediaKind kind = read.value().first;
+    QCOMPARE(kind, rate == 0 ? MediaKind::Picture : MediaKind::Recording);
+    editor.setMedia(kind, QStringLiteral("apple"), read.value().second, QStringLiteral("Set"));
+    QCOMPARE(editor.currentMedia(kind, QStringLiteral("APPLE")).bytes, original);
+    QVERIFY(!save(editor.document()));
+    QCOMPARE(readBytes(make(file)), original);
+
+    const QByteArray saved = savedFile(library, kind, QStringLiteral("apple"));
+    QVERIFY(!saved.isEmpty());
+    if (kind == MediaKind::Picture) {
+        QBuffer buffer;
+        buffer.setData(saved);
+        QImageReader reader(&buffer);
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        const QImage image = reader.read();
+        QCOMPARE(image.size(), QSize(320, 200));
+        // Red on the left, blue on the right, as the source was.
+        QVERIFY(qRed(image.pixel(40, 100)) > 200 && qBlue(image.pixel(40, 100)) < 60);
+        QVERIFY(qBlue(image.pixel(280, 100)) > 200 && qRed(image.pixel(280, 100)) < 60);
+    } else {
+        const std::optional<audio::RecordingFormat> format = audio::readRecordingFormat(saved);
+        QVERIFY(format);
+        QCOMPARE(format->encoding, 1);
+        QCOMPARE(format->bitsPerSample, 16);
+        QCOMPARE(format->sampleRate, qint64(rate));
+        QCOMPARE(format->channels, channels);
+        const std::optional<double> seconds = recordingSeconds({saved, QStringLiteral("wav")});
+        QVERIFY(seconds);
+        // MP3 adds a frame or two of padding.
+        QVERIFY2(*seconds > 0.99 && *seconds < 1.1, qPrintable(QString::number(*seconds)));
+    }
+    // The other word has none; the saved one shows in the table's columns.
+    QVERIFY(savedFile(library, kind, QStringLiteral("pear")).isEmpty());
+    Result<EditorDocument> reread = openLibraryFolder(library);
+    QVERIFY(reread);
+    LibraryEditor again(std::move(reread).value());
+    again.showUnit(0, 0);
+    const int column = kind == MediaKind::Picture ? WordTableModel::Picture : WordTableModel::Recording;
+    (void)again.words().index(0, column).data(Qt::DecorationRole);
+    QTRY_VERIFY(again.words().index(0, column).data(Qt::DecorationRole).isValid());
+    QVERIFY(!again.words().index(1, column).data(Qt::DecorationRole).isValid());
+    if (kind == MediaKind::Picture) {
+        const QImage thumbnail = again.words().index(0, column).data(Qt::DecorationRole).value<QImage>();
+        // Decoded at the size it is shown, the picture's proportion kept.
+        QCOMPARE(thumbnail.size(), QSize(320, 200).scaled(WordTableModel::thumbnailSize(), Qt::KeepAspectRatio));
+    } else {
+        QVERIFY(again.words().index(0, column).data().toString().startsWith(QStringLiteral("1.0")));
+    }
+}
+
+void TestEditorMedia::refusedInTheBuildsWords_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("words");
+
+    // clang-format off
+    QTest::newRow("phone recording") << "voice.m4a" << QByteArray("\0\0\0\x20" "ftypM4A ", 12) << "apple"
+                                     << "M4A recordings (as phones save them) cannot be read";
+    QTest::newRow("broken picture")  << "apple.png" << QByteArray("\x89PNG\r\n\x1a\n broken") << "apple"
+                                     << "cannot be decoded";
+    QTest::newRow("broken MP3")      << "apple.mp3" << QByteArray(4000, 'x') << "apple"
+                                     << "libsndfile cannot read it";
+    QTest::newRow("not media")       << "notes.txt" << QByteArray("apple") << "apple"
+                                     << "the build takes pictures as JPEG";
+    QTest::newRow("word with slash") << "halves.png" << QByteArray() << "a/b"
+                                     << "cannot name a file";
+    // clang-format on
+}
+
+void TestEditorMedia::refusedInTheBuildsWords()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, english);
+    QFETCH(QString, words);
+    QTemporaryDir dir;
+    const QString path = bytes.isEmpty() ? make(name) : dir.filePath(name);
+    if (!bytes.isEmpty())
+        QVERIFY(writeBytes(path, bytes));
+    auto read = readMediaFile(path, english);
+    QVERIFY(!read);
+    QVERIFY2(read.error().message.contains(words), qPrintable(read.error().message));
+}
+
+void TestEditorMedia::sourceFolderGetsTheFile()
+{
+    // A source folder keeps what the teacher gave (the build converts it):
+    // the word's earlier file of another format goes, the new one is there.
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source"));
+    QVERIFY(writeBytes(QDir(source).filePath(QStringLiteral("words.tsv")),
+                       "book\tunit\tenglish\tchinese\nBook\tFruit\tApple\t苹果\n"));
+    QVERIFY(writeBytes(QDir(source).filePath(QStringLiteral("Pictures/apple.jpg")),
+                       readBytes(make(QStringLiteral("halves.jpg")))));
+    Result<EditorDocument> opened = openSourceFolder(source);
+    QVERIFY(opened);
+    LibraryEditor editor(std::move(opened).value());
+    QCOMPARE(editor.currentMedia(MediaKind::Picture, QStringLiteral("Apple")).suffix, QStringLiteral("jpg"));
+    auto read = readMediaFile(make(QStringLiteral("halves.webp")), QStringLiteral("Apple"), MediaKind::Picture);
+    QVERIFY(read);
+    editor.setMedia(MediaKind::Picture, QStringLiteral("Apple"), read.value().second, QStringLiteral("Set"));
+    QVERIFY(!save(editor.document()));
+    const QStringList names = QDir(QDir(source).filePath(QStringLiteral("Pictures"))).entryList(QDir::Files);
+    QCOMPARE(names, QStringList{QStringLiteral("Apple.webp")});
+    QCOMPARE(readBytes(QDir(source).filePath(QStringLiteral("Pictures/Apple.webp"))),
+             readBytes(make(QStringLiteral("halves.webp"))));
+    QVERIFY(editor.document().media.empty());
+    QCOMPARE(editor.currentMedia(MediaKind::Picture, QStringLiteral("apple")).suffix, QStringLiteral("webp"));
+}
+
+void TestEditorMedia::undoneAfterASave()
+{
+    QTemporaryDir dir;
+    QCOMPARE(buildSmallLibrary(dir.path()), QString());
+    const QString library = dir.filePath(QStringLiteral("library"));
+    Result<EditorDocument> opened = openLibraryFolder(library);
+    QVERIFY(opened);
+    LibraryEditor editor(std::move(opened).value());
+    auto read = readMediaFile(make(QStringLiteral("tone.ogg")), QStringLiteral("pear"));
+    QVERIFY(read);
+    editor.setMedia(MediaKind::Recording, QStringLiteral("pear"), read.value().second, QStringLiteral("Set"));
+    QVERIFY(!save(editor.document()));
+    QVERIFY(!savedFile(library, MediaKind::Recording, QStringLiteral("pear")).isEmpty());
+    // Undone after the save, the word is as it was before: without a recording.
+    editor.undoStack().undo();
+    QVERIFY(editor.currentMedia(MediaKind::Recording, QStringLiteral("pear")).isEmpty());
+    QVERIFY(!save(editor.document()));
+    QVERIFY(savedFile(library, MediaKind::Recording, QStringLiteral("pear")).isEmpty());
+    editor.undoStack().redo();
+    QVERIFY(!save(editor.document()));
+    QVERIFY(!savedFile(library, MediaKind::Recording, QStringLiteral("pear")).isEmpty());
+}
+
+QTEST_MAIN(TestEditorMedia)
+#include "tst_EditorMedia.moc"
