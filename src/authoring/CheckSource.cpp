@@ -204,11 +204,7 @@ bool readWordList(const QString &sourceFolder, const SourceOptions &options, Lib
     const int chineseColumn = columns.of(WordColumn::Chinese);
     const int bookNumberColumn = columns.of(WordColumn::BookNumber);
     const int unitNumberColumn = columns.of(WordColumn::UnitNumber);
-    // Which script each column is written in, with the first lines that show it.
-    int englishJudged = 0;
-    int chineseJudged = 0;
-    std::vector<std::pair<int, QString>> englishInHan;
-    std::vector<std::pair<int, QString>> chineseWithoutHan;
+    ScriptJudgement scripts;
 
     // Books are keyed by name, or by number with the bookNumber column; units likewise within their book.
     std::map<QString, int> bookIndex;
@@ -220,7 +216,7 @@ bool readWordList(const QString &sourceFolder, const SourceOptions &options, Lib
     bool tooMany = false;
     // The same for every line but its number.
     const QString linePlace = tr("%1 line %2").arg(list->fileName);
-    const QString what[] = {tr("book name"), tr("unit caption"), tr("English text"), tr("Chinese text")};
+    const WordTextCheck textCheck;
     for (std::size_t i = 1; i < list->records.size(); ++i) {
         const QString where = linePlace.arg(list->records[i].line);
         const QStringList &fields = list->records[i].fields;
@@ -243,20 +239,8 @@ bool readWordList(const QString &sourceFolder, const SourceOptions &options, Lib
         const QString &unitCaption = fields[unitColumn];
         const QString &english = fields[englishColumn];
         const QString &chinese = fields[chineseColumn];
-        bool bad = false;
-        for (const auto &[f, text] :
-             {std::pair{0, &bookName}, std::pair{1, &unitCaption}, std::pair{2, &english}, std::pair{3, &chinese}})
-            bad = !checkText(*text, what[f], where, report) || bad;
-        if (hasLetter(english)) {
-            ++englishJudged;
-            if (hasHan(english))
-                englishInHan.push_back({list->records[i].line, english});
-        }
-        if (hasLetter(chinese)) {
-            ++chineseJudged;
-            if (!hasHan(chinese))
-                chineseWithoutHan.push_back({list->records[i].line, chinese});
-        }
+        bool bad = !textCheck.check(bookName, unitCaption, english, chinese, where, report);
+        scripts.take(list->records[i].line, english, chinese);
         QString bookKey = u'n' + bookName;
         QString unitKey = u'n' + unitCaption;
         for (const auto &[column, key, what] : {std::tuple{bookNumberColumn, &bookKey, QStringLiteral("bookNumber")},
@@ -339,44 +323,8 @@ bool readWordList(const QString &sourceFolder, const SourceOptions &options, Lib
         report.add(Level::Error, QStringLiteral("no-words"), list->fileName, tr("no words after the header line"),
                    tr("add one line per word: book, unit, english, chinese"));
 
-    // English in Chinese characters, Chinese without them: both at once, for
-    // most of the words, is a header that names the columns the wrong way round.
     const QStringList &header = list->records.front().fields;
-    const QString englishName = header[englishColumn].trimmed();
-    const QString chineseName = header[chineseColumn].trimmed();
-    const bool englishIsChinese = !englishInHan.empty() && englishInHan.size() * 2 > std::size_t(englishJudged);
-    const bool chineseIsNot = !chineseWithoutHan.empty() && chineseWithoutHan.size() * 2 > std::size_t(chineseJudged);
-    const QString headerPlace = lineOf(list->fileName, 1);
-    if (englishIsChinese && chineseIsNot) {
-        report.add(Level::Error, QStringLiteral("swapped-columns"), headerPlace,
-                   tr("the %1 column holds Chinese text: %2; are the columns swapped?")
-                       .arg(englishName, exampleLines(englishInHan)),
-                   tr("the %1 column holds none (%2): swap the names %3 and %1 in the header line")
-                       .arg(chineseName, exampleLines(chineseWithoutHan), englishName));
-        return false;
-    }
-    if (englishIsChinese) {
-        report.add(Level::Warning, QStringLiteral("chinese-in-english"), headerPlace,
-                   tr("the %1 column holds Chinese text: %2").arg(englishName, exampleLines(englishInHan)),
-                   tr("the English text is what the learner types and what names the pictures and recordings"));
-    } else {
-        for (const auto &[line, text] : englishInHan)
-            report.add(Level::Warning, QStringLiteral("chinese-in-english"), linePlace.arg(line),
-                       tr("the English text %1 is written in Chinese characters").arg(quotedText(text)),
-                       tr("put the English word in the %1 column and its meaning in the %2 column")
-                           .arg(englishName, chineseName));
-    }
-    if (chineseIsNot) {
-        report.add(Level::Warning, QStringLiteral("no-chinese"), headerPlace,
-                   tr("the %1 column holds no Chinese text: %2").arg(chineseName, exampleLines(chineseWithoutHan)),
-                   tr("the learner sees it as the word's Chinese meaning"));
-    } else {
-        for (const auto &[line, text] : chineseWithoutHan)
-            report.add(Level::Warning, QStringLiteral("no-chinese"), linePlace.arg(line),
-                       tr("the Chinese text %1 holds no Chinese characters").arg(quotedText(text)),
-                       tr("put the word's Chinese meaning in the %1 column").arg(chineseName));
-    }
-    return true;
+    return scripts.report(list->fileName, header[englishColumn].trimmed(), header[chineseColumn].trimmed(), report);
 }
 
 QString unquoted(const QString &value)
@@ -489,6 +437,97 @@ void checkStart(const ContentSettings &settings, const LibraryContent &content, 
 }
 
 } // namespace
+
+namespace {
+
+QString textName(int field)
+{
+    switch (field) {
+    case 0:
+        return tr("book name");
+    case 1:
+        return tr("unit caption");
+    case 2:
+        return tr("English text");
+    default:
+        break;
+    }
+    return tr("Chinese text");
+}
+
+bool reportScripts(const ScriptJudgement &scripts, const QString &fileName, const QString &englishName,
+                   const QString &chineseName, CheckReport &report)
+{
+    // English in Chinese characters, Chinese without them: both at once, for
+    // most of the words, is a header that names the columns the wrong way round.
+    const bool englishIsChinese = !scripts.englishInHan.empty() && scripts.englishInHan.size() * 2 > std::size_t(scripts.englishJudged);
+    const bool chineseIsNot = !scripts.chineseWithoutHan.empty() && scripts.chineseWithoutHan.size() * 2 > std::size_t(scripts.chineseJudged);
+    const QString headerPlace = lineOf(fileName, 1);
+    if (englishIsChinese && chineseIsNot) {
+        report.add(Level::Error, QStringLiteral("swapped-columns"), headerPlace,
+                   tr("the %1 column holds Chinese text: %2; are the columns swapped?")
+                       .arg(englishName, exampleLines(scripts.englishInHan)),
+                   tr("the %1 column holds none (%2): swap the names %3 and %1 in the header line")
+                       .arg(chineseName, exampleLines(scripts.chineseWithoutHan), englishName));
+        return false;
+    }
+    if (englishIsChinese) {
+        report.add(Level::Warning, QStringLiteral("chinese-in-english"), headerPlace,
+                   tr("the %1 column holds Chinese text: %2").arg(englishName, exampleLines(scripts.englishInHan)),
+                   tr("the English text is what the learner types and what names the pictures and recordings"));
+    } else {
+        for (const auto &[line, text] : scripts.englishInHan)
+            report.add(Level::Warning, QStringLiteral("chinese-in-english"), lineOf(fileName, line),
+                       tr("the English text %1 is written in Chinese characters").arg(quotedText(text)),
+                       tr("put the English word in the %1 column and its meaning in the %2 column")
+                           .arg(englishName, chineseName));
+    }
+    if (chineseIsNot) {
+        report.add(Level::Warning, QStringLiteral("no-chinese"), headerPlace,
+                   tr("the %1 column holds no Chinese text: %2").arg(chineseName, exampleLines(scripts.chineseWithoutHan)),
+                   tr("the learner sees it as the word's Chinese meaning"));
+    } else {
+        for (const auto &[line, text] : scripts.chineseWithoutHan)
+            report.add(Level::Warning, QStringLiteral("no-chinese"), lineOf(fileName, line),
+                       tr("the Chinese text %1 holds no Chinese characters").arg(quotedText(text)),
+                       tr("put the word's Chinese meaning in the %1 column").arg(chineseName));
+    }
+    return true;
+}
+
+} // namespace
+
+WordTextCheck::WordTextCheck() : m_what{textName(0), textName(1), textName(2), textName(3)} {}
+
+bool WordTextCheck::check(const QString &bookName, const QString &unitCaption, const QString &english,
+                          const QString &chinese, const QString &where, CheckReport &report) const
+{
+    bool ok = true;
+    for (const auto &[f, text] :
+         {std::pair{0, &bookName}, std::pair{1, &unitCaption}, std::pair{2, &english}, std::pair{3, &chinese}})
+        ok = checkText(*text, m_what[f], where, report) && ok;
+    return ok;
+}
+
+void ScriptJudgement::take(int line, const QString &english, const QString &chinese)
+{
+    if (hasLetter(english)) {
+        ++englishJudged;
+        if (hasHan(english))
+            englishInHan.push_back({line, english});
+    }
+    if (hasLetter(chinese)) {
+        ++chineseJudged;
+        if (!hasHan(chinese))
+            chineseWithoutHan.push_back({line, chinese});
+    }
+}
+
+bool ScriptJudgement::report(const QString &fileName, const QString &englishName, const QString &chineseName,
+                             CheckReport &report) const
+{
+    return reportScripts(*this, fileName, englishName, chineseName, report);
+}
 
 bool looksLikeSourceFolder(const QString &folder)
 {

@@ -66,6 +66,38 @@ struct SourceOptions
     bool checkTextFit = true; // false: the caller runs checkTextFit() itself (the build, beside the conversion)
 };
 
+// The checks a word list's reading makes of each word line's four texts
+// (book name, unit caption, English, Chinese): too long for the database, or
+// holding a character beyond U+FFFF (errors at `where`). False when one
+// fails: the line gives no word.
+class WordTextCheck
+{
+public:
+    WordTextCheck();
+    bool check(const QString &bookName, const QString &unitCaption, const QString &english, const QString &chinese,
+               const QString &where, CheckReport &report) const;
+
+private:
+    QString m_what[4];
+};
+
+// Which script each word's English and Chinese texts are written in, taken
+// line by line, and what the reading reports of it: Chinese characters in
+// the English texts, none in the Chinese ones (warnings; for most of the words,
+// one on the header line), or both at once, the columns swapped (an error).
+struct ScriptJudgement
+{
+    void take(int line, const QString &english, const QString &chinese);
+    // False when the columns are swapped: the words are not the words meant.
+    bool report(const QString &fileName, const QString &englishName, const QString &chineseName,
+                CheckReport &report) const;
+
+    int englishJudged = 0; // words whose English text has a letter
+    int chineseJudged = 0;
+    std::vector<std::pair<int, QString>> englishInHan; // line, text
+    std::vector<std::pair<int, QString>> chineseWithoutHan;
+};
+
 // Reads everything and reports every problem found; an error in the report
 // means no library can be built from the folder.
 SourceAnalysis analyseSource(const QString &sourceFolder, const SourceOptions &options = {});
