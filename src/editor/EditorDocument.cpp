@@ -182,6 +182,31 @@ QString freshHeader(const SourceFormat &format)
     return names.join(format.separator);
 }
 
+// The bookNumber (or one book's unitNumber) fields as written: the reader
+// tells books apart by them, so no two may share one. Each keeps its own
+// unless an earlier one has it; a new one, or one moved in from another book,
+// gets its place's number or, when that is taken, the next one free.
+std::vector<QString> writtenNumbers(std::vector<QString> numbers)
+{
+    std::set<int> taken;
+    std::vector<bool> kept(numbers.size(), false);
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        bool ok = false;
+        const int number = numbers[i].toInt(&ok);
+        kept[i] = ok && number >= 1 && taken.insert(number).second;
+    }
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (kept[i])
+            continue;
+        int number = int(i) + 1;
+        while (taken.count(number))
+            ++number;
+        taken.insert(number);
+        numbers[i] = QString::number(number);
+    }
+    return numbers;
+}
+
 // The word list's text and the lines it now has, each word's origin being its line.
 QString wordListText(const EditorDocument &document, std::vector<SourceFormat::Line> *lines,
                      QString *keptTrailing = nullptr)
@@ -213,9 +238,17 @@ QString wordListText(const EditorDocument &document, std::vector<SourceFormat::L
         }
         trailing += format.trailing;
     }
+    std::vector<QString> bookNumbers;
+    for (const EditorBook &book : document.books)
+        bookNumbers.push_back(book.number);
+    bookNumbers = writtenNumbers(std::move(bookNumbers));
     QString pendingEnd = end;
     for (std::size_t b = 0; b < document.books.size(); ++b) {
         const EditorBook &book = document.books[b];
+        std::vector<QString> unitNumbers;
+        for (const EditorUnit &unit : book.units)
+            unitNumbers.push_back(unit.number);
+        unitNumbers = writtenNumbers(std::move(unitNumbers));
         for (std::size_t u = 0; u < book.units.size(); ++u) {
             const EditorUnit &unit = book.units[u];
             for (const EditorWord &word : unit.words) {
@@ -230,11 +263,9 @@ QString wordListText(const EditorDocument &document, std::vector<SourceFormat::L
                 fields[col[int(WordColumn::English)]] = word.english;
                 fields[col[int(WordColumn::Chinese)]] = word.chinese;
                 if (col[int(WordColumn::BookNumber)] >= 0)
-                    fields[col[int(WordColumn::BookNumber)]] =
-                        book.number.isEmpty() ? QString::number(b + 1) : book.number;
+                    fields[col[int(WordColumn::BookNumber)]] = bookNumbers[b];
                 if (col[int(WordColumn::UnitNumber)] >= 0)
-                    fields[col[int(WordColumn::UnitNumber)]] =
-                        unit.number.isEmpty() ? QString::number(u + 1) : unit.number;
+                    fields[col[int(WordColumn::UnitNumber)]] = unitNumbers[u];
                 SourceFormat::Line line;
                 line.fields = fields;
                 if (old && old->fields == fields) {

@@ -101,6 +101,9 @@ void EditorWindow::buildLayout()
     m_tree = new QTreeView;
     m_tree->setHeaderHidden(true);
     m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked);
+    m_tree->setDragDropMode(QAbstractItemView::InternalMove);
+    m_tree->setDefaultDropAction(Qt::MoveAction);
+    m_tree->setDropIndicatorShown(true);
     leftLayout->addWidget(m_tree, 1);
 
     auto *right = new QWidget;

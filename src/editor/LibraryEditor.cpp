@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QLocale>
+#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygonF>
@@ -32,6 +33,21 @@ private:
 };
 
 constexpr quintptr kBookLevel = 0;
+
+// Where the item at `place` stands once the one at `from` has moved to `to`.
+int movedPlace(int place, int from, int to)
+{
+    if (place == from)
+        return to;
+    if (from < to && place > from && place <= to)
+        return place - 1;
+    if (to < from && place >= to && place < from)
+        return place + 1;
+    return place;
+}
+
+// What a drag in the book tree carries: which editor and which book or unit.
+const QString kPlaceMimeType = QStringLiteral("application/x-lexivox-editor-place");
 
 } // namespace
 
@@ -115,14 +131,92 @@ bool BookTreeModel::setData(const QModelIndex &index, const QVariant &value, int
 
 Qt::ItemFlags BookTreeModel::flags(const QModelIndex &index) const
 {
+    const bool editable = !m_editor.readOnly();
     if (!index.isValid())
-        return Qt::NoItemFlags;
+        return editable ? Qt::ItemIsDropEnabled : Qt::NoItemFlags; // books dropped between books
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!m_editor.readOnly())
-        flags |= Qt::ItemIsEditable;
+    if (editable)
+        flags |= Qt::ItemIsEditable | Qt::ItemIsDragEnabled;
     if (index.internalId() != kBookLevel)
         flags |= Qt::ItemNeverHasChildren;
+    else if (editable)
+        flags |= Qt::ItemIsDropEnabled;
     return flags;
+}
+
+QStringList BookTreeModel::mimeTypes() const
+{
+    return {kPlaceMimeType};
+}
+
+QMimeData *BookTreeModel::mimeData(const QModelIndexList &indexes) const
+{
+    if (indexes.isEmpty() || !indexes.front().isValid())
+        return nullptr;
+    const auto [book, unit] = place(indexes.front());
+    auto *data = new QMimeData;
+    // Known by this editor only: a drop in another window or program carries nothing there.
+    data->setData(kPlaceMimeType, QStringLiteral("%1 %2 %3 %4")
+                                      .arg(QCoreApplication::applicationPid())
+                                      .arg(quintptr(this))
+                                      .arg(book)
+                                      .arg(unit)
+                                      .toLatin1());
+    return data;
+}
+
+bool BookTreeModel::dropPlace(const QMimeData *data, int row, const QModelIndex &parent, std::pair<int, int> *from,
+                              std::pair<int, int> *to) const
+{
+    if (!data || m_editor.readOnly())
+        return false;
+    const QList<QByteArray> fields = data->data(kPlaceMimeType).split(' ');
+    if (fields.size() != 4 || fields[0].toLongLong() != QCoreApplication::applicationPid() ||
+        fields[1].toULongLong() != quintptr(this))
+        return false;
+    const int book = fields[2].toInt();
+    const int unit = fields[3].toInt();
+    const auto &books = m_editor.m_document.books;
+    if (book < 0 || std::size_t(book) >= books.size() || unit < -1 ||
+        (unit >= 0 && std::size_t(unit) >= books[std::size_t(book)].units.size()))
+        return false;
+    *from = {book, unit};
+    // `row` is a place between the rows as they stand, -1 for the end (a drop on the parent itself).
+    if (unit < 0) {
+        if (parent.isValid())
+            return false;
+        const int count = int(books.size());
+        const int at = row < 0 || row > count ? count : row;
+        *to = {at > book ? at - 1 : at, -1};
+        return to->first != book;
+    }
+    if (!parent.isValid() || parent.internalId() != kBookLevel)
+        return false;
+    const int toBook = parent.row();
+    const int count = int(books[std::size_t(toBook)].units.size());
+    const int at = row < 0 || row > count ? count : row;
+    *to = {toBook, toBook == book && at > unit ? at - 1 : at};
+    return *to != *from;
+}
+
+bool BookTreeModel::canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int,
+                                    const QModelIndex &parent) const
+{
+    std::pair<int, int> from;
+    std::pair<int, int> to;
+    return action == Qt::MoveAction && dropPlace(data, row, parent, &from, &to);
+}
+
+bool BookTreeModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int,
+                                 const QModelIndex &parent)
+{
+    std::pair<int, int> from;
+    std::pair<int, int> to;
+    if (action != Qt::MoveAction || !dropPlace(data, row, parent, &from, &to))
+        return false;
+    if (from.second < 0)
+        return m_editor.moveBookTo(from.first, to.first);
+    return m_editor.moveUnitTo(from.first, from.second, to.first, to.second);
 }
 
 QModelIndex BookTreeModel::bookIndex(int book) const
@@ -471,29 +565,39 @@ void LibraryEditor::applyMoveBook(int from, int to)
     m_document.books.erase(m_document.books.begin() + from);
     m_document.books.insert(m_document.books.begin() + to, std::move(book));
     m_tree.endMoveRows();
-    if (m_words.m_book == from)
-        m_words.m_book = to;
-    else if (m_words.m_book == to)
-        m_words.m_book = from;
+    m_words.m_book = movedPlace(m_words.m_book, from, to);
+    // The start book is the same book wherever it now stands.
+    const int start = movedPlace(m_document.settings.lastBook - 1, from, to) + 1;
+    if (start != m_document.settings.lastBook) {
+        m_document.settings.lastBook = start;
+        emit settingsChanged();
+    }
     emit unitTouched(to, -1);
 }
 
-void LibraryEditor::applyMoveUnit(int book, int from, int to)
+void LibraryEditor::applyMoveUnit(int fromBook, int from, int toBook, int to)
 {
-    const QModelIndex parent = m_tree.bookIndex(book);
-    auto &units = m_document.books[std::size_t(book)].units;
-    m_tree.beginMoveRows(parent, from, from, parent, to > from ? to + 1 : to);
-    EditorUnit unit = std::move(units[std::size_t(from)]);
-    units.erase(units.begin() + from);
-    units.insert(units.begin() + to, std::move(unit));
+    auto &source = m_document.books[std::size_t(fromBook)].units;
+    auto &target = m_document.books[std::size_t(toBook)].units;
+    const bool within = fromBook == toBook;
+    m_tree.beginMoveRows(m_tree.bookIndex(fromBook), from, from, m_tree.bookIndex(toBook),
+                         within && to > from ? to + 1 : to);
+    EditorUnit unit = std::move(source[std::size_t(from)]);
+    source.erase(source.begin() + from);
+    target.insert(target.begin() + to, std::move(unit));
     m_tree.endMoveRows();
-    if (m_words.m_book == book) {
-        if (m_words.m_unit == from)
-            m_words.m_unit = to;
-        else if (m_words.m_unit == to)
-            m_words.m_unit = from;
+    if (within) {
+        if (m_words.m_book == fromBook)
+            m_words.m_unit = movedPlace(m_words.m_unit, from, to);
+    } else if (m_words.m_book == fromBook && m_words.m_unit == from) {
+        m_words.m_book = toBook;
+        m_words.m_unit = to;
+    } else if (m_words.m_book == fromBook && m_words.m_unit > from) {
+        --m_words.m_unit;
+    } else if (m_words.m_book == toBook && m_words.m_unit >= to) {
+        ++m_words.m_unit;
     }
-    emit unitTouched(book, to);
+    emit unitTouched(toBook, to);
 }
 
 void LibraryEditor::applySettings(const authoring::ContentSettings &settings)
@@ -608,8 +712,13 @@ void LibraryEditor::renameUnit(int book, int unit, const QString &caption)
 
 bool LibraryEditor::moveBook(int book, int delta)
 {
-    const int to = book + delta;
-    if (to < 0 || std::size_t(to) >= m_document.books.size())
+    return moveBookTo(book, book + delta);
+}
+
+bool LibraryEditor::moveBookTo(int book, int to)
+{
+    const int count = int(m_document.books.size());
+    if (book < 0 || book >= count || to < 0 || to >= count || to == book)
         return false;
     push(tr("Move book"), [=, this] { applyMoveBook(book, to); }, [=, this] { applyMoveBook(to, book); });
     return true;
@@ -617,11 +726,21 @@ bool LibraryEditor::moveBook(int book, int delta)
 
 bool LibraryEditor::moveUnit(int book, int unit, int delta)
 {
-    const int to = unit + delta;
-    if (to < 0 || std::size_t(to) >= m_document.books[std::size_t(book)].units.size())
+    return moveUnitTo(book, unit, book, unit + delta);
+}
+
+bool LibraryEditor::moveUnitTo(int book, int unit, int toBook, int to)
+{
+    const int books = int(m_document.books.size());
+    if (book < 0 || book >= books || toBook < 0 || toBook >= books)
         return false;
-    push(tr("Move unit"), [=, this] { applyMoveUnit(book, unit, to); },
-         [=, this] { applyMoveUnit(book, to, unit); });
+    const int units = int(m_document.books[std::size_t(book)].units.size());
+    // Within its book a unit takes one of the places there are; into another one there is one more.
+    const int places = int(m_document.books[std::size_t(toBook)].units.size()) + (toBook == book ? 0 : 1);
+    if (unit < 0 || unit >= units || to < 0 || to >= places || (toBook == book && to == unit))
+        return false;
+    push(tr("Move unit"), [=, this] { applyMoveUnit(book, unit, toBook, to); },
+         [=, this] { applyMoveUnit(toBook, to, book, unit); });
     return true;
 }
 

@@ -30,6 +30,19 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    // Books and units are dragged to another place in the tree: a unit into
+    // a book (on it: at its end), a book between books. The drop is one
+    // move on the undo stack; the view's own removal after a move finds no
+    // rows to remove (removeRows is not offered), so nothing is lost twice.
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                         const QModelIndex &parent) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
+
     QModelIndex bookIndex(int book) const;
     QModelIndex unitIndex(int book, int unit) const;
     // The book and unit (-1 for a book itself) of an index.
@@ -37,6 +50,9 @@ public:
 
 private:
     friend class LibraryEditor;
+    // The book and unit a drop at (row, parent) moves `data`'s item to; false when it cannot go there.
+    bool dropPlace(const QMimeData *data, int row, const QModelIndex &parent, std::pair<int, int> *from,
+                   std::pair<int, int> *to) const;
     LibraryEditor &m_editor;
 };
 
@@ -108,6 +124,9 @@ public:
     void renameUnit(int book, int unit, const QString &caption);
     bool moveBook(int book, int delta);
     bool moveUnit(int book, int unit, int delta);
+    // Moves book `book` to place `to`; a unit to place `to` of book `toBook` (counted once it is taken out).
+    bool moveBookTo(int book, int to);
+    bool moveUnitTo(int book, int unit, int toBook, int to);
     void setCaption(const QString &caption);
     void setStartBook(int book); // 1-based, as LastBook
     // The picture or recording of an English text as it stands (set, or saved).
@@ -146,7 +165,7 @@ private:
     EditorUnit applyRemoveUnit(int book, int row);
     void applyRename(int book, int unit, const QString &text);
     void applyMoveBook(int from, int to);
-    void applyMoveUnit(int book, int from, int to);
+    void applyMoveUnit(int fromBook, int from, int toBook, int to);
     void applySettings(const authoring::ContentSettings &settings);
     void applyAll(const std::vector<EditorBook> &books, const authoring::ContentSettings &settings);
     void applyMedia(MediaKind kind, const MediaEdit &edit);

@@ -10,6 +10,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QDirIterator>
+#include <QMimeData>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -130,6 +131,9 @@ private slots:
     void newSourceIsUtf8WithTabs();
     void undoRedo_data();
     void undoRedo();
+    void treeDragAndDrop_data();
+    void treeDragAndDrop();
+    void numberColumnsKeepUnitsApart();
     void clipboardText_data();
     void clipboardText();
     void demoLibraryKeepsItsContent();
@@ -351,6 +355,117 @@ void TestEditorDocument::undoRedo()
         for (int row = 0; row < words.rowCount(); ++row)
             QCOMPARE(words.index(row, 0).data().toString(), list[std::size_t(row)].english);
     }
+}
+
+namespace {
+
+// Each book with the first English text of each of its units: "Book A(apple cat) Book B(dog)".
+QString outline(const EditorDocument &document)
+{
+    QStringList books;
+    for (const EditorBook &book : document.books) {
+        QStringList units;
+        for (const EditorUnit &unit : book.units)
+            units.append(unit.words.empty() ? QStringLiteral("-") : unit.words.front().english);
+        books.append(book.name + u'(' + units.join(u' ') + u')');
+    }
+    return books.join(u' ');
+}
+
+} // namespace
+
+void TestEditorDocument::treeDragAndDrop_data()
+{
+    QTest::addColumn<int>("book");
+    QTest::addColumn<int>("unit");   // -1: the book is dragged
+    QTest::addColumn<int>("onBook"); // the parent dropped in: -1 for the top level
+    QTest::addColumn<int>("row");    // the place between its rows, -1 on the parent itself
+    QTest::addColumn<QString>("after"); // empty: the drop is refused
+    // clang-format off
+    QTest::newRow("a unit down in its book")      << 0 << 0  << 0  << 2  << QStringLiteral("Book A(cat apple) Book B(dog)");
+    QTest::newRow("a unit up in its book")        << 0 << 1  << 0  << 0  << QStringLiteral("Book A(cat apple) Book B(dog)");
+    QTest::newRow("a unit on another book")       << 0 << 0  << 1  << -1 << QStringLiteral("Book A(cat) Book B(dog apple)");
+    QTest::newRow("a unit between another's")     << 0 << 1  << 1  << 0  << QStringLiteral("Book A(apple) Book B(cat dog)");
+    QTest::newRow("a book's last unit out")       << 1 << 0  << 0  << 1  << QStringLiteral("Book A(apple dog cat) Book B()");
+    QTest::newRow("a book before another")        << 1 << -1 << -1 << 0  << QStringLiteral("Book B(dog) Book A(apple cat)");
+    QTest::newRow("a book to the end")            << 0 << -1 << -1 << -1 << QStringLiteral("Book B(dog) Book A(apple cat)");
+    QTest::newRow("a unit to where it stands")    << 0 << 0  << 0  << 1  << QString();
+    QTest::newRow("a unit between books")         << 0 << 0  << -1 << 1  << QString();
+    QTest::newRow("a book into a book")           << 1 << -1 << 0  << -1 << QString();
+    QTest::newRow("a book to where it stands")    << 0 << -1 << -1 << 1  << QString();
+    // clang-format on
+}
+
+void TestEditorDocument::treeDragAndDrop()
+{
+    QFETCH(int, book);
+    QFETCH(int, unit);
+    QFETCH(int, onBook);
+    QFETCH(int, row);
+    QFETCH(QString, after);
+    LibraryEditor editor(smallDocument());
+    QAbstractItemModelTester treeTester(&editor.tree(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester wordTester(&editor.words(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    editor.showUnit(0, 0);
+    BookTreeModel &tree = editor.tree();
+    const QString before = outline(editor.document());
+    const QModelIndex dragged = unit < 0 ? tree.bookIndex(book) : tree.unitIndex(book, unit);
+    QVERIFY(tree.flags(dragged) & Qt::ItemIsDragEnabled);
+    const std::unique_ptr<QMimeData> data(tree.mimeData({dragged}));
+    QVERIFY(data);
+    const QModelIndex parent = onBook < 0 ? QModelIndex() : tree.bookIndex(onBook);
+
+    const bool can = tree.canDropMimeData(data.get(), Qt::MoveAction, row, 0, parent);
+    QCOMPARE(can, !after.isEmpty());
+    QCOMPARE(tree.dropMimeData(data.get(), Qt::MoveAction, row, 0, parent), can);
+    if (!can) {
+        QCOMPARE(editor.undoStack().count(), 0);
+        QCOMPARE(outline(editor.document()), before);
+        return;
+    }
+    QCOMPARE(editor.undoStack().count(), 1);
+    QCOMPARE(outline(editor.document()), after);
+    // The words shown and the start book are still those of the same unit and book.
+    QCOMPARE(editor.words().index(0, 0).data().toString(), QStringLiteral("apple"));
+    QCOMPARE(editor.document().books[std::size_t(editor.document().settings.lastBook - 1)].name,
+             QStringLiteral("Book A"));
+    // Nothing else moves on the view's removal of the rows it saw go.
+    QVERIFY(!tree.removeRows(0, 1, parent));
+    editor.undoStack().undo();
+    QCOMPARE(outline(editor.document()), before);
+    QCOMPARE(editor.document().settings.lastBook, 1);
+    editor.undoStack().redo();
+    QCOMPARE(outline(editor.document()), after);
+
+    // What another editor's tree carries is no place here.
+    LibraryEditor other(smallDocument());
+    const std::unique_ptr<QMimeData> foreign(other.tree().mimeData({other.tree().unitIndex(0, 0)}));
+    QVERIFY(!tree.canDropMimeData(foreign.get(), Qt::MoveAction, -1, 0, tree.bookIndex(1)));
+}
+
+void TestEditorDocument::numberColumnsKeepUnitsApart()
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath(QStringLiteral("words.tsv")),
+               QStringLiteral("book\tunit\tenglish\tchinese\tbookNumber\tunitNumber\n"
+                              "G\tU\tapple\t苹果\t1\t1\nG\tU\tpear\t梨\t1\t1\nG\tV\tcat\t猫\t1\t2\n"
+                              "H\tU\tdog\t狗\t2\t1\n")
+                   .toUtf8());
+    Result<EditorDocument> opened = openSourceFolder(dir.path());
+    QVERIFY(opened);
+    LibraryEditor editor(std::move(opened).value());
+    // A new unit first in G (its place's number is the first unit's), G's unit 1 into H beside H's unit 1.
+    editor.insertUnit(0, 0, QStringLiteral("New"));
+    editor.insertWords(0, 0, 0, {{QStringLiteral("kiwi"), QStringLiteral("猕猴桃"), -1}}, {});
+    QVERIFY(editor.moveUnitTo(0, 1, 1, 1));
+    const QString edited = outline(editor.document());
+    QCOMPARE(edited, QStringLiteral("G(kiwi cat) H(dog apple)"));
+    QVERIFY(!save(editor.document()));
+    Result<EditorDocument> reread = openSourceFolder(dir.path());
+    QVERIFY(reread);
+    QVERIFY2(!reread.value().report.hasErrors(), qPrintable(reread.value().report.lines().join(u'\n')));
+    QCOMPARE(outline(reread.value()), edited);
+    QCOMPARE(snapshot(reread.value()), snapshot(editor.document()));
 }
 
 void TestEditorDocument::clipboardText_data()
