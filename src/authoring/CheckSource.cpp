@@ -184,6 +184,165 @@ bool readHeader(const WordList &list, WordListHeader *columns, int *count, Check
     return true;
 }
 
+// A line whose number of fields is not the header's (an error).
+void reportFieldCount(const WordList &list, const QStringList &fields, int columnCount, const QString &where,
+                      CheckReport &report)
+{
+    const QString line = fields.join(list.separator);
+    const Separation separation =
+        list.separator == u'\t' ? separationOf(line) : Separation{fields, list.separatorName()};
+    report.add(Level::Error, QStringLiteral("field-count"), where,
+               tr("the line has %1 fields separated by %2; expected %3 separated by %4")
+                   .arg(separation.fields.size())
+                   .arg(separation.separator)
+                   .arg(columnCount)
+                   .arg(list.separatorName()),
+               fields.size() <= columnCount ? QString()
+               : list.separator == u'\t'    ? tr("write a tab inside a text as \\t")
+                                            : tr("put a text holding %1 in double quotes").arg(list.separator));
+}
+
+// One word line's fields by column, and the keys of its book and unit: the
+// name, or the number with the bookNumber / unitNumber column.
+struct WordLine
+{
+    QString where;
+    QString bookName;
+    QString unitCaption;
+    QString english;
+    QString chinese;
+    QString bookKey;
+    QString unitKey;
+    QString bookNumber; // as written, for messages
+    QString unitNumber;
+};
+
+// The fields of a line; false when one breaks a rule (errors in the report).
+bool readWordLine(const QStringList &fields, const WordListHeader &columns, const WordTextCheck &textCheck,
+                  WordLine &line, CheckReport &report)
+{
+    line.bookName = fields[columns.of(WordColumn::Book)];
+    line.unitCaption = fields[columns.of(WordColumn::Unit)];
+    line.english = fields[columns.of(WordColumn::English)];
+    line.chinese = fields[columns.of(WordColumn::Chinese)];
+    bool bad = !textCheck.check(line.bookName, line.unitCaption, line.english, line.chinese, line.where, report);
+    line.bookKey = u'n' + line.bookName;
+    line.unitKey = u'n' + line.unitCaption;
+    for (const auto &[column, key, written, name] :
+         {std::tuple{columns.of(WordColumn::BookNumber), &line.bookKey, &line.bookNumber, QStringLiteral("bookNumber")},
+          std::tuple{columns.of(WordColumn::UnitNumber), &line.unitKey, &line.unitNumber,
+                     QStringLiteral("unitNumber")}}) {
+        if (column < 0)
+            continue;
+        *written = fields[column];
+        bool ok = false;
+        const int number = written->toInt(&ok);
+        if (!ok || number < 1) {
+            report.add(Level::Error, QStringLiteral("bad-number"), line.where,
+                       tr("%1 is %2; expected a whole number from 1 on").arg(name, quotedText(*written)));
+            bad = true;
+        }
+        *key = u'#' + QString::number(number);
+    }
+    return !bad;
+}
+
+// Where the word lines' words go, in the order their books and units first
+// appear, within the numbers the database holds. (Its texts are made by free
+// functions: a tr() in a class would file them under the class.)
+struct Placement
+{
+    LibraryContent &content;
+    std::map<QString, int> bookIndex;              // book key -> index
+    std::vector<std::map<QString, int>> unitIndex; // per book: unit key -> index
+    std::vector<int> bookWords;
+    std::vector<QString> bookNameLine; // for messages: where a numbered book got its name
+    int unitTotal = 0;
+    int wordTotal = 0;
+    bool tooMany = false;
+};
+
+// One error for all that does not fit: the first.
+void reportTooMany(Placement &placement, const QString &where, const QString &message, CheckReport &report)
+{
+    if (!placement.tooMany)
+        report.add(Level::Error, QStringLiteral("too-many"), where, message);
+    placement.tooMany = true;
+}
+
+std::optional<std::size_t> bookOf(Placement &placement, const WordLine &line, CheckReport &report)
+{
+    LibraryContent &content = placement.content;
+    auto bookIt = placement.bookIndex.find(line.bookKey);
+    if (bookIt == placement.bookIndex.end()) {
+        if (content.books.size() == std::size_t(kMaxNumber)) {
+            reportTooMany(placement, line.where, tr("more than %1 books").arg(kMaxNumber), report);
+            return std::nullopt;
+        }
+        bookIt = placement.bookIndex.emplace(line.bookKey, int(content.books.size())).first;
+        content.books.push_back({line.bookName, {}});
+        placement.unitIndex.emplace_back();
+        placement.bookWords.push_back(0);
+        placement.bookNameLine.push_back(line.where);
+    }
+    const std::size_t b = std::size_t(bookIt->second);
+    const ContentBook &book = content.books[b];
+    if (book.name != line.bookName) {
+        report.add(
+            Level::Error, QStringLiteral("number-name"), line.where,
+            tr("book number %1 is named %2 here but %3 at %4")
+                .arg(line.bookNumber, quotedText(line.bookName), quotedText(book.name), placement.bookNameLine[b]),
+            tr("give every line of one book the same name"));
+        return std::nullopt;
+    }
+    return b;
+}
+
+ContentUnit *unitOf(Placement &placement, std::size_t b, const WordLine &line, CheckReport &report)
+{
+    ContentBook &book = placement.content.books[b];
+    std::map<QString, int> &units = placement.unitIndex[b];
+    auto unitIt = units.find(line.unitKey);
+    if (unitIt == units.end()) {
+        // Every unit has its own UnitID in UnitTable, a 16-bit number.
+        if (placement.unitTotal == kMaxNumber) {
+            reportTooMany(placement, line.where, tr("more than %1 units").arg(kMaxNumber), report);
+            return nullptr;
+        }
+        ++placement.unitTotal;
+        unitIt = units.emplace(line.unitKey, int(book.units.size())).first;
+        book.units.push_back({line.unitCaption, {}});
+    }
+    ContentUnit &unit = book.units[std::size_t(unitIt->second)];
+    if (unit.caption != line.unitCaption) {
+        report.add(Level::Error, QStringLiteral("number-name"), line.where,
+                   tr("unit number %1 of book %2 is named %3 here but %4 before")
+                       .arg(line.unitNumber, quotedText(line.bookName), quotedText(line.unitCaption),
+                            quotedText(unit.caption)),
+                   tr("give every line of one unit the same caption"));
+        return nullptr;
+    }
+    return &unit;
+}
+
+void placeWord(Placement &placement, const WordLine &line, CheckReport &report)
+{
+    const std::optional<std::size_t> b = bookOf(placement, line, report);
+    if (!b)
+        return;
+    ContentUnit *unit = unitOf(placement, *b, line, report);
+    if (!unit)
+        return;
+    if (placement.bookWords[*b] == kMaxNumber) {
+        reportTooMany(placement, line.where,
+                      tr("book %1 has more than %2 words").arg(quotedText(line.bookName)).arg(kMaxNumber), report);
+        return;
+    }
+    ++placement.bookWords[*b];
+    ++placement.wordTotal;
+    unit->words.push_back({line.english, line.chinese, line.where});
+}
+
 // False when the list cannot be read, or its words cannot be the words meant
 // (the English and Chinese columns swapped): nothing follows from them then.
 bool readWordList(const QString &sourceFolder, const SourceOptions &options, LibraryContent *content,
@@ -198,133 +357,31 @@ bool readWordList(const QString &sourceFolder, const SourceOptions &options, Lib
     int columnCount = 0;
     if (!readHeader(*list, &columns, &columnCount, report))
         return false;
-    const int bookColumn = columns.of(WordColumn::Book);
-    const int unitColumn = columns.of(WordColumn::Unit);
-    const int englishColumn = columns.of(WordColumn::English);
-    const int chineseColumn = columns.of(WordColumn::Chinese);
-    const int bookNumberColumn = columns.of(WordColumn::BookNumber);
-    const int unitNumberColumn = columns.of(WordColumn::UnitNumber);
     ScriptJudgement scripts;
-
-    // Books are keyed by name, or by number with the bookNumber column; units likewise within their book.
-    std::map<QString, int> bookIndex;
-    std::vector<std::map<QString, int>> unitIndex;
-    std::vector<int> bookWords;
-    std::vector<QStringList> bookNameLine; // for messages: where a numbered book got its name
-    int unitTotal = 0;
-    int wordTotal = 0;
-    bool tooMany = false;
+    Placement placement{*content, {}, {}, {}, {}};
+    const WordTextCheck textCheck;
     // The same for every line but its number.
     const QString linePlace = tr("%1 line %2").arg(list->fileName);
-    const WordTextCheck textCheck;
     for (std::size_t i = 1; i < list->records.size(); ++i) {
-        const QString where = linePlace.arg(list->records[i].line);
-        const QStringList &fields = list->records[i].fields;
-        if (fields.size() != columnCount) {
-            const QString line = fields.join(list->separator);
-            const Separation separation =
-                list->separator == u'\t' ? separationOf(line) : Separation{fields, list->separatorName()};
-            report.add(Level::Error, QStringLiteral("field-count"), where,
-                       tr("the line has %1 fields separated by %2; expected %3 separated by %4")
-                           .arg(separation.fields.size())
-                           .arg(separation.separator)
-                           .arg(columnCount)
-                           .arg(list->separatorName()),
-                       fields.size() <= columnCount ? QString()
-                       : list->separator == u'\t'   ? tr("write a tab inside a text as \\t")
-                                                  : tr("put a text holding %1 in double quotes").arg(list->separator));
+        const WordListRecord &record = list->records[i];
+        WordLine line;
+        line.where = linePlace.arg(record.line);
+        if (record.fields.size() != columnCount) {
+            reportFieldCount(*list, record.fields, columnCount, line.where, report);
             continue;
         }
-        const QString &bookName = fields[bookColumn];
-        const QString &unitCaption = fields[unitColumn];
-        const QString &english = fields[englishColumn];
-        const QString &chinese = fields[chineseColumn];
-        bool bad = !textCheck.check(bookName, unitCaption, english, chinese, where, report);
-        scripts.take(list->records[i].line, english, chinese);
-        QString bookKey = u'n' + bookName;
-        QString unitKey = u'n' + unitCaption;
-        for (const auto &[column, key, what] : {std::tuple{bookNumberColumn, &bookKey, QStringLiteral("bookNumber")},
-                                                std::tuple{unitNumberColumn, &unitKey, QStringLiteral("unitNumber")}}) {
-            if (column < 0)
-                continue;
-            bool ok = false;
-            const int number = fields[column].toInt(&ok);
-            if (!ok || number < 1) {
-                report.add(Level::Error, QStringLiteral("bad-number"), where,
-                           tr("%1 is %2; expected a whole number from 1 on").arg(what, quotedText(fields[column])));
-                bad = true;
-            }
-            *key = u'#' + QString::number(number);
-        }
-        if (bad)
-            continue;
-
-        auto bookIt = bookIndex.find(bookKey);
-        if (bookIt == bookIndex.end()) {
-            if (content->books.size() == std::size_t(kMaxNumber)) {
-                if (!tooMany)
-                    report.add(Level::Error, QStringLiteral("too-many"), where,
-                               tr("more than %1 books").arg(kMaxNumber));
-                tooMany = true;
-                continue;
-            }
-            bookIt = bookIndex.emplace(bookKey, int(content->books.size())).first;
-            content->books.push_back({bookName, {}});
-            unitIndex.emplace_back();
-            bookWords.push_back(0);
-            bookNameLine.push_back({where});
-        }
-        const std::size_t b = std::size_t(bookIt->second);
-        ContentBook &book = content->books[b];
-        if (book.name != bookName) {
-            report.add(Level::Error, QStringLiteral("number-name"), where,
-                       tr("book number %1 is named %2 here but %3 at %4")
-                           .arg(fields[bookNumberColumn], quotedText(bookName), quotedText(book.name),
-                                bookNameLine[b].first()),
-                       tr("give every line of one book the same name"));
-            continue;
-        }
-        std::map<QString, int> &units = unitIndex[b];
-        auto unitIt = units.find(unitKey);
-        if (unitIt == units.end()) {
-            // Every unit has its own UnitID in UnitTable, a 16-bit number.
-            if (unitTotal == kMaxNumber) {
-                if (!tooMany)
-                    report.add(Level::Error, QStringLiteral("too-many"), where,
-                               tr("more than %1 units").arg(kMaxNumber));
-                tooMany = true;
-                continue;
-            }
-            ++unitTotal;
-            unitIt = units.emplace(unitKey, int(book.units.size())).first;
-            book.units.push_back({unitCaption, {}});
-        }
-        ContentUnit &unit = book.units[std::size_t(unitIt->second)];
-        if (unit.caption != unitCaption) {
-            report.add(Level::Error, QStringLiteral("number-name"), where,
-                       tr("unit number %1 of book %2 is named %3 here but %4 before")
-                           .arg(fields[unitNumberColumn], quotedText(bookName), quotedText(unitCaption),
-                                quotedText(unit.caption)),
-                       tr("give every line of one unit the same caption"));
-            continue;
-        }
-        if (bookWords[b] == kMaxNumber) {
-            if (!tooMany)
-                report.add(Level::Error, QStringLiteral("too-many"), where,
-                           tr("book %1 has more than %2 words").arg(quotedText(bookName)).arg(kMaxNumber));
-            tooMany = true;
-            continue;
-        }
-        ++bookWords[b];
-        ++wordTotal;
-        unit.words.push_back({english, chinese, where});
+        const bool good = readWordLine(record.fields, columns, textCheck, line, report);
+        scripts.take(record.line, line.english, line.chinese);
+        if (good)
+            placeWord(placement, line, report);
     }
-    if (wordTotal == 0 && !report.hasErrors())
+    if (placement.wordTotal == 0 && !report.hasErrors())
         report.add(Level::Error, QStringLiteral("no-words"), list->fileName, tr("no words after the header line"),
                    tr("add one line per word: book, unit, english, chinese"));
 
     const QStringList &header = list->records.front().fields;
-    return scripts.report(list->fileName, header[englishColumn].trimmed(), header[chineseColumn].trimmed(), report);
+    return scripts.report(list->fileName, header[columns.of(WordColumn::English)].trimmed(),
+                          header[columns.of(WordColumn::Chinese)].trimmed(), report);
 }
 
 QString unquoted(const QString &value)

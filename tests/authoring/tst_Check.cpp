@@ -286,6 +286,20 @@ void TestCheck::sourceFolder_data()
                  "word in the english column and its meaning in the chinese column)"),
                s("warning: words.tsv line 3: the Chinese text \"green\" holds no Chinese characters (put the word's "
                  "Chinese meaning in the chinese column)")};
+    // Books and units by number: one number, one name.
+    QTest::newRow("numbered book named two ways, a number that is none")
+        << media(Files{{s("words.tsv"), "book\tunit\tenglish\tchinese\tbookNumber\n"
+                                        "B\tU\tred\t红\t1\nC\tU\tblue\t蓝\t1\nD\tU\tgreen\t绿\tone\n"}},
+                 {s("red")})
+        << QStringList{s("error: words.tsv line 3: book number 1 is named \"C\" here but \"B\" at words.tsv line 2 "
+                         "(give every line of one book the same name)"),
+                       s("error: words.tsv line 4: bookNumber is \"one\"; expected a whole number from 1 on")};
+    QTest::newRow("numbered unit named two ways")
+        << media(Files{{s("words.tsv"), "book\tunit\tenglish\tchinese\tunitNumber\n"
+                                        "B\tU\tred\t红\t1\nB\tV\tblue\t蓝\t1\nB\tV\tgreen\t绿\t2\n"}},
+                 {s("red"), s("green")})
+        << QStringList{s("error: words.tsv line 3: unit number 1 of book \"B\" is named \"V\" here but \"U\" before "
+                         "(give every line of one unit the same caption)")};
     // Media named by a slip: near-misses of a text without media, names in Chinese.
     const Files colours{{s("words.tsv"), words("B\tU\tred\t红色\nB\tU\tyellow\t黄色\nB\tU\tblue\t蓝色\nB\tU\tcat\t猫\n"
                                                "B\tU\telephant\t大象\n")},
