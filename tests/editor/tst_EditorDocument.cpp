@@ -4,6 +4,7 @@
 #include "editor/EditorDocument.h"
 #include "editor/LibraryEditor.h"
 
+#include "authoring/CheckSource.h"
 #include "authoring/Export.h"
 #include "folder/InstanceLock.h"
 #include "tools/LibraryBuilder.h"
@@ -144,6 +145,8 @@ private slots:
     void failedSaveLeavesTheOldFiles_data();
     void failedSaveLeavesTheOldFiles();
     void libraryInUseOpensReadOnly();
+    void hostileTextsGetTheToolkitsFindings_data();
+    void hostileTextsGetTheToolkitsFindings();
     void importedWordList_data();
     void importedWordList();
 };
@@ -646,6 +649,63 @@ void TestEditorDocument::libraryInUseOpensReadOnly()
     editor.renameBook(0, QStringLiteral("x"));
     QCOMPARE(editor.undoStack().count(), 0);
     QVERIFY(save(editor.document()));
+}
+
+void TestEditorDocument::hostileTextsGetTheToolkitsFindings_data()
+{
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<bool>("refused"); // the build refuses the library
+    // clang-format off
+    QTest::newRow("a path out of the folder")  << QStringLiteral("../../up")      << false;
+    QTest::newRow("a slash")                   << QStringLiteral("he/she")        << false;
+    QTest::newRow("dot dot")                   << QStringLiteral("..")            << false;
+    QTest::newRow("a control character")       << QStringLiteral("bell\x07")     << false;
+    QTest::newRow("a tab, a break, a backslash") << QStringLiteral("a\tb\nc\\d") << false;
+    QTest::newRow("quotes and separators")     << QStringLiteral("\"q\";x,y")    << false;
+    QTest::newRow("beyond U+FFFF")             << QStringLiteral("smile 😀")       << true;
+    QTest::newRow("longer than a text holds")  << QString(300, u'a')              << true;
+    // clang-format on
+}
+
+void TestEditorDocument::hostileTextsGetTheToolkitsFindings()
+{
+    QFETCH(QString, english);
+    QFETCH(bool, refused);
+    QTemporaryDir dir;
+    const QString library = dir.filePath(QStringLiteral("library"));
+    QCOMPARE(buildDemo(library), QString());
+    Result<EditorDocument> opened = openLibraryFolder(library);
+    QVERIFY(opened);
+    EditorDocument document = std::move(opened).value();
+    document.books[0].units[0].words[0].english = english;
+
+    // What the toolkit's check finds in the words as the editor writes them.
+    EditorDocument asSource = document;
+    const QString source = dir.filePath(QStringLiteral("source"));
+    QVERIFY(!saveAsSource(asSource, source));
+    const authoring::SourceAnalysis checked = authoring::analyseSource(source);
+    QCOMPARE(checked.report.hasErrors(), refused);
+    // Read back, it is the text typed; a line the reader refuses is no word, and named among the findings.
+    if (!refused)
+        QCOMPARE(openSourceFolder(source).value().books[0].units[0].words[0].english, english);
+
+    const QMap<QString, QByteArray> before = filesUnder(library);
+    const QStringList around = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const Status error = save(document);
+    QCOMPARE(bool(error), refused);
+    if (refused) {
+        // The same findings, in the same words, at the same places.
+        for (const authoring::Finding &finding : checked.report.findings()) {
+            if (finding.level == authoring::Level::Error)
+                QVERIFY2(error->message.contains(finding.where + QStringLiteral(": ") + finding.message),
+                         qPrintable(error->message));
+        }
+        QCOMPARE(filesUnder(library), before);
+    } else {
+        QCOMPARE(openLibraryFolder(library).value().books[0].units[0].words[0].english, english);
+    }
+    // Nothing was written beside the library, whatever the text names.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), around);
 }
 
 void TestEditorDocument::importedWordList_data()
