@@ -1,8 +1,7 @@
 #include "folder/HardLinks.h"
 
 #include "core/LibraryLayout.h"
-
-#include <QCoreApplication>
+#include "folder/Translate.h"
 
 namespace lexivox::folder {
 
@@ -44,10 +43,8 @@ bool linkedOutside(const LibraryFolder &folder, const EntryInfo &file)
 
 QString linkedOutsideText(const LibraryFolder &folder, const EntryInfo &file)
 {
-    return QCoreApplication::translate(
-               "lexivox::folder",
-               "it has %1 names (hard links) but only %2 in the library, so changing it would change a "
-               "file outside the library")
+    return folder::tr("it has %1 names (hard links) but only %2 in the library, so changing it would change a "
+                      "file outside the library")
         .arg(file.links)
         .arg(namesInLibrary(folder, file));
 }

@@ -1,8 +1,8 @@
 #include "folder/InstanceLock.h"
 
 #include "folder/LibraryFolder.h"
+#include "folder/Translate.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -89,7 +89,9 @@ int lockFileRange(int fd, LockMode mode)
         errno = EINVAL;
         return -1;
     }
-    struct flock range{};
+    struct flock range
+    {
+    };
     range.l_type = mode == LockMode::Exclusive ? F_WRLCK : F_RDLCK;
     range.l_whence = SEEK_SET;
     return retryOnSignal([&] { return ::fcntl(fd, F_OFD_SETLK, &range); });
@@ -119,11 +121,11 @@ QString lockHolder(const struct stat &st, bool flockLocks)
         bool ok = false;
         const qint64 pid = fields[4].toLongLong(&ok);
         if (!ok || pid <= 0)
-            return QCoreApplication::translate("lexivox::folder", "a process");
+            return folder::tr("a process");
         QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-        const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll().trimmed()) : QString();
-        return name.isEmpty() ? QCoreApplication::translate("lexivox::folder", "process %1").arg(pid)
-                              : QCoreApplication::translate("lexivox::folder", "%1, process %2").arg(name).arg(pid);
+        const QString name =
+            comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll().trimmed()) : QString();
+        return name.isEmpty() ? folder::tr("process %1").arg(pid) : folder::tr("%1, process %2").arg(name).arg(pid);
     }
     return {};
 }
@@ -206,7 +208,9 @@ InstanceLock::Result InstanceLock::acquire()
             return Result::Acquired;
         }
         if (errno == EWOULDBLOCK) {
-            struct stat st{};
+            struct stat st
+            {
+            };
             if (::fstat(folder, &st) == 0)
                 m_holder = flockHolder(st);
             return Result::HeldElsewhere;
@@ -217,11 +221,13 @@ InstanceLock::Result InstanceLock::acquire()
                           (m_createLockFile ? O_CREAT : 0);
         const QByteArray name = QFile::encodeName(kFolderLockFileName);
         const int file = retryOnSignal([&] { return ::openat(folder, name.constData(), flags, 0666); });
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (file < 0) {
             reasons.append(QStringLiteral("%1: %2").arg(kFolderLockFileName, systemErrorText(errno)));
         } else if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) {
-            reasons.append(QCoreApplication::translate("lexivox::folder", "%1: not a file").arg(kFolderLockFileName));
+            reasons.append(folder::tr("%1: not a file").arg(kFolderLockFileName));
             ::close(file);
         } else if (lockFileRange(file, m_mode) == 0) {
             m_fallbackReason = reasons.join(QStringLiteral("; "));
@@ -246,8 +252,7 @@ InstanceLock::Result InstanceLock::acquire()
         }
     }
 #endif
-    m_fallbackReason = reasons.isEmpty() ? QCoreApplication::translate("lexivox::folder", "no handle on the folder")
-                                         : reasons.join(QCoreApplication::translate("lexivox::folder", "; "));
+    m_fallbackReason = reasons.isEmpty() ? folder::tr("no handle on the folder") : reasons.join(folder::tr("; "));
     // The last resort holds among this user's programs only; reading needs none.
     if (m_mode == LockMode::Shared) {
         m_acquired = true;
@@ -285,7 +290,7 @@ InstanceLock::Result InstanceLock::takeRuntimeLock()
         QString host;
         QString application;
         if (m_runtimeLock->getLockInfo(&pid, &host, &application))
-            m_holder = QCoreApplication::translate("lexivox::folder", "%1, process %2").arg(application).arg(pid);
+            m_holder = folder::tr("%1, process %2").arg(application).arg(pid);
     }
     m_runtimeLock.reset();
     return held ? Result::HeldElsewhere : Result::Failed;
@@ -314,12 +319,16 @@ bool InstanceLock::heldElsewhere(const QString &libraryFolder)
 #ifdef Q_OS_LINUX
     // Read from the system's list of locks, so that the look never takes a
     // lock that a program starting that moment would find taken.
-    struct stat folder{};
+    struct stat folder
+    {
+    };
     if (QFileInfo::exists(QStringLiteral("/proc/locks")) &&
         ::stat(QFile::encodeName(libraryFolder).constData(), &folder) == 0) {
         if (!lockHolder(folder, true).isEmpty())
             return true;
-        struct stat file{};
+        struct stat file
+        {
+        };
         const QString lockFile = QDir(libraryFolder).filePath(kFolderLockFileName);
         if (::stat(QFile::encodeName(lockFile).constData(), &file) == 0 && !lockHolder(file, false).isEmpty())
             return true;

@@ -4,8 +4,8 @@
 #include "folder/FolderIndex.h"
 #include "folder/HardLinks.h"
 #include "folder/LibraryFolder.h"
+#include "folder/Translate.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -48,20 +48,17 @@ std::optional<QString> readOnlySetting(const LibraryFolder &folder, const Librar
     const QString file = shown(folder, settings.libraryFile);
     for (const char *yes : {"true", "yes", "on", "1"}) {
         if (text == QLatin1String(yes))
-            return QCoreApplication::translate("lexivox::folder", "%1 says library/readOnly=%2").arg(file, value);
+            return folder::tr("%1 says library/readOnly=%2").arg(file, value);
     }
-    return QCoreApplication::translate(
-               "lexivox::folder", "%1 says library/readOnly=%2, which is neither true nor false: read-only to be safe")
+    return folder::tr("%1 says library/readOnly=%2, which is neither true nor false: read-only to be safe")
         .arg(file, value);
 }
 
 // A file found not writable: `name` relative to the library folder.
 AccessDecision unwritable(const LibraryFolder &folder, const QString &name, bool markedReadOnly)
 {
-    return readOnly(
-        markedReadOnly
-            ? QCoreApplication::translate("lexivox::folder", "%1 is marked read-only").arg(shown(folder, name))
-            : QCoreApplication::translate("lexivox::folder", "this user may not write %1").arg(shown(folder, name)));
+    return readOnly(markedReadOnly ? folder::tr("%1 is marked read-only").arg(shown(folder, name))
+                                   : folder::tr("this user may not write %1").arg(shown(folder, name)));
 }
 
 bool isUnwritable(FileWriting writing)
@@ -148,11 +145,9 @@ std::optional<AccessDecision> AccessCheck::Work::checkAtOnce()
     if (auto reason = readOnlySetting(folder, settings))
         return readOnly(*reason);
     if (folder.onReadOnlyMount())
-        return readOnly(QCoreApplication::translate("lexivox::folder", "%1 is on a file system mounted read-only")
-                            .arg(shown(folder, {})));
+        return readOnly(folder::tr("%1 is on a file system mounted read-only").arg(shown(folder, {})));
     if (!folder.mayWrite({}))
-        return readOnly(QCoreApplication::translate("lexivox::folder", "this user may not write the folder %1")
-                            .arg(shown(folder, {})));
+        return readOnly(folder::tr("this user may not write the folder %1").arg(shown(folder, {})));
 
     const QString database = findEntry(folder, {}, layout::kDatabaseFileName, EntryKind::File, Spelling::ExactFirst);
     if (!database.isEmpty()) {
@@ -162,7 +157,7 @@ std::optional<AccessDecision> AccessCheck::Work::checkAtOnce()
             return unwritable(folder, database, false);
         // Making it clear would make the other file clear too.
         if (const EntryInfo info = folder.look(database); linkedOutside(folder, info))
-            return readOnly(QCoreApplication::translate("lexivox::folder", "%1 is not the library's alone: %2")
+            return readOnly(folder::tr("%1 is not the library's alone: %2")
                                 .arg(shown(folder, database), linkedOutsideText(folder, info)));
     }
     // The files LibraryFiles::mediaFiles() lists (those a run flips), one
@@ -326,8 +321,7 @@ AccessDecision AccessCheck::wait()
     std::unique_lock lock(m_work->mutex);
     m_work->decidedOrStopped.wait(lock, [this] { return m_work->decision || m_work->stopped; });
     if (!m_work->decision)
-        return readOnly(QCoreApplication::translate("lexivox::folder", "the check of %1 was stopped")
-                            .arg(shown(m_work->folder, {})));
+        return readOnly(folder::tr("the check of %1 was stopped").arg(shown(m_work->folder, {})));
     return *m_work->decision;
 }
 

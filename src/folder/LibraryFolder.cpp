@@ -1,6 +1,7 @@
 #include "folder/LibraryFolder.h"
 
-#include <QCoreApplication>
+#include "folder/Translate.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,26 +26,45 @@ QString systemErrorText(int errorNumber)
     switch (errorNumber) {
     case EACCES:
     case EPERM:
-        return QCoreApplication::translate("lexivox::folder", "permission denied");
+        return folder::tr("permission denied");
     case ENOENT:
-        return QCoreApplication::translate("lexivox::folder", "no such file or folder");
+        return folder::tr("no such file or folder");
     case EROFS:
-        return QCoreApplication::translate("lexivox::folder", "the file system is read-only");
+        return folder::tr("the file system is read-only");
     case EIO:
-        return QCoreApplication::translate("lexivox::folder", "the medium cannot be read (input/output error)");
+        return folder::tr("the medium cannot be read (input/output error)");
     case ENOTDIR:
-        return QCoreApplication::translate("lexivox::folder", "it is not a folder");
+        return folder::tr("it is not a folder");
     case EISDIR:
-        return QCoreApplication::translate("lexivox::folder", "it is a folder");
+        return folder::tr("it is a folder");
     case ELOOP:
-        return QCoreApplication::translate("lexivox::folder", "too many symbolic links");
+        return folder::tr("too many symbolic links");
     case EBUSY:
-        return QCoreApplication::translate("lexivox::folder", "it is in use");
+        return folder::tr("it is in use");
     default:
         break;
     }
     return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
+
+namespace {
+
+Error noFile()
+{
+    return Error{ErrorKind::MissingFile, {}};
+}
+
+Error unreadable(const QString &cause)
+{
+    return Error{ErrorKind::Unreadable, cause};
+}
+
+Error notWritten(const QString &cause)
+{
+    return Error{ErrorKind::WriteFailed, cause};
+}
+
+} // namespace
 
 void FolderListing::append(const char *name, std::size_t length)
 {
@@ -167,16 +187,14 @@ public:
             ::close(m_fd);
     }
 
-    qint64 readAt(qint64 offset, char *data, qint64 length, QString *error) override
+    Result<qint64> readAt(qint64 offset, char *data, qint64 length) override
     {
         qint64 done = 0;
         while (done < length) {
             const ssize_t n = retryOnSignal(
                 [&] { return ::pread(m_fd, data + done, static_cast<std::size_t>(length - done), offset + done); });
-            if (n < 0) {
-                *error = systemErrorText(errno);
-                return -1;
-            }
+            if (n < 0)
+                return unreadable(systemErrorText(errno));
             if (n == 0)
                 break;
             done += n;
@@ -184,29 +202,24 @@ public:
         return done;
     }
 
-    bool writeAt(qint64 offset, const char *data, qint64 length, QString *error) override
+    Status writeAt(qint64 offset, const char *data, qint64 length) override
     {
         const ssize_t n = retryOnSignal([&] { return ::pwrite(m_fd, data, static_cast<std::size_t>(length), offset); });
-        if (n != length) {
-            *error = n < 0 ? systemErrorText(errno)
-                           : QCoreApplication::translate("lexivox::folder", "only part of the bytes were written");
-            return false;
-        }
-        return true;
+        if (n != length)
+            return notWritten(n < 0 ? systemErrorText(errno) : folder::tr("only part of the bytes were written"));
+        return std::nullopt;
     }
 
-    std::optional<QByteArray> readAll(QString *error) override
+    Result<QByteArray> readAll() override
     {
         struct stat st = {};
-        if (::fstat(m_fd, &st) != 0) {
-            *error = systemErrorText(errno);
-            return std::nullopt;
-        }
+        if (::fstat(m_fd, &st) != 0)
+            return unreadable(systemErrorText(errno));
         QByteArray bytes(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
-        const qint64 n = readAt(0, bytes.data(), bytes.size(), error);
-        if (n < 0)
-            return std::nullopt;
-        bytes.truncate(static_cast<qsizetype>(n));
+        const Result<qint64> n = readAt(0, bytes.data(), bytes.size());
+        if (!n)
+            return n.error();
+        bytes.truncate(static_cast<qsizetype>(n.value()));
         return bytes;
     }
 
@@ -216,15 +229,15 @@ public:
         return m_fd >= 0 && ::fstat(m_fd, &st) == 0 ? infoOf(st) : EntryInfo{};
     }
 
-    bool close(QString *error) override
+    Status close() override
     {
         if (m_fd < 0)
-            return true;
+            return std::nullopt;
         const int rc = ::close(m_fd);
         m_fd = -1;
         if (rc != 0)
-            *error = systemErrorText(errno);
-        return rc == 0;
+            return notWritten(systemErrorText(errno));
+        return std::nullopt;
     }
 
 private:
@@ -295,8 +308,7 @@ public:
         return names;
     }
 
-    Opened openFile(const QString &name, bool forWriting, std::unique_ptr<OpenFile> *file,
-                    QString *error) const override
+    Result<std::unique_ptr<OpenFile>> openFile(const QString &name, bool forWriting) const override
     {
         // The folder part without following a link, then the file itself.
         const qsizetype slash = name.indexOf(u'/');
@@ -305,7 +317,7 @@ public:
         if (slash >= 0) {
             ownParent = openFolderStep(name.left(slash));
             if (ownParent < 0)
-                return Opened::NoFile;
+                return noFile();
             parent = ownParent;
         }
         const QByteArray leaf = QFile::encodeName(slash >= 0 ? name.mid(slash + 1) : name);
@@ -313,7 +325,7 @@ public:
         if (::fstatat(parent, leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
             if (ownParent >= 0)
                 ::close(ownParent);
-            return Opened::NoFile; // folders, links, FIFOs, devices: never opened
+            return noFile(); // folders, links, FIFOs, devices: never opened
         }
         const int flags = (forWriting ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
         const int fd = retryOnSignal([&] { return ::openat(parent, leaf.constData(), flags); });
@@ -322,16 +334,14 @@ public:
             ::close(ownParent);
         if (fd < 0) {
             if (openError == ENOENT || openError == ELOOP)
-                return Opened::NoFile; // gone, or replaced by a link since the look
-            *error = systemErrorText(openError);
-            return Opened::Failed;
+                return noFile(); // gone, or replaced by a link since the look
+            return unreadable(systemErrorText(openError));
         }
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);
-            return Opened::NoFile;
+            return noFile();
         }
-        *file = std::make_unique<PosixFile>(fd);
-        return Opened::Yes;
+        return std::unique_ptr<OpenFile>(std::make_unique<PosixFile>(fd));
     }
 
     bool mayWrite(const QString &name) const override
@@ -375,33 +385,27 @@ private:
 
 } // namespace
 
-std::unique_ptr<QFile> openForReading(const LibraryFolder &folder, const QString &name, QString *error)
+Result<std::unique_ptr<QFile>> openForReading(const LibraryFolder &folder, const QString &name)
 {
-    error->clear();
-    std::unique_ptr<OpenFile> opened;
-    if (folder.openFile(name, false, &opened, error) != LibraryFolder::Opened::Yes)
-        return nullptr;
+    Result<std::unique_ptr<OpenFile>> opened = folder.openFile(name, false);
+    if (!opened)
+        return opened.error();
     auto file = std::make_unique<QFile>();
-    if (opened->descriptor() >= 0) {
+    if (const int descriptor = opened.value()->descriptor(); descriptor >= 0) {
         // The descriptor passes to the QFile, which closes it.
-        const int fd = ::fcntl(opened->descriptor(), F_DUPFD_CLOEXEC, 0);
-        if (fd < 0) {
-            *error = systemErrorText(errno);
-            return nullptr;
-        }
+        const int fd = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0)
+            return unreadable(systemErrorText(errno));
         if (!file->open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
-            *error = file->errorString();
-            return nullptr;
+            return unreadable(file->errorString());
         }
         return file;
     }
     // No descriptor on this system: the path that reaches the file.
     file->setFileName(folder.readerPath(name));
-    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        *error = file->errorString();
-        return nullptr;
-    }
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return unreadable(file->errorString());
     return file;
 }
 
@@ -413,10 +417,9 @@ Result<std::shared_ptr<const LibraryFolder>> LibraryFolder::open(const QString &
     if (fd < 0) {
         const int cause = errno;
         return Error{cause == ENOENT ? ErrorKind::MissingFile : ErrorKind::Unreadable,
-                     QCoreApplication::translate("lexivox::folder", "Cannot open the library folder %1: %2")
+                     folder::tr("Cannot open the library folder %1: %2")
                          .arg(QDir::toNativeSeparators(absolute),
-                              cause == ENOTDIR ? QCoreApplication::translate("lexivox::folder", "it is not a folder")
-                                               : systemErrorText(cause))};
+                              cause == ENOTDIR ? folder::tr("it is not a folder") : systemErrorText(cause))};
     }
     return std::shared_ptr<const LibraryFolder>(std::make_shared<PosixFolder>(absolute, fd));
 }
@@ -437,29 +440,25 @@ public:
     }
     QString errorString() const { return m_file.errorString(); }
 
-    qint64 readAt(qint64 offset, char *data, qint64 length, QString *error) override
+    Result<qint64> readAt(qint64 offset, char *data, qint64 length) override
     {
         const qint64 n = m_file.seek(offset) ? m_file.read(data, length) : -1;
         if (n < 0)
-            *error = m_file.errorString();
+            return unreadable(m_file.errorString());
         return n;
     }
-    bool writeAt(qint64 offset, const char *data, qint64 length, QString *error) override
+    Status writeAt(qint64 offset, const char *data, qint64 length) override
     {
-        if (!m_file.seek(offset) || m_file.write(data, length) != length || !m_file.flush()) {
-            *error = m_file.errorString();
-            return false;
-        }
-        return true;
+        if (!m_file.seek(offset) || m_file.write(data, length) != length || !m_file.flush())
+            return notWritten(m_file.errorString());
+        return std::nullopt;
     }
-    std::optional<QByteArray> readAll(QString *error) override
+    Result<QByteArray> readAll() override
     {
         m_file.seek(0);
         QByteArray bytes = m_file.readAll();
-        if (m_file.error() != QFileDevice::NoError) {
-            *error = m_file.errorString();
-            return std::nullopt;
-        }
+        if (m_file.error() != QFileDevice::NoError)
+            return unreadable(m_file.errorString());
         return bytes;
     }
     // Without descriptors a file's names are not known: one.
@@ -474,13 +473,14 @@ public:
         return result;
     }
 
-    bool close(QString *error) override
+    Status close() override
     {
         const bool ok = !m_file.isOpen() || m_file.flush();
-        if (!ok)
-            *error = m_file.errorString();
+        const QString cause = ok ? QString() : m_file.errorString();
         m_file.close();
-        return ok;
+        if (!ok)
+            return notWritten(cause);
+        return std::nullopt;
     }
 
 private:
@@ -553,18 +553,14 @@ public:
             return std::nullopt;
         return dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     }
-    Opened openFile(const QString &name, bool forWriting, std::unique_ptr<OpenFile> *file,
-                    QString *error) const override
+    Result<std::unique_ptr<OpenFile>> openFile(const QString &name, bool forWriting) const override
     {
         if (look(name).type != EntryType::File)
-            return Opened::NoFile;
+            return noFile();
         auto opened = std::make_unique<PathFile>(readerPath(name));
-        if (!opened->open(forWriting)) {
-            *error = opened->errorString();
-            return Opened::Failed;
-        }
-        *file = std::move(opened);
-        return Opened::Yes;
+        if (!opened->open(forWriting))
+            return unreadable(opened->errorString());
+        return std::unique_ptr<OpenFile>(std::move(opened));
     }
     bool mayWrite(const QString &name) const override { return QFileInfo(readerPath(name)).isWritable(); }
     std::unique_ptr<OpenFolder> openFolder(const QString &name) const override
@@ -585,10 +581,8 @@ Result<std::shared_ptr<const LibraryFolder>> LibraryFolder::open(const QString &
 {
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     if (!QFileInfo(absolute).isDir())
-        return Error{
-            ErrorKind::MissingFile,
-            QCoreApplication::translate("lexivox::folder", "Cannot open the library folder %1: it is not a folder")
-                .arg(QDir::toNativeSeparators(absolute))};
+        return Error{ErrorKind::MissingFile, folder::tr("Cannot open the library folder %1: it is not a folder")
+                                                 .arg(QDir::toNativeSeparators(absolute))};
     return std::shared_ptr<const LibraryFolder>(std::make_shared<PathFolder>(absolute));
 }
 

@@ -85,19 +85,20 @@ public:
 };
 
 // A file opened through a LibraryFolder. Positioned reads and writes, so the
-// head of a file is read and rewritten each in one call.
+// head of a file is read and rewritten each in one call. An error's message
+// names the cause, not the file.
 class OpenFile
 {
 public:
     virtual ~OpenFile() = default;
-    // Bytes read (fewer at the end of the file), or -1 with *error set.
-    virtual qint64 readAt(qint64 offset, char *data, qint64 length, QString *error) = 0;
-    virtual bool writeAt(qint64 offset, const char *data, qint64 length, QString *error) = 0;
-    // The whole file; an error names the cause, not the file.
-    virtual std::optional<QByteArray> readAll(QString *error) = 0;
+    // The bytes read (fewer at the end of the file).
+    virtual Result<qint64> readAt(qint64 offset, char *data, qint64 length) = 0;
+    virtual Status writeAt(qint64 offset, const char *data, qint64 length) = 0;
+    // The whole file.
+    virtual Result<QByteArray> readAll() = 0;
     // The file open here, as it is now (type None when it cannot be looked at).
     virtual EntryInfo info() const = 0;
-    virtual bool close(QString *error) = 0;
+    virtual Status close() = 0;
     // The system's descriptor of the open file, or -1 where there is none.
     virtual int descriptor() const { return -1; }
 };
@@ -142,16 +143,11 @@ public:
     // nothing when it cannot be listed.
     virtual std::optional<QStringList> entries(const QString &name) const = 0;
 
-    enum class Opened
-    {
-        Yes,
-        NoFile, // nothing there, or not a regular file (a link, a folder, a device)
-        Failed,
-    };
     // Opens a regular file for reading or for reading and writing; never
-    // creates, truncates or follows a link.
-    virtual Opened openFile(const QString &name, bool forWriting, std::unique_ptr<OpenFile> *file,
-                            QString *error) const = 0;
+    // creates, truncates or follows a link. MissingFile (with no message)
+    // when there is no regular file at the name (nothing, a link, a folder,
+    // a device); Unreadable with the cause when the system refuses to open it.
+    virtual Result<std::unique_ptr<OpenFile>> openFile(const QString &name, bool forWriting) const = 0;
 
     // Whether this user may write the entry: permission (as the system checks
     // it, so root passes) and a file system mounted for writing.
@@ -173,9 +169,9 @@ private:
 };
 
 // A regular file of `folder` opened for reading as a QFile, for a reader that
-// reads through one (the database reader); never follows a link. Null when it
-// cannot be opened, with *error saying why (empty when there is no such file).
-std::unique_ptr<QFile> openForReading(const LibraryFolder &folder, const QString &name, QString *error);
+// reads through one (the database reader); never follows a link. The errors
+// are openFile()'s.
+Result<std::unique_ptr<QFile>> openForReading(const LibraryFolder &folder, const QString &name);
 
 // The text of a system error number, as the system gives it ("No space left on device").
 QString systemErrorText(int errorNumber);

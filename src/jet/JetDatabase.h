@@ -42,7 +42,7 @@ public:
     // they were not: its pages are read from the file, never the whole file.
     static Result<std::unique_ptr<JetDatabase>>
     open(const QString &path, const QString &password, int jet3CodePage = 0,
-         const std::function<std::unique_ptr<QFile>(QString *error)> &openFile = {}, bool scrambledHead = false);
+         const std::function<Result<std::unique_ptr<QFile>>()> &openFile = {}, bool scrambledHead = false);
     // The same for a whole clear database file in memory; `name` names it in
     // messages. The bytes are shared, never copied (unless encrypted), never written.
     static Result<std::unique_ptr<JetDatabase>> openInMemory(const QByteArray &bytes, const QString &name,

@@ -74,20 +74,20 @@ Error wrongPassword(const QString &path)
 
 Result<std::unique_ptr<JetDatabase>>
 JetDatabase::open(const QString &path, const QString &password, int jet3CodePage,
-                  const std::function<std::unique_ptr<QFile>(QString *error)> &openFile, bool scrambledHead)
+                  const std::function<Result<std::unique_ptr<QFile>>()> &openFile, bool scrambledHead)
 {
     std::unique_ptr<QFile> file;
     if (openFile) {
         // The opener never opens anything but a regular file.
-        QString cause;
-        file = openFile(&cause);
-        if (!file && cause.isEmpty())
+        Result<std::unique_ptr<QFile>> opened = openFile();
+        if (!opened && opened.error().kind == ErrorKind::MissingFile)
             return Error{ErrorKind::MissingFile,
                          QCoreApplication::translate("lexivox::jet", "The database file %1 does not exist").arg(path)};
-        if (!file)
-            return Error{
-                ErrorKind::Unreadable,
-                QCoreApplication::translate("lexivox::jet", "Cannot read the database file %1: %2").arg(path, cause)};
+        if (!opened)
+            return Error{ErrorKind::Unreadable,
+                         QCoreApplication::translate("lexivox::jet", "Cannot read the database file %1: %2")
+                             .arg(path, opened.error().message)};
+        file = std::move(opened).value();
     } else {
         const QFileInfo info(path);
         if (!info.exists())

@@ -47,8 +47,9 @@ Status JetRecordset::attach(const QString &connectionString)
     // A file reached through an opener is looked at through what it opens.
     std::unique_ptr<QFile> opened;
     if (!inMemory && m_options.openFile) {
-        QString cause;
-        opened = m_options.openFile(&cause);
+        Result<std::unique_ptr<QFile>> file = m_options.openFile();
+        if (file)
+            opened = std::move(file).value();
         struct stat info;
         stamp = opened && ::fstat(opened->handle(), &info) == 0 ? stampOf(info) : std::optional<FileStamp>();
     } else if (!inMemory) {

@@ -105,10 +105,10 @@ struct ReadOptions
     // When given (and no file in memory): opens the database file, which is
     // then read through the QFile it returns, never by the path the
     // connection string's Data Source names (that path then only names the
-    // database in messages). Null with *error saying why when it cannot
-    // (empty: there is no such file). The program reaches its library's file
-    // through the folder's handle so.
-    std::function<std::unique_ptr<QFile>(QString *error)> openFile;
+    // database in messages). Its error says why it cannot (MissingFile: there
+    // is no such file). The program reaches its library's file through the
+    // folder's handle so.
+    std::function<Result<std::unique_ptr<QFile>>()> openFile;
     // The file's first 72 bytes are stored bit-reversed (the library's
     // scrambled form): the reader makes them clear as it reads them, and
     // reads the file page by page (positioned reads; no mapping, so a medium

@@ -5,7 +5,7 @@
 #include "jet/ConnectionString.h"
 #include "jet/SourceParser.h"
 #include "library/LibrarySchema.h"
-#include "library/Tr.h"
+#include "library/Translate.h"
 #include "library/WholeNumber.h"
 
 #include <QDir>
@@ -262,14 +262,12 @@ void WordLibrary::readDatabaseFromDisk(bool scrambledHead)
         options.scrambledHead = scrambledHead;
         // Through the folder's handle, so a folder moved meanwhile is still
         // read; the connection string's path only names the file in messages.
-        options.openFile = [this](QString *error) -> std::unique_ptr<QFile> {
+        options.openFile = [this]() -> Result<std::unique_ptr<QFile>> {
             const folder::LibraryFolder *handle = m_files.folder();
             const QString path = m_files.findFile(kDatabaseFileName);
-            if (!handle || path.isEmpty()) {
-                error->clear();
-                return nullptr;
-            }
-            return folder::openForReading(*handle, QFileInfo(path).fileName(), error);
+            if (!handle || path.isEmpty())
+                return Error{ErrorKind::MissingFile, {}};
+            return folder::openForReading(*handle, QFileInfo(path).fileName());
         };
         return jet::createRecordsetWith(options);
     };

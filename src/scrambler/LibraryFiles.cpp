@@ -103,16 +103,12 @@ FlipResult flipIn(const LibraryFolder &folder, const QString &name, Form target)
         return {FlipStatus::Failed,
                 failure(shown(), QCoreApplication::translate("lexivox::scrambler", "the file is read-only"))};
 
-    std::unique_ptr<OpenFile> file;
-    QString error;
-    switch (folder.openFile(name, true, &file, &error)) {
-    case LibraryFolder::Opened::NoFile:
+    Result<std::unique_ptr<OpenFile>> opened = folder.openFile(name, true);
+    if (!opened && opened.error().kind == ErrorKind::MissingFile)
         return {FlipStatus::NoFile, {}};
-    case LibraryFolder::Opened::Failed:
-        return {FlipStatus::Failed, failure(shown(), error)};
-    case LibraryFolder::Opened::Yes:
-        break;
-    }
+    if (!opened)
+        return {FlipStatus::Failed, failure(shown(), opened.error().message)};
+    const std::unique_ptr<OpenFile> file = std::move(opened).value();
 
     // The very file about to be written: a name elsewhere that reaches it
     // keeps it as it is.
@@ -122,9 +118,10 @@ FlipResult flipIn(const LibraryFolder &folder, const QString &name, Form target)
                     .arg(QDir::toNativeSeparators(shown()), folder::linkedOutsideText(folder, opened))};
 
     Head head = {};
-    const qint64 length = file->readAt(0, reinterpret_cast<char *>(head.data()), kScrambledHeadLength, &error);
-    if (length < 0)
-        return {FlipStatus::Failed, failure(shown(), error)};
+    const Result<qint64> read = file->readAt(0, reinterpret_cast<char *>(head.data()), kScrambledHeadLength);
+    if (!read)
+        return {FlipStatus::Failed, failure(shown(), read.error().message)};
+    const qint64 length = read.value();
 
     const DetectedForm form = formOfHead(head, static_cast<int>(length));
     if ((form == DetectedForm::Clear && target == Form::Clear) ||
@@ -132,22 +129,23 @@ FlipResult flipIn(const LibraryFolder &folder, const QString &name, Form target)
         return {FlipStatus::AlreadyInForm, {}};
 
     reverseHead(reinterpret_cast<char *>(head.data()), length);
-    if (length > 0 && !file->writeAt(0, reinterpret_cast<const char *>(head.data()), length, &error))
-        return {FlipStatus::Failed, failure(shown(), error)};
-    if (!file->close(&error))
-        return {FlipStatus::Failed, failure(shown(), error)};
+    if (length > 0) {
+        if (auto error = file->writeAt(0, reinterpret_cast<const char *>(head.data()), length))
+            return {FlipStatus::Failed, failure(shown(), error->message)};
+    }
+    if (auto error = file->close())
+        return {FlipStatus::Failed, failure(shown(), error->message)};
     return {FlipStatus::Flipped, {}};
 }
 
 DetectedForm detectIn(const LibraryFolder &folder, const QString &name)
 {
-    std::unique_ptr<OpenFile> file;
-    QString error;
-    if (folder.openFile(name, false, &file, &error) != LibraryFolder::Opened::Yes)
+    const Result<std::unique_ptr<OpenFile>> file = folder.openFile(name, false);
+    if (!file)
         return DetectedForm::Unknown;
     Head head = {};
-    const qint64 length = file->readAt(0, reinterpret_cast<char *>(head.data()), kScrambledHeadLength, &error);
-    return length < 0 ? DetectedForm::Unknown : formOfHead(head, static_cast<int>(length));
+    const Result<qint64> length = file.value()->readAt(0, reinterpret_cast<char *>(head.data()), kScrambledHeadLength);
+    return length ? formOfHead(head, static_cast<int>(length.value())) : DetectedForm::Unknown;
 }
 
 // The folder holding `path` and the name of `path` in it.
@@ -333,21 +331,15 @@ Result<QByteArray> LibraryFiles::readFile(const QString &path, bool makeClear, q
 
 Result<QByteArray> LibraryFiles::readName(const QString &name, bool makeClear, qint64 largest) const
 {
-    QString cause;
     const LibraryFolder *handle = folder();
-    std::unique_ptr<OpenFile> file;
     if (!handle || name.isEmpty())
         return Error{ErrorKind::MissingFile, QCoreApplication::translate("lexivox::scrambler", "no such file")};
-    switch (handle->openFile(name, false, &file, &cause)) {
-    case LibraryFolder::Opened::Yes:
-        break;
-    case LibraryFolder::Opened::NoFile:
-        return Error{ErrorKind::MissingFile,
-                     cause.isEmpty() ? QCoreApplication::translate("lexivox::scrambler", "no such file") : cause};
-    case LibraryFolder::Opened::Failed:
-        return Error{ErrorKind::Unreadable,
-                     cause.isEmpty() ? QCoreApplication::translate("lexivox::scrambler", "no such file") : cause};
-    }
+    Result<std::unique_ptr<OpenFile>> opened = handle->openFile(name, false);
+    if (!opened)
+        return Error{opened.error().kind, opened.error().message.isEmpty()
+                                              ? QCoreApplication::translate("lexivox::scrambler", "no such file")
+                                              : opened.error().message};
+    const std::unique_ptr<OpenFile> file = std::move(opened).value();
     // Sized from the open file before anything is allocated for it.
     if (const qint64 size = file->info().size; largest >= 0 && size > largest)
         return Error{ErrorKind::Unreadable,
@@ -355,12 +347,12 @@ Result<QByteArray> LibraryFiles::readName(const QString &name, bool makeClear, q
                                                  "the file is %1 bytes, more than the %2 the program reads")
                          .arg(size)
                          .arg(layout::sizeInWords(largest))};
-    auto bytes = file->readAll(&cause);
+    Result<QByteArray> bytes = file->readAll();
     if (!bytes)
-        return Error{ErrorKind::Unreadable, cause};
+        return bytes.error();
     if (makeClear)
-        makeClearInMemory(*bytes);
-    return std::move(*bytes);
+        makeClearInMemory(bytes.value());
+    return bytes;
 }
 
 QStringList LibraryFiles::mediaFiles() const

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 using namespace lexivox::folder;
+using lexivox::ErrorKind;
+using lexivox::Result;
 
 namespace {
 
@@ -47,10 +49,10 @@ void TestLibraryFolder::entriesAsTheyAre()
     for (const auto &[name, type] : expected) {
         QCOMPARE(folder.look(QString::fromLatin1(name)).type, type);
         // Only the regular file opens; the FIFO is never opened (it would block).
-        std::unique_ptr<OpenFile> file;
-        QString error;
-        QCOMPARE(folder.openFile(QString::fromLatin1(name), false, &file, &error),
-                 type == EntryType::File ? LibraryFolder::Opened::Yes : LibraryFolder::Opened::NoFile);
+        const Result<std::unique_ptr<OpenFile>> file = folder.openFile(QString::fromLatin1(name), false);
+        QCOMPARE(file.ok(), type == EntryType::File);
+        if (!file)
+            QCOMPARE(file.error().kind, ErrorKind::MissingFile);
     }
     QStringList names = folder.entries({}).value_or(QStringList());
     names.sort();
