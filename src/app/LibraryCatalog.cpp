@@ -1,6 +1,7 @@
 #include "app/LibraryCatalog.h"
 
 #include "app/LibraryLocation.h"
+#include "app/Translate.h"
 #include "core/LibraryLayout.h"
 #include "core/Replacement.h"
 #include "folder/LibraryFolder.h"
@@ -66,14 +67,14 @@ QString problemOf(const Error &error)
 {
     switch (error.kind) {
     case ErrorKind::WrongPassword:
-        return QCoreApplication::translate("lexivox", "its password is not the one in lexivox.ini");
+        return lexivox::tr("its password is not the one in lexivox.ini");
     case ErrorKind::NotJetFile:
-        return QCoreApplication::translate("lexivox", "its database is damaged");
+        return lexivox::tr("its database is damaged");
     case ErrorKind::MissingFile:
     case ErrorKind::Unreadable:
-        return QCoreApplication::translate("lexivox", "its database cannot be read");
+        return lexivox::tr("its database cannot be read");
     default:
-        return QCoreApplication::translate("lexivox", "it is not a library this program can read");
+        return lexivox::tr("it is not a library this program can read");
     }
 }
 
@@ -111,14 +112,13 @@ CatalogEntry describeLibrary(const QString &folder, CatalogEntry::Origin origin,
     entry.origin = origin;
     const scrambler::LibraryFiles files(entry.folder);
     if (!files.folder())
-        return unusable(entry, QCoreApplication::translate("lexivox", "the folder cannot be opened"));
+        return unusable(entry, lexivox::tr("the folder cannot be opened"));
     // Half old, half new: listed to be reported, and not read.
     if (files.folder()->look(layout::kReplacementRecord).type != folder::EntryType::None)
-        return unusable(entry, QCoreApplication::translate(
-                                   "lexivox", "this library is being replaced; run lexivox-library repair"));
+        return unusable(entry, lexivox::tr("this library is being replaced; run lexivox-library repair"));
     const QString databasePath = files.findFile(layout::kDatabaseFileName);
     if (databasePath.isEmpty())
-        return unusable(entry, QCoreApplication::translate("lexivox", "its database cannot be read"));
+        return unusable(entry, lexivox::tr("its database cannot be read"));
     Result<QByteArray> bytes = files.readFile(databasePath, true);
     if (!bytes)
         return unusable(entry, problemOf(bytes.error()));
@@ -136,13 +136,13 @@ CatalogEntry describeLibrary(const QString &folder, CatalogEntry::Origin origin,
     if (!books)
         return unusable(entry, problemOf(books.error()));
     if (feature.value().rows.empty())
-        return unusable(entry, QCoreApplication::translate("lexivox", "it is not a library this program can read"));
+        return unusable(entry, lexivox::tr("it is not a library this program can read"));
     const std::vector<QVariant> &featureRow = feature.value().rows.front();
     entry.caption = columnText(feature.value(), featureRow, library::schema::kFeatureCaption);
     bool numeric = false;
     const qint64 bookCount = columnText(feature.value(), featureRow, library::schema::kBookNum).toLongLong(&numeric);
     if (!numeric || bookCount < 1 || size_t(bookCount) > books.value().rows.size())
-        return unusable(entry, QCoreApplication::translate("lexivox", "it is not a library this program can read"));
+        return unusable(entry, lexivox::tr("it is not a library this program can read"));
     for (qint64 i = 0; i < bookCount; ++i) {
         const QString table = columnText(books.value(), books.value().rows[size_t(i)], library::schema::kBookFeature);
         const auto rows = db.definedRowCount(table);
@@ -282,7 +282,7 @@ std::vector<CatalogEntry> LibraryCatalog::entries() const
             silent.folder = slot.medium;
             silent.origin = CatalogEntry::Origin::Removable;
             silent.state = CatalogEntry::State::NotAnswering;
-            silent.problem = QCoreApplication::translate("lexivox", "the medium did not answer within %1 seconds")
+            silent.problem = lexivox::tr("the medium did not answer within %1 seconds")
                                  .arg(std::chrono::duration<double>(m_limit).count());
             all.push_back(std::move(silent));
         }

@@ -1,9 +1,9 @@
 #include "app/LibraryLocation.h"
+#include "app/Translate.h"
 #include "core/LibraryLayout.h"
 #include "core/ProgramFolders.h"
 #include "core/Replacement.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -75,41 +75,39 @@ QString notALibraryMessage(const LibraryLocation &location, bool chosen, bool in
     QString what;
     switch (location.kind) {
     case LibraryLocation::Kind::Missing:
-        what = QCoreApplication::translate("lexivox", "The folder %1 does not exist.").arg(folder);
+        what = lexivox::tr("The folder %1 does not exist.").arg(folder);
         break;
     case LibraryLocation::Kind::NotFolder:
-        what = QCoreApplication::translate("lexivox", "%1 is neither a word library folder nor a library's %2.")
+        what = lexivox::tr("%1 is neither a word library folder nor a library's %2.")
                    .arg(folder, layout::kDatabaseFileName);
         break;
     case LibraryLocation::Kind::SourceFolder: {
         // The words and media a teacher edits: the library is built from them.
         const QString library = QDir::cleanPath(location.folder) + QStringLiteral("-library");
-        return QCoreApplication::translate("lexivox", "%1 is a source folder: the word list and media that a word "
-                                                      "library is built from, not a library itself.")
+        return lexivox::tr("%1 is a source folder: the word list and media that a word "
+                           "library is built from, not a library itself.")
                    .arg(folder) +
                QStringLiteral("\n\n") +
-               QCoreApplication::translate("lexivox", "Build the library from it with the command\n\n    %1\n\nand "
-                                                      "open the library folder %2 it makes.")
+               lexivox::tr("Build the library from it with the command\n\n    %1\n\nand "
+                           "open the library folder %2 it makes.")
                    .arg(QStringLiteral("lexivox-library build %1 %2")
                             .arg(shellWord(location.folder), shellWord(library)),
                         QDir::toNativeSeparators(library));
     }
     default:
-        what = QCoreApplication::translate("lexivox", "There is no word library in %1: it holds no %2.")
-                   .arg(folder, layout::kDatabaseFileName);
+        what = lexivox::tr("There is no word library in %1: it holds no %2.").arg(folder, layout::kDatabaseFileName);
         break;
     }
     QString how;
     if (chosen)
-        how = QCoreApplication::translate("lexivox", "Choose the folder of a word library, the one that holds %1.")
-                  .arg(layout::kDatabaseFileName);
+        how = lexivox::tr("Choose the folder of a word library, the one that holds %1.").arg(layout::kDatabaseFileName);
     else if (inWindow)
-        how = QCoreApplication::translate("lexivox", "Lexivox opens the folder of a word library, the one that holds "
-                                                     "%1.")
+        how = lexivox::tr("Lexivox opens the folder of a word library, the one that holds "
+                          "%1.")
                   .arg(layout::kDatabaseFileName);
     else
-        how = QCoreApplication::translate("lexivox", "Start Lexivox with the folder of a word library (or its %1) "
-                                                     "as its argument, or without one to choose a folder.")
+        how = lexivox::tr("Start Lexivox with the folder of a word library (or its %1) "
+                          "as its argument, or without one to choose a folder.")
                   .arg(layout::kDatabaseFileName);
     return what + QStringLiteral("\n\n") + how;
 }

@@ -2,8 +2,8 @@
 
 #include "app/Program.h"
 #include "app/StudySession.h"
+#include "app/Translate.h"
 
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -30,13 +30,13 @@ QString whereText(const CatalogEntry &entry)
     const QString folder = QDir::toNativeSeparators(entry.folder);
     switch (entry.origin) {
     case CatalogEntry::Origin::Removable:
-        return QCoreApplication::translate("lexivox", "on a removable medium: %1").arg(folder);
+        return lexivox::tr("on a removable medium: %1").arg(folder);
     case CatalogEntry::Origin::Demo:
-        return QCoreApplication::translate("lexivox", "the demo library that came with Lexivox: %1").arg(folder);
+        return lexivox::tr("the demo library that came with Lexivox: %1").arg(folder);
     case CatalogEntry::Origin::Own:
         break;
     }
-    return QCoreApplication::translate("lexivox", "your own: %1").arg(folder);
+    return lexivox::tr("your own: %1").arg(folder);
 }
 
 QString entryText(const CatalogEntry &entry)
@@ -47,16 +47,14 @@ QString entryText(const CatalogEntry &entry)
         const int words =
             entry.words > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : int(entry.words);
         const QString name = entry.caption.trimmed().isEmpty() ? nameOf(entry.folder) : entry.caption;
-        first = QCoreApplication::translate("lexivox", "%1 — %n word(s)", nullptr, words).arg(name);
+        first = lexivox::tr("%1 — %n word(s)", nullptr, words).arg(name);
         break;
     }
     case CatalogEntry::State::Unusable:
-        first =
-            QCoreApplication::translate("lexivox", "%1 — cannot be used: %2").arg(nameOf(entry.folder), entry.problem);
+        first = lexivox::tr("%1 — cannot be used: %2").arg(nameOf(entry.folder), entry.problem);
         break;
     case CatalogEntry::State::NotAnswering:
-        first =
-            QCoreApplication::translate("lexivox", "%1 — not readable: %2").arg(nameOf(entry.folder), entry.problem);
+        first = lexivox::tr("%1 — not readable: %2").arg(nameOf(entry.folder), entry.problem);
         break;
     }
     return first + QLatin1Char('\n') + whereText(entry);
@@ -70,7 +68,7 @@ LibraryPicker::LibraryPicker(const LibraryCatalog &catalog, QString demoFolder, 
     setObjectName(QStringLiteral("libraryPicker"));
     setWindowTitle(kProgramName);
     auto *layout = new QVBoxLayout(this);
-    auto *heading = new QLabel(QCoreApplication::translate("lexivox", "Choose the word library to study:"), this);
+    auto *heading = new QLabel(lexivox::tr("Choose the word library to study:"), this);
     layout->addWidget(heading);
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("libraries"));
@@ -88,14 +86,12 @@ LibraryPicker::LibraryPicker(const LibraryCatalog &catalog, QString demoFolder, 
     layout->addWidget(m_status);
 
     auto *buttons = new QDialogButtonBox(this);
-    m_open = buttons->addButton(QCoreApplication::translate("lexivox", "Open"), QDialogButtonBox::AcceptRole);
+    m_open = buttons->addButton(lexivox::tr("Open"), QDialogButtonBox::AcceptRole);
     m_open->setObjectName(QStringLiteral("open"));
     m_open->setDefault(true);
-    QPushButton *another = buttons->addButton(QCoreApplication::translate("lexivox", "Open another folder…"),
-                                              QDialogButtonBox::ActionRole);
+    QPushButton *another = buttons->addButton(lexivox::tr("Open another folder…"), QDialogButtonBox::ActionRole);
     another->setObjectName(QStringLiteral("openAnother"));
-    QPushButton *quit =
-        buttons->addButton(QCoreApplication::translate("lexivox", "Quit"), QDialogButtonBox::RejectRole);
+    QPushButton *quit = buttons->addButton(lexivox::tr("Quit"), QDialogButtonBox::RejectRole);
     quit->setAutoDefault(false);
     another->setAutoDefault(false);
     layout->addWidget(buttons);
@@ -165,11 +161,11 @@ void LibraryPicker::refresh()
     }
     m_open->setEnabled(m_list->currentItem() && m_list->currentItem()->isSelected());
     if (!finished)
-        m_status->setText(QCoreApplication::translate("lexivox", "Looking at removable media…"));
+        m_status->setText(lexivox::tr("Looking at removable media…"));
     else if (m_list->count() == 0)
-        m_status->setText(QCoreApplication::translate(
-            "lexivox", "No word library was found: none among your own, on a removable medium or installed "
-                       "with Lexivox. Choose the folder of one with \"Open another folder…\"."));
+        m_status->setText(
+            lexivox::tr("No word library was found: none among your own, on a removable medium or installed "
+                        "with Lexivox. Choose the folder of one with \"Open another folder…\"."));
     else
         m_status->clear();
 }

@@ -1,4 +1,5 @@
 #include "app/Program.h"
+#include "app/Translate.h"
 #include "core/LibraryLayout.h"
 
 #include "app/LibraryCatalog.h"
@@ -54,7 +55,7 @@ std::optional<QString> chooseLibraryFolder(const QString &demoFolder)
     QString start = demoFolder.isEmpty() ? QDir::homePath() : demoFolder;
     for (;;) {
         // Qt's own dialog, so that the demo library is offered on every desktop.
-        QFileDialog dialog(nullptr, QCoreApplication::translate("lexivox", "Choose a word library folder"), start);
+        QFileDialog dialog(nullptr, lexivox::tr("Choose a word library folder"), start);
         dialog.setObjectName(QStringLiteral("libraryChooser"));
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -86,26 +87,22 @@ void prepareApplication(QCoreApplication &application)
 CommandLine readCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QCoreApplication::translate("lexivox", "Drills English words: books, units, words with their Chinese "
-                                               "meaning, picture and recording."));
+    parser.setApplicationDescription(lexivox::tr("Drills English words: books, units, words with their Chinese "
+                                                 "meaning, picture and recording."));
     // Our own help option: Qt's adds --help-all with Qt's own options, which
     // this program refuses.
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QCoreApplication::translate("lexivox", "Show this help."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, lexivox::tr("Show this help."));
     parser.addOption(help);
     // Our own version option too, so that it reads like the others.
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QCoreApplication::translate("lexivox", "Show the version."));
+                                     lexivox::tr("Show the version."));
     parser.addOption(version);
-    const QCommandLineOption verbose(
-        QStringLiteral("verbose"),
-        QCoreApplication::translate("lexivox", "Say on stderr whether the library is used in place or read-only."));
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     lexivox::tr("Say on stderr whether the library is used in place or read-only."));
     parser.addOption(verbose);
-    parser.addPositionalArgument(
-        QStringLiteral("library"),
-        QCoreApplication::translate("lexivox", "A word library folder, or its %1.").arg(layout::kDatabaseFileName),
-        QStringLiteral("[library]"));
+    parser.addPositionalArgument(QStringLiteral("library"),
+                                 lexivox::tr("A word library folder, or its %1.").arg(layout::kDatabaseFileName),
+                                 QStringLiteral("[library]"));
 
     const QString usage = parser.helpText().section(QLatin1Char('\n'), 0, 0);
     const auto refuse = [&usage](const QString &why) {
@@ -121,15 +118,15 @@ CommandLine readCommandLine(const QStringList &arguments)
     }
     if (parser.isSet(version)) {
         std::printf("lexivox %s\n%s\n", LEXIVOX_VERSION,
-                    QCoreApplication::translate("lexivox", "Licence: GPL-3.0-or-later (the GNU General Public "
-                                                           "License, version 3 or later); there is no warranty.")
+                    lexivox::tr("Licence: GPL-3.0-or-later (the GNU General Public "
+                                "License, version 3 or later); there is no warranty.")
                         .toLocal8Bit()
                         .constData());
         return {false, 0, std::nullopt, false};
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1)
-        return refuse(QCoreApplication::translate("lexivox", "Only one library folder can be given."));
+        return refuse(lexivox::tr("Only one library folder can be given."));
     CommandLine line;
     if (!positional.isEmpty())
         line.library = positional.constFirst();
@@ -172,7 +169,7 @@ int runProgram(QApplication &application)
         if (libraryFolder.isEmpty()) {
             const std::optional<QString> chosen = pickLibrary(*catalog, places.demo);
             if (!chosen) {
-                printError(QCoreApplication::translate("lexivox", "No word library was chosen."));
+                printError(lexivox::tr("No word library was chosen."));
                 return 1;
             }
             libraryFolder = *chosen;

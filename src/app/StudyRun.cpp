@@ -2,6 +2,7 @@
 
 #include "app/MediaRecovery.h"
 #include "app/Program.h"
+#include "app/Translate.h"
 #include "core/LibraryLayout.h"
 #include "core/Replacement.h"
 #include "study_window/WindowResources.h"
@@ -29,14 +30,12 @@ void showAlreadyRunning(const QString &libraryFolder, const QString &holder)
     const QString folder = QDir::toNativeSeparators(libraryFolder);
     QString message;
     if (holder.isEmpty())
-        message =
-            QCoreApplication::translate("lexivox", "Lexivox is already running on the word library in %1.").arg(folder);
+        message = lexivox::tr("Lexivox is already running on the word library in %1.").arg(folder);
     else if (holder.startsWith(QLatin1String("lexivox,")))
-        message = QCoreApplication::translate("lexivox", "Lexivox is already running on the word library in %1 (%2).")
-                      .arg(folder, holder);
+        message = lexivox::tr("Lexivox is already running on the word library in %1 (%2).").arg(folder, holder);
     else
-        message = QCoreApplication::translate("lexivox", "The word library in %1 is in use by another program (%2); "
-                                                         "Lexivox can use it once that one ends.")
+        message = lexivox::tr("The word library in %1 is in use by another program (%2); "
+                              "Lexivox can use it once that one ends.")
                       .arg(folder, holder);
     showFailure(QMessageBox::Information, message);
 }
@@ -49,7 +48,7 @@ void showLibraryFailure(const QString &message)
 
 QString replacingMessage()
 {
-    return QCoreApplication::translate("lexivox", "this library is being replaced; run lexivox-library repair");
+    return lexivox::tr("this library is being replaced; run lexivox-library repair");
 }
 
 // Calls `then` once, when `window` has been painted for the first time
@@ -251,9 +250,8 @@ void StudyRun::showRefusedLock() const
     else if (m_locked == InstanceLock::Result::HeldElsewhere)
         showAlreadyRunning(m_libraryFolder, m_lock->holder());
     else
-        showFailure(QMessageBox::Critical,
-                    QCoreApplication::translate("lexivox", "Lexivox cannot write its lock file %1.")
-                        .arg(QDir::toNativeSeparators(m_lock->lockFilePath())));
+        showFailure(QMessageBox::Critical, lexivox::tr("Lexivox cannot write its lock file %1.")
+                                               .arg(QDir::toNativeSeparators(m_lock->lockFilePath())));
 }
 
 void StudyRun::sayMode(const folder::AccessDecision &decided) const
@@ -262,9 +260,8 @@ void StudyRun::sayMode(const folder::AccessDecision &decided) const
         return;
     const QString folderName = QDir::toNativeSeparators(m_libraryFolder);
     printError(decided.mode == folder::AccessMode::InPlace
-                   ? QCoreApplication::translate("lexivox", "using the library in %1 in place").arg(folderName)
-                   : QCoreApplication::translate("lexivox", "using the library in %1 read-only: %2")
-                         .arg(folderName, decided.reason));
+                   ? lexivox::tr("using the library in %1 in place").arg(folderName)
+                   : lexivox::tr("using the library in %1 read-only: %2").arg(folderName, decided.reason));
 }
 
 // Where the folder itself cannot be locked, stderr says what stands in.
@@ -275,19 +272,19 @@ void StudyRun::sayLockKind() const
     const QString folderName = QDir::toNativeSeparators(m_libraryFolder);
     switch (m_lock->kind()) {
     case InstanceLock::Kind::LockFile:
-        printError(QCoreApplication::translate("lexivox", "the library folder %1 cannot be locked (%2): the lock is "
-                                                          "taken on its file %3 instead")
+        printError(lexivox::tr("the library folder %1 cannot be locked (%2): the lock is "
+                               "taken on its file %3 instead")
                        .arg(folderName, m_lock->fallbackReason(), folder::kFolderLockFileName));
         break;
     case InstanceLock::Kind::RuntimeFile:
-        printError(QCoreApplication::translate("lexivox", "the library folder %1 cannot be locked (%2): the lock "
-                                                          "file %3 holds only for this user on this machine")
+        printError(lexivox::tr("the library folder %1 cannot be locked (%2): the lock "
+                               "file %3 holds only for this user on this machine")
                        .arg(folderName, m_lock->fallbackReason(), QDir::toNativeSeparators(m_lock->lockFilePath())));
         break;
     case InstanceLock::Kind::Folder:
     case InstanceLock::Kind::None:
-        printError(QCoreApplication::translate("lexivox", "the library folder %1 cannot be locked (%2): this "
-                                                          "read-only run takes no lock")
+        printError(lexivox::tr("the library folder %1 cannot be locked (%2): this "
+                               "read-only run takes no lock")
                        .arg(folderName, m_lock->fallbackReason()));
         break;
     }
