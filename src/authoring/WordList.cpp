@@ -323,81 +323,78 @@ QString textEncodingNames()
     return QStringLiteral("utf-8, utf-16, gbk (also gb18030, gb2312, cp936)");
 }
 
-DecodedText decodeWordListBytes(const QByteArray &bytes, std::optional<TextEncoding> forced)
+namespace {
+
+DecodedText failedDecoding(int line, const QString &problem, const QString &hint)
 {
-    const auto failed = [](int line, const QString &problem, const QString &hint) {
-        DecodedText result;
-        result.badLine = line;
-        result.problem = problem;
-        result.hint = hint;
-        return result;
-    };
-    const auto notValid = [&failed](int line, TextEncoding encoding, const QString &why) {
-        return failed(line, tr("the text is not valid %1 (%2)").arg(textEncodingName(encoding), why), tr(kSaveHint));
-    };
+    DecodedText result;
+    result.badLine = line;
+    result.problem = problem;
+    result.hint = hint;
+    return result;
+}
 
-    std::optional<TextEncoding> bomEncoding;
-    qsizetype bomLength = 0;
+DecodedText notValid(int line, TextEncoding encoding, const QString &why)
+{
+    return failedDecoding(line, tr("the text is not valid %1 (%2)").arg(textEncodingName(encoding), why),
+                          tr(kSaveHint));
+}
+
+DecodedText decoded(const QString &text, TextEncoding encoding, const QString &plain, const QString &reason)
+{
+    return DecodedText{text, encoding, plain, reason, 0, {}, {}};
+}
+
+// The byte order mark a text starts with, if any.
+struct ByteOrderMark
+{
+    std::optional<TextEncoding> encoding;
+    qsizetype length = 0;
     bool bigEndian = false;
-    if (bytes.startsWith(kUtf8Bom)) {
-        bomEncoding = TextEncoding::Utf8;
-        bomLength = 3;
-    } else if (bytes.startsWith(kUtf16LeBom) || bytes.startsWith(kUtf16BeBom)) {
-        bomEncoding = TextEncoding::Utf16;
-        bomLength = 2;
-        bigEndian = bytes.startsWith(kUtf16BeBom);
-    }
+};
 
-    if (forced) {
-        const TextEncoding encoding = *forced;
-        const qsizetype skip = bomEncoding == encoding ? bomLength : 0;
-        const Decoding decoding = decode(bytes.mid(skip), encoding, bigEndian && skip > 0);
-        if (decoding.badLine)
-            return notValid(decoding.badLine, encoding, tr("as --encoding asks"));
-        return DecodedText{decoding.text,
-                           encoding,
-                           tr("%1, as --encoding says").arg(plainEncodingName(encoding)),
-                           tr("--encoding says so"),
-                           0,
-                           {},
-                           {}};
-    }
+ByteOrderMark byteOrderMarkOf(const QByteArray &bytes)
+{
+    if (bytes.startsWith(kUtf8Bom))
+        return {TextEncoding::Utf8, 3, false};
+    if (bytes.startsWith(kUtf16LeBom) || bytes.startsWith(kUtf16BeBom))
+        return {TextEncoding::Utf16, 2, bytes.startsWith(kUtf16BeBom)};
+    return {};
+}
 
-    if (bomEncoding) {
-        const Decoding decoding = decode(bytes.mid(bomLength), *bomEncoding, bigEndian);
-        const QString why =
-            tr("its byte order mark says %1%2")
-                .arg(textEncodingName(*bomEncoding), *bomEncoding == TextEncoding::Utf16
-                                                         ? (bigEndian ? tr(", big-endian") : tr(", little-endian"))
-                                                         : QString());
-        if (decoding.badLine)
-            return notValid(decoding.badLine, *bomEncoding, why);
-        const QString plain = *bomEncoding == TextEncoding::Utf8
-                                  ? tr("UTF-8, marked so at its start, as Excel saves \"CSV UTF-8\"")
-                                  : tr("Unicode (UTF-16), as Excel saves \"Unicode text\"");
-        return DecodedText{decoding.text, *bomEncoding, plain, why, 0, {}, {}};
-    }
+// In the encoding --encoding names (its own byte order mark left out).
+DecodedText decodeForced(const QByteArray &bytes, const ByteOrderMark &mark, TextEncoding encoding)
+{
+    const qsizetype skip = mark.encoding == encoding ? mark.length : 0;
+    const Decoding decoding = decode(bytes.mid(skip), encoding, mark.bigEndian && skip > 0);
+    if (decoding.badLine)
+        return notValid(decoding.badLine, encoding, tr("as --encoding asks"));
+    return decoded(decoding.text, encoding, tr("%1, as --encoding says").arg(plainEncodingName(encoding)),
+                   tr("--encoding says so"));
+}
 
-    if (bytes.contains('\0')) {
-        const int line = int(bytes.left(bytes.indexOf('\0')).count('\n')) + 1;
-        return failed(line, tr("the text holds NUL bytes, as UTF-16 without a byte order mark does"),
-                      tr("save it with a byte order mark, or give --encoding utf-16"));
-    }
+// In the encoding its byte order mark names.
+DecodedText decodeMarked(const QByteArray &bytes, const ByteOrderMark &mark)
+{
+    const TextEncoding encoding = *mark.encoding;
+    const Decoding decoding = decode(bytes.mid(mark.length), encoding, mark.bigEndian);
+    const QString why =
+        tr("its byte order mark says %1%2")
+            .arg(textEncodingName(encoding), encoding == TextEncoding::Utf16
+                                                 ? (mark.bigEndian ? tr(", big-endian") : tr(", little-endian"))
+                                                 : QString());
+    if (decoding.badLine)
+        return notValid(decoding.badLine, encoding, why);
+    const QString plain = encoding == TextEncoding::Utf8
+                              ? tr("UTF-8, marked so at its start, as Excel saves \"CSV UTF-8\"")
+                              : tr("Unicode (UTF-16), as Excel saves \"Unicode text\"");
+    return decoded(decoding.text, encoding, plain, why);
+}
 
-    const Decoding utf8 = decode(bytes, TextEncoding::Utf8, false);
-    if (!utf8.badLine) {
-        const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return std::uint8_t(c) < 0x80; });
-        return DecodedText{utf8.text,
-                           TextEncoding::Utf8,
-                           ascii ? tr("plain English letters (ASCII), which read the same in every encoding")
-                                 : QStringLiteral("UTF-8"),
-                           ascii ? tr("it is plain ASCII, which reads the same in every encoding")
-                                 : tr("the whole file is valid UTF-8"),
-                           0,
-                           {},
-                           {}};
-    }
-
+// A text without a mark that is not UTF-8 (from `utf8BadLine` on): GBK when it
+// decodes as such and reads as Chinese text does.
+DecodedText decodeAsGb(const QByteArray &bytes, int utf8BadLine)
+{
     const GbEvidence evidence = gbEvidence(bytes);
     const Decoding gb = decode(bytes, TextEncoding::Gb18030, false);
     // GB2312 text has both bytes of every pair in A1-FE; GBK's additions, rare
@@ -405,17 +402,12 @@ DecodedText decodeWordListBytes(const QByteArray &bytes, std::optional<TextEncod
     // a list that mixes both, lands there only about half of the time.
     const bool chineseLike = evidence.highPairs > 0 && evidence.highPairs * 10 >= evidence.pairs * 9;
     if (!gb.badLine && chineseLike) {
-        return DecodedText{gb.text,
-                           TextEncoding::Gb18030,
-                           tr("GBK (简体中文 Windows), as Excel and WPS save it in China"),
-                           tr("it is not valid UTF-8 (from line %1), the whole file decodes as GB18030 and %2 of its "
-                              "%3 two-byte characters lie in A1-FE as Chinese text does")
-                               .arg(utf8.badLine)
-                               .arg(evidence.highPairs)
-                               .arg(evidence.pairs),
-                           0,
-                           {},
-                           {}};
+        return decoded(gb.text, TextEncoding::Gb18030, tr("GBK (简体中文 Windows), as Excel and WPS save it in China"),
+                       tr("it is not valid UTF-8 (from line %1), the whole file decodes as GB18030 and %2 of its "
+                          "%3 two-byte characters lie in A1-FE as Chinese text does")
+                           .arg(utf8BadLine)
+                           .arg(evidence.highPairs)
+                           .arg(evidence.pairs));
     }
     QString gbWhy;
     if (gb.badLine)
@@ -425,105 +417,160 @@ DecodedText decodeWordListBytes(const QByteArray &bytes, std::optional<TextEncod
                    "as Chinese text's do; it may be a Western \"ANSI\" text")
                     .arg(evidence.highPairs)
                     .arg(evidence.pairs);
-    return failed(utf8.badLine, tr("the text is not valid UTF-8 %1").arg(gbWhy), tr(kSaveHint));
+    return failedDecoding(utf8BadLine, tr("the text is not valid UTF-8 %1").arg(gbWhy), tr(kSaveHint));
 }
+
+} // namespace
+
+DecodedText decodeWordListBytes(const QByteArray &bytes, std::optional<TextEncoding> forced)
+{
+    const ByteOrderMark mark = byteOrderMarkOf(bytes);
+    if (forced)
+        return decodeForced(bytes, mark, *forced);
+    if (mark.encoding)
+        return decodeMarked(bytes, mark);
+    if (bytes.contains('\0')) {
+        const int line = int(bytes.left(bytes.indexOf('\0')).count('\n')) + 1;
+        return failedDecoding(line, tr("the text holds NUL bytes, as UTF-16 without a byte order mark does"),
+                              tr("save it with a byte order mark, or give --encoding utf-16"));
+    }
+    const Decoding utf8 = decode(bytes, TextEncoding::Utf8, false);
+    if (utf8.badLine)
+        return decodeAsGb(bytes, utf8.badLine);
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return std::uint8_t(c) < 0x80; });
+    return decoded(
+        utf8.text, TextEncoding::Utf8,
+        ascii ? tr("plain English letters (ASCII), which read the same in every encoding") : QStringLiteral("UTF-8"),
+        ascii ? tr("it is plain ASCII, which reads the same in every encoding") : tr("the whole file is valid UTF-8"));
+}
+
+namespace {
+
+// Where splitRecords() stands in the text.
+struct TextCursor
+{
+    const QString &text;
+    qsizetype i = 0;
+    int line = 1;
+
+    qsizetype size() const { return text.size(); }
+};
+
+// A quoted field from just after its opening quote; a doubled quote is one.
+// Text after the closing quote is kept, as spreadsheets do. False when the
+// line ends before the closing quote.
+bool readQuoted(TextCursor &at, QString &field)
+{
+    const QString &text = at.text;
+    const qsizetype size = at.size();
+    ++at.i;
+    while (at.i < size && text[at.i] != u'\n' && text[at.i] != u'\r') {
+        if (text[at.i] == u'"') {
+            if (at.i + 1 < size && text[at.i + 1] == u'"') {
+                field += u'"';
+                at.i += 2;
+                continue;
+            }
+            ++at.i;
+            return true;
+        }
+        field += text[at.i++];
+    }
+    return false;
+}
+
+// The fields of one line, up to and past its line end. False when a quoted
+// field does not close on it.
+bool readFields(TextCursor &at, QChar separator, bool quoted, QStringList &fields)
+{
+    const QString &text = at.text;
+    const qsizetype size = at.size();
+    const QChar *data = text.constData();
+    QString field;
+    while (at.i < size) {
+        const QChar c = text[at.i];
+        if (quoted && c == u'"' && field.isEmpty()) {
+            if (!readQuoted(at, field))
+                return false;
+        } else if (c == separator) {
+            fields.append(field);
+            field.clear();
+            ++at.i;
+        } else if (c == u'\n') {
+            ++at.i;
+            break;
+        } else if (c == u'\r' && at.i + 1 < size && text[at.i + 1] == u'\n') {
+            at.i += 2;
+            break;
+        } else {
+            // The plain characters up to the next separator or line end, at once.
+            qsizetype end = at.i + 1;
+            while (end < size && data[end] != separator && data[end] != u'\n' && data[end] != u'\r')
+                ++end;
+            if (field.isEmpty())
+                field = QString(data + at.i, end - at.i);
+            else
+                field.append(data + at.i, end - at.i);
+            at.i = end;
+        }
+    }
+    fields.append(field);
+    return true;
+}
+
+// Past a record whose quoted field holds a line break: to the closing quote
+// and the end of its line, so that the lines after it are read as they
+// stand in the file.
+void skipBrokenRecord(TextCursor &at)
+{
+    const QString &text = at.text;
+    const qsizetype size = at.size();
+    const int brokenLine = at.line;
+    bool closed = false;
+    while (at.i < size && !closed) {
+        if (text[at.i] == u'\n')
+            ++at.line;
+        if (text[at.i] == u'"') {
+            if (at.i + 1 < size && text[at.i + 1] == u'"')
+                ++at.i;
+            else
+                closed = true;
+        }
+        ++at.i;
+    }
+    while (at.i < size && text[at.i] != u'\n')
+        ++at.i;
+    if (at.i < size)
+        ++at.i;
+    at.line = std::max(at.line, brokenLine) + 1;
+}
+
+} // namespace
 
 std::vector<WordListRecord> splitRecords(const QString &text, QChar separator, bool quoted, const QString &fileName,
                                          CheckReport *problems)
 {
     std::vector<WordListRecord> records;
-    const qsizetype size = text.size();
-    const QChar *data = text.constData();
-    qsizetype i = 0;
-    int line = 1;
-    while (i < size) {
+    TextCursor at{text};
+    while (at.i < at.size()) {
         QStringList fields;
-        QString field;
-        bool lineEnded = false;
-        bool broken = false;
-        while (i < size && !lineEnded) {
-            const QChar c = text[i];
-            if (quoted && c == u'"' && field.isEmpty()) {
-                // A quoted field; text after its closing quote is kept, as spreadsheets do.
-                ++i;
-                bool closed = false;
-                while (i < size && text[i] != u'\n' && text[i] != u'\r') {
-                    if (text[i] == u'"') {
-                        if (i + 1 < size && text[i + 1] == u'"') {
-                            field += u'"';
-                            i += 2;
-                            continue;
-                        }
-                        ++i;
-                        closed = true;
-                        break;
-                    }
-                    field += text[i++];
-                }
-                if (!closed) {
-                    broken = true;
-                    break;
-                }
-                continue;
-            }
-            if (c == separator) {
-                fields.append(field);
-                field.clear();
-                ++i;
-            } else if (c == u'\n') {
-                lineEnded = true;
-                ++i;
-            } else if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n') {
-                lineEnded = true;
-                i += 2;
-            } else {
-                // The plain characters up to the next separator or line end, at once.
-                qsizetype end = i + 1;
-                while (end < size && data[end] != separator && data[end] != u'\n' && data[end] != u'\r')
-                    ++end;
-                if (field.isEmpty())
-                    field = QString(data + i, end - i);
-                else
-                    field.append(data + i, end - i);
-                i = end;
-            }
-        }
-        if (broken) {
+        if (!readFields(at, separator, quoted, fields)) {
             // A cell with a line break: the word would continue on the next
-            // line, which a word list does not allow. Skip to the closing quote
-            // so the lines after it are read as they stand in the file.
-            problems->add(Level::Error, QStringLiteral("line-break-in-field"), lineOf(fileName, line),
+            // line, which a word list does not allow.
+            problems->add(Level::Error, QStringLiteral("line-break-in-field"), lineOf(fileName, at.line),
                           tr("a quoted field holds a line break, or lacks its closing quote"),
                           tr("every word must stay on one line: remove the line break from the cell"));
-            const int brokenLine = line;
-            bool closed = false;
-            while (i < size && !closed) {
-                if (text[i] == u'\n')
-                    ++line;
-                if (text[i] == u'"') {
-                    if (i + 1 < size && text[i + 1] == u'"')
-                        ++i;
-                    else
-                        closed = true;
-                }
-                ++i;
-            }
-            while (i < size && text[i] != u'\n')
-                ++i;
-            if (i < size)
-                ++i;
-            line = std::max(line, brokenLine) + 1;
+            skipBrokenRecord(at);
             continue;
         }
-        fields.append(field);
         if (!quoted) {
             for (QString &f : fields)
                 f = unescapeField(f);
         }
         const bool blank = std::all_of(fields.begin(), fields.end(), [](const QString &f) { return f.isEmpty(); });
         if (!blank)
-            records.push_back({line, fields});
-        ++line;
+            records.push_back({at.line, fields});
+        ++at.line;
     }
     return records;
 }

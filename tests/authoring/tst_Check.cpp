@@ -286,6 +286,13 @@ void TestCheck::sourceFolder_data()
                  "word in the english column and its meaning in the chinese column)"),
                s("warning: words.tsv line 3: the Chinese text \"green\" holds no Chinese characters (put the word's "
                  "Chinese meaning in the chinese column)")};
+    QTest::newRow("line break in a cell, the lines after it keep their numbers")
+        << media(Files{{s("words.csv"), "book,unit,english,chinese\nA,U,apple,\"苹果\n(红色)\"\nA,U,pear\nA,U,red,红\n"}},
+                 {s("red")})
+        << QStringList{s("error: words.csv line 2: a quoted field holds a line break, or lacks its closing quote "
+                         "(every word must stay on one line: remove the line break from the cell)"),
+                       s("error: words.csv line 4: the line has 3 fields separated by commas; expected 4 separated by "
+                         "commas")};
     // Books and units by number: one number, one name.
     QTest::newRow("numbered book named two ways, a number that is none")
         << media(Files{{s("words.tsv"), "book\tunit\tenglish\tchinese\tbookNumber\n"
