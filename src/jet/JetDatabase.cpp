@@ -263,6 +263,151 @@ Status JetDatabase::prepare(const ParsedSource &source, TableData &data, size_t 
     return std::nullopt;
 }
 
+// What scanInto does with each row of its table: the filter compared, the
+// row cracked, its values decoded and handed on.
+struct JetDatabase::RowTaker
+{
+    const Contents &contents;
+    const TableDefinition &table;
+    const TableData &data;
+    const RowLayout layout;
+    const int filterIndex; // -1 without a filter
+    const size_t f;        // the filter's column, when there is one
+    const int filterWidth; // its bytes when compared on the row, else 0
+    const qint64 wanted;
+    std::vector<QVariant> &values;
+    size_t &rows;
+    const RowSink *sink;
+    qint64 rowNumber = 0; // among all the live rows, for messages
+    std::vector<FieldPlace> places;
+
+    const JetFormat &format() const { return contents.pages->format(); }
+
+    // A filter compared on the decoded value: the row is checked whole, but
+    // only the filter column is found and decoded before the row is known
+    // to pass.
+    Status decodedFilter(QByteArrayView row, std::optional<QVariant> &filterValue, bool &passes) const
+    {
+        FieldPlace place;
+        if (!layout.check(row, f, place))
+            return rowError(row, table, format(), rowNumber);
+        filterValue = contents.value(table.columns[f], place, row);
+        if (!filterValue)
+            return cellError(data.columns[f].name, rowNumber);
+        passes = decodedEquals(*filterValue, data.columns[f].kind, table.columns[f].scale, wanted);
+        return std::nullopt;
+    }
+
+    // A whole-number column is compared on the cracked row's bytes; NULL equals nothing.
+    Status rawFilter(QByteArrayView row, bool &passes) const
+    {
+        passes = places[f].present;
+        if (!passes)
+            return std::nullopt;
+        if (places[f].length < filterWidth)
+            return cellError(data.columns[f].name, rowNumber);
+        passes = wholeNumberAt(bytesOf(row) + places[f].start, filterWidth) == wanted;
+        return std::nullopt;
+    }
+
+    Status appendValues(QByteArrayView row, std::optional<QVariant> &filterValue)
+    {
+        if (sink)
+            values.reserve(table.columns.size()); // kept from row to row
+        for (size_t i = 0; i < table.columns.size(); ++i) {
+            if (filterValue && i == f) {
+                values.push_back(std::move(*filterValue));
+                continue;
+            }
+            auto value = contents.value(table.columns[i], places[i], row);
+            if (!value)
+                return cellError(data.columns[i].name, rowNumber);
+            values.push_back(std::move(*value));
+        }
+        return std::nullopt;
+    }
+
+    Status take(QByteArrayView row)
+    {
+        if (sink)
+            values.clear();
+        std::optional<QVariant> filterValue;
+        bool passes = true;
+        if (filterIndex >= 0 && filterWidth == 0) {
+            if (auto error = decodedFilter(row, filterValue, passes))
+                return error;
+            if (!passes)
+                return std::nullopt;
+        }
+        if (!layout.crack(row, places))
+            return rowError(row, table, format(), rowNumber);
+        if (filterWidth > 0) {
+            if (auto error = rawFilter(row, passes))
+                return error;
+            if (!passes)
+                return std::nullopt;
+        }
+        if (auto error = appendValues(row, filterValue))
+            return error;
+        ++rows;
+        return sink ? (*sink)(values) : Status{};
+    }
+
+    // Whether take() hands `row` on without an error before the sink's.
+    bool readsWhole(QByteArrayView row)
+    {
+        bool passes = false;
+        if (!layout.crack(row, places) || rawFilter(row, passes) || !passes)
+            return false;
+        for (size_t i = 0; i < table.columns.size(); ++i) {
+            if (!contents.value(table.columns[i], places[i], row))
+                return false;
+        }
+        return true;
+    }
+
+    // The rows of a whole-number filter's value, in file order, through an
+    // index on its column: when the table has one that can be followed
+    // soundly and every row it leads to holds the value and reads whole.
+    // Otherwise nullopt, and only a scan of every row gives the same rows
+    // (or says which one is damaged).
+    std::optional<std::vector<QByteArray>> indexedRows(const std::vector<qint64> &listed)
+    {
+        if (filterWidth == 0 || format().jet3)
+            return std::nullopt;
+        const IndexDefinition *index = indexOn(table, f);
+        if (!index || indexKeyWidth(table.columns[f].type) != filterWidth)
+            return std::nullopt;
+        const auto pointers = indexEntries(*contents.pages, table, *index, filterWidth, wanted);
+        if (!pointers)
+            return std::nullopt;
+        auto found = rowsAt(*contents.pages, table, listed, *pointers);
+        if (!found)
+            return std::nullopt;
+        for (const QByteArray &row : *found) {
+            if (!readsWhole(row))
+                return std::nullopt;
+        }
+        return found;
+    }
+
+    // Every row of the table in turn. With a whole-number filter the scanner
+    // passes over the sound rows of other values itself; only the others come here.
+    Status scan(const std::vector<qint64> &listed)
+    {
+        if (filterWidth > 0)
+            return scanRows(*contents.pages, table, listed, RawEquals{f, filterWidth, wanted},
+                            [this](QByteArrayView row, qint64 number) {
+                                rowNumber = number;
+                                return take(row);
+                            });
+        return scanRows(*contents.pages, table, listed, [this](QByteArrayView row) {
+            ++rowNumber;
+            return take(row);
+        });
+    }
+};
+
 Status JetDatabase::scanInto(const ParsedSource &source, TableData &data,
                              const std::function<void(const TableData &)> &columnsKnown, std::vector<QVariant> &values,
                              size_t &rows, const RowSink *sink) const
@@ -278,66 +423,17 @@ Status JetDatabase::scanInto(const ParsedSource &source, TableData &data,
     const qint64 wanted = source.filter ? source.filter->value : 0;
 
     columnsKnown(data);
-    const JetFormat &format = m_contents->pages->format();
-    const RowLayout layout(table, format);
-    qint64 rowNumber = 0;
-    std::vector<FieldPlace> places;
-    const size_t columnCount = table.columns.size();
-    const auto take = [&](QByteArrayView row) -> Status {
-        if (sink)
-            values.clear();
-        std::optional<QVariant> filterValue;
-        if (filterIndex >= 0 && filterWidth == 0) {
-            // A filter compared on the decoded value: the row is checked
-            // whole, but only the filter column is found and decoded before
-            // the row is known to pass.
-            FieldPlace place;
-            if (!layout.check(row, f, place))
-                return rowError(row, table, format, rowNumber);
-            filterValue = m_contents->value(table.columns[f], place, row);
-            if (!filterValue)
-                return cellError(data.columns[f].name, rowNumber);
-            if (!decodedEquals(*filterValue, data.columns[f].kind, table.columns[f].scale, wanted))
-                return std::nullopt;
+    RowTaker taker{*m_contents, table, data, RowLayout(table, m_contents->pages->format()),
+                   filterIndex, f, filterWidth, wanted, values, rows, sink, 0, {}};
+    Status status;
+    if (const auto indexed = taker.indexedRows(checked.pages)) {
+        for (const QByteArray &row : *indexed) {
+            if ((status = taker.take(row)))
+                break;
         }
-        if (!layout.crack(row, places))
-            return rowError(row, table, format, rowNumber);
-        if (filterWidth > 0) {
-            // A whole-number column is compared on the row's bytes; NULL equals nothing.
-            if (!places[f].present)
-                return std::nullopt;
-            if (places[f].length < filterWidth)
-                return cellError(data.columns[f].name, rowNumber);
-            if (wholeNumberAt(bytesOf(row) + places[f].start, filterWidth) != wanted)
-                return std::nullopt;
-        }
-        if (sink)
-            values.reserve(columnCount); // kept from row to row
-        for (size_t i = 0; i < columnCount; ++i) {
-            if (filterValue && i == f) {
-                values.push_back(std::move(*filterValue));
-                continue;
-            }
-            auto value = m_contents->value(table.columns[i], places[i], row);
-            if (!value)
-                return cellError(data.columns[i].name, rowNumber);
-            values.push_back(std::move(*value));
-        }
-        ++rows;
-        return sink ? (*sink)(values) : Status{};
-    };
-    // With a whole-number filter the scanner passes over the sound rows of
-    // other values itself; only the others come here.
-    const Status status =
-        filterWidth > 0 ? scanRows(*m_contents->pages, table, checked.pages, RawEquals{f, filterWidth, wanted},
-                                   [&](QByteArrayView row, qint64 number) {
-                                       rowNumber = number;
-                                       return take(row);
-                                   })
-                        : scanRows(*m_contents->pages, table, checked.pages, [&](QByteArrayView row) {
-                              ++rowNumber;
-                              return take(row);
-                          });
+    } else {
+        status = taker.scan(checked.pages);
+    }
     if (status) {
         qCDebug(lcJet) << "table" << data.table << "of" << m_path << "is damaged:" << status->message;
         return damaged(m_path,

@@ -105,6 +105,8 @@ private:
     // `data`, and the index of the filter's column (-1 without a filter),
     // checked to be one that holds numbers.
     Status prepare(const ParsedSource &source, TableData &data, size_t &index, int &filterIndex) const;
+    // What scanInto() does with each row.
+    struct RowTaker;
     // scan() with a sink, readValues() without: each row's values go to the
     // end of `values` (emptied before each row when there is a sink).
     Status scanInto(const ParsedSource &source, TableData &data,

@@ -12,6 +12,7 @@
 #include "jet/Logging.h"
 #include "jet/RowLayout.h"
 #include "jet/TableDefinition.h"
+#include "jet/TableIndex.h"
 #include "jet/TableScan.h"
 #include "jet/UsageMap.h"
 

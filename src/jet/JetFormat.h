@@ -47,6 +47,26 @@ struct JetFormat
     int columnFixedOffset = 21;
     int columnLengthOffset = 23;
     int nameLengthBytes = 2; // column names: the length's bytes, then the name
+    // A real index's entry, after the column names (Jet 4; the reader reads
+    // no Jet 3 index): a tag, kIndexColumnSlots slots of a 2-byte column
+    // number and an order byte, the pg_row of its usage map, its root page
+    // and its flags. The logical indexes' entries follow, then their names.
+    int indexEntryBytes = 52;
+    int indexColumnsOffset = 4;
+    int indexUsageMapOffset = 34;
+    int indexRootOffset = 38;
+    int indexFlagsOffset = 46;
+    int logicalIndexEntryBytes = 28;
+    // An index page (Jet 4): its level's previous and next pages, the tail
+    // page, the length of the prefix its entries share with its first entry,
+    // the bitmask of where entries end, and where the first entry starts.
+    int indexPreviousOffset = 12;
+    int indexNextOffset = 16;
+    int indexTailOffset = 20;
+    int indexPrefixOffset = 24;
+    int indexLevelOffset = 26;
+    int indexMaskOffset = 0x1B;
+    int indexEntriesStart = 0x1E0;
     int rowCountBytes = 2;   // rows: the column count, and each trailer entry
 
     // The first byte after a data page's slots.
@@ -59,6 +79,8 @@ struct JetFormat
 // Page types (byte 0 of a page; byte 1 is always 1).
 inline constexpr uchar kPageData = 0x01;
 inline constexpr uchar kPageTableDefinition = 0x02;
+inline constexpr uchar kPageIndexNode = 0x03;
+inline constexpr uchar kPageIndexLeaf = 0x04;
 inline constexpr uchar kPageUsageBitmap = 0x05;
 
 // A table definition's table type.
@@ -87,6 +109,16 @@ enum JetType : int
     kTypeGuid = 0x0F,
     kTypeNumeric = 0x10,
 };
+
+// Real indexes: the column slots of an entry (an unused one holds
+// kNoIndexColumn), the order byte, and the flags.
+inline constexpr int kIndexColumnSlots = 10;
+inline constexpr quint16 kNoIndexColumn = 0xFFFF;
+inline constexpr uchar kIndexAscending = 0x01;
+inline constexpr uchar kIndexUnique = 0x01;
+inline constexpr uchar kIndexIgnoreNulls = 0x02;
+inline constexpr uchar kIndexRequired = 0x08;
+inline constexpr uchar kIndexAccess = 0x80; // set by Access on every index it writes
 
 // Column flags: only "fixed length" changes how a row is read.
 inline constexpr uchar kColumnFixed = 0x01;

@@ -27,6 +27,21 @@ struct ColumnDefinition
     int scale = 0;     // Numeric
 };
 
+// One real index of a Jet 4 table (the entries Jet keeps a B-tree for; a
+// logical index, what Access shows, stands on one of them).
+struct IndexDefinition
+{
+    struct Column
+    {
+        int number = 0; // a column number, as ColumnDefinition::number
+        bool ascending = true;
+    };
+    std::vector<Column> columns; // the key's columns, in key order
+    quint32 usageMap = 0;        // pg_row of the map of its pages
+    quint32 rootPage = 0;        // the page its tree starts on
+    uchar flags = 0;             // kIndexUnique, ...
+};
+
 struct TableDefinition
 {
     qint64 page = 0;
@@ -34,6 +49,7 @@ struct TableDefinition
     int varColumns = 0;
     std::vector<ColumnDefinition> columns; // in column-number order
     quint32 usageMap = 0;                  // pg_row of the owned-pages map
+    std::vector<IndexDefinition> indexes;  // Jet 4 only; what they say is checked when one is followed
 };
 
 // The definition that starts on `page` (continuation pages followed and checked).

@@ -13,9 +13,61 @@ namespace {
 
 constexpr int kMaxOverflowHops = 8;
 
-} // namespace
+// Whether `page` (page `pageNumber` of the file) is a data page of `table`.
+Status checkDataPage(const TableDefinition &table, qint64 pageNumber, QByteArrayView page)
+{
+    if (static_cast<uchar>(page[0]) != kPageData || u32(page, 4) != table.page)
+        return structureError(
+            QCoreApplication::translate("lexivox::jet", "page %1 of its page list is not one of its data pages")
+                .arg(pageNumber));
+    return std::nullopt;
+}
 
-namespace {
+// The row an overflow row of page `pageNumber` leads to: `pointer` is the
+// overflow row's bytes (the row byte and the 3-byte page of where the row
+// is), followed as long as it leads to another overflow row.
+Result<QByteArray> followOverflow(const PageReader &pages, const TableDefinition &table, qint64 pageNumber,
+                                  QByteArray pointer)
+{
+    const JetFormat &format = pages.format();
+    for (int hop = 0;; ++hop) {
+        if (pointer.size() < 4 || hop > kMaxOverflowHops)
+            return structureError(
+                QCoreApplication::translate("lexivox::jet", "page %1: an overflow row leads nowhere").arg(pageNumber));
+        const quint32 pageRow = (u32(pointer, 0) >> 8) << 8 | static_cast<uchar>(pointer[0]);
+        const qint64 target = pageRow >> 8;
+        const QByteArray targetPage = pages.page(target);
+        if (targetPage.isNull())
+            return structureError(QCoreApplication::translate("lexivox::jet",
+                                                              "page %1: an overflow row points at page %2, beyond "
+                                                              "the end of the file: the file is cut short")
+                                      .arg(pageNumber)
+                                      .arg(target));
+        if (static_cast<uchar>(targetPage[0]) != kPageData || u32(targetPage, 4) != table.page)
+            return structureError(QCoreApplication::translate("lexivox::jet",
+                                                              "page %1: an overflow row points at page %2, which is "
+                                                              "not one of its data pages")
+                                      .arg(pageNumber)
+                                      .arg(target));
+        auto moved = rowAt(pages, pageRow);
+        if (!moved)
+            return structureError(
+                QCoreApplication::translate("lexivox::jet", "page %1: %2").arg(pageNumber).arg(moved.error().message));
+        const int at = format.rowCountOffset + 2 + 2 * static_cast<int>(pageRow & 0xFF);
+        const quint16 flags = u16(targetPage, at);
+        if (!(flags & kSlotOverflow) || (flags & kSlotDeleted))
+            return moved;
+        pointer = std::move(moved).value(); // moved on again
+    }
+}
+
+Error slotOutsidePage(qint64 pageNumber, int slot)
+{
+    return structureError(
+        QCoreApplication::translate("lexivox::jet", "page %1: row slot %2 of a data page points outside its page")
+            .arg(pageNumber)
+            .arg(slot));
+}
 
 // The rows of one data page of `table`, in slot order.
 // `number` counts the live rows; `skip` may pass over a row (not an overflow
@@ -24,19 +76,16 @@ template <typename Row, typename Skip>
 Status scanPage(const PageReader &pages, const TableDefinition &table, qint64 pageNumber, QByteArrayView page,
                 Row &row, Skip &skip, qint64 &number)
 {
-    const JetFormat &format = pages.format();
-    if (static_cast<uchar>(page[0]) != kPageData || u32(page, 4) != table.page)
-        return structureError(
-            QCoreApplication::translate("lexivox::jet", "page %1 of its page list is not one of its data pages")
-                .arg(pageNumber));
-    const auto count = rowSlotCount(page, format);
+    if (auto error = checkDataPage(table, pageNumber, page))
+        return error;
+    const auto count = rowSlotCount(page, pages.format());
     if (!count)
         return count.error();
     // rowSlot's checks, with each slot read once: a row runs to the start of
     // the row of the slot before (whatever that slot's flags), the first to
     // the end of the page.
     const int pageSize = static_cast<int>(page.size());
-    const int slotsAt = format.rowCountOffset + 2;
+    const int slotsAt = pages.format().rowCountOffset + 2;
     const int slotsEnd = slotsAt + 2 * count.value();
     int end = pageSize;
     for (int slot = 0; slot < count.value(); ++slot) {
@@ -54,10 +103,7 @@ Status scanPage(const PageReader &pages, const TableDefinition &table, qint64 pa
             continue;
         const int start = value & kSlotOffsetMask;
         if (start < slotsEnd || rowEnd > pageSize || start >= rowEnd)
-            return structureError(QCoreApplication::translate(
-                                      "lexivox::jet", "page %1: row slot %2 of a data page points outside its page")
-                                      .arg(pageNumber)
-                                      .arg(slot));
+            return slotOutsidePage(pageNumber, slot);
         if (!(value & kSlotOverflow)) {
             ++number;
             if (skip(bytesOf(page) + start, rowEnd - start))
@@ -66,51 +112,64 @@ Status scanPage(const PageReader &pages, const TableDefinition &table, qint64 pa
                 return error;
             continue;
         }
-        // An overflow row: the row byte and the 3-byte page of where the row is.
-        QByteArray pointer = page.sliced(start, rowEnd - start).toByteArray();
-        for (int hop = 0;; ++hop) {
-            if (pointer.size() < 4 || hop > kMaxOverflowHops)
-                return structureError(
-                    QCoreApplication::translate("lexivox::jet", "page %1: an overflow row leads nowhere")
-                        .arg(pageNumber));
-            const quint32 pageRow = (u32(pointer, 0) >> 8) << 8 | static_cast<uchar>(pointer[0]);
-            const qint64 target = pageRow >> 8;
-            const QByteArray targetPage = pages.page(target);
-            if (targetPage.isNull())
-                return structureError(
-                    QCoreApplication::translate("lexivox::jet",
-                                                "page %1: an overflow row points at page %2, beyond the end of "
-                                                "the file: the file is cut short")
-                        .arg(pageNumber)
-                        .arg(target));
-            if (static_cast<uchar>(targetPage[0]) != kPageData || u32(targetPage, 4) != table.page)
-                return structureError(
-                    QCoreApplication::translate("lexivox::jet",
-                                                "page %1: an overflow row points at page %2, which is not one of "
-                                                "its data pages")
-                        .arg(pageNumber)
-                        .arg(target));
-            auto moved = rowAt(pages, pageRow);
-            if (!moved)
-                return structureError(QCoreApplication::translate("lexivox::jet", "page %1: %2")
-                                          .arg(pageNumber)
-                                          .arg(moved.error().message));
-            const int at = format.rowCountOffset + 2 + 2 * static_cast<int>(pageRow & 0xFF);
-            const quint16 flags = u16(targetPage, at);
-            if ((flags & kSlotOverflow) && !(flags & kSlotDeleted)) {
-                pointer = moved.value(); // moved on again
-                continue;
-            }
-            ++number;
-            if (auto error = row(moved.value()))
-                return error;
-            break;
-        }
+        auto moved = followOverflow(pages, table, pageNumber, page.sliced(start, rowEnd - start).toByteArray());
+        if (!moved)
+            return moved.error();
+        ++number;
+        if (auto error = row(moved.value()))
+            return error;
     }
     return std::nullopt;
 }
 
 } // namespace
+
+std::optional<std::vector<QByteArray>> rowsAt(const PageReader &pages, const TableDefinition &table,
+                                              const std::vector<qint64> &listed, const std::vector<quint32> &pointers)
+{
+    if (!std::is_sorted(listed.begin(), listed.end()) || !std::is_sorted(pointers.begin(), pointers.end()))
+        return std::nullopt;
+    std::vector<QByteArray> rows;
+    rows.reserve(pointers.size());
+    qint64 pageNumber = -1;
+    QByteArray page;
+    int count = 0;
+    const int slotsAt = pages.format().rowCountOffset + 2;
+    for (const quint32 pointer : pointers) {
+        const qint64 number = pointer >> 8;
+        const int slot = static_cast<int>(pointer & 0xFF);
+        if (number != pageNumber) {
+            if (!std::binary_search(listed.begin(), listed.end(), number))
+                return std::nullopt;
+            pageNumber = number;
+            page = pages.page(number);
+            if (page.isNull() || checkDataPage(table, number, page))
+                return std::nullopt;
+            const auto slotCount = rowSlotCount(page, pages.format());
+            if (!slotCount)
+                return std::nullopt;
+            count = slotCount.value();
+        }
+        // The slot checks of scanPage: the row runs to the start of the row
+        // of the slot before, the first to the end of the page.
+        if (slot >= count)
+            return std::nullopt;
+        const quint16 value = u16(page, slotsAt + 2 * slot);
+        const int rowEnd = slot == 0 ? static_cast<int>(page.size()) : u16(page, slotsAt + 2 * (slot - 1)) & kSlotOffsetMask;
+        const int start = value & kSlotOffsetMask;
+        if ((value & kSlotDeleted) || start < slotsAt + 2 * count || rowEnd > page.size() || start >= rowEnd)
+            return std::nullopt;
+        if (!(value & kSlotOverflow)) {
+            rows.push_back(page.sliced(start, rowEnd - start));
+            continue;
+        }
+        auto moved = followOverflow(pages, table, number, page.sliced(start, rowEnd - start));
+        if (!moved)
+            return std::nullopt;
+        rows.push_back(std::move(moved).value());
+    }
+    return rows;
+}
 
 Result<std::vector<qint64>> tablePages(const PageReader &pages, const TableDefinition &table)
 {

@@ -11,6 +11,7 @@
 #include <QByteArrayView>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace lexivox::jet {
@@ -30,6 +31,14 @@ Result<std::vector<qint64>> tablePages(const PageReader &pages, const TableDefin
 // at most at a time.
 Status scanRows(const PageReader &pages, const TableDefinition &table, const std::vector<qint64> &listed,
                 const std::function<Status(QByteArrayView row)> &row);
+
+// The rows `pointers` (pg_row, in ascending order) name, as the scan would
+// hand them on: each in a live slot of one of the pages `listed` (ascending,
+// as tablePages() gives them) that passes the scan's slot checks, an
+// overflow row followed to where it is. nullopt when one is not: then only a
+// scan can say what is wrong.
+std::optional<std::vector<QByteArray>> rowsAt(const PageReader &pages, const TableDefinition &table,
+                                              const std::vector<qint64> &listed, const std::vector<quint32> &pointers);
 
 // A whole-number column (an index into the definition's columns) compared on
 // a row's bytes: `width` little-endian bytes (1: a Byte, unsigned; 2 or 4:

@@ -8,6 +8,8 @@
 #include "jet/JetPages.h"
 #include "jet/Catalog.h"
 #include "jet/TableDefinition.h"
+#include "jet/TableIndex.h"
+#include "jet/JetValues.h"
 #include "jet/TableScan.h"
 #include "jet/Recordset.h"
 
@@ -227,6 +229,8 @@ private slots:
     void initTestCase();
     void everyTableAsMdbReaderReadsIt_data();
     void everyTableAsMdbReaderReadsIt();
+    void indexedReadAsTheScan_data();
+    void indexedReadAsTheScan();
 
 private:
     QString readWithMdbReader(const QString &path, const QString &password, QJsonObject &result);
@@ -396,6 +400,139 @@ void TestRealFiles::everyTableAsMdbReaderReadsIt()
         }
     }
     QVERIFY2(differences.isEmpty(), qPrintable(differences.join(u'\n')));
+}
+
+namespace {
+
+// The user tables of a file with its definitions, read as the reader reads them.
+template <typename Each> void forEachUserTable(const QByteArray &bytes, Each each)
+{
+    const auto header = decodeJetHeader(bytes.left(kJetHeaderBytes), u"corpus file"_s);
+    if (!header || header.value().version == 0)
+        return;
+    PageReader pages(bytes, JetFormat::jet4(), header.value().databaseKey);
+    const auto catalog = readCatalog(pages);
+    if (!catalog)
+        return;
+    for (const CatalogEntry &entry : catalog.value()) {
+        const auto table = readTableDefinition(pages, entry.tablePage);
+        if (entry.isUserTable() && table)
+            each(pages, entry, table.value());
+    }
+}
+
+} // namespace
+
+void TestRealFiles::indexedReadAsTheScan_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<bool>("ascending");
+    if (!m_unpacked.isValid())
+        return;
+    int found = 0;
+    for (const ManifestEntry &entry : readManifest(QDir(m_corpus).filePath(u"manifest.tsv"_s))) {
+        const QString path = QDir(m_unpacked.path()).filePath(entry.file);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        forEachUserTable(file.readAll(), [&](const PageReader &, const CatalogEntry &catalogEntry,
+                                             const TableDefinition &definition) {
+            for (size_t i = 0; i < definition.indexes.size(); ++i) {
+                const IndexDefinition &index = definition.indexes[i];
+                const auto column =
+                    std::find_if(definition.columns.begin(), definition.columns.end(), [&](const auto &c) {
+                        return index.columns.size() == 1 && c.number == index.columns[0].number;
+                    });
+                if (column == definition.columns.end() || indexKeyWidth(column->type) == 0)
+                    continue;
+                const QString name = jet4Text(column->rawName);
+                const QString table = jet4Text(catalogEntry.rawName);
+                // The select form takes plain names only.
+                if (name.contains(u' ') || table.contains(u' '))
+                    continue;
+                QTest::addRow("%s %s.%s (index %d)", qPrintable(entry.file), qPrintable(table), qPrintable(name),
+                              int(i))
+                    << path << entry.password << table << name << index.columns[0].ascending;
+                ++found;
+            }
+        });
+    }
+    // The corpus has such indexes (Access puts one on every primary key):
+    // without any this test would check nothing.
+    QVERIFY(found > 10);
+}
+
+void TestRealFiles::indexedReadAsTheScan()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, password);
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(bool, ascending);
+    const QString connection = buildConnectionString(password, path);
+    const auto readAll = [&](const QString &source, std::vector<std::vector<QVariant>> &rows, int &at) {
+        rows.clear();
+        return forEachRow(
+            source, connection, {},
+            [&](const std::vector<ColumnInfo> &columns) {
+                at = -1;
+                for (size_t i = 0; i < columns.size(); ++i) {
+                    if (columns[i].name == column)
+                        at = int(i);
+                }
+            },
+            [&](const std::vector<QVariant> &row) -> lexivox::Status {
+                rows.push_back(row);
+                return std::nullopt;
+            });
+    };
+    std::vector<std::vector<QVariant>> all;
+    int at = -1;
+    QVERIFY(!readAll(table, all, at));
+    QVERIFY(at >= 0);
+    // Every value the column holds, and one below and one above them all.
+    std::vector<qint64> values{-1};
+    for (const auto &row : all) {
+        if (row[size_t(at)].isValid())
+            values.push_back(row[size_t(at)].toLongLong());
+    }
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    values.push_back(values.back() + 1);
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    for (const qint64 value : values) {
+        std::vector<std::vector<QVariant>> expected;
+        for (const auto &row : all) {
+            if (row[size_t(at)].isValid() && row[size_t(at)].toLongLong() == value)
+                expected.push_back(row);
+        }
+        std::vector<std::vector<QVariant>> read;
+        int readAt = -1;
+        QVERIFY(!readAll(u"select * from %1 where %2 = %3"_s.arg(table, column).arg(value), read, readAt));
+        QCOMPARE(read, expected);
+        // The read went through the index (an ascending one) without a scan.
+        forEachUserTable(bytes, [&](const PageReader &pages, const CatalogEntry &entry,
+                                    const TableDefinition &definition) {
+            const auto c = std::find_if(definition.columns.begin(), definition.columns.end(),
+                                        [&](const auto &col) { return jet4Text(col.rawName) == column; });
+            if (jet4Text(entry.rawName) != table || c == definition.columns.end())
+                return;
+            const IndexDefinition *index = indexOn(definition, size_t(c - definition.columns.begin()));
+            QCOMPARE(index != nullptr, ascending);
+            if (!index)
+                return;
+            const auto pointers = indexEntries(pages, definition, *index, indexKeyWidth(c->type), value);
+            QVERIFY(pointers);
+            QCOMPARE(pointers->size(), expected.size());
+            QVERIFY(rowsAt(pages, definition, tablePages(pages, definition).value(), *pointers));
+        });
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRealFiles)
