@@ -183,14 +183,16 @@ std::optional<QString> writeBigLibrary(const QString &folder, const QString &pas
     TableSpec units{QStringLiteral("UnitTable"),
                     {integer(QStringLiteral("UnitID")), integer(QStringLiteral("BookID")),
                      text(QStringLiteral("UnitCaption"), 100)},
-                    {}};
+                    {},
+                    {QStringLiteral("BookID")}};
     // WordID is 16-bit and can't run on through 100,000 words: it counts
     // within the unit.
     const std::vector<ColumnSpec> wordColumns{integer(QStringLiteral("WordID")), integer(QStringLiteral("UnitID")),
                                               text(QStringLiteral("English"), 100),
                                               text(QStringLiteral("Chinese"), 100)};
-    TableSpec bigWords{kBigWordTable, wordColumns, {}};
-    TableSpec smallWords{kSmallWordTable, wordColumns, {}};
+    // Indexed by unit, as the library tool builds a library.
+    TableSpec bigWords{kBigWordTable, wordColumns, {}, {QStringLiteral("UnitID")}};
+    TableSpec smallWords{kSmallWordTable, wordColumns, {}, {QStringLiteral("UnitID")}};
 
     bigWords.rows.reserve(static_cast<std::size_t>(kBigUnits) * kWordsPerUnit);
     for (int u = 1; u <= kBigUnits; ++u) {

@@ -2373,6 +2373,22 @@ and open the library folder %2 it makes.</source>
         <source>code page 1252 (the header says %1; %2)</source>
         <translation>代码页 1252（文件头说是 %1；%2）</translation>
     </message>
+    <message>
+        <source>Table %1, index %2</source>
+        <translation>表 %1，索引 %2</translation>
+    </message>
+    <message>
+        <source>%1: there is no such column</source>
+        <translation>%1：没有这一列</translation>
+    </message>
+    <message>
+        <source>%1: only an Integer or Long Integer column can have an index</source>
+        <translation>%1：只有整型或长整型的列才能建索引</translation>
+    </message>
+    <message>
+        <source>%1: the column has an index already</source>
+        <translation>%1：这一列已经有索引</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::library</name>

@@ -1,5 +1,6 @@
 #include "jet/Jet4Writer.h"
 #include "jet/Jet4Rows.h"
+#include "jet/Jet4Index.h"
 
 #include "core/WriteBytes.h"
 
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <numeric>
 
 namespace lexivox::jet {
 namespace {
@@ -39,6 +41,18 @@ constexpr int kCatalogTdefPage = int(kCatalogPage); // both readers look for the
 constexpr std::uint32_t kAccessConstant = 1625; // seen in every TDEF and column descriptor Access writes
 constexpr std::uint16_t kGeneralSortOrder = 0x0409;
 
+constexpr std::uint32_t kIndexConstant = 1923; // heads each real index's entry, as Access writes it
+constexpr std::uint32_t kNoTable = 0xFFFFFFFF;  // a logical index that refers to no other table's
+
+// Where an index's pages went.
+struct IndexPlacement
+{
+    int firstPage = 0;
+    int pageCount = 0;
+    std::vector<int> bitmapPages; // of a reference map of its pages
+    std::uint32_t mapRow = 0;
+};
+
 // Where a table's pages went.
 struct Placement
 {
@@ -48,6 +62,17 @@ struct Placement
     std::vector<int> bitmapPages;              // type-0x05 pages of a reference map
     std::uint32_t ownedMapRow = 0;             // row pointers
     std::uint32_t freeMapRow = 0;
+    std::vector<IndexPlacement> indexes;
+};
+
+// What a table's definition says of one of its indexes.
+struct IndexInDefinition
+{
+    int column = 0;
+    std::uint32_t mapRow = 0;
+    int rootPage = 0;
+    int rows = 0;
+    int distinct = 0;
 };
 
 std::uint32_t rowPointer(int page, int row)
@@ -107,8 +132,43 @@ QByteArray inlineMap(int startPage, const std::vector<int> &pages)
     return map;
 }
 
+// The entries of a definition's indexes after its column names: a real
+// index and a logical one standing on it for each, then the logical ones' names.
+void appendIndexes(QByteArray &tail, const TableLayout &layout, const std::vector<IndexInDefinition> &indexes)
+{
+    const JetFormat &f = kFormat;
+    for (const IndexInDefinition &index : indexes) {
+        QByteArray real(f.indexEntryBytes, '\0');
+        char *d = real.data();
+        put32(d, kIndexConstant);
+        for (int k = 0; k < kIndexColumnSlots; ++k)
+            put16(d + f.indexColumnsOffset + 3 * k, kNoIndexColumn);
+        put16(d + f.indexColumnsOffset, static_cast<std::uint16_t>(index.column));
+        d[f.indexColumnsOffset + 2] = char(kIndexAscending);
+        put32(d + f.indexUsageMapOffset, index.mapRow);
+        put32(d + f.indexRootOffset, static_cast<std::uint32_t>(index.rootPage));
+        d[f.indexFlagsOffset] = char(kIndexAccess);
+        tail.append(real);
+    }
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        QByteArray logical(f.logicalIndexEntryBytes, '\0');
+        char *d = logical.data();
+        put32(d, kAccessConstant);
+        put32(d + 4, static_cast<std::uint32_t>(i));  // its number
+        put32(d + 8, static_cast<std::uint32_t>(i));  // the real index it stands on
+        put32(d + 13, kNoTable);                      // no related index
+        tail.append(logical);
+    }
+    for (const IndexInDefinition &index : indexes) {
+        const QString &name = layout.columns[static_cast<size_t>(index.column)].name;
+        append16(tail, static_cast<std::uint16_t>(2 * name.size()));
+        for (QChar c : name)
+            append16(tail, c.unicode());
+    }
+}
+
 QByteArray tdefPage(const TableLayout &layout, std::uint32_t rowCount, std::uint32_t ownedMap, std::uint32_t freeMap,
-                    bool &fits)
+                    const std::vector<IndexInDefinition> &indexes, bool &fits)
 {
     const JetFormat &f = kFormat;
     QByteArray page(kPageSize, '\0');
@@ -123,10 +183,19 @@ QByteArray tdefPage(const TableLayout &layout, std::uint32_t rowCount, std::uint
     put16(p + f.tdefMaxColumnsOffset, ncols);
     put16(p + f.tdefVarColumnsOffset, static_cast<std::uint16_t>(layout.varCount));
     put16(p + f.tdefColumnsOffset, ncols);
+    put32(p + f.tdefIndexesOffset, static_cast<std::uint32_t>(indexes.size()));
+    put32(p + f.tdefRealIndexesOffset, static_cast<std::uint32_t>(indexes.size()));
     put32(p + f.tdefUsageMapOffset, ownedMap);
     put32(p + f.tdefFreeMapOffset, freeMap);
 
     QByteArray tail;
+    for (const IndexInDefinition &index : indexes) {
+        // Row counts Jet keeps loosely for its plans: the rows, the different keys.
+        QByteArray counts(f.realIndexEntryBytes, '\0');
+        put32(counts.data(), static_cast<std::uint32_t>(index.rows));
+        put32(counts.data() + 4, static_cast<std::uint32_t>(index.distinct));
+        tail.append(counts);
+    }
     for (size_t i = 0; i < layout.columns.size(); ++i) {
         const ColumnLayout &col = layout.columns[i];
         char d[25] = {};
@@ -149,6 +218,7 @@ QByteArray tdefPage(const TableLayout &layout, std::uint32_t rowCount, std::uint
         for (QChar c : col.name)
             append16(tail, c.unicode());
     }
+    appendIndexes(tail, layout, indexes);
     tail.append("\xFF\xFF", 2);
 
     const int used = f.tdefColumnsStart + static_cast<int>(tail.size());
@@ -208,8 +278,39 @@ double oleDateNow()
 
 // Every table laid out and its rows encoded, the catalog (table 0) laid out:
 // all checks on names and values happen here, before any page is placed.
+// The indexes `spec` asks for, each on an Integer or Long Integer column of
+// its layout, with its rows' values.
+Status tableIndexes(const TableSpec &spec, const TableLayout &layout, std::vector<IndexToWrite> &indexes)
+{
+    for (const QString &name : spec.indexes) {
+        const auto column = std::find_if(layout.columns.begin(), layout.columns.end(), [&name](const ColumnLayout &c) {
+            return c.name.toCaseFolded() == name.toCaseFolded();
+        });
+        const QString where =
+            QCoreApplication::translate("lexivox::jet", "Table %1, index %2").arg(quoted(spec.name), quoted(name));
+        if (column == layout.columns.end())
+            return invalid(QCoreApplication::translate("lexivox::jet", "%1: there is no such column").arg(where));
+        if (column->type != kTypeInteger && column->type != kTypeLongInteger)
+            return invalid(QCoreApplication::translate(
+                               "lexivox::jet", "%1: only an Integer or Long Integer column can have an index")
+                               .arg(where));
+        IndexToWrite index;
+        index.column = static_cast<int>(column - layout.columns.begin());
+        if (std::any_of(indexes.begin(), indexes.end(), [&](const IndexToWrite &i) { return i.column == index.column; }))
+            return invalid(QCoreApplication::translate("lexivox::jet", "%1: the column has an index already").arg(where));
+        index.width = column->length;
+        index.values.reserve(spec.rows.size());
+        for (const std::vector<QVariant> &row : spec.rows) {
+            const QVariant &value = row[static_cast<size_t>(index.column)];
+            index.values.push_back(value.isNull() ? std::nullopt : std::optional<qint64>(value.toLongLong()));
+        }
+        indexes.push_back(std::move(index));
+    }
+    return std::nullopt;
+}
+
 Status layoutTables(const std::vector<TableSpec> &tables, std::vector<TableLayout> &layouts,
-                    std::vector<EncodedRows> &encoded)
+                    std::vector<EncodedRows> &encoded, std::vector<std::vector<IndexToWrite>> &indexes)
 {
     layouts[0] = catalogLayout();
     QSet<QString> names{layouts[0].name.toCaseFolded()};
@@ -226,6 +327,8 @@ Status layoutTables(const std::vector<TableSpec> &tables, std::vector<TableLayou
             return *error;
         if (auto error = encodeRows(layouts[t + 1], spec.rows, encoded[t + 1], kMaxBytes))
             return *error;
+        if (auto error = tableIndexes(spec, layouts[t + 1], indexes[t + 1]))
+            return *error;
     }
     return std::nullopt;
 }
@@ -233,25 +336,53 @@ Status layoutTables(const std::vector<TableSpec> &tables, std::vector<TableLayou
 // Numbers the pages of every table from `next` on (its definition, its data
 // pages, the bitmap pages of a big table's map) and the rows of its two maps;
 // the number of pages of the file.
-Result<int> placeTables(const std::vector<EncodedRows> &encoded, long long next, int mapsPerPage,
-                        std::vector<Placement> &places)
+// The type-0x05 pages of a reference map of `count` pages from `first` on,
+// numbered from `next` on; none while an inline map reaches them all.
+std::vector<int> bitmapPagesFor(int first, int count, long long &next)
 {
+    std::vector<int> bitmapPages;
+    if (count <= kInlineMapPages)
+        return bitmapPages;
+    for (int w = first / kPagesPerBitmapPage; w <= (first + count - 1) / kPagesPerBitmapPage; ++w)
+        bitmapPages.push_back(static_cast<int>(next++));
+    return bitmapPages;
+}
+
+std::uint32_t mapRowPointer(int mapIndex, int mapsPerPage)
+{
+    return rowPointer(3 + mapIndex / mapsPerPage, mapIndex % mapsPerPage);
+}
+
+// The pages of each table's indexes from `next` on, after its own, and the
+// rows of their maps from `mapIndex` on.
+void placeIndexes(const std::vector<IndexToWrite> &indexes, long long &next, int &mapIndex, int mapsPerPage,
+                  Placement &pl)
+{
+    for (const IndexToWrite &index : indexes) {
+        IndexPlacement ip;
+        ip.firstPage = static_cast<int>(next);
+        ip.pageCount = indexPageCount(index);
+        next += ip.pageCount;
+        ip.bitmapPages = bitmapPagesFor(ip.firstPage, ip.pageCount, next);
+        ip.mapRow = mapRowPointer(mapIndex++, mapsPerPage);
+        pl.indexes.push_back(std::move(ip));
+    }
+}
+
+Result<int> placeTables(const std::vector<EncodedRows> &encoded, const std::vector<std::vector<IndexToWrite>> &indexes,
+                        long long next, int mapsPerPage, std::vector<Placement> &places)
+{
+    int indexMap = static_cast<int>(2 * encoded.size()); // the indexes' maps follow the tables'
     for (size_t t = 0; t < encoded.size(); ++t) {
         Placement &pl = places[t];
         pl.tdefPage = t == 0 ? kCatalogTdefPage : static_cast<int>(next++);
         pl.pageRows = packRows(encoded[t]);
         pl.firstDataPage = static_cast<int>(next);
         next += static_cast<long long>(pl.pageRows.size());
-        const int count = static_cast<int>(pl.pageRows.size());
-        if (count > kInlineMapPages) {
-            const int firstWindow = pl.firstDataPage / kPagesPerBitmapPage;
-            const int lastWindow = (pl.firstDataPage + count - 1) / kPagesPerBitmapPage;
-            for (int w = firstWindow; w <= lastWindow; ++w)
-                pl.bitmapPages.push_back(static_cast<int>(next++));
-        }
-        const int mapIndex = static_cast<int>(2 * t);
-        pl.ownedMapRow = rowPointer(3 + mapIndex / mapsPerPage, mapIndex % mapsPerPage);
-        pl.freeMapRow = rowPointer(3 + (mapIndex + 1) / mapsPerPage, (mapIndex + 1) % mapsPerPage);
+        pl.bitmapPages = bitmapPagesFor(pl.firstDataPage, static_cast<int>(pl.pageRows.size()), next);
+        pl.ownedMapRow = mapRowPointer(static_cast<int>(2 * t), mapsPerPage);
+        pl.freeMapRow = mapRowPointer(static_cast<int>(2 * t + 1), mapsPerPage);
+        placeIndexes(indexes[t], next, indexMap, mapsPerPage, pl);
         if (next > kMaxPages)
             return Error{ErrorKind::WriteFailed,
                          QCoreApplication::translate("lexivox::jet", "The database would be larger than 2 GB")};
@@ -279,23 +410,24 @@ std::vector<int> writeDataPages(const Placement &pl, const EncodedRows &rows, QB
     return dataPages;
 }
 
-// The map row of the pages a table owns: inline, or for a big table a
-// reference map whose bitmap pages are written into `file`.
-QByteArray ownedPagesMap(const Placement &pl, const std::vector<int> &dataPages, QByteArray &file)
+// The map row of pages from `first` on (a table's data pages, an index's
+// pages): inline, or for many pages a reference map whose bitmap pages are
+// written into `file`.
+QByteArray pagesMap(int first, const std::vector<int> &bitmapPages, const std::vector<int> &pages, QByteArray &file)
 {
-    if (pl.bitmapPages.empty())
-        return inlineMap(dataPages.empty() ? 0 : pl.firstDataPage, dataPages);
+    if (bitmapPages.empty())
+        return inlineMap(pages.empty() ? 0 : first, pages);
     // Entry j names the bitmap page for pages j * 32736 ...
     QByteArray map(kMapRowSize, '\0');
     map[0] = char(kMapReference);
-    const int firstWindow = pl.firstDataPage / kPagesPerBitmapPage;
-    for (size_t w = 0; w < pl.bitmapPages.size(); ++w) {
+    const int firstWindow = first / kPagesPerBitmapPage;
+    for (size_t w = 0; w < bitmapPages.size(); ++w) {
         const int window = firstWindow + static_cast<int>(w);
-        char *bitmap = file.data() + static_cast<qsizetype>(pl.bitmapPages[w]) * kPageSize;
+        char *bitmap = file.data() + static_cast<qsizetype>(bitmapPages[w]) * kPageSize;
         bitmap[0] = char(kPageUsageBitmap);
         bitmap[1] = 0x01;
-        put32(map.data() + 1 + 4 * window, static_cast<std::uint32_t>(pl.bitmapPages[w]));
-        for (int page : dataPages) {
+        put32(map.data() + 1 + 4 * window, static_cast<std::uint32_t>(bitmapPages[w]));
+        for (int page : pages) {
             const int bit = page - window * kPagesPerBitmapPage;
             if (bit >= 0 && bit < kPagesPerBitmapPage)
                 bitmap[4 + bit / 8] = static_cast<char>(bitmap[4 + bit / 8] | (1 << (bit % 8)));
@@ -304,17 +436,52 @@ QByteArray ownedPagesMap(const Placement &pl, const std::vector<int> &dataPages,
     return map;
 }
 
-// Each table's definition and data pages written into `file`, and its two
-// map rows (owned pages, free space) appended to `maps`.
-Status writeTables(const std::vector<TableLayout> &layouts, const std::vector<EncodedRows> &encoded,
-                   const std::vector<Placement> &places, QByteArray &file, std::vector<QByteArray> &maps)
+// Where each row of a table placed as `pl` says lies (pg_row).
+std::vector<std::uint32_t> rowPointers(const Placement &pl)
 {
+    std::vector<std::uint32_t> pointers;
+    for (size_t i = 0; i < pl.pageRows.size(); ++i) {
+        for (int r = pl.pageRows[i].first; r < pl.pageRows[i].second; ++r)
+            pointers.push_back(rowPointer(pl.firstDataPage + static_cast<int>(i), r - pl.pageRows[i].first));
+    }
+    return pointers;
+}
+
+// The pages of a table's indexes written into `file`, their map rows
+// appended to `maps`; what its definition says of each.
+std::vector<IndexInDefinition> writeIndexes(const std::vector<IndexToWrite> &indexes, const Placement &pl,
+                                            QByteArray &file, std::vector<QByteArray> &maps)
+{
+    std::vector<IndexInDefinition> defined;
+    const std::vector<std::uint32_t> pointers = indexes.empty() ? std::vector<std::uint32_t>{} : rowPointers(pl);
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        const IndexPlacement &ip = pl.indexes[i];
+        const int root = writeIndexPages(indexes[i], pointers, static_cast<std::uint32_t>(pl.tdefPage), ip.firstPage,
+                                         file);
+        std::vector<int> pages(static_cast<size_t>(ip.pageCount));
+        std::iota(pages.begin(), pages.end(), ip.firstPage);
+        maps.push_back(pagesMap(ip.firstPage, ip.bitmapPages, pages, file));
+        defined.push_back(IndexInDefinition{indexes[i].column, ip.mapRow, root,
+                                            static_cast<int>(indexes[i].values.size()), distinctKeys(indexes[i])});
+    }
+    return defined;
+}
+
+// Each table's definition, data pages and index pages written into `file`;
+// its two map rows (owned pages, free space) appended to `maps`, then those
+// of every index.
+Status writeTables(const std::vector<TableLayout> &layouts, const std::vector<EncodedRows> &encoded,
+                   const std::vector<std::vector<IndexToWrite>> &indexes, const std::vector<Placement> &places,
+                   QByteArray &file, std::vector<QByteArray> &maps)
+{
+    std::vector<QByteArray> indexMaps;
     for (size_t t = 0; t < layouts.size(); ++t) {
         const Placement &pl = places[t];
         const EncodedRows &rows = encoded[t];
+        const std::vector<IndexInDefinition> defined = writeIndexes(indexes[t], pl, file, indexMaps);
         bool fits = false;
-        const QByteArray tdef =
-            tdefPage(layouts[t], static_cast<std::uint32_t>(rows.ends.size()), pl.ownedMapRow, pl.freeMapRow, fits);
+        const QByteArray tdef = tdefPage(layouts[t], static_cast<std::uint32_t>(rows.ends.size()), pl.ownedMapRow,
+                                         pl.freeMapRow, defined, fits);
         if (!fits)
             return invalid(QCoreApplication::translate("lexivox::jet",
                                                        "Table %1: its columns and their names do not fit in one table "
@@ -322,9 +489,10 @@ Status writeTables(const std::vector<TableLayout> &layouts, const std::vector<En
                                .arg(quoted(layouts[t].name)));
         std::memcpy(file.data() + static_cast<qsizetype>(pl.tdefPage) * kPageSize, tdef.constData(), kPageSize);
         const std::vector<int> dataPages = writeDataPages(pl, rows, file);
-        maps.push_back(ownedPagesMap(pl, dataPages, file));
+        maps.push_back(pagesMap(pl.firstDataPage, pl.bitmapPages, dataPages, file));
         maps.push_back(inlineMap(0, {}));
     }
+    maps.insert(maps.end(), indexMaps.begin(), indexMaps.end());
     return std::nullopt;
 }
 
@@ -355,7 +523,8 @@ Result<QByteArray> Jet4Writer::build() const
     const size_t ntables = m_tables.size() + 1; // the catalog is table 0
     std::vector<TableLayout> layouts(ntables);
     std::vector<EncodedRows> encoded(ntables);
-    if (auto error = layoutTables(m_tables, layouts, encoded))
+    std::vector<std::vector<IndexToWrite>> indexes(ntables);
+    if (auto error = layoutTables(m_tables, layouts, encoded, indexes))
         return *error;
 
     // The catalog's rows have the same size whatever the ids, so they can be packed
@@ -369,12 +538,17 @@ Result<QByteArray> Jet4Writer::build() const
 
     // Page order: header, global map, catalog TDEF, usage-map rows, catalog rows,
     // then each table's TDEF, its data pages and, for a big table, its bitmap
-    // pages. The catalog comes early so that its map window starts near page 0.
+    // pages, then the pages of each of its indexes (leaves, nodes, root, and
+    // for a big one its bitmap pages). The catalog comes early so that its
+    // map window starts near page 0.
     const int mapsPerPage = (kPageSize - kDataPageHeader) / (kMapRowSize + 2);
-    const int mapRows = static_cast<int>(2 * ntables);
+    size_t indexCount = 0;
+    for (const auto &tableIndexes : indexes)
+        indexCount += tableIndexes.size();
+    const int mapRows = static_cast<int>(2 * ntables + indexCount);
     const int mapPageCount = (mapRows + mapsPerPage - 1) / mapsPerPage;
     std::vector<Placement> places(ntables);
-    const Result<int> totalPages = placeTables(encoded, 3 + mapPageCount, mapsPerPage, places);
+    const Result<int> totalPages = placeTables(encoded, indexes, 3 + mapPageCount, mapsPerPage, places);
     if (!totalPages)
         return totalPages.error();
 
@@ -398,7 +572,7 @@ Result<QByteArray> Jet4Writer::build() const
     }
 
     std::vector<QByteArray> maps;
-    if (auto error = writeTables(layouts, encoded, places, file, maps))
+    if (auto error = writeTables(layouts, encoded, indexes, places, file, maps))
         return *error;
 
     for (int m = 0; m < mapPageCount; ++m) {

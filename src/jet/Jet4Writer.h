@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -27,17 +28,20 @@ struct ColumnSpec
 
 // A user table to write. Each row holds one value per column, in column order:
 // a null QVariant for NULL, an integer for Integer / Long Integer, a QString for
-// Text. Rows are kept in the order given.
+// Text. Rows are kept in the order given. Each column named in `indexes` (an
+// Integer or Long Integer column) gets an index of its own, ascending and not
+// unique, named after it: a reader finds the rows of one value through it.
 struct TableSpec
 {
     QString name;
     std::vector<ColumnSpec> columns;
     std::vector<std::vector<QVariant>> rows;
+    QStringList indexes = {};
 };
 
-// Writes a Jet 4 database with a database password and plain user tables (no
-// indexes, no relationships), readable by libmdb, the mdbtools tools and
-// mdb-reader.
+// Writes a Jet 4 database with a database password and user tables (with
+// indexes on whole-number columns, no relationships), readable by libmdb, the
+// mdbtools tools and mdb-reader.
 class Jet4Writer
 {
 public:

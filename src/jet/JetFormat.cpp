@@ -20,6 +20,7 @@ const JetFormat &JetFormat::jet3Format()
         f.tdefRowsOffset = 12;
         f.tdefVarColumnsOffset = 23;
         f.tdefColumnsOffset = 25;
+        f.tdefIndexesOffset = 27;
         f.tdefRealIndexesOffset = 31;
         f.tdefUsageMapOffset = 35;
         f.tdefFreeMapOffset = 39;

@@ -30,6 +30,7 @@ struct JetFormat
     int tdefMaxColumnsOffset = 41;
     int tdefVarColumnsOffset = 43; // a high-water mark, as the maximum column count
     int tdefColumnsOffset = 45;
+    int tdefIndexesOffset = 47; // the logical indexes (those Access shows)
     int tdefRealIndexesOffset = 51;
     int tdefUsageMapOffset = 55; // pg_row of the table's owned-pages map
     int tdefFreeMapOffset = 59;  // pg_row of its free-space map

@@ -92,8 +92,12 @@ jet::Jet4Writer databaseOf(const authoring::LibraryContent &content, const QStri
         schema::kBookTable,
         {integer(schema::kBookId), text(schema::kBookName), integer(schema::kTotalUnit), text(schema::kBookFeature)},
         {}};
-    TableSpec unitTable{
-        schema::kUnitTable, {integer(schema::kUnitId), integer(schema::kUnitBookId), text(schema::kUnitCaption)}, {}};
+    // The program reads a book's units and a unit's words by these columns:
+    // an index on each lets it read those rows alone.
+    TableSpec unitTable{schema::kUnitTable,
+                        {integer(schema::kUnitId), integer(schema::kUnitBookId), text(schema::kUnitCaption)},
+                        {},
+                        {schema::kUnitBookId}};
     std::vector<TableSpec> wordTables;
     int unitId = 0;
     for (std::size_t b = 0; b < books.size(); ++b) {
@@ -104,7 +108,8 @@ jet::Jet4Writer databaseOf(const authoring::LibraryContent &content, const QStri
         TableSpec words{
             tableName,
             {integer(schema::kWordId), integer(schema::kWordUnitId), text(schema::kEnglish), text(schema::kChinese)},
-            {}};
+            {},
+            {schema::kWordUnitId}};
         int wordId = 0;
         for (std::size_t u = 0; u < book.units.size(); ++u) {
             const authoring::ContentUnit &unit = book.units[u];

@@ -32,3 +32,9 @@ target_compile_definitions(tst_jet_real_files PRIVATE
     LEXIVOX_JET_CORPUS_DIR="${LEXIVOX_JET_CORPUS}"
     LEXIVOX_NPM_DIR="${LEXIVOX_NPM_DIR}"
     LEXIVOX_MDB_READ_ALL_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/js/read-all.mjs")
+# The read of one value's rows through an index, against the scan, with the
+# index sound and damaged in each way it is checked for.
+lexivox_add_test(tst_jet_index_read
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/reader/tst_IndexRead.cpp
+    LIBS lexivox_jet lexivox_test_support
+    TIMEOUT 60)

@@ -2,6 +2,14 @@
 // command-line tools (libmdb) and mdb-reader (through tests/jet/js/dump.mjs).
 #include "jet/Jet4Writer.h"
 #include "jet/JetHeader.h"
+#include "jet/JetPages.h"
+#include "jet/Catalog.h"
+#include "jet/JetValues.h"
+#include "jet/Recordset.h"
+#include "jet/ConnectionString.h"
+#include "jet/TableDefinition.h"
+#include "jet/TableIndex.h"
+#include "jet/TableScan.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -66,6 +74,15 @@ TableSpec vocabulary(int count)
     for (int i = 1; i <= count; ++i)
         t.rows.push_back({i, u"word %1"_s.arg(i), u"词义 %1"_s.arg(i), qint16(i / 40 + 1)});
     return t;
+}
+
+// A row's values in one line, NULL told apart from an empty text.
+QString shownRow(const std::vector<QVariant> &row)
+{
+    QStringList cells;
+    for (const QVariant &v : row)
+        cells.append(v.isNull() ? u"<NULL>"_s : v.toString());
+    return cells.join(u'|');
 }
 
 QString mdbExportField(const QVariant &v)
@@ -209,6 +226,89 @@ private:
         }
     }
 
+    // Each index of `tables` as the readers see it: mdb-schema lists it,
+    // libmdb's mdb-sql finds each value's rows, and our reader follows it to
+    // exactly the rows that hold the value, in the file's order.
+    void checkIndexes(const QString &path, const std::vector<TableSpec> &tables, int valuesToAsk = 1000)
+    {
+        // Its MySQL form names the indexes libmdb read.
+        const ToolOutput schema = run(u"mdb-schema"_s, {u"--indexes"_s, path, u"mysql"_s});
+        QVERIFY2(schema.ok, qPrintable(schema.failure));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const auto header = decodeJetHeader(bytes.left(kJetHeaderBytes), path);
+        QVERIFY(header.ok());
+        PageReader pages(bytes, JetFormat::jet4(), header.value().databaseKey);
+        const auto catalog = readCatalog(pages);
+        QVERIFY(catalog.ok());
+        const QString connection = buildConnectionString(u"kermivant"_s, path);
+        for (const TableSpec &t : tables) {
+            const auto entry = std::find_if(catalog.value().begin(), catalog.value().end(),
+                                            [&t](const CatalogEntry &e) { return jet4Text(e.rawName) == t.name; });
+            QVERIFY(entry != catalog.value().end());
+            const auto definition = readTableDefinition(pages, entry->tablePage);
+            QVERIFY(definition.ok());
+            QCOMPARE(definition.value().indexes.size(), size_t(t.indexes.size()));
+            for (const QString &indexed : t.indexes) {
+                const QString &name = std::find_if(t.columns.begin(), t.columns.end(), [&](const ColumnSpec &c) {
+                                          return c.name.compare(indexed, Qt::CaseInsensitive) == 0;
+                                      })->name;
+                QVERIFY2(QString::fromUtf8(schema.out)
+                             .contains(u"ALTER TABLE `%1` ADD INDEX `%2` (`%2`);"_s.arg(t.name, name)),
+                         qPrintable(QString::fromUtf8(schema.out)));
+                const size_t column = size_t(std::find_if(t.columns.begin(), t.columns.end(), [&](const ColumnSpec &c) {
+                                                 return c.name == name;
+                                             }) - t.columns.begin());
+                const IndexDefinition *index = indexOn(definition.value(), column);
+                QVERIFY(index);
+                std::vector<qint64> values{-32768, 32767};
+                for (const auto &row : t.rows) {
+                    if (!row[column].isNull())
+                        values.push_back(row[column].toLongLong());
+                }
+                std::sort(values.begin(), values.end());
+                values.erase(std::unique(values.begin(), values.end()), values.end());
+                const qsizetype step = std::max<qsizetype>(1, qsizetype(values.size()) / valuesToAsk);
+                for (qsizetype v = 0; v < qsizetype(values.size()); v += step) {
+                    const qint64 value = values[size_t(v)];
+                    std::vector<size_t> expected;
+                    for (size_t r = 0; r < t.rows.size(); ++r) {
+                        if (!t.rows[r][column].isNull() && t.rows[r][column].toLongLong() == value)
+                            expected.push_back(r);
+                    }
+                    const int width = t.columns[column].type == WriteType::Integer ? 2 : 4;
+                    const auto pointers = indexEntries(pages, definition.value(), *index, width, value);
+                    QVERIFY(pointers);
+                    QCOMPARE(pointers->size(), expected.size());
+                    QVERIFY(rowsAt(pages, definition.value(), tablePages(pages, definition.value()).value(), *pointers));
+                    const QString query = u"select * from %1 where %2 = %3"_s.arg(t.name, name).arg(value);
+                    QStringList read, want;
+                    for (const size_t r : expected)
+                        want.append(shownRow(t.rows[r]));
+                    QVERIFY(!forEachRow(
+                        query, connection, {}, [](const auto &) {},
+                        [&read](const std::vector<QVariant> &row) -> Status {
+                            read.append(shownRow(row));
+                            return std::nullopt;
+                        }));
+                    QCOMPARE(read, want);
+                    // libmdb, which reads the index where it can, agrees; it never
+                    // matches a negative value in an Integer column.
+                    if (v % (step * 97) != 0 || (width == 2 && value < 0))
+                        continue;
+                    QProcess sql;
+                    sql.start(u"mdb-sql"_s, {u"-H"_s, u"-F"_s, u"-P"_s, path});
+                    sql.write((query + u"\n"_s).toUtf8());
+                    sql.closeWriteChannel();
+                    QVERIFY(sql.waitForFinished(60000));
+                    QCOMPARE(QString::fromUtf8(sql.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size(),
+                             qsizetype(expected.size()));
+                }
+            }
+        }
+    }
+
     QTemporaryDir m_dir;
     int m_files = 0;
 
@@ -220,6 +320,9 @@ private slots:
         QTest::addColumn<TableSpec>("table");
 
         QTest::newRow("vocabulary") << vocabulary(120);
+        TableSpec indexed = vocabulary(1200);
+        indexed.indexes = QStringList{u"UnitID"_s, u"WordID"_s};
+        QTest::newRow("vocabulary, two indexes") << indexed;
         QTest::newRow("Chinese names and text")
             << TableSpec{u"单词表"_s,
                          {col(u"编号"_s, WriteType::LongInteger), col(u"中文"_s, WriteType::Text, 20)},
@@ -232,7 +335,14 @@ private slots:
             << TableSpec{u"Limits"_s,
                          {col(u"Small"_s, WriteType::Integer), col(u"Big"_s, WriteType::LongInteger)},
                          {{-32768, -2147483647 - 1}, {32767, 2147483647}, {-1, -70000}, {QVariant(), QVariant()}}};
+        QTest::newRow("fixed columns only, limits, indexed")
+            << TableSpec{u"Limits"_s,
+                         {col(u"Small"_s, WriteType::Integer), col(u"Big"_s, WriteType::LongInteger)},
+                         {{-32768, -2147483647 - 1}, {32767, 2147483647}, {-1, -70000}, {QVariant(), QVariant()},
+                          {0, 1}, {-1, 0}, {QVariant(), -1}},
+                         {u"Small"_s, u"big"_s}};
         QTest::newRow("no rows") << TableSpec{u"Empty"_s, {col(u"Id"_s, WriteType::Integer)}, {}};
+        QTest::newRow("no rows, indexed") << TableSpec{u"Empty"_s, {col(u"Id"_s, WriteType::Integer)}, {}, {u"Id"_s}};
 
         // A null mask over several bytes, with the variable columns between fixed ones.
         TableSpec wide{u"Wide"_s, {}, {}};
@@ -261,6 +371,7 @@ private slots:
         const QString path = writeFixture({table});
         QVERIFY(!path.isEmpty());
         checkReadBack(path, {table});
+        checkIndexes(path, {table});
     }
 
     // Enough tables that the usage maps and catalog rows spread over several pages.
@@ -278,12 +389,15 @@ private slots:
     void largeTable()
     {
         // A table after the big one: its pages lie beyond the big table's first map window.
-        const std::vector<TableSpec> tables{vocabulary(100000),
-                                            TableSpec{u"After"_s, {col(u"X"_s, WriteType::Integer)}, {{7}}}};
+        // Its indexes take a few hundred pages each: leaves under a node.
+        TableSpec words = vocabulary(100000);
+        words.indexes = QStringList{u"UnitID"_s, u"WordID"_s};
+        const std::vector<TableSpec> tables{words, TableSpec{u"After"_s, {col(u"X"_s, WriteType::Integer)}, {{7}}, {u"X"_s}}};
         const QString path = writeFixture(tables);
         QVERIFY(!path.isEmpty());
         QVERIFY(QFileInfo(path).size() > 1000 * 4096);
         checkReadBack(path, tables);
+        checkIndexes(path, tables, 300);
     }
 
     void password_data()
@@ -440,6 +554,16 @@ private slots:
             wide.columns.push_back(col(u"C%1"_s.arg(c, 60, 10, QChar(u'0')), WriteType::Integer));
         QTest::newRow("columns beyond one definition page")
             << std::vector<TableSpec>{wide} << QString() << QStringList{u"\"T\""_s};
+
+        auto textIndex = one(WriteType::Text, u"a"_s);
+        textIndex[0].indexes = QStringList{u"V"_s};
+        QTest::newRow("index on a Text column") << textIndex << QString() << QStringList{u"\"T\""_s, u"\"V\""_s};
+        auto noColumn = one(WriteType::Integer, 1);
+        noColumn[0].indexes = QStringList{u"W"_s};
+        QTest::newRow("index on no column") << noColumn << QString() << QStringList{u"\"T\""_s, u"\"W\""_s};
+        auto twice = one(WriteType::Integer, 1);
+        twice[0].indexes = QStringList{u"V"_s, u"v"_s};
+        QTest::newRow("two indexes on a column") << twice << QString() << QStringList{u"\"T\""_s, u"\"v\""_s};
 
         QTest::newRow("password of 21 characters")
             << one(WriteType::Integer, 1) << u"abcdefghij0123456789X"_s << QStringList{u"password"_s, u"20"_s};
