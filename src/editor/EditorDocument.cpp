@@ -721,9 +721,12 @@ Status saveAsSource(EditorDocument &document, const QString &folder)
     return std::nullopt;
 }
 
-Status saveAsLibrary(EditorDocument &document, const QString &folder)
+namespace {
+
+// Builds the books of `document` (its media edits too) as a library in
+// `target`, whose lexivox.ini the build writes from `settingsFile`.
+Status buildLibrary(const EditorDocument &document, const QString &target, const QByteArray &settingsFile)
 {
-    const QString target = QDir::cleanPath(QDir(folder).absolutePath());
     // The build reads a source folder: the edited words are written as one,
     // beside the media of what was opened, and built from there.
     QTemporaryDir staging;
@@ -747,17 +750,34 @@ Status saveAsLibrary(EditorDocument &document, const QString &folder)
     tools::LibraryBuilder builder(source);
     if (document.kind == DocumentKind::Library && !document.password.isEmpty())
         builder.setPassword(document.password);
-    // The library replaced keeps its own lexivox.ini (its code page, how it
-    // is opened, what its teacher wrote there).
-    const QString ownSettings = folder::readLibrarySettings(target, {}).libraryFile;
-    if (!ownSettings.isEmpty())
-        builder.setSettingsFile(readAll(QDir(target).filePath(ownSettings)));
+    if (!settingsFile.isEmpty())
+        builder.setSettingsFile(settingsFile);
     if (auto error = builder.build(target)) {
         const QStringList findings = builder.summary().report.lines(5);
         if (!findings.isEmpty())
             error->message += u'\n' + findings.join(u'\n');
         return error;
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+Status buildTrialLibrary(const EditorDocument &document, const QString &folder)
+{
+    // The learner's program uses a library that says so read-only: it writes nothing there.
+    return buildLibrary(document, QDir::cleanPath(QDir(folder).absolutePath()), "[library]\nreadOnly=true\n");
+}
+
+Status saveAsLibrary(EditorDocument &document, const QString &folder)
+{
+    const QString target = QDir::cleanPath(QDir(folder).absolutePath());
+    // The library replaced keeps its own lexivox.ini (its code page, how it
+    // is opened, what its teacher wrote there).
+    const QString ownSettings = folder::readLibrarySettings(target, {}).libraryFile;
+    if (auto error = buildLibrary(document, target,
+                                  ownSettings.isEmpty() ? QByteArray() : readAll(QDir(target).filePath(ownSettings))))
+        return error;
     const bool sameLibrary = document.kind == DocumentKind::Library && document.folder == target;
     document.kind = DocumentKind::Library;
     document.folder = target;

@@ -120,6 +120,10 @@ QByteArray libraryIniBytes(const authoring::ContentSettings &settings, const QBy
 Status save(EditorDocument &document);
 // Writes `document` as a source folder in `folder` (new or empty), its media with it.
 Status saveAsSource(EditorDocument &document, const QString &folder);
+// Builds `document` as it stands, unsaved edits included, as a library in
+// `folder` (new or empty) that says it is to be used read-only; neither
+// `document` nor what it was opened from is touched.
+Status buildTrialLibrary(const EditorDocument &document, const QString &folder);
 // Builds `document` as a library in `folder` (new, empty or a library, which it replaces).
 Status saveAsLibrary(EditorDocument &document, const QString &folder);
 

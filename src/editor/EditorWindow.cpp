@@ -172,6 +172,12 @@ void EditorWindow::buildActions()
     file->addAction(make(tr("Save as &library…"), {}, [this] { chooseAndSave(true); }));
     file->addAction(make(tr("Save as s&ource folder…"), {}, [this] { chooseAndSave(false); }));
     file->addSeparator();
+    QAction *tryIt = make(tr("&Try in Lexivox"), {QKeySequence(Qt::Key_F5)}, [this] { tryInLexivox(); });
+    tryIt->setObjectName(QStringLiteral("tryInLexivox"));
+    tryIt->setToolTip(tr("Opens the learner's window on the library as it stands, unsaved edits included, "
+                         "without saving it"));
+    file->addAction(tryIt);
+    file->addSeparator();
     file->addAction(make(tr("&Quit"), {QKeySequence::Quit}, [this] { close(); }));
 
     QMenu *edit = menuBar()->addMenu(tr("&Edit"));
@@ -669,6 +675,29 @@ void EditorWindow::chooseAndSave(bool library)
         saveAsLibrary(folder);
     else
         saveAsSource(folder);
+}
+
+bool EditorWindow::tryInLexivox()
+{
+    m_table->commitEditing();
+    m_editor->setCaption(m_caption->text());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Result<std::unique_ptr<TrialRun>> started = TrialRun::start(m_editor->document(), m_trialCommand);
+    QApplication::restoreOverrideCursor();
+    if (!started) {
+        showError(tr("Lexivox could not be opened on the library."), started.error().message);
+        return false;
+    }
+    TrialRun *run = started.value().get();
+    connect(run, &TrialRun::ended, this, [this, run] {
+        // Let go of it once its signal has returned.
+        QTimer::singleShot(0, this, [this, run] {
+            std::erase_if(m_trials, [run](const std::unique_ptr<TrialRun> &trial) { return trial.get() == run; });
+        });
+    });
+    m_trials.push_back(std::move(started).value());
+    statusBar()->showMessage(tr("Lexivox shows the library as it stands; what is saved is not touched."), 5000);
+    return true;
 }
 
 bool EditorWindow::askToSave()

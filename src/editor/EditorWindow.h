@@ -2,6 +2,7 @@
 
 #include "editor/Autosave.h"
 #include "editor/LibraryEditor.h"
+#include "editor/TrialRun.h"
 
 #include <QMainWindow>
 #include <QTableView>
@@ -53,6 +54,10 @@ public:
     bool saveDocument();
     bool saveAsLibrary(const QString &folder);
     bool saveAsSource(const QString &folder);
+    // Opens the learner's window on the library as it stands (File ▸ Try in Lexivox).
+    bool tryInLexivox();
+    // The learner's program a trial starts (tests give another).
+    void setTrialCommand(TrialRun::Command command) { m_trialCommand = std::move(command); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -104,6 +109,8 @@ private:
     QTimer m_autosave;          // the unsaved edits are kept a moment after the last one
     QString m_kept;             // the file that keeps them, once written
     std::unique_ptr<EditClaim> m_claim; // this window's hold on what it edits
+    TrialRun::Command m_trialCommand = TrialRun::learnersProgram();
+    std::vector<std::unique_ptr<TrialRun>> m_trials; // the learner's windows open on trials
 };
 
 } // namespace lexivox::editor

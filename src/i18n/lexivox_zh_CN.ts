@@ -1757,6 +1757,22 @@ and open the library folder %2 it makes.</source>
         <source>Another Lexivox Editor window is editing %1; close it there, or choose another folder.</source>
         <translation>另一个 Lexivox 编辑器窗口正在编辑 %1；请先在那里关闭它，或选择另一个文件夹。</translation>
     </message>
+    <message>
+        <source>&amp;Try in Lexivox</source>
+        <translation>在 Lexivox 中试用(&amp;T)</translation>
+    </message>
+    <message>
+        <source>Opens the learner&apos;s window on the library as it stands, unsaved edits included, without saving it</source>
+        <translation>在学生的窗口中打开当前状态的词库（包括未保存的修改），但不保存它</translation>
+    </message>
+    <message>
+        <source>Lexivox could not be opened on the library.</source>
+        <translation>无法在 Lexivox 中打开这个词库。</translation>
+    </message>
+    <message>
+        <source>Lexivox shows the library as it stands; what is saved is not touched.</source>
+        <translation>Lexivox 显示的是当前状态的词库；已保存的内容不会被改动。</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::editor::LibraryEditor</name>
@@ -1819,6 +1835,21 @@ and open the library folder %2 it makes.</source>
     <message>
         <source>Change start book</source>
         <translation>修改起始课本</translation>
+    </message>
+</context>
+<context>
+    <name>lexivox::editor::TrialRun</name>
+    <message>
+        <source>there is no runtime folder to build the library in</source>
+        <translation>没有可用于生成词库的运行时文件夹</translation>
+    </message>
+    <message>
+        <source>cannot create a folder in %1: %2</source>
+        <translation>无法在 %1 中创建文件夹：%2</translation>
+    </message>
+    <message>
+        <source>cannot start %1: %2</source>
+        <translation>无法启动 %1：%2</translation>
     </message>
 </context>
 <context>

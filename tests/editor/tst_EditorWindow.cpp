@@ -3,6 +3,8 @@
 #include "editor/Autosave.h"
 #include "editor/EditorWindow.h"
 
+#include "tools/LibraryBuilder.h"
+
 #include <QApplication>
 #include <QDirIterator>
 #include <QHeaderView>
@@ -10,6 +12,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +27,18 @@ QByteArray readBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file under `folder`, by its path there, with its bytes.
+QMap<QString, QByteArray> filesUnder(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), readBytes(path));
+    }
+    return files;
 }
 
 // A copy of the demo's source folder.
@@ -106,6 +121,7 @@ private slots:
     void findingsListed();
     void unitWithoutWordsWarnedOfBeforeSaving();
     void secondEditorOnAFolderOpensItReadOnly();
+    void triedInLexivoxAsItStands();
 
 private:
     QTemporaryDir m_state;
@@ -360,6 +376,54 @@ void TestEditorWindow::secondEditorOnAFolderOpensItReadOnly()
     first.reset();
     EditorWindow again(openFolder(folder).value());
     QVERIFY(!again.editor().readOnly());
+}
+
+void TestEditorWindow::triedInLexivoxAsItStands()
+{
+    QTemporaryDir dir;
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const auto restore = qScopeGuard([oldRuntime] { qputenv("XDG_RUNTIME_DIR", oldRuntime); });
+    const QString library = dir.filePath(QStringLiteral("library"));
+    tools::LibraryBuilder builder(QStringLiteral(LEXIVOX_SOURCE_DIR "/demo"));
+    QVERIFY(!builder.build(library));
+    const QMap<QString, QByteArray> saved = filesUnder(library);
+
+    EditorWindow window(openFolder(library).value());
+    window.editor().setWordText(0, 0, 0, 0, QStringLiteral("kiwi"));
+    window.editor().insertUnit(0, 0, QStringLiteral("Tried"));
+    window.editor().insertWords(0, 0, 0, {{QStringLiteral("plum"), QStringLiteral("李子"), -1}}, {});
+    // A stand-in for the learner's window: it notes the folder it was given
+    // and stays open until the test lets it close.
+    const QString closeIt = dir.filePath(QStringLiteral("close"));
+    window.setTrialCommand({QStringLiteral("/bin/sh"),
+                            {QStringLiteral("-c"),
+                             QStringLiteral("printf %s \"$1\" > \"$0.folder\"; while [ ! -e \"$0\" ]; do sleep 0.05; done"),
+                             closeIt}});
+    window.findChild<QAction *>(QStringLiteral("tryInLexivox"))->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(closeIt + QStringLiteral(".folder")), 10000);
+    const QString tried = QString::fromLocal8Bit(readBytes(closeIt + QStringLiteral(".folder")));
+    QVERIFY2(tried.startsWith(runtime.path() + QStringLiteral("/lexivox-editor/")), qPrintable(tried));
+
+    // The unsaved edits are there, in a library the learner's program may only read.
+    Result<EditorDocument> trial = openFolder(tried);
+    QVERIFY2(trial, qPrintable(trial ? QString() : trial.error().message));
+    QVERIFY(trial.value().readOnly);
+    QCOMPARE(trial.value().books[0].units[0].caption, QStringLiteral("Tried"));
+    QCOMPARE(trial.value().books[0].units[0].words[0].english, QStringLiteral("plum"));
+    QCOMPARE(trial.value().books[0].units[1].words[0].english, QStringLiteral("kiwi"));
+    // The saved library is as it was, byte for byte, and the edits are still unsaved.
+    QCOMPARE(filesUnder(library), saved);
+    QVERIFY(window.isWindowModified());
+
+    // The learner's window closes: its library goes.
+    QVERIFY(QFile(closeIt).open(QIODevice::WriteOnly));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(tried), 10000);
+    QVERIFY(QDir(runtime.filePath(QStringLiteral("lexivox-editor"))).isEmpty());
+    QCOMPARE(filesUnder(library), saved);
+    window.editor().undoStack().setClean();
 }
 
 QTEST_MAIN(TestEditorWindow)
