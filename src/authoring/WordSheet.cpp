@@ -8,7 +8,6 @@
 #include "study_window/WindowLayout.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImageReader>
@@ -128,10 +127,8 @@ void drawFitted(QPainter &painter, Faces faces, double points, double smallest, 
     }
 }
 
-} // namespace
-
-Status writeWordSheet(const LibraryContent &content, const PictureSource &pictures, const SheetOptions &options,
-                      const QString &pdfPath, int *pages)
+// The units the sheet prints, each with its number of pages.
+Result<std::vector<SheetUnit>> sheetUnits(const LibraryContent &content, const SheetOptions &options)
 {
     const int bookCount = int(content.books.size());
     if (options.unit > 0 && options.book <= 0)
@@ -139,7 +136,6 @@ Status writeWordSheet(const LibraryContent &content, const PictureSource &pictur
     if (options.book > bookCount || options.book < 0)
         return Error{ErrorKind::BadSource,
                      tr("there is no book %1; the library has %2").arg(options.book).arg(bookCount)};
-
     std::vector<SheetUnit> units;
     for (int b = 0; b < bookCount; ++b) {
         if (options.book > 0 && b + 1 != options.book)
@@ -162,6 +158,109 @@ Status writeWordSheet(const LibraryContent &content, const PictureSource &pictur
     }
     if (units.empty())
         return Error{ErrorKind::BadSource, tr("the library has no units to print")};
+    return units;
+}
+
+// Where everything stands on a page, and the faces it is drawn in.
+struct SheetLayout
+{
+    QRectF page;
+    double headerHeight = 0;
+    double footerHeight = 0;
+    QRectF grid;
+    double cellWidth = 0;
+    double cellHeight = 0;
+    double pad = 0;
+    QPen frame;
+    Faces faces;
+    QFont footer;
+};
+
+SheetLayout sheetLayout(const QPdfWriter &writer)
+{
+    SheetLayout layout;
+    // The window's fonts, smaller: the English of LabelEnglish, the Chinese of
+    // LabelChinese; Latin text in the one, Chinese in the other, wherever it stands.
+    layout.faces = {fontOf("LabelEnglish", {study_window::kArialFamily, 60}, 22),
+                    fontOf("LabelChinese", {study_window::kKaiFamily, 42}, 20)};
+    layout.footer = study_window::windowFont(study_window::kWindowFont);
+    layout.footer.setPointSizeF(9);
+
+    const QRectF page(QPointF(0, 0), QSizeF(writer.pageLayout().paintRectPixels(kResolution).size()));
+    layout.page = page;
+    layout.headerHeight = page.height() * 0.06;
+    layout.footerHeight = page.height() * 0.035;
+    layout.grid = QRectF(page.left(), page.top() + layout.headerHeight, page.width(),
+                         page.height() - layout.headerHeight - layout.footerHeight);
+    layout.cellWidth = layout.grid.width() / kSheetColumns;
+    layout.cellHeight = layout.grid.height() / kSheetRows;
+    layout.pad = layout.cellWidth * 0.05;
+    layout.frame = QPen(QColor(190, 190, 190), kResolution / 150.0);
+    return layout;
+}
+
+// One word's cell: a frame, the picture above, the English and the Chinese below.
+void drawWord(QPainter &painter, const SheetLayout &layout, const QRectF &cell, const ContentWord &word,
+              const PictureSource &pictures)
+{
+    const double pad = layout.pad;
+    painter.setPen(layout.frame);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(cell.adjusted(pad / 4, pad / 4, -pad / 4, -pad / 4));
+
+    const QRectF pictureBox(cell.left() + pad, cell.top() + pad, cell.width() - 2 * pad, cell.height() * 0.62 - pad);
+    const QImage picture = pictures ? pictures(word.english) : QImage();
+    if (!picture.isNull()) {
+        const QSizeF fitted = QSizeF(picture.size()).scaled(pictureBox.size(), Qt::KeepAspectRatio);
+        const QRectF target(pictureBox.center().x() - fitted.width() / 2, pictureBox.center().y() - fitted.height() / 2,
+                            fitted.width(), fitted.height());
+        painter.drawImage(target, picture);
+    }
+    painter.setPen(Qt::black);
+    const double textTop = cell.top() + cell.height() * 0.62;
+    drawFitted(painter, layout.faces, 22, 8,
+               QRectF(cell.left() + pad, textTop, cell.width() - 2 * pad, cell.height() * 0.19), word.english);
+    drawFitted(painter, layout.faces, 20, 8,
+               QRectF(cell.left() + pad, textTop + cell.height() * 0.19, cell.width() - 2 * pad, cell.height() * 0.16),
+               word.chinese);
+}
+
+// Page `part` of a unit's pages: its caption, its words, the page number of `total`.
+void drawPage(QPainter &painter, const SheetLayout &layout, const SheetUnit &sheet, int part, int pageNumber, int total,
+              const PictureSource &pictures)
+{
+    const QRectF &page = layout.page;
+    painter.setPen(Qt::black);
+    QString title = sheet.book->name + QStringLiteral("  ·  ") + sheet.unit->caption;
+    if (sheet.pages > 1)
+        title += QStringLiteral("  (%1/%2)").arg(part + 1).arg(sheet.pages);
+    drawFitted(painter, layout.faces, 16, 8, QRectF(page.left(), page.top(), page.width(), layout.headerHeight * 0.8),
+               title);
+
+    const std::size_t first = std::size_t(part * kWordsPerPage);
+    const std::size_t last = std::min(sheet.unit->words.size(), first + kWordsPerPage);
+    for (std::size_t i = first; i < last; ++i) {
+        const int slot = int(i - first);
+        const QRectF cell(layout.grid.left() + (slot % kSheetColumns) * layout.cellWidth,
+                          layout.grid.top() + (slot / kSheetColumns) * layout.cellHeight, layout.cellWidth,
+                          layout.cellHeight);
+        drawWord(painter, layout, cell, sheet.unit->words[i], pictures);
+    }
+    painter.setPen(Qt::black);
+    painter.setFont(layout.footer);
+    painter.drawText(QRectF(page.left(), page.bottom() - layout.footerHeight, page.width(), layout.footerHeight),
+                     Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("%1 / %2").arg(pageNumber).arg(total));
+}
+
+} // namespace
+
+Result<int> writeWordSheet(const LibraryContent &content, const PictureSource &pictures, const SheetOptions &options,
+                           const QString &pdfPath)
+{
+    const Result<std::vector<SheetUnit>> selected = sheetUnits(content, options);
+    if (!selected)
+        return selected.error();
+    const std::vector<SheetUnit> &units = selected.value();
     int total = 0;
     for (const SheetUnit &unit : units)
         total += unit.pages;
@@ -174,90 +273,30 @@ Status writeWordSheet(const LibraryContent &content, const PictureSource &pictur
     writer.setTitle(content.settings.caption.isEmpty() ? tr("Word sheet") : content.settings.caption);
     QPainter painter;
     if (!painter.begin(&writer))
-        return Error{ErrorKind::WriteFailed, tr("cannot write %1").arg(QDir::toNativeSeparators(pdfPath))};
-
-    // The window's fonts, smaller: the English of LabelEnglish, the Chinese of
-    // LabelChinese; Latin text in the one, Chinese in the other, wherever it stands.
-    const QFont latin = fontOf("LabelEnglish", {study_window::kArialFamily, 60}, 22);
-    const QFont kai = fontOf("LabelChinese", {study_window::kKaiFamily, 42}, 20);
-    const Faces faces{latin, kai};
-    QFont footer = study_window::windowFont(study_window::kWindowFont);
-    footer.setPointSizeF(9);
-
-    const QRectF page(QPointF(0, 0), QSizeF(writer.pageLayout().paintRectPixels(kResolution).size()));
-    const double headerHeight = page.height() * 0.06;
-    const double footerHeight = page.height() * 0.035;
-    const QRectF grid(page.left(), page.top() + headerHeight, page.width(),
-                      page.height() - headerHeight - footerHeight);
-    const double cellWidth = grid.width() / kSheetColumns;
-    const double cellHeight = grid.height() / kSheetRows;
-    const double pad = cellWidth * 0.05;
-    const QPen frame(QColor(190, 190, 190), kResolution / 150.0);
-
+        return Error{ErrorKind::WriteFailed, tr("cannot write %1").arg(shown(pdfPath))};
+    const SheetLayout layout = sheetLayout(writer);
     int pageNumber = 0;
     for (const SheetUnit &sheet : units) {
         for (int part = 0; part < sheet.pages; ++part) {
             if (pageNumber > 0)
                 writer.newPage();
             ++pageNumber;
-            painter.setPen(Qt::black);
-            QString title = sheet.book->name + QStringLiteral("  ·  ") + sheet.unit->caption;
-            if (sheet.pages > 1)
-                title += QStringLiteral("  (%1/%2)").arg(part + 1).arg(sheet.pages);
-            drawFitted(painter, faces, 16, 8, QRectF(page.left(), page.top(), page.width(), headerHeight * 0.8), title);
-
-            const std::size_t first = std::size_t(part * kWordsPerPage);
-            const std::size_t last = std::min(sheet.unit->words.size(), first + kWordsPerPage);
-            for (std::size_t i = first; i < last; ++i) {
-                const ContentWord &word = sheet.unit->words[i];
-                const int slot = int(i - first);
-                const QRectF cell(grid.left() + (slot % kSheetColumns) * cellWidth,
-                                  grid.top() + (slot / kSheetColumns) * cellHeight, cellWidth, cellHeight);
-                painter.setPen(frame);
-                painter.setBrush(Qt::NoBrush);
-                painter.drawRect(cell.adjusted(pad / 4, pad / 4, -pad / 4, -pad / 4));
-
-                const QRectF pictureBox(cell.left() + pad, cell.top() + pad, cell.width() - 2 * pad,
-                                        cell.height() * 0.62 - pad);
-                const QImage picture = pictures ? pictures(word.english) : QImage();
-                if (!picture.isNull()) {
-                    const QSizeF fitted = QSizeF(picture.size()).scaled(pictureBox.size(), Qt::KeepAspectRatio);
-                    const QRectF target(pictureBox.center().x() - fitted.width() / 2,
-                                        pictureBox.center().y() - fitted.height() / 2, fitted.width(), fitted.height());
-                    painter.drawImage(target, picture);
-                }
-                painter.setPen(Qt::black);
-                const double textTop = cell.top() + cell.height() * 0.62;
-                drawFitted(painter, faces, 22, 8,
-                           QRectF(cell.left() + pad, textTop, cell.width() - 2 * pad, cell.height() * 0.19),
-                           word.english);
-                drawFitted(painter, faces, 20, 8,
-                           QRectF(cell.left() + pad, textTop + cell.height() * 0.19, cell.width() - 2 * pad,
-                                  cell.height() * 0.16),
-                           word.chinese);
-            }
-            painter.setPen(Qt::black);
-            painter.setFont(footer);
-            painter.drawText(QRectF(page.left(), page.bottom() - footerHeight, page.width(), footerHeight),
-                             Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("%1 / %2").arg(pageNumber).arg(total));
+            drawPage(painter, layout, sheet, part, pageNumber, total, pictures);
         }
     }
     if (!painter.end())
-        return Error{ErrorKind::WriteFailed, tr("cannot write %1").arg(QDir::toNativeSeparators(pdfPath))};
-    if (pages)
-        *pages = pageNumber;
-    return std::nullopt;
+        return Error{ErrorKind::WriteFailed, tr("cannot write %1").arg(shown(pdfPath))};
+    return pageNumber;
 }
 
-Status writeLibrarySheet(const QString &libraryFolder, const QString &password, int jet3CodePage,
-                         const SheetOptions &options, const QString &pdfPath, CheckReport &report, int *pages)
+Result<int> writeLibrarySheet(const QString &libraryFolder, const QString &password, int jet3CodePage,
+                              const SheetOptions &options, const QString &pdfPath, CheckReport &report)
 {
     // Only the part printed is read: a unit's sheet reads that unit's words alone.
     const LibraryReading reading =
         readLibrary(libraryFolder, password, jet3CodePage, report, LibraryPart{options.book, options.unit, 0, false});
     if (!reading.opened || report.hasErrors())
-        return Error{ErrorKind::BadData,
-                     tr("%1 cannot be read as a library").arg(QDir::toNativeSeparators(libraryFolder))};
+        return Error{ErrorKind::BadData, tr("%1 cannot be read as a library").arg(shown(libraryFolder))};
     const scrambler::LibraryFiles files(libraryFolder);
     const PictureSource pictures = [&files](const QString &english) {
         if (!scrambler::isSafeMediaName(english))
@@ -272,7 +311,7 @@ Status writeLibrarySheet(const QString &libraryFolder, const QString &password, 
         reader.setAutoTransform(true);
         return reader.read();
     };
-    return writeWordSheet(reading.content, pictures, options, pdfPath, pages);
+    return writeWordSheet(reading.content, pictures, options, pdfPath);
 }
 
 } // namespace lexivox::authoring

@@ -27,15 +27,14 @@ inline constexpr int kSheetColumns = 3;
 inline constexpr int kSheetRows = 4;
 inline constexpr int kWordsPerPage = kSheetColumns * kSheetRows;
 
-// Writes the sheet of `content` to `pdfPath`; `pages` gets the page count.
+// Writes the sheet of `content` to `pdfPath`; gives its number of pages.
 // Takes a QGuiApplication (fonts).
-Status writeWordSheet(const LibraryContent &content, const PictureSource &pictures, const SheetOptions &options,
-                      const QString &pdfPath, int *pages = nullptr);
+Result<int> writeWordSheet(const LibraryContent &content, const PictureSource &pictures, const SheetOptions &options,
+                           const QString &pdfPath);
 
 // The same for a library folder: its database read with `password`, its
 // pictures from Pics/ (scrambled or not). Problems reading it go to `report`.
-Status writeLibrarySheet(const QString &libraryFolder, const QString &password, int jet3CodePage,
-                         const SheetOptions &options, const QString &pdfPath, CheckReport &report,
-                         int *pages = nullptr);
+Result<int> writeLibrarySheet(const QString &libraryFolder, const QString &password, int jet3CodePage,
+                              const SheetOptions &options, const QString &pdfPath, CheckReport &report);
 
 } // namespace lexivox::authoring

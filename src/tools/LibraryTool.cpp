@@ -241,14 +241,13 @@ int runSheet(const QCommandLineParser &parser, const QStringList &arguments, con
     if (!wrong.isEmpty())
         return usageError(err, wrong, &command);
     authoring::CheckReport report;
-    int pages = 0;
-    const auto error = authoring::writeLibrarySheet(arguments[0], access.password, access.jet3CodePage, options,
-                                                    arguments[1], report, &pages);
+    const Result<int> pages =
+        authoring::writeLibrarySheet(arguments[0], access.password, access.jet3CodePage, options, arguments[1], report);
     for (const QString &line : report.lines())
         err << line << '\n';
-    if (error)
-        return failed(err, error->message);
-    out << tr("wrote %1: %2 pages").arg(QDir::toNativeSeparators(arguments[1])).arg(pages) << '\n';
+    if (!pages)
+        return failed(err, pages.error().message);
+    out << tr("wrote %1: %2 pages").arg(QDir::toNativeSeparators(arguments[1])).arg(pages.value()) << '\n';
     return kExitOk;
 }
 

@@ -125,11 +125,10 @@ void TestWordSheet::unitSheet()
 
     const QString pdf = m_dir.filePath(QStringLiteral("sheet-%1-%2.pdf").arg(book).arg(unit));
     CheckReport report;
-    int written = 0;
-    const auto error =
-        writeLibrarySheet(m_library, tools::kDefaultLibraryPassword, 0, {book, unit}, pdf, report, &written);
-    QVERIFY2(!error, error ? qPrintable(error->message + u'\n' + report.lines().join(u'\n')) : "");
-    QCOMPARE(written, pages);
+    const Result<int> written =
+        writeLibrarySheet(m_library, tools::kDefaultLibraryPassword, 0, {book, unit}, pdf, report);
+    QVERIFY2(written, written ? "" : qPrintable(written.error().message + u'\n' + report.lines().join(u'\n')));
+    QCOMPARE(written.value(), pages);
 
     // A4 pages, as pdftoppm draws them.
     bool ok = false;
@@ -198,8 +197,9 @@ void TestWordSheet::faces()
     const QString pdf = m_dir.filePath(QStringLiteral("faces.pdf"));
     if (!QFileInfo::exists(pdf)) {
         CheckReport report;
-        const auto error = writeLibrarySheet(m_library, tools::kDefaultLibraryPassword, 0, {1, 2}, pdf, report);
-        QVERIFY2(!error, error ? qPrintable(error->message) : "");
+        const Result<int> written =
+            writeLibrarySheet(m_library, tools::kDefaultLibraryPassword, 0, {1, 2}, pdf, report);
+        QVERIFY2(written, written ? "" : qPrintable(written.error().message));
     }
     bool ok = false;
     const QString xml = output(QStringLiteral("pdftohtml"),
@@ -229,8 +229,9 @@ void TestWordSheet::refusesWhatIsNotThere()
     const QString pdf = m_dir.filePath(QStringLiteral("none.pdf"));
     for (const SheetOptions &options : {SheetOptions{2, 0}, SheetOptions{1, 3}, SheetOptions{0, 1}}) {
         CheckReport report;
-        const auto error = writeLibrarySheet(m_library, tools::kDefaultLibraryPassword, 0, options, pdf, report);
-        QVERIFY(error);
+        const Result<int> written =
+            writeLibrarySheet(m_library, tools::kDefaultLibraryPassword, 0, options, pdf, report);
+        QVERIFY(!written);
         QVERIFY(!QFileInfo::exists(pdf));
     }
 }
