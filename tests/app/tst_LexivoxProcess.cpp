@@ -106,7 +106,7 @@ void TestLexivoxProcess::endsCleanlyOnARequestToEnd()
     CHECKED(waitUntilStudying(lexivox, dir.path(), wordOf(1, 1, 1)));
     CHECKED(sendSignal(lexivox, signalNumber));
     CHECKED(expectCleanEnd(lexivox));
-    QVERIFY(testsupport::snapshot(dir.path()) == atRest);
+    QCOMPARE(testsupport::snapshot(dir.path()), atRest);
 }
 
 void TestLexivoxProcess::nextStartRecoversAfterACrash_data()
@@ -173,7 +173,7 @@ void TestLexivoxProcess::secondCopyTouchesNoFile()
     QVERIFY(second.waitForFinished(kWait));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QVERIFY(second.exitCode() != 0);
-    QVERIFY(testsupport::snapshot(dir.path()) == whileRunning);
+    QCOMPARE(testsupport::snapshot(dir.path()), whileRunning);
 
     QCOMPARE(first.state(), QProcess::Running);
     CHECKED(sendSignal(first, SIGTERM));

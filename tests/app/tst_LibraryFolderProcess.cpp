@@ -184,7 +184,7 @@ void TestLibraryFolderProcess::renamedFolderGetsEveryFileBack()
     QCOMPARE(runtime.entryList(QDir::Files), QStringList());
     QVERIFY(!QFileInfo::exists(before));
     QCOMPARE(testsupport::filesNotScrambled(after), QStringList());
-    QVERIFY(testsupport::snapshot(after) == atRest);
+    QCOMPARE(testsupport::snapshot(after), atRest);
 }
 
 void TestLibraryFolderProcess::secondCopyOnTheNewPathIsRefused()
@@ -209,7 +209,7 @@ void TestLibraryFolderProcess::secondCopyOnTheNewPathIsRefused()
         QByteArray said;
         QTRY_VERIFY_WITH_TIMEOUT((said += second.readAllStandardError()).contains("already running"), kWait);
         CHECKED(endAndExpect(second, 1));
-        QVERIFY(fullSnapshot(after) == whileRunning);
+        QCOMPARE(fullSnapshot(after), whileRunning);
     }
 
     CHECKED(endAndExpect(first, 0));
@@ -258,10 +258,10 @@ void TestLibraryFolderProcess::readOnlySettingWritesNothingWithTwoCopies()
     CHECKED(waitUntilReadOnly(second, saidSecond));
     QVERIFY2(saidFirst.contains("readOnly=true"), saidFirst.constData());
     QVERIFY(!saidSecond.contains("already running"));
-    QVERIFY(fullSnapshot(folder) == atRest);
+    QCOMPARE(fullSnapshot(folder), atRest);
     CHECKED(endAndExpect(first, 0));
     CHECKED(endAndExpect(second, 0));
-    QVERIFY(fullSnapshot(folder) == atRest);
+    QCOMPARE(fullSnapshot(folder), atRest);
 }
 
 void TestLibraryFolderProcess::foundClearOnAReadOnlyFolder()
@@ -295,7 +295,7 @@ void TestLibraryFolderProcess::foundClearOnAReadOnlyFolder()
     CHECKED(waitUntilReadOnly(lexivox, said));
     CHECKED(endAndExpect(lexivox, 0, &said));
     QVERIFY2(!said.contains("Cannot"), said.constData());
-    QVERIFY(fullSnapshot(source) == before);
+    QCOMPARE(fullSnapshot(source), before);
 }
 
 void TestLibraryFolderProcess::readOnlyMount()
@@ -320,7 +320,7 @@ void TestLibraryFolderProcess::readOnlyMount()
     QVERIFY2(said.contains("mounted read-only"), said.constData());
     CHECKED(endAndExpect(lexivox, 0, &said));
     QVERIFY2(!said.contains("Cannot"), said.constData());
-    QVERIFY(fullSnapshot(source) == atRest);
+    QCOMPARE(fullSnapshot(source), atRest);
 }
 
 void TestLibraryFolderProcess::folderOfAnotherUser()
@@ -367,7 +367,7 @@ void TestLibraryFolderProcess::folderOfAnotherUser()
     QByteArray said;
     CHECKED(waitUntilReadOnly(lexivox, said));
     QVERIFY2(said.contains("may not write"), said.constData());
-    QVERIFY(fullSnapshot(folder) == atRest);
+    QCOMPARE(fullSnapshot(folder), atRest);
     // The request to end goes to the program itself; runuser then ends with
     // the program's exit code.
     const QString pid = QString::number(lexivox.processId());
@@ -381,7 +381,7 @@ void TestLibraryFolderProcess::folderOfAnotherUser()
     said += lexivox.readAllStandardError();
     QCOMPARE(lexivox.exitStatus(), QProcess::NormalExit);
     QVERIFY2(lexivox.exitCode() == 0, said.constData());
-    QVERIFY(fullSnapshot(folder) == atRest);
+    QCOMPARE(fullSnapshot(folder), atRest);
 }
 
 void TestLibraryFolderProcess::halfReplacedLibraryIsLeftAlone_data()
@@ -423,7 +423,7 @@ void TestLibraryFolderProcess::halfReplacedLibraryIsLeftAlone()
         said.constData(), kWait);
     CHECKED(endAndExpect(lexivox, 1, &said));
     QVERIFY2(!said.contains("no word library") && !said.contains("studying"), said.constData());
-    QVERIFY(fullSnapshot(folder) == atRest);
+    QCOMPARE(fullSnapshot(folder), atRest);
 }
 
 void TestLibraryFolderProcess::secondCopyUnderAnotherRuntimeFolderOrUser_data()
@@ -482,7 +482,7 @@ void TestLibraryFolderProcess::secondCopyUnderAnotherRuntimeFolderOrUser()
     } else {
         CHECKED(endAndExpect(second, 1));
     }
-    QVERIFY(fullSnapshot(folder) == whileRunning);
+    QCOMPARE(fullSnapshot(folder), whileRunning);
     CHECKED(endAndExpect(first, 0));
     QCOMPARE(testsupport::filesNotScrambled(folder), QStringList());
 }
@@ -525,7 +525,7 @@ void TestLibraryFolderProcess::toolWaitsForTheProgram()
     QByteArray said;
     QCOMPARE(runTool(arguments, otherRuntime.path(), &said), 1);
     QVERIFY2(said.contains("running") || said.contains("at work"), said.constData());
-    QVERIFY(testsupport::snapshot(folder) == whileRunning);
+    QCOMPARE(testsupport::snapshot(folder), whileRunning);
     CHECKED(endAndExpect(lexivox, 0));
     // Once the program has ended, the same command goes ahead.
     QCOMPARE(runTool(arguments, otherRuntime.path(), &said), 0);
@@ -692,7 +692,7 @@ void TestLibraryFolderProcess::lockOnAFuseMount()
     QVERIFY2(!said.contains("cannot be locked"), said.constData());
     CHECKED(endAndExpect(second, 1));
     QCOMPARE(runTool({u"repair"_s, folder}, otherRuntime.path()), 1);
-    QVERIFY(testsupport::snapshot(beneath) == whileRunning);
+    QCOMPARE(testsupport::snapshot(beneath), whileRunning);
     CHECKED(endAndExpect(first, 0));
     QCOMPARE(testsupport::filesNotScrambled(beneath), QStringList());
 }

@@ -189,7 +189,7 @@ void TestReadOnlyLibrary::modeIsDecidedWithoutWriting()
         const folder::AccessDecision decision = folder::decideAccess(folder, options);
         QCOMPARE(decision.mode == AccessMode::ReadOnly, readOnly);
         QVERIFY2(decision.reason.contains(reason), qPrintable(decision.reason));
-        QVERIFY(fullSnapshot(folder) == before);
+        QCOMPARE(fullSnapshot(folder), before);
     }
 }
 
@@ -252,13 +252,13 @@ void TestReadOnlyLibrary::everyWordIsShownWithoutWriting()
         QVERIFY(window.Image1()->hasPicture());
         QCOMPARE(wordLibrary.recordingBytes(wordLibrary.currentMedia()).value_or(QByteArray()),
                  testsupport::readBytes(testsupport::recordingPath(root.filePath(u"clear"_s), english)));
-        QVERIFY(fullSnapshot(folder) == atRest);
+        QCOMPARE(fullSnapshot(folder), atRest);
         window.onCmdNextClick();
     }
     window.close();
     session.unload();
     QVERIFY(!session.failed());
-    QVERIFY(fullSnapshot(folder) == atRest);
+    QCOMPARE(fullSnapshot(folder), atRest);
 }
 
 void TestReadOnlyLibrary::checkStoppedBeforeItListsDecidesNothing()
@@ -283,7 +283,7 @@ void TestReadOnlyLibrary::checkStoppedBeforeItListsDecidesNothing()
     QVERIFY(!told);
     // The lookups make their own index once the check is gone.
     QCOMPARE(files.findWordVoice(u"PEAR"_s), testsupport::recordingPath(folder, u"pear"_s));
-    QVERIFY(fullSnapshot(folder) == atRest);
+    QCOMPARE(fullSnapshot(folder), atRest);
 }
 
 void TestReadOnlyLibrary::heldCheckGoesOnOnceReleased_data()
@@ -362,14 +362,14 @@ void TestReadOnlyLibrary::pendingLibraryWritesNothingUntilSettled()
     window.onCmdNextClick();
     QCOMPARE(wordLibrary.currentEnglish(), u"pear"_s);
     QVERIFY(window.Image1()->hasPicture());
-    QVERIFY(fullSnapshot(folder) == atRest);
+    QCOMPARE(fullSnapshot(folder), atRest);
 
     if (end == u"closed") {
         window.close();
         session.unload();
         session.settleAccess(AccessMode::InPlace);
         QCOMPARE(wordLibrary.accessMode(), AccessMode::Pending);
-        QVERIFY(fullSnapshot(folder) == atRest);
+        QCOMPARE(fullSnapshot(folder), atRest);
         return;
     }
     const bool inPlace = end == u"in place";
@@ -379,7 +379,7 @@ void TestReadOnlyLibrary::pendingLibraryWritesNothingUntilSettled()
     if (inPlace)
         QCOMPARE(testsupport::filesNotScrambled(folder), testsupport::clearWhileStudying(u"pear"_s));
     else
-        QVERIFY(fullSnapshot(folder) == atRest);
+        QCOMPARE(fullSnapshot(folder), atRest);
     // Every later step is the mode's own; the database is read as the mode reads it.
     window.onCmdNextClick();
     QCOMPARE(wordLibrary.currentEnglish(), u"plum"_s);
@@ -389,15 +389,15 @@ void TestReadOnlyLibrary::pendingLibraryWritesNothingUntilSettled()
     if (inPlace)
         QCOMPARE(testsupport::filesNotScrambled(folder), testsupport::clearWhileStudying(u"plum"_s));
     else
-        QVERIFY(fullSnapshot(folder) == atRest);
+        QCOMPARE(fullSnapshot(folder), atRest);
 
     window.close();
     session.unload();
     QVERIFY(!session.failed());
     QCOMPARE(testsupport::filesNotScrambled(folder), QStringList());
-    QVERIFY(testsupport::snapshot(folder) == bytesOf(atRest));
+    QCOMPARE(testsupport::snapshot(folder), bytesOf(atRest));
     if (!inPlace)
-        QVERIFY(fullSnapshot(folder) == atRest);
+        QCOMPARE(fullSnapshot(folder), atRest);
 }
 
 void TestReadOnlyLibrary::wordShownAgainWhenTheIndexReachesAnotherFile()
@@ -425,7 +425,7 @@ void TestReadOnlyLibrary::wordShownAgainWhenTheIndexReachesAnotherFile()
     window.show();
     // While the index is being built, the exact spelling.
     QCOMPARE(window.Image1()->pictureSize(), QSize(64, 48));
-    QVERIFY(fullSnapshot(folder) == atRest);
+    QCOMPARE(fullSnapshot(folder), atRest);
 
     gate.opened = true;
     const folder::AccessDecision decision = check.wait();
@@ -478,7 +478,7 @@ void TestReadOnlyLibrary::runOnLargeFoldersStartsPending()
         study_window::FormMain *window = shownStudyWindow();
         QTRY_COMPARE(window->LabelEnglish()->text(), u"apple"_s);
         QVERIFY(window->Image1()->hasPicture());
-        QVERIFY(fullSnapshot(folder) == atRest);
+        QCOMPARE(fullSnapshot(folder), atRest);
         // Exclusive for a library that may turn out writable, on the folder itself.
         QVERIFY(folder::InstanceLock::heldElsewhere(folder));
         QVERIFY(!readerMayLock(folder));
@@ -493,21 +493,21 @@ void TestReadOnlyLibrary::runOnLargeFoldersStartsPending()
             // may come, a command that writes may not.
             QTRY_VERIFY(readerMayLock(folder));
             QVERIFY(folder::InstanceLock::heldElsewhere(folder));
-            QVERIFY(fullSnapshot(folder) == atRest);
+            QCOMPARE(fullSnapshot(folder), atRest);
         }
         window->onCmdNextClick();
         QCOMPARE(window->LabelEnglish()->text(), u"pear"_s);
         if (end == u"in place")
             QCOMPARE(testsupport::filesNotScrambled(folder), testsupport::clearWhileStudying(u"pear"_s));
         else
-            QVERIFY(fullSnapshot(folder) == atRest);
+            QCOMPARE(fullSnapshot(folder), atRest);
     });
     const int exitCode = app::StudyRun(folder, folder, false, gate.options()).exec();
     QCOMPARE(exitCode, 0);
     QVERIFY(!folder::InstanceLock::heldElsewhere(folder));
     QCOMPARE(lockFiles(runtime.path()), QStringList());
     QCOMPARE(testsupport::filesNotScrambled(folder), QStringList());
-    QVERIFY(testsupport::snapshot(folder) == bytesOf(atRest));
+    QCOMPARE(testsupport::snapshot(folder), bytesOf(atRest));
     // In place the files were written (and put back); otherwise not touched.
     QCOMPARE(fullSnapshot(folder) == atRest, end != u"in place");
 }

@@ -939,7 +939,7 @@ void TestStudySession::brokenLibraryGivesOneMessageAndLeavesFilesScrambled()
     QCOMPARE(box.icon, QMessageBox::Critical);
     QVERIFY2(box.text.contains(named, Qt::CaseInsensitive), qPrintable(box.text));
     QVERIFY2(!box.text.contains(testsupport::kFixturePassword), qPrintable(box.text));
-    QVERIFY(testsupport::snapshot(dir.path()) == before);
+    QCOMPARE(testsupport::snapshot(dir.path()), before);
 }
 
 void TestStudySession::libraryWithoutSettingsOpensWithTheInstalledPassword()
@@ -979,7 +979,7 @@ void TestStudySession::libraryWithoutSettingsOpensWithTheInstalledPassword()
     QCOMPARE(exitCode, 0);
     QCOMPARE(closer.seen.size(), 0);
     QCOMPARE(shownWord, wordOf(1, 1, 1));
-    QVERIFY(testsupport::snapshot(dir.path()) == before);
+    QCOMPARE(testsupport::snapshot(dir.path()), before);
 }
 
 QTEST_MAIN(TestStudySession)

@@ -187,19 +187,9 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Reads the output until `done` holds for it, or gives it back as it is after
-// a few seconds.
-QByteArray waitForOutput(const QString &path, const std::function<bool(const QList<qint16> &)> &done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QByteArray bytes = readAll(path);
-    while (!done(samplesOf(bytes)) && clock.elapsed() < 5000) {
-        QTest::qWait(5);
-        bytes = readAll(path);
-    }
-    return bytes;
-}
+// How long the disk driver's output is waited for: it is written in real
+// time, and the longest recording the tests wait for lasts two seconds.
+constexpr int kOutputWaitMs = 5000;
 
 qsizetype firstSound(const QList<qint16> &samples)
 {
@@ -354,10 +344,13 @@ void TestSdlAudioDevice::playsTheRecording()
     playAudioFile(*device, file);
 
     // Played out, and a little more for the converter's tail.
-    const QList<qint16> played = samplesOf(waitForOutput(output(), [&](const QList<qint16> &s) {
-        const qsizetype start = firstSound(s);
-        return start >= 0 && s.size() >= start + (outputFrames + kOutputRate / 10) * kOutputChannels;
-    }));
+    QList<qint16> played;
+    const auto playedToTheEnd = [&] {
+        played = samplesOf(readAll(output()));
+        const qsizetype start = firstSound(played);
+        return start >= 0 && played.size() >= start + (outputFrames + kOutputRate / 10) * kOutputChannels;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(playedToTheEnd(), kOutputWaitMs);
     const Heard heard = heardIn(played);
     QVERIFY2(heard.frames > 0, "nothing was heard");
     QVERIFY2(std::abs(heard.frames - outputFrames) <= outputFrames / 50 + 64,
@@ -383,15 +376,18 @@ void TestSdlAudioDevice::closeStopsPlayback()
 
     auto device = createSdlAudioDevice();
     playAudioFile(*device, file);
-    waitForOutput(output(), [](const QList<qint16> &s) { return firstSound(s) >= 0; });
+    QTRY_VERIFY_WITH_TIMEOUT(firstSound(samplesOf(readAll(output()))) >= 0, kOutputWaitMs);
     closeAudioDevice(*device);
 
     // The output runs on past where the whole recording would have ended, had
     // it gone on.
-    const QList<qint16> played = samplesOf(waitForOutput(output(), [&](const QList<qint16> &s) {
-        const qsizetype start = firstSound(s);
-        return start >= 0 && s.size() > start + recording.size();
-    }));
+    QList<qint16> played;
+    const auto playedToTheEnd = [&] {
+        played = samplesOf(readAll(output()));
+        const qsizetype start = firstSound(played);
+        return start >= 0 && played.size() > start + recording.size();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(playedToTheEnd(), kOutputWaitMs);
     const qsizetype start = firstSound(played);
     QVERIFY2(start >= 0, "nothing was heard");
     QVERIFY2(played.size() > start + recording.size(), "the output did not go on past the recording");
@@ -403,8 +399,12 @@ void TestSdlAudioDevice::closeStopsPlayback()
     // nothing new in it.
     device->write(Property::Command, QStringLiteral("Play"));
     const qsizetype second = kOutputRate * kOutputChannels;
-    const QList<qint16> after =
-        samplesOf(waitForOutput(output(), [&](const QList<qint16> &s) { return s.size() >= played.size() + second; }));
+    QList<qint16> after;
+    const auto ranOnASecond = [&] {
+        after = samplesOf(readAll(output()));
+        return after.size() >= played.size() + second;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ranOnASecond(), kOutputWaitMs);
     QVERIFY(after.size() >= played.size() + second);
     QCOMPARE(lastSound(after), lastSound(played));
 }
@@ -421,16 +421,17 @@ void TestSdlAudioDevice::playAgainStartsFromTheBeginning()
 
     auto device = createSdlAudioDevice();
     playAudioFile(*device, file);
-    waitForOutput(output(), [](const QList<qint16> &s) { return firstSound(s) >= 0; });
+    QTRY_VERIFY_WITH_TIMEOUT(firstSound(samplesOf(readAll(output()))) >= 0, kOutputWaitMs);
     playAudioFile(*device, file);
 
     QByteArray played;
     qsizetype second = -1;
-    waitForOutput(output(), [&](const QList<qint16> &s) {
-        played = littleEndian(s);
+    const auto playedAgain = [&] {
+        played = littleEndian(samplesOf(readAll(output())));
         second = played.indexOf(opening, played.indexOf(opening) + 1);
         return second >= 0 && played.size() >= second + recorded.size();
-    });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(playedAgain(), kOutputWaitMs);
     const qsizetype first = played.indexOf(opening);
     QVERIFY(first >= 0);
     QVERIFY2(second > first, "the recording did not start again");
@@ -462,10 +463,13 @@ void TestSdlAudioDevice::recordingIsReadWholeAtOpen()
         rewrite.write(QByteArray(int(recording.size()) * 2, '\x55'));
     }
 
-    const QList<qint16> played = samplesOf(waitForOutput(output(), [&](const QList<qint16> &s) {
-        const qsizetype start = firstSound(s);
-        return start >= 0 && s.size() >= start + recording.size();
-    }));
+    QList<qint16> played;
+    const auto playedToTheEnd = [&] {
+        played = samplesOf(readAll(output()));
+        const qsizetype start = firstSound(played);
+        return start >= 0 && played.size() >= start + recording.size();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(playedToTheEnd(), kOutputWaitMs);
     const qsizetype start = firstSound(played);
     QVERIFY(start >= 0);
     QCOMPARE(played.mid(start, recording.size()), recording);
@@ -490,10 +494,13 @@ void TestSdlAudioDevice::recordingComesFromTheReader()
     initAudioDevice(*device);
     playAudioFile(*device, asked);
     QCOMPARE(reads, QStringList{asked});
-    const QList<qint16> played = samplesOf(waitForOutput(output(), [&](const QList<qint16> &s) {
-        const qsizetype start = firstSound(s);
-        return start >= 0 && s.size() >= start + recording.size();
-    }));
+    QList<qint16> played;
+    const auto playedToTheEnd = [&] {
+        played = samplesOf(readAll(output()));
+        const qsizetype start = firstSound(played);
+        return start >= 0 && played.size() >= start + recording.size();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(playedToTheEnd(), kOutputWaitMs);
     const qsizetype start = firstSound(played);
     QVERIFY2(start >= 0, "nothing was heard");
     QCOMPARE(played.mid(start, recording.size()), recording);
@@ -543,16 +550,19 @@ void TestSdlAudioDevice::unplayableFileIsSilent()
     // An output the bad file may have opened runs on for as long as the good
     // recording lasts, silent; without an output there is nothing to hear.
     if (QFileInfo::exists(output()))
-        waitForOutput(output(), [&](const QList<qint16> &s) { return s.size() >= recording.size(); });
+        QTRY_VERIFY_WITH_TIMEOUT(samplesOf(readAll(output())).size() >= recording.size(), kOutputWaitMs);
     QCOMPARE(firstSound(samplesOf(readAll(output()))), -1);
     device->write(Property::Command, QStringLiteral("Play"));
     closeAudioDevice(*device);
 
     playAudioFile(*device, good);
-    const QList<qint16> played = samplesOf(waitForOutput(output(), [&](const QList<qint16> &s) {
-        const qsizetype start = firstSound(s);
-        return start >= 0 && s.size() >= start + recording.size();
-    }));
+    QList<qint16> played;
+    const auto playedToTheEnd = [&] {
+        played = samplesOf(readAll(output()));
+        const qsizetype start = firstSound(played);
+        return start >= 0 && played.size() >= start + recording.size();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(playedToTheEnd(), kOutputWaitMs);
     const qsizetype start = firstSound(played);
     QVERIFY2(start >= 0, "the good recording was not heard");
     QCOMPARE(played.mid(start, recording.size()), recording);
@@ -570,10 +580,13 @@ void TestSdlAudioDevice::demoRecordingPlays()
 
     auto device = createSdlAudioDevice();
     playAudioFile(*device, file);
-    const QList<qint16> played = samplesOf(waitForOutput(output(), [&](const QList<qint16> &s) {
-        const qsizetype start = firstSound(s);
-        return start >= 0 && s.size() >= start + (frames + 4096) * kOutputChannels;
-    }));
+    QList<qint16> played;
+    const auto playedToTheEnd = [&] {
+        played = samplesOf(readAll(output()));
+        const qsizetype start = firstSound(played);
+        return start >= 0 && played.size() >= start + (frames + 4096) * kOutputChannels;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(playedToTheEnd(), kOutputWaitMs);
     const qsizetype heard = heardIn(played).frames;
     QVERIFY2(firstSound(played) >= 0, "nothing was heard");
     QVERIFY2(heard > frames / 2 && heard <= frames + 64, qPrintable(QStringLiteral("%1 frames heard").arg(heard)));
@@ -631,7 +644,7 @@ void TestSdlAudioRealTime::outputRunsInRealTime()
     auto device = createSdlAudioDevice();
     initAudioDevice(*device);
     playAudioFile(*device, file);
-    waitForOutput(output(), [](const QList<qint16> &s) { return firstSound(s) >= 0; });
+    QTRY_VERIFY_WITH_TIMEOUT(firstSound(samplesOf(readAll(output()))) >= 0, kOutputWaitMs);
 
     // The moments the output grew, and its size then.
     struct Growth

@@ -11,7 +11,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -134,6 +133,61 @@ WaveFormat waveFormat(const QByteArray &wave)
     return format;
 }
 
+// A recording played through the program's audio device on SDL's disk
+// driver, which writes its output in real time: 16-bit stereo at the output's
+// own rate, whatever the recording's.
+class Listening
+{
+public:
+    Listening(const QByteArray &wave, int rate, int channels)
+    {
+        const QString file = m_dir.filePath(QStringLiteral("word.wav"));
+        m_output = m_dir.filePath(QStringLiteral("out.raw"));
+        if (!writeFile(file, wave))
+            return;
+        qputenv("SDL_AUDIODRIVER", "disk");
+        qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(m_output));
+        m_device = audio::createSdlAudioDevice();
+        audio::initAudioDevice(*m_device);
+        audio::playAudioFile(*m_device, file);
+        const WaveFormat format = waveFormat(wave);
+        const double recordingSeconds = double(format.dataBytes) / (format.bits / 8) / channels / rate;
+        m_expectedBytes = qint64((recordingSeconds + 1) * double(kOutputSamplesPerSecond) * 2);
+    }
+
+    // The output holds the whole recording and a second of silence after it.
+    bool heardToTheEnd() const { return m_device && QFileInfo(m_output).size() >= m_expectedBytes; }
+
+    // Stops the device; the seconds from the first to the last sound heard.
+    double heardSeconds()
+    {
+        if (m_device)
+            audio::closeAudioDevice(*m_device);
+        m_device.reset();
+        const QList<qint16> samples = samplesOf(readFile(m_output));
+        qsizetype first = -1;
+        qsizetype last = -1;
+        for (qsizetype i = 0; i < samples.size(); ++i) {
+            if (std::abs(samples[i]) > 64) {
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+        }
+        if (first < 0)
+            return 0;
+        return double(last - first + 1) / double(kOutputSamplesPerSecond);
+    }
+
+private:
+    static constexpr qint64 kOutputSamplesPerSecond = audio::kOutputRate * audio::kOutputChannels;
+
+    QTemporaryDir m_dir;
+    QString m_output;
+    std::unique_ptr<audio::WaveAudioDevice> m_device;
+    qint64 m_expectedBytes = 0;
+};
+
 } // namespace
 
 class TestMediaConvert : public QObject
@@ -152,9 +206,6 @@ private slots:
 
 private:
     QString make(const QString &name) const { return m_dir.filePath(name); }
-    // Plays `wave` through the program's audio device on SDL's disk driver
-    // and gives the seconds from the first to the last sound heard.
-    double heardSeconds(const QByteArray &wave, int rate, int channels);
 
     QTemporaryDir m_dir;
 };
@@ -267,45 +318,6 @@ void TestMediaConvert::pictures()
     QVERIFY2(near(last, rightBottom), qPrintable(QStringLiteral("lower right is %1").arg(last, 8, 16)));
 }
 
-double TestMediaConvert::heardSeconds(const QByteArray &wave, int rate, int channels)
-{
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("word.wav"));
-    const QString output = dir.filePath(QStringLiteral("out.raw"));
-    if (!writeFile(file, wave))
-        return -1;
-    qputenv("SDL_AUDIODRIVER", "disk");
-    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(output));
-    auto device = audio::createSdlAudioDevice();
-    audio::initAudioDevice(*device);
-    audio::playAudioFile(*device, file);
-    // The disk driver writes in real time: wait for the recording and a
-    // little silence after it.
-    // The output is 16-bit stereo at its own rate, whatever the recording's.
-    const double recordingSeconds = double(waveFormat(wave).dataBytes) / (waveFormat(wave).bits / 8) / channels / rate;
-    const qint64 outputRate = audio::kOutputRate * audio::kOutputChannels;
-    const qint64 expected = qint64((recordingSeconds + 1) * double(outputRate) * 2);
-    QElapsedTimer clock;
-    clock.start();
-    while (QFileInfo(output).size() < expected && clock.elapsed() < 20000)
-        QTest::qWait(50);
-    audio::closeAudioDevice(*device);
-    device.reset();
-    const QList<qint16> samples = samplesOf(readFile(output));
-    qsizetype first = -1;
-    qsizetype last = -1;
-    for (qsizetype i = 0; i < samples.size(); ++i) {
-        if (std::abs(samples[i]) > 64) {
-            if (first < 0)
-                first = i;
-            last = i;
-        }
-    }
-    if (first < 0)
-        return 0;
-    return double(last - first + 1) / double(outputRate);
-}
-
 void TestMediaConvert::recordings_data()
 {
     QTest::addColumn<QString>("file");
@@ -368,7 +380,9 @@ void TestMediaConvert::recordings()
         QCOMPARE(format.channels, channels);
     }
     QCOMPARE(audio::canLoadRecording(prepared.bytes), std::optional<bool>(true));
-    const double heard = heardSeconds(prepared.bytes, rate, channels);
+    Listening listening(prepared.bytes, rate, channels);
+    QTRY_VERIFY_WITH_TIMEOUT(listening.heardToTheEnd(), 20000);
+    const double heard = listening.heardSeconds();
     QVERIFY2(std::abs(heard - seconds) <= tolerance, qPrintable(QStringLiteral("heard %1 s").arg(heard)));
 }
 
@@ -379,7 +393,9 @@ void TestMediaConvert::spokenRecordingPlays()
     const WaveFormat format = waveFormat(wave.value());
     QCOMPARE(format.bits, 16);
     QCOMPARE(format.channels, 1);
-    const double heard = heardSeconds(wave.value(), format.rate, 1);
+    Listening listening(wave.value(), format.rate, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(listening.heardToTheEnd(), 20000);
+    const double heard = listening.heardSeconds();
     QVERIFY2(heard > 0.3 && heard < 3.0, qPrintable(QStringLiteral("heard %1 s").arg(heard)));
 }
 

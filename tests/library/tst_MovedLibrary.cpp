@@ -66,7 +66,7 @@ void TestMovedLibrary::everyFileFollowsTheFolder()
     QVERIFY(picture && picture->startsWith("\xFF\xD8\xFF"));
 
     QVERIFY(!library.scrambleAll());
-    QVERIFY(testsupport::snapshot(after) == atRest);
+    QCOMPARE(testsupport::snapshot(after), atRest);
 
     // A flip that fails names the file where it is now.
     QVERIFY(!library.openLibrary());
@@ -77,7 +77,7 @@ void TestMovedLibrary::everyFileFollowsTheFolder()
     QVERIFY2(failed->message.contains(testsupport::picturePath(after, u"apple"_s)), qPrintable(failed->message));
     QVERIFY(QFile::setPermissions(testsupport::picturePath(after, u"apple"_s), QFile::ReadOwner | QFile::WriteOwner));
     QVERIFY(!library.scrambleAll());
-    QVERIFY(testsupport::snapshot(after) == atRest);
+    QCOMPARE(testsupport::snapshot(after), atRest);
 }
 
 void TestMovedLibrary::messagesNameTheFolder_data()

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -349,6 +350,22 @@ QStringList filesNotScrambled(const QString &folder)
     return result;
 }
 
+QByteArray describeSnapshot(const FolderSnapshot &files, const std::map<QString, QDateTime> &times)
+{
+    QStringList entries;
+    for (const auto &[name, bytes] : files) {
+        QString entry =
+            QStringLiteral("%1 (%2 bytes, %3")
+                .arg(name)
+                .arg(bytes.size())
+                .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().left(8)));
+        if (const auto time = times.find(name); time != times.end())
+            entry += QStringLiteral(", ") + time->second.toString(Qt::ISODateWithMs);
+        entries.append(entry + QLatin1Char(')'));
+    }
+    return QStringLiteral("{%1}").arg(entries.join(QStringLiteral(", "))).toUtf8();
+}
+
 FolderSnapshot snapshot(const QString &folder)
 {
     FolderSnapshot files;
@@ -379,3 +396,8 @@ QStringList filesChangedSince(const FolderSnapshot &before, const QString &folde
 }
 
 } // namespace lexivox::testsupport
+
+char *toString(const lexivox::testsupport::FolderSnapshot &files)
+{
+    return qstrdup(lexivox::testsupport::describeSnapshot(files).constData());
+}

@@ -3,6 +3,7 @@
 #include "jet/Jet4Writer.h"
 #include "scrambler/LibraryFiles.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QSize>
 #include <QString>
@@ -125,5 +126,11 @@ FolderSnapshot snapshot(const QString &folder);
 // The files (relative paths, sorted) that were added, removed or changed under
 // `folder` since `before` was taken.
 QStringList filesChangedSince(const FolderSnapshot &before, const QString &folder);
+// A snapshot in a line, for a failed QCOMPARE: each file's name, size and the
+// start of its bytes' hash (with `times`, each file's modification time too).
+QByteArray describeSnapshot(const FolderSnapshot &files, const std::map<QString, QDateTime> &times = {});
 
 } // namespace lexivox::testsupport
+
+// Found by QCOMPARE (through the map's key type, QString).
+char *toString(const lexivox::testsupport::FolderSnapshot &files);

@@ -48,6 +48,18 @@ inline TimedSnapshot fullSnapshot(const QString &folder)
     return files;
 }
 
+// A timed snapshot in a line, for a failed QCOMPARE.
+inline QByteArray describeSnapshot(const TimedSnapshot &files)
+{
+    FolderSnapshot bytes;
+    std::map<QString, QDateTime> times;
+    for (const auto &[name, file] : files) {
+        bytes[name] = file.first;
+        times[name] = file.second;
+    }
+    return describeSnapshot(bytes, times);
+}
+
 // Writes library/readOnly into the library's lexivox.ini.
 inline void setReadOnlySetting(const QString &folder, const QVariant &value)
 {
@@ -100,3 +112,9 @@ inline void waitUntilStudying(QProcess &process, const QString &folder, const QS
 }
 
 } // namespace lexivox::testsupport
+
+// Found by QCOMPARE (through the map's key type, QString).
+inline char *toString(const lexivox::testsupport::TimedSnapshot &files)
+{
+    return qstrdup(lexivox::testsupport::describeSnapshot(files).constData());
+}
