@@ -135,6 +135,17 @@ std::unique_ptr<Session> openSession(const LibraryFixture &fixture,
     return session;
 }
 
+// The window on an empty folder, with no library opened: what it is before
+// the program around it loads anything.
+struct BareWindow
+{
+    QTemporaryDir dir;
+    library::WordLibrary library{testsupport::openFolder(dir.path()), lexivox::folder::AccessMode::InPlace,
+                                 testsupport::kFixturePassword};
+    audio::RecordingAudioDevice device;
+    FormMain form{library, device};
+};
+
 void click(QWidget *widget)
 {
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
@@ -217,6 +228,7 @@ void FormMainTest::controls_data()
     const auto row = [](const char *name, QRect twips, const QString &family, double points, bool visible) {
         QTest::newRow(name) << QString::fromLatin1(name) << twips << family << points << visible;
     };
+    // clang-format off
     row("Label3", {11040, 360, 2655, 255}, arial, 9.75, true);
     row("LabelEnglish", {3000, 840, 7335, 1935}, arial, 60, true);
     row("LabelChinese", {3000, 3120, 7335, 855}, kai, 42, false);
@@ -239,6 +251,7 @@ void FormMainTest::controls_data()
     row("OptionEnglish", {360, 360, 1455, 375}, arial, 9.75, true);
     row("OptionChinese", {360, 840, 1335, 375}, arial, 9.75, true);
     row("OptionBoth", {360, 1320, 1695, 375}, arial, 9.75, true);
+    // clang-format on
 }
 
 void FormMainTest::controls()
@@ -249,11 +262,8 @@ void FormMainTest::controls()
     QFETCH(double, points);
     QFETCH(bool, visible);
 
-    QTemporaryDir dir;
-    library::WordLibrary library(testsupport::openFolder(dir.path()), lexivox::folder::AccessMode::InPlace,
-                                 testsupport::kFixturePassword);
-    audio::RecordingAudioDevice device;
-    FormMain form(library, device);
+    BareWindow window;
+    FormMain &form = window.form;
     form.show();
 
     auto *widget = form.findChild<QWidget *>(name);
@@ -273,11 +283,8 @@ void FormMainTest::controls()
 // What the teacher's side reads from the layout table is what the window shows.
 void FormMainTest::builtFromLayoutTable()
 {
-    QTemporaryDir dir;
-    library::WordLibrary library(testsupport::openFolder(dir.path()), lexivox::folder::AccessMode::InPlace,
-                                 testsupport::kFixturePassword);
-    audio::RecordingAudioDevice device;
-    FormMain form(library, device);
+    BareWindow window;
+    FormMain &form = window.form;
     form.show();
 
     for (const study_window::ControlSpec &spec : study_window::windowControls()) {
@@ -304,11 +311,8 @@ void FormMainTest::builtFromLayoutTable()
 
 void FormMainTest::startState()
 {
-    QTemporaryDir dir;
-    library::WordLibrary library(testsupport::openFolder(dir.path()), lexivox::folder::AccessMode::InPlace,
-                                 testsupport::kFixturePassword);
-    audio::RecordingAudioDevice device;
-    FormMain form(library, device);
+    BareWindow window;
+    FormMain &form = window.form;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
@@ -351,16 +355,13 @@ void FormMainTest::startState()
     QTest::keyClicks(form.ComboUnit(), QStringLiteral("abc"));
     QTest::keyClick(form.ComboUnit(), Qt::Key_Return);
     QCOMPARE(form.ComboUnit()->count(), 0);
-    QVERIFY(device.writes().isEmpty());
+    QVERIFY(window.device.writes().isEmpty());
 }
 
 void FormMainTest::optionsExcludeWithinTheirFrame()
 {
-    QTemporaryDir dir;
-    library::WordLibrary library(testsupport::openFolder(dir.path()), lexivox::folder::AccessMode::InPlace,
-                                 testsupport::kFixturePassword);
-    audio::RecordingAudioDevice device;
-    FormMain form(library, device);
+    BareWindow window;
+    FormMain &form = window.form;
     form.show();
 
     click(form.CheckAutoplay());
@@ -380,6 +381,7 @@ void FormMainTest::tabOrder_data()
     QTest::addColumn<QStringList>("select");
     QTest::addColumn<QStringList>("order");
 
+    // clang-format off
     QTest::newRow("options as the window opens")
         << QStringList{} << QStringList{u"cmdNext"_s,         u"cmdPrev"_s,       u"ComboBook"_s,
                                         u"OptionReadClick"_s, u"OptionEnglish"_s, u"CommandNextUnit"_s,
@@ -393,6 +395,7 @@ void FormMainTest::tabOrder_data()
         << QStringList{u"cmdNext"_s,         u"cmdPrev"_s,       u"ComboBook"_s,
                        u"CheckReadBrowse"_s, u"OptionChinese"_s, u"CommandNextUnit"_s,
                        u"CommandPrevUnit"_s, u"ComboUnit"_s,     u"cmdNext"_s};
+    // clang-format on
 }
 
 void FormMainTest::tabOrder()
@@ -400,11 +403,8 @@ void FormMainTest::tabOrder()
     QFETCH(QStringList, select);
     QFETCH(QStringList, order);
 
-    QTemporaryDir dir;
-    library::WordLibrary library(testsupport::openFolder(dir.path()), lexivox::folder::AccessMode::InPlace,
-                                 testsupport::kFixturePassword);
-    audio::RecordingAudioDevice device;
-    FormMain form(library, device);
+    BareWindow window;
+    FormMain &form = window.form;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     for (const QString &name : select)
@@ -422,9 +422,11 @@ void FormMainTest::tabOrder()
 void FormMainTest::keysActOnCmdNext_data()
 {
     QTest::addColumn<Qt::Key>("key");
+    // clang-format off
     QTest::newRow("Return") << Qt::Key_Return;
     QTest::newRow("Enter on the keypad") << Qt::Key_Enter;
     QTest::newRow("Space") << Qt::Key_Space;
+    // clang-format on
 }
 
 void FormMainTest::keysActOnCmdNext()
@@ -444,11 +446,8 @@ void FormMainTest::keysActOnCmdNext()
 
 void FormMainTest::activatedOnFirstShowAndReturnFromAnotherWindow()
 {
-    QTemporaryDir dir;
-    library::WordLibrary library(testsupport::openFolder(dir.path()), lexivox::folder::AccessMode::InPlace,
-                                 testsupport::kFixturePassword);
-    audio::RecordingAudioDevice device;
-    FormMain form(library, device);
+    BareWindow window;
+    FormMain &form = window.form;
     QSignalSpy activated(&form, &FormMain::activated);
 
     form.show();
@@ -482,11 +481,8 @@ void FormMainTest::activatedOnFirstShowAndReturnFromAnotherWindow()
 
 void FormMainTest::closeIsNeverRefused()
 {
-    QTemporaryDir dir;
-    library::WordLibrary library(testsupport::openFolder(dir.path()), lexivox::folder::AccessMode::InPlace,
-                                 testsupport::kFixturePassword);
-    audio::RecordingAudioDevice device;
-    FormMain form(library, device);
+    BareWindow window;
+    FormMain &form = window.form;
     QSignalSpy unloading(&form, &FormMain::unloading);
     form.show();
     QVERIFY(form.close());
@@ -501,11 +497,13 @@ void FormMainTest::pictureFitted_data()
     QTest::addColumn<QSize>("pixels");
     QTest::addColumn<bool>("shown");
 
+    // clang-format off
     QTest::newRow("4 wide, 3 high") << QSize(400, 300) << false << QSize(273, 205) << true;
     QTest::newRow("square") << QSize(120, 120) << false << QSize(273, 273) << true;
     QTest::newRow("2 wide, 3 high: capped") << QSize(200, 300) << false << QSize(244, 367) << true;
     QTest::newRow("no picture") << QSize() << false << QSize(273, 353) << false;
     QTest::newRow("a file that is no picture") << QSize(40, 30) << true << QSize(273, 353) << false;
+    // clang-format on
 }
 
 void FormMainTest::pictureFitted()
@@ -567,11 +565,13 @@ void FormMainTest::clickSpeaks_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("readingOption");
+    // clang-format off
     QTest::newRow("English text") << u"LabelEnglish"_s << u"OptionReadClick"_s;
     QTest::newRow("Chinese text") << u"LabelChinese"_s << u"OptionReadClick"_s;
     QTest::newRow("picture") << u"Image1"_s << u"OptionReadClick"_s;
     QTest::newRow("picture, reading on change") << u"Image1"_s << u"CheckReadBrowse"_s;
     QTest::newRow("English text, auto-play") << u"LabelEnglish"_s << u"CheckAutoplay"_s;
+    // clang-format on
 }
 
 void FormMainTest::clickSpeaks()
@@ -598,13 +598,17 @@ void FormMainTest::voicePath_data()
     QTest::addColumn<bool>("recorded");
     QTest::addColumn<QString>("fileName"); // relative to the library folder; empty: nothing is played
 
+    // clang-format off
     QTest::newRow("recording on disk") << u"cat"_s << true << u"voice/cat.wav"_s;
     QTest::newRow("no recording: the name it would have") << u"pear"_s << false << u"voice/pear.WAV"_s;
     QTest::newRow("text that leaves the folder") << u"../evil"_s << false << QString();
     QTest::newRow("text with a backslash") << u"a\\b"_s << false << QString();
+    // clang-format on
     // Nothing plays, but the device hears the four writes; a decoy recording
     // named ".wav" is never looked up or made clear.
+    // clang-format off
     QTest::newRow("empty text") << QString() << false << u"voice/.WAV"_s;
+    // clang-format on
 }
 
 void FormMainTest::voicePath()
@@ -643,11 +647,13 @@ void FormMainTest::stepUnderReadingOption_data()
     QTest::addColumn<QString>("english");
     QTest::addColumn<bool>("speaks");
 
+    // clang-format off
     QTest::newRow("next, read on click") << u"OptionReadClick"_s << true << u"dog"_s << false;
     QTest::newRow("previous, read on click") << u"OptionReadClick"_s << false << u"fish"_s << false;
     QTest::newRow("next, read on change") << u"CheckReadBrowse"_s << true << u"dog"_s << true;
     QTest::newRow("previous, read on change") << u"CheckReadBrowse"_s << false << u"fish"_s << true;
     QTest::newRow("next, auto-play") << u"CheckAutoplay"_s << true << u"dog"_s << false;
+    // clang-format on
 }
 
 void FormMainTest::stepUnderReadingOption()
@@ -677,11 +683,13 @@ void FormMainTest::autoPlayTick_data()
     QTest::addColumn<int>("startWord");
     QTest::addColumn<QString>("english");
 
+    // clang-format off
     QTest::newRow("auto-play steps and speaks") << u"CheckAutoplay"_s << u"OptionEnglish"_s << 1 << u"dog"_s;
     QTest::newRow("from the last word to the first") << u"CheckAutoplay"_s << u"OptionEnglish"_s << 3 << u"cat"_s;
     QTest::newRow("English text hidden") << u"CheckAutoplay"_s << u"OptionChinese"_s << 1 << u"dog"_s;
     QTest::newRow("read on click: nothing") << u"OptionReadClick"_s << u"OptionEnglish"_s << 1 << u"cat"_s;
     QTest::newRow("read on change: nothing") << u"CheckReadBrowse"_s << u"OptionEnglish"_s << 1 << u"cat"_s;
+    // clang-format on
 }
 
 void FormMainTest::autoPlayTick()
@@ -711,9 +719,11 @@ void FormMainTest::autoPlayTick()
 void FormMainTest::closeBeforeEveryWordChange_data()
 {
     QTest::addColumn<QString>("action");
+    // clang-format off
     QTest::newRow("next") << u"next"_s;
     QTest::newRow("previous") << u"previous"_s;
     QTest::newRow("auto-play tick") << u"tick"_s;
+    // clang-format on
 }
 
 void FormMainTest::closeBeforeEveryWordChange()
@@ -745,12 +755,14 @@ void FormMainTest::stepsWrap_data()
     QTest::addColumn<int>("word");
 
     const QStringList three{u"cat"_s, u"dog"_s, u"fish"_s};
+    // clang-format off
     QTest::newRow("next from the last to the first") << three << 3 << true << 1;
     QTest::newRow("previous from the first to the last") << three << 1 << false << 3;
     QTest::newRow("next in the middle") << three << 2 << true << 3;
     QTest::newRow("previous in the middle") << three << 2 << false << 1;
     QTest::newRow("one word, next") << QStringList{u"cat"_s} << 1 << true << 1;
     QTest::newRow("one word, previous") << QStringList{u"cat"_s} << 1 << false << 1;
+    // clang-format on
 }
 
 void FormMainTest::stepsWrap()
@@ -782,12 +794,14 @@ void FormMainTest::displayModeKeptThroughNewWord_data()
     QTest::addColumn<bool>("englishShown");
     QTest::addColumn<bool>("chineseShown");
 
+    // clang-format off
     QTest::newRow("as opened") << QStringList{} << true << false;
     QTest::newRow("English") << QStringList{u"OptionEnglish"_s} << true << false;
     QTest::newRow("Chinese") << QStringList{u"OptionChinese"_s} << false << true;
     QTest::newRow("both") << QStringList{u"OptionBoth"_s} << true << true;
     QTest::newRow("both, then English") << QStringList{u"OptionBoth"_s, u"OptionEnglish"_s} << true << false;
     QTest::newRow("Chinese, then both") << QStringList{u"OptionChinese"_s, u"OptionBoth"_s} << true << true;
+    // clang-format on
 }
 
 void FormMainTest::displayModeKeptThroughNewWord()
@@ -815,9 +829,11 @@ void FormMainTest::displayModeKeptThroughNewWord()
 void FormMainTest::animationWritesWordOut_data()
 {
     QTest::addColumn<QString>("displayMode");
+    // clang-format off
     QTest::newRow("English") << u"OptionEnglish"_s;
     QTest::newRow("Chinese: English text hidden") << u"OptionChinese"_s;
     QTest::newRow("both") << u"OptionBoth"_s;
+    // clang-format on
 }
 
 void FormMainTest::animationWritesWordOut()
@@ -907,9 +923,11 @@ void FormMainTest::labelsShowLibraryTextAsIs_data()
     QTest::addColumn<QString>("english");
     QTest::addColumn<QString>("chinese");
 
+    // clang-format off
     QTest::newRow("bold markup") << u"<b>x</b>"_s << u"<i>中</i>"_s;
     QTest::newRow("an image tag") << u"<img src=\"evil.png\">"_s << u"<img src=/etc/passwd>"_s;
     QTest::newRow("an entity and a line break") << u"a&amp;b<br>c"_s << u"&lt;中&gt;"_s;
+    // clang-format on
 }
 
 void FormMainTest::labelsShowLibraryTextAsIs()
@@ -945,6 +963,7 @@ void FormMainTest::arrowsFollowEachFramesOrder_data()
 
     const QList<int> up3{Qt::Key_Up, Qt::Key_Up, Qt::Key_Up};
     const QList<int> down3{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down};
+    // clang-format off
     QTest::newRow("reading options, up") << u"OptionReadClick"_s << up3
                                          << QStringList{u"CheckAutoplay"_s, u"CheckReadBrowse"_s, u"OptionReadClick"_s};
     QTest::newRow("reading options, down")
@@ -959,6 +978,7 @@ void FormMainTest::arrowsFollowEachFramesOrder_data()
     QTest::newRow("display modes, keypad")
         << u"OptionEnglish"_s << QList<int>{-Qt::Key_Down, -Qt::Key_Down, -Qt::Key_Up}
         << QStringList{u"OptionChinese"_s, u"OptionBoth"_s, u"OptionChinese"_s};
+    // clang-format on
 }
 
 void FormMainTest::arrowsFollowEachFramesOrder()
@@ -1075,11 +1095,8 @@ void FormMainTest::captionsInkInsideTheirControls_data()
 void FormMainTest::captionsInkInsideTheirControls()
 {
     QFETCH(QString, name);
-    QTemporaryDir dir;
-    library::WordLibrary library(testsupport::openFolder(dir.path()), lexivox::folder::AccessMode::InPlace,
-                                 testsupport::kFixturePassword);
-    audio::RecordingAudioDevice device;
-    FormMain form(library, device);
+    BareWindow window;
+    FormMain &form = window.form;
     form.show();
     auto *widget = form.findChild<QWidget *>(name);
     QVERIFY(widget);
@@ -1176,11 +1193,8 @@ void FormMainTest::singleLineInkInsideItsLabel()
 
 void FormMainTest::focusedControlMarked()
 {
-    QTemporaryDir dir;
-    library::WordLibrary library(testsupport::openFolder(dir.path()), lexivox::folder::AccessMode::InPlace,
-                                 testsupport::kFixturePassword);
-    audio::RecordingAudioDevice device;
-    FormMain form(library, device);
+    BareWindow window;
+    FormMain &form = window.form;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
@@ -1258,11 +1272,8 @@ void FormMainTest::samePictureAgainIsKeptUntilItsFileChanges()
 // keeps its top left corner on it.
 void FormMainTest::titleBarOnTheScreen()
 {
-    QTemporaryDir dir;
-    library::WordLibrary library(testsupport::openFolder(dir.path()), lexivox::folder::AccessMode::InPlace,
-                                 testsupport::kFixturePassword);
-    audio::RecordingAudioDevice device;
-    FormMain form(library, device);
+    BareWindow window;
+    FormMain &form = window.form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QRect available = form.screen()->availableGeometry();
