@@ -51,12 +51,18 @@ class Row
     Q_DECLARE_TR_FUNCTIONS(lexivox::authoring::Row)
 
 public:
-    Row(ValueOf valueOf, QString place, CheckReport &report)
+    // The row's place is written only for a finding.
+    using PlaceOf = std::function<QString()>;
+    Row(ValueOf valueOf, PlaceOf place, CheckReport &report)
         : m_valueOf(std::move(valueOf)), m_place(std::move(place)), m_report(report)
     {
     }
-    Row(const jet::Recordset &recordset, QString place, CheckReport &report)
+    Row(const jet::Recordset &recordset, PlaceOf place, CheckReport &report)
         : Row([&recordset](const QString &column) { return recordset.value(column); }, std::move(place), report)
+    {
+    }
+    Row(const jet::Recordset &recordset, const QString &place, CheckReport &report)
+        : Row(recordset, [place] { return place; }, report)
     {
     }
 
@@ -88,13 +94,13 @@ public:
             break;
         }
         if (!ok) {
-            m_report.add(Level::Error, QStringLiteral("not-a-number"), m_place,
+            m_report.add(Level::Error, QStringLiteral("not-a-number"), m_place(),
                          QCoreApplication::translate("lexivox::authoring", "%1 holds %2; expected a whole number")
                              .arg(column, quotedText(value->toString())));
             return std::nullopt;
         }
         if (n < std::numeric_limits<qint16>::min() || n > std::numeric_limits<qint16>::max()) {
-            m_report.add(Level::Error, QStringLiteral("out-of-range"), m_place,
+            m_report.add(Level::Error, QStringLiteral("out-of-range"), m_place(),
                          QCoreApplication::translate("lexivox::authoring",
                                                      "%1 holds %2; the program reads numbers from -32768 to 32767")
                              .arg(column)
@@ -114,7 +120,7 @@ public:
             return value->toString();
         if (type == QMetaType::LongLong || type == QMetaType::Int)
             return QString::number(value->toLongLong());
-        m_report.add(Level::Error, QStringLiteral("not-a-text"), m_place,
+        m_report.add(Level::Error, QStringLiteral("not-a-text"), m_place(),
                      QCoreApplication::translate("lexivox::authoring", "%1 holds a %2; expected a text")
                          .arg(column, QString::fromLatin1(value->metaType().name())));
         return std::nullopt;
@@ -125,12 +131,12 @@ private:
     {
         const auto value = m_valueOf(column);
         if (!value) {
-            m_report.add(Level::Error, QStringLiteral("unreadable"), m_place, value.error().message);
+            m_report.add(Level::Error, QStringLiteral("unreadable"), m_place(), value.error().message);
             return std::nullopt;
         }
         if (value.value().isNull()) {
             m_report.add(
-                Level::Error, QStringLiteral("null"), m_place,
+                Level::Error, QStringLiteral("null"), m_place(),
                 QCoreApplication::translate("lexivox::authoring", "%1 is empty (NULL); the program needs a value there")
                     .arg(column));
             return std::nullopt;
@@ -139,7 +145,7 @@ private:
     }
 
     ValueOf m_valueOf;
-    QString m_place;
+    PlaceOf m_place;
     CheckReport &m_report;
 };
 
@@ -267,21 +273,31 @@ std::optional<GroupedRows> readGrouped(const QString &table, const QString &conn
     return grouped;
 }
 
-} // namespace
-
-LibraryReading readDatabase(const QByteArray &clearBytes, const QString &shownName, const QString &password,
-                            int jet3CodePage, CheckReport &report, const LibraryPart &part)
+// What the steps of one database reading share.
+struct DatabaseRead
 {
-    LibraryReading reading;
-    reading.database = clearBytes;
+    const QString &shownName;
+    CheckReport &report;
+    const LibraryPart &part;
+    LibraryReading &reading;
+    jet::ReadOptions options;
+    QString connection;
+    QStringList tables;
+};
+
+// The header, a Jet 3 file's code page and the list of tables; false
+// (reported) when the tables cannot be listed.
+bool openDatabase(DatabaseRead &read, const QByteArray &clearBytes, const QString &password, int jet3CodePage)
+{
+    CheckReport &report = read.report;
+    const QString &shownName = read.shownName;
     const auto header = jet::decodeJetHeader(clearBytes.left(jet::kJetHeaderBytes), shownName);
     if (!header) {
         report.add(Level::Error, QStringLiteral("not-jet"), shownName, tr("is not a Jet database"));
-        return reading;
+        return false;
     }
-    reading.jetVersion = header.value().version;
-
-    if (reading.jetVersion == 0) {
+    read.reading.jetVersion = header.value().version;
+    if (read.reading.jetVersion == 0) {
         // Jet 3 keeps text in the writer's code page, which the reader decides per file.
         const auto database = jet::JetDatabase::openInMemory(clearBytes, shownName, password, jet3CodePage);
         if (database)
@@ -291,12 +307,10 @@ LibraryReading readDatabase(const QByteArray &clearBytes, const QString &shownNa
                            .arg(database.value()->textCodePageReason()),
                        tr("library/codePage in lexivox.ini forces another"));
     }
-
-    jet::ReadOptions options;
-    options.fileInMemory = clearBytes;
-    options.jet3CodePage = jet3CodePage;
-    const QString connection = jet::buildConnectionString(password, shownName);
-    const auto tables = jet::listTables(connection, options);
+    read.options.fileInMemory = clearBytes;
+    read.options.jet3CodePage = jet3CodePage;
+    read.connection = jet::buildConnectionString(password, shownName);
+    const auto tables = jet::listTables(read.connection, read.options);
     if (!tables) {
         const bool wrongPassword = tables.error().kind == ErrorKind::WrongPassword;
         report.add(Level::Error, wrongPassword ? QStringLiteral("password") : QStringLiteral("unreadable"), shownName,
@@ -304,215 +318,313 @@ LibraryReading readDatabase(const QByteArray &clearBytes, const QString &shownNa
                    wrongPassword ? tr("give the password with --password, or put it into lexivox.ini beside the "
                                       "database (key library/password)")
                                  : QString());
-        return reading;
+        return false;
     }
+    read.tables = tables.value();
+    return true;
+}
 
-    // At the end: the damaged tables the program never reads, which it
-    // does not refuse (those it reads are errors where they are read).
-    struct UnreadTables
-    {
-        const QString &connection;
-        const jet::ReadOptions &options;
-        CheckReport &report;
-        QStringList read{kFeatureTable, kBookTable, kUnitTable};
-        ~UnreadTables()
-        {
-            const auto damaged = jet::findDamagedTables(connection, options, read);
-            for (const jet::DamagedTable &table : damaged.value_or({}))
-                report.add(Level::Warning, QStringLiteral("damaged-table"), table.table,
-                           tr("is damaged, but the program does not read it: %1").arg(table.why));
-        }
-    } unread{connection, options, report};
-
-    const auto feature = jet::createRecordsetWith(options);
-    const auto book = jet::createRecordsetWith(options);
-    const bool featureOk =
-        openChecked(*feature, kFeatureTable, kFeatureTable, connection, schema::kFeatureColumns, report);
-    const bool bookOk = openChecked(*book, kBookTable, kBookTable, connection, schema::kBookColumns, report);
-    const auto unit = jet::createRecordsetWith(options);
-    const bool unitOk = openChecked(*unit, kUnitTable, kUnitTable, connection, schema::kUnitColumns, report);
-    unit->close();
-
-    // 0 stands for a value that could not be read: BookNum, LastBook and LastUnit
-    // must be positive for the program anyway.
+// What FeatureTable's first row says of the books and the start. 0 stands
+// for a value that could not be read: BookNum, LastBook and LastUnit must be
+// positive for the program anyway.
+struct StartValues
+{
     int bookNum = 0;
     int lastBook = 0;
     int lastUnit = 0;
-    ContentSettings &settings = reading.content.settings;
-    if (featureOk) {
-        if (feature->recordCount() < 1 || feature->atEnd()) {
-            report.add(Level::Error, QStringLiteral("no-rows"), kFeatureTable,
-                       tr("has no rows; the program reads its first"));
-        } else {
-            const Row row(*feature, rowPlace(kFeatureTable, 1), report);
-            settings.caption = row.text(schema::kFeatureCaption).value_or(QString());
-            const auto orZero = [](std::optional<int> n) { return n && *n > 0 ? *n : (n ? std::min(*n, -1) : 0); };
-            bookNum = orZero(row.number(schema::kBookNum));
-            lastBook = orZero(row.number(schema::kLastBook));
-            lastUnit = orZero(row.number(schema::kLastUnit));
-            const QStringList &known = schema::kFeatureColumns;
-            for (const jet::ColumnInfo &column : feature->columns()) {
-                if (std::any_of(known.begin(), known.end(), [&column](const QString &name) {
-                        return name.compare(column.name, Qt::CaseInsensitive) == 0;
-                    }))
-                    continue;
-                const auto value = feature->value(column.name);
-                reading.otherFeatureValues.append(column.name + u'=' + (value ? value.value().toString() : QString()));
-            }
-            if (bookNum < 0) {
-                report.add(Level::Error, QStringLiteral("book-count"), rowPlace(kFeatureTable, 1),
-                           tr("BookNum is %1; a library needs at least one book")
-                               .arg(feature->value(schema::kBookNum).value().toString()));
-                bookNum = 0;
-            }
-        }
-    }
-    if (!bookOk || bookNum == 0)
-        return reading;
-    const int bookCount = bookNum;
+};
 
-    const int bookRows = book->recordCount();
+StartValues readFeatureRow(DatabaseRead &read, const jet::Recordset &feature)
+{
+    StartValues start;
+    CheckReport &report = read.report;
+    if (feature.recordCount() < 1 || feature.atEnd()) {
+        report.add(Level::Error, QStringLiteral("no-rows"), kFeatureTable, tr("has no rows; the program reads its first"));
+        return start;
+    }
+    const Row row(feature, rowPlace(kFeatureTable, 1), report);
+    read.reading.content.settings.caption = row.text(schema::kFeatureCaption).value_or(QString());
+    const auto orZero = [](std::optional<int> n) { return n && *n > 0 ? *n : (n ? std::min(*n, -1) : 0); };
+    start.bookNum = orZero(row.number(schema::kBookNum));
+    start.lastBook = orZero(row.number(schema::kLastBook));
+    start.lastUnit = orZero(row.number(schema::kLastUnit));
+    const QStringList &known = schema::kFeatureColumns;
+    for (const jet::ColumnInfo &column : feature.columns()) {
+        if (std::any_of(known.begin(), known.end(), [&column](const QString &name) {
+                return name.compare(column.name, Qt::CaseInsensitive) == 0;
+            }))
+            continue;
+        const auto value = feature.value(column.name);
+        read.reading.otherFeatureValues.append(column.name + u'=' + (value ? value.value().toString() : QString()));
+    }
+    if (start.bookNum < 0) {
+        report.add(Level::Error, QStringLiteral("book-count"), rowPlace(kFeatureTable, 1),
+                   tr("BookNum is %1; a library needs at least one book")
+                       .arg(feature.value(schema::kBookNum).value().toString()));
+        start.bookNum = 0;
+    }
+    return start;
+}
+
+// BookTable's first `bookCount` rows as the books, and the word table each
+// names into `features`; the rows after them as unused. False (reported)
+// when the table has fewer rows.
+bool readBookRows(DatabaseRead &read, jet::Recordset &book, const jet::Recordset &feature, const StartValues &start,
+                  std::vector<QString> &features)
+{
+    CheckReport &report = read.report;
+    const int bookCount = start.bookNum;
+    const int bookRows = book.recordCount();
     if (bookRows < bookCount) {
         report.add(Level::Error, QStringLiteral("book-count"), kBookTable,
                    tr("has %1 rows, fewer than the %2 books of FeatureTable's BookNum").arg(bookRows).arg(bookCount),
                    tr("set BookNum to the number of books"));
-        return reading;
+        return false;
     }
-    if (lastBook != 0 && (lastBook < 1 || lastBook > bookCount))
+    if (start.lastBook != 0 && (start.lastBook < 1 || start.lastBook > bookCount))
         report.add(Level::Error, QStringLiteral("start"), rowPlace(kFeatureTable, 1),
                    tr("LastBook is %1, not one of the books 1..%2")
-                       .arg(feature->value(schema::kLastBook).value().toString())
+                       .arg(feature.value(schema::kLastBook).value().toString())
                        .arg(bookCount),
                    tr("the program starts on that book"));
-    std::vector<QString> features;
-    book->moveFirst();
-    for (int i = 1; i <= bookRows && !book->atEnd(); ++i, book->moveNext()) {
+    book.moveFirst();
+    for (int i = 1; i <= bookRows && !book.atEnd(); ++i, book.moveNext()) {
         if (i > bookCount) {
-            const auto name = book->value(schema::kBookName);
-            reading.unusedBookRows.append(name ? name.value().toString() : QString());
+            const auto name = book.value(schema::kBookName);
+            read.reading.unusedBookRows.append(name ? name.value().toString() : QString());
             continue;
         }
-        const Row row(*book, rowPlace(kBookTable, i), report);
+        const Row row(book, rowPlace(kBookTable, i), report);
         row.number(schema::kBookId);
         const QString name = row.text(schema::kBookName).value_or(QString());
         row.number(schema::kTotalUnit);
         features.push_back(row.text(schema::kBookFeature).value_or(QString()));
-        unread.read.append(features.back());
-        reading.content.books.push_back({name, {}});
+        read.reading.content.books.push_back({name, {}});
     }
-    book->close();
-    if (!unitOk || int(reading.content.books.size()) != bookCount)
-        return reading;
+    return int(read.reading.content.books.size()) == bookCount;
+}
 
-    // Each book's units and each unit's words, as the program's two queries
-    // give them: UnitTable read once and grouped by book, each word table read
-    // once and grouped by unit (books that name one word table one after the
-    // other share the read). A table that cannot be read so is read query by
-    // query, as the program does, which reports what stops it.
-    // A part of the library: its book's units and the part's words through
-    // the program's own queries when one unit is asked for.
-    const std::optional<GroupedRows> unitRows = part.book > 0
-                                                    ? std::nullopt
-                                                    : readGrouped(kUnitTable, connection, options, schema::kUnitBookId,
-                                                                  {schema::kUnitId, schema::kUnitCaption});
-    const auto units = jet::createRecordsetWith(options);
-    const auto words = jet::createRecordsetWith(options);
-    QString groupedTable;
-    std::optional<GroupedRows> wordRows;
-    for (std::size_t b = 0; b < reading.content.books.size(); ++b) {
+// The units of book `bookNumber`, from UnitTable read whole or through the
+// program's query; false when the query cannot be run (reported).
+bool readBookUnits(DatabaseRead &read, const std::optional<GroupedRows> &unitRows, jet::Recordset &units,
+                   int bookNumber, const QString &bookPlace)
+{
+    ContentBook &bookEntry = read.reading.content.books[std::size_t(bookNumber - 1)];
+    int unitRow = 0;
+    const auto takeUnit = [&](const Row &row) {
+        row.number(schema::kUnitId);
+        bookEntry.units.push_back({row.text(schema::kUnitCaption).value_or(QString()), {}});
+    };
+    const auto placeOf = [&bookPlace, &unitRow] { return tr("%1, unit %2").arg(bookPlace).arg(unitRow); };
+    if (unitRows) {
+        for (const std::vector<QVariant> &values : unitRows->group(bookNumber)) {
+            ++unitRow;
+            takeUnit(Row(unitRows->valueOf(values), placeOf, read.report));
+        }
+    } else {
+        if (!openChecked(units, schema::unitsOfBook(bookNumber), kUnitTable, read.connection, {}, read.report,
+                         bookPlace))
+            return false;
+        for (units.moveFirst(); !units.atEnd(); units.moveNext()) {
+            ++unitRow;
+            takeUnit(Row(units, placeOf, read.report));
+        }
+        units.close();
+    }
+    if (unitRow > std::numeric_limits<qint16>::max())
+        read.report.add(Level::Error, QStringLiteral("too-many"), bookPlace, tr("has more than 32767 units"));
+    return true;
+}
+
+// The words of one unit, from its word table read whole or through the
+// program's query; false when the query cannot be run (reported).
+bool readUnitWords(DatabaseRead &read, const std::optional<GroupedRows> &wordRows, jet::Recordset &words,
+                   const QString &table, int unitNumber, ContentUnit &unitEntry, const QString &unitPlace,
+                   const QString &bookPlace)
+{
+    int wordRow = 0;
+    const bool wordPlaces = read.part.wordPlaces;
+    const auto takeWord = [&](const Row &row) {
+        row.number(schema::kWordId);
+        ContentWord word;
+        word.english = row.text(schema::kEnglish).value_or(QString());
+        word.chinese = row.text(schema::kChinese).value_or(QString());
+        if (wordPlaces)
+            word.where = tr("%1, word %2 %3").arg(unitPlace).arg(wordRow).arg(quotedText(word.english));
+        unitEntry.words.push_back(std::move(word));
+    };
+    const auto placeOf = [&unitPlace, &wordRow] { return tr("%1, word %2").arg(unitPlace).arg(wordRow); };
+    if (wordRows) {
+        const auto &group = wordRows->group(unitNumber);
+        unitEntry.words.reserve(group.size());
+        for (const std::vector<QVariant> &values : group) {
+            ++wordRow;
+            takeWord(Row(wordRows->valueOf(values), placeOf, read.report));
+        }
+    } else {
+        if (!openChecked(words, schema::wordsOfUnit(table, unitNumber), table, read.connection, schema::kWordColumns,
+                         read.report, bookPlace))
+            return false;
+        for (words.moveFirst(); !words.atEnd(); words.moveNext()) {
+            ++wordRow;
+            takeWord(Row(words, placeOf, read.report));
+        }
+        words.close();
+    }
+    if (unitEntry.words.empty())
+        read.report.add(Level::Warning, QStringLiteral("no-words"), unitPlace,
+                        tr("has no words; choosing it shows an empty word area"));
+    return true;
+}
+
+// A book's word table as read whole, shared by the books that name it one
+// after the other.
+struct WordTableRead
+{
+    QString table;
+    std::optional<GroupedRows> rows;
+};
+
+// The units and words of book `bookNumber` (those of the part asked for).
+void readBook(DatabaseRead &read, const std::optional<GroupedRows> &unitRows, WordTableRead &wordTable,
+              jet::Recordset &units, jet::Recordset &words, int bookNumber, const QString &table)
+{
+    const LibraryPart &part = read.part;
+    ContentBook &bookEntry = read.reading.content.books[std::size_t(bookNumber - 1)];
+    const QString bookPlace = tr("book %1 %2").arg(bookNumber).arg(quotedText(bookEntry.name));
+    if (!readBookUnits(read, unitRows, units, bookNumber, bookPlace))
+        return;
+    if (bookEntry.units.empty()) {
+        read.report.add(Level::Warning, QStringLiteral("no-units"), bookPlace,
+                        tr("has no units; choosing it shows an empty unit list"));
+        return;
+    }
+    if (!read.tables.contains(table, Qt::CaseInsensitive)) {
+        read.report.add(Level::Error, QStringLiteral("no-table"), bookPlace,
+                        tr("BookFeature names the word table %1, which does not exist").arg(quotedText(table)));
+        return;
+    }
+    if (part.unit == 0 && (wordTable.table.isEmpty() || !jet::sameNameIgnoringAsciiCase(wordTable.table, table))) {
+        wordTable.table = table;
+        wordTable.rows.reset(); // the last book's words go before this book's are read
+        wordTable.rows = readGrouped(table, read.connection, read.options, schema::kWordUnitId,
+                                     {schema::kWordId, schema::kEnglish, schema::kChinese});
+    }
+    for (std::size_t u = 0; u < bookEntry.units.size(); ++u) {
+        const int unitNumber = int(u + 1);
+        if ((part.unit > 0 && unitNumber != part.unit) || unitNumber < part.fromUnit)
+            continue;
+        ContentUnit &unitEntry = bookEntry.units[u];
+        const QString unitPlace = tr("%1, unit %2 %3").arg(bookPlace).arg(unitNumber).arg(quotedText(unitEntry.caption));
+        if (!readUnitWords(read, wordTable.rows, words, table, unitNumber, unitEntry, unitPlace, bookPlace))
+            break;
+    }
+}
+
+// Each book's units and each unit's words, as the program's two queries
+// give them: UnitTable read once and grouped by book, each word table read
+// once and grouped by unit (books that name one word table one after the
+// other share the read). A table that cannot be read so is read query by
+// query, as the program does, which reports what stops it.
+// A part of the library: its book's units and the part's words through
+// the program's own queries when one unit is asked for.
+void readBooks(DatabaseRead &read, const std::vector<QString> &features)
+{
+    const LibraryPart &part = read.part;
+    const std::optional<GroupedRows> unitRows =
+        part.book > 0 ? std::nullopt
+                      : readGrouped(kUnitTable, read.connection, read.options, schema::kUnitBookId,
+                                    {schema::kUnitId, schema::kUnitCaption});
+    const auto units = jet::createRecordsetWith(read.options);
+    const auto words = jet::createRecordsetWith(read.options);
+    WordTableRead wordTable;
+    std::vector<ContentBook> &books = read.reading.content.books;
+    for (std::size_t b = 0; b < books.size(); ++b) {
         const int bookNumber = int(b + 1);
         if (part.book > 0 && bookNumber != part.book)
             continue;
-        ContentBook &bookEntry = reading.content.books[b];
-        const QString bookPlace = tr("book %1 %2").arg(bookNumber).arg(quotedText(bookEntry.name));
-        int unitRow = 0;
-        const auto takeUnit = [&](const Row &row) {
-            row.number(schema::kUnitId);
-            bookEntry.units.push_back({row.text(schema::kUnitCaption).value_or(QString()), {}});
-        };
-        if (unitRows) {
-            for (const std::vector<QVariant> &values : unitRows->group(bookNumber))
-                takeUnit(Row(unitRows->valueOf(values), tr("%1, unit %2").arg(bookPlace).arg(++unitRow), report));
-        } else {
-            if (!openChecked(*units, schema::unitsOfBook(bookNumber), kUnitTable, connection, {}, report, bookPlace))
-                continue;
-            for (units->moveFirst(); !units->atEnd(); units->moveNext())
-                takeUnit(Row(*units, tr("%1, unit %2").arg(bookPlace).arg(++unitRow), report));
-            units->close();
-        }
-        if (unitRow > std::numeric_limits<qint16>::max())
-            report.add(Level::Error, QStringLiteral("too-many"), bookPlace, tr("has more than 32767 units"));
-        if (bookEntry.units.empty()) {
-            report.add(Level::Warning, QStringLiteral("no-units"), bookPlace,
-                       tr("has no units; choosing it shows an empty unit list"));
+        readBook(read, unitRows, wordTable, *units, *words, bookNumber, features[b]);
+        if (!part.eachBook)
             continue;
-        }
-        const QString &table = features[b];
-        if (!tables.value().contains(table, Qt::CaseInsensitive)) {
-            report.add(Level::Error, QStringLiteral("no-table"), bookPlace,
-                       tr("BookFeature names the word table %1, which does not exist").arg(quotedText(table)));
-            continue;
-        }
-        if (part.unit == 0 && (groupedTable.isEmpty() || !jet::sameNameIgnoringAsciiCase(groupedTable, table))) {
-            groupedTable = table;
-            wordRows.reset(); // the last book's words go before this book's are read
-            wordRows = readGrouped(table, connection, options, schema::kWordUnitId,
-                                   {schema::kWordId, schema::kEnglish, schema::kChinese});
-        }
-        for (std::size_t u = 0; u < bookEntry.units.size(); ++u) {
-            const int unitNumber = int(u + 1);
-            if ((part.unit > 0 && unitNumber != part.unit) || unitNumber < part.fromUnit)
-                continue;
-            ContentUnit &unitEntry = bookEntry.units[u];
-            const QString unitPlace =
-                tr("%1, unit %2 %3").arg(bookPlace).arg(unitNumber).arg(quotedText(unitEntry.caption));
-            int wordRow = 0;
-            const auto takeWord = [&](const Row &row) {
-                row.number(schema::kWordId);
-                ContentWord word;
-                word.english = row.text(schema::kEnglish).value_or(QString());
-                word.chinese = row.text(schema::kChinese).value_or(QString());
-                if (part.wordPlaces)
-                    word.where = tr("%1, word %2 %3").arg(unitPlace).arg(wordRow).arg(quotedText(word.english));
-                unitEntry.words.push_back(word);
-            };
-            if (wordRows) {
-                for (const std::vector<QVariant> &values : wordRows->group(unitNumber)) {
-                    ++wordRow;
-                    takeWord(Row(wordRows->valueOf(values), tr("%1, word %2").arg(unitPlace).arg(wordRow), report));
-                }
-            } else {
-                if (!openChecked(*words, schema::wordsOfUnit(table, unitNumber), table, connection,
-                                 schema::kWordColumns, report, bookPlace))
-                    break;
-                for (words->moveFirst(); !words->atEnd(); words->moveNext()) {
-                    ++wordRow;
-                    takeWord(Row(*words, tr("%1, word %2").arg(unitPlace).arg(wordRow), report));
-                }
-                words->close();
-            }
-            if (unitEntry.words.empty())
-                report.add(Level::Warning, QStringLiteral("no-words"), unitPlace,
-                           tr("has no words; choosing it shows an empty word area"));
-        }
+        // Handed over, the book's words go: the reading keeps its units' captions.
+        part.eachBook(bookNumber, books[b]);
+        for (ContentUnit &unit : books[b].units)
+            std::vector<ContentWord>().swap(unit.words);
     }
+}
 
-    const QVariant lastUnitValue = feature->value(schema::kLastUnit).value();
-    if (lastBook >= 1 && lastBook <= bookCount && lastUnit != 0) {
-        const ContentBook &start = reading.content.books[std::size_t(lastBook - 1)];
-        if (lastUnit < 1 || lastUnit > int(start.units.size()))
-            report.add(Level::Warning, QStringLiteral("start"), rowPlace(kFeatureTable, 1),
-                       tr("LastUnit is %1, but book %2 %3 has %4 units")
-                           .arg(lastUnitValue.toString())
-                           .arg(lastBook)
-                           .arg(quotedText(start.name))
-                           .arg(start.units.size()),
-                       tr("the program opens that book on its unit 1 all the same"));
+// LastUnit against the units of the book the program starts on, and the
+// start as the settings keep it.
+void readStart(DatabaseRead &read, const jet::Recordset &feature, const StartValues &start)
+{
+    const QVariant lastUnitValue = feature.value(schema::kLastUnit).value();
+    if (start.lastBook >= 1 && start.lastBook <= start.bookNum && start.lastUnit != 0) {
+        const ContentBook &book = read.reading.content.books[std::size_t(start.lastBook - 1)];
+        if (start.lastUnit < 1 || start.lastUnit > int(book.units.size()))
+            read.report.add(Level::Warning, QStringLiteral("start"), rowPlace(kFeatureTable, 1),
+                            tr("LastUnit is %1, but book %2 %3 has %4 units")
+                                .arg(lastUnitValue.toString())
+                                .arg(start.lastBook)
+                                .arg(quotedText(book.name))
+                                .arg(book.units.size()),
+                            tr("the program opens that book on its unit 1 all the same"));
     }
-    if (lastBook != 0)
-        settings.lastBook = feature->value(schema::kLastBook).value().toInt();
-    if (lastUnit != 0)
+    ContentSettings &settings = read.reading.content.settings;
+    if (start.lastBook != 0)
+        settings.lastBook = feature.value(schema::kLastBook).value().toInt();
+    if (start.lastUnit != 0)
         settings.lastUnit = lastUnitValue.toInt();
+}
+
+// The damaged tables the program never reads, which it does not refuse
+// (those it reads are errors where they are read).
+void reportUnreadTables(const DatabaseRead &read, const QStringList &tablesRead)
+{
+    const auto damaged = jet::findDamagedTables(read.connection, read.options, tablesRead);
+    for (const jet::DamagedTable &table : damaged.value_or({}))
+        read.report.add(Level::Warning, QStringLiteral("damaged-table"), table.table,
+                        tr("is damaged, but the program does not read it: %1").arg(table.why));
+}
+
+// At the end of a reading, however it ends: the tables it did not read.
+struct UnreadTables
+{
+    const DatabaseRead &read;
+    QStringList tablesRead{kFeatureTable, kBookTable, kUnitTable};
+    ~UnreadTables() { reportUnreadTables(read, tablesRead); }
+};
+
+} // namespace
+
+LibraryReading readDatabase(const QByteArray &clearBytes, const QString &shownName, const QString &password,
+                            int jet3CodePage, CheckReport &report, const LibraryPart &part)
+{
+    LibraryReading reading;
+    reading.database = clearBytes;
+    DatabaseRead read{shownName, report, part, reading, {}, {}, {}};
+    if (!openDatabase(read, clearBytes, password, jet3CodePage))
+        return reading;
+    UnreadTables unread{read};
+
+    const auto feature = jet::createRecordsetWith(read.options);
+    const auto book = jet::createRecordsetWith(read.options);
+    const auto unit = jet::createRecordsetWith(read.options);
+    const bool featureOk =
+        openChecked(*feature, kFeatureTable, kFeatureTable, read.connection, schema::kFeatureColumns, report);
+    const bool bookOk = openChecked(*book, kBookTable, kBookTable, read.connection, schema::kBookColumns, report);
+    const bool unitOk = openChecked(*unit, kUnitTable, kUnitTable, read.connection, schema::kUnitColumns, report);
+    unit->close();
+    const StartValues start = featureOk ? readFeatureRow(read, *feature) : StartValues{};
+    if (!bookOk || start.bookNum == 0)
+        return reading;
+    std::vector<QString> features;
+    const bool booksRead = readBookRows(read, *book, *feature, start, features);
+    book->close();
+    unread.tablesRead.append(QStringList(features.begin(), features.end()));
+    if (!booksRead || !unitOk)
+        return reading;
+    readBooks(read, features);
+    readStart(read, *feature, start);
     feature->close();
     reading.opened = true;
     return reading;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // Reading a library folder the way the program's start-up reads it, with every
@@ -41,6 +42,11 @@ struct LibraryPart
     // some fifty characters); a reader that names no word in its findings
     // (export, the sheet) leaves it empty.
     bool wordPlaces = true;
+    // A reading a book at a time: when set, each book of the part is handed
+    // here once its units and words are read, and its words are let go
+    // after, so that a large library is never held whole (the reading keeps
+    // the books' names and the units' captions). Findings come as before.
+    std::function<void(int bookNumber, const ContentBook &book)> eachBook = {};
 };
 
 // Reads the database of `libraryFolder` with `password`; every problem goes to

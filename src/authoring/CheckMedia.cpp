@@ -384,7 +384,7 @@ void reportMissing(const Places &places, const MediaMatch &match, const QSet<QSt
         if (meant.contains(folded))
             continue;
         const TextPlace &place = places.find(folded).value();
-        if (!report.keeps(Level::Note, noFileKind)) {
+        if (!report.keeps(Level::Note, noFileKind, place.where)) {
             report.add(Level::Note, noFileKind, QString(), QString()); // counted only: no text made
             continue;
         }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 // What a check of a source folder or a library found, problem by problem, so
@@ -34,17 +36,16 @@ public:
     // Drops every finding of `kind`.
     void removeKind(const QString &kind);
     // From now on keeps the first `perKind` findings of each level and kind
-    // and only counts the others (a library of a million words without media
-    // has two million notes). For findings shown in the order found, as a
-    // library's are, lines(n) with n < perKind reads as with every finding
-    // kept; the counts are always those of every finding.
+    // in the order they are shown (ordered() below) and only counts the
+    // others (a library of a million words without media has two million
+    // notes): lines(n) with n < perKind reads as with every finding kept. A
+    // finding on a line that comes after `perKind` kept ones on later lines
+    // or other places takes the place of the last of them. The counts are
+    // always those of every finding.
     void keepAtMost(int perKind) { m_keep = perKind; }
-    // Whether a finding of `level` and `kind` added now would be kept (its
-    // text is worth making).
-    bool keeps(Level level, const QString &kind) const
-    {
-        return m_keep == 0 || kind.isEmpty() || m_kept.value(keyOf(level, kind)) < m_keep;
-    }
+    // Whether a finding of `level` and `kind` on `where` added now would be
+    // kept (its text is worth making).
+    bool keeps(Level level, const QString &kind, const QString &where = {}) const;
 
     const std::vector<Finding> &findings() const { return m_findings; }
     int count(Level level) const;
@@ -64,10 +65,21 @@ public:
 
 private:
     static QString keyOf(Level level, const QString &kind);
+    // Where a finding on `where` comes among the kept ones of its level and
+    // kind: {file rank, line} for a line of a file, nothing for any other
+    // place (those come after the lines, in the order found).
+    std::optional<std::pair<int, int>> lineOrder(const QString &where) const;
+    // Drops the kept finding of `level` and `kind` shown last, for one on a
+    // line shown before it; false when the new one comes after it.
+    bool displaceLast(Level level, const QString &kind, const QString &where);
 
     std::vector<Finding> m_findings;
     int m_keep = 0;                 // 0: every finding is kept
     QHash<QString, int> m_kept;     // level and kind -> findings kept
+    // When keeping: the files of line places in the order first met, and per
+    // level and kind the place of the kept finding shown last.
+    mutable QHash<QString, int> m_fileRank;
+    QHash<QString, std::optional<std::pair<int, int>>> m_lastKept;
     QHash<QString, int> m_dropped;  // level and kind -> findings only counted
     int m_droppedAt[3] = {0, 0, 0}; // by level
 };

@@ -5,6 +5,7 @@
 #include "authoring/CheckMedia.h"
 #include "authoring/CheckSource.h"
 #include "authoring/FieldEscapes.h"
+#include "authoring/FoldedTexts.h"
 #include "authoring/OnCores.h"
 
 #include "core/WriteBytes.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSet>
 
 #include <algorithm>
 #include <set>
@@ -56,23 +56,94 @@ QString numbered(const QStringList &names)
     return parts.join(QLatin1String(", "));
 }
 
+// A unit as it goes into words.tsv: its words' English and Chinese fields,
+// escaped, one "english<TAB>chinese" line each.
+struct ExportedUnit
+{
+    QString caption;
+    QByteArray lines;
+    int words = 0;
+};
+
+struct ExportedBook
+{
+    QString name;
+    std::vector<ExportedUnit> units;
+};
+
+// What the export takes of a library, read a book at a time: the words as
+// their lines, and the texts that may have media, each once.
+struct ExportedContent
+{
+    ContentSettings settings;
+    std::vector<ExportedBook> books;
+    FoldedTexts texts;
+};
+
+// The lines of a book's words, and its texts.
+void takeBook(const ContentBook &book, ExportedBook &exported, FoldedTexts &texts)
+{
+    exported.units.clear();
+    for (const ContentUnit &unit : book.units) {
+        ExportedUnit &lines = exported.units.emplace_back();
+        lines.caption = unit.caption;
+        for (const ContentWord &word : unit.words) {
+            lines.lines += escapeField(word.english).toUtf8() + '\t' + escapeField(word.chinese).toUtf8() + '\n';
+            ++lines.words;
+            if (!word.english.isEmpty() && scrambler::isSafeMediaName(word.english))
+                texts.add(word.english);
+        }
+    }
+}
+
+// The library's part that `options` asks for, a book at a time; the
+// reading's findings go to `readReport`.
+ExportedContent readExported(const QString &libraryFolder, const ExportOptions &options, CheckReport &readReport,
+                             LibraryReading &reading)
+{
+    ExportedContent content;
+    LibraryPart part{options.book.value_or(0), options.unit.value_or(0), options.fromUnit.value_or(0), false};
+    std::vector<bool> taken;
+    part.eachBook = [&](int bookNumber, const ContentBook &book) {
+        const std::size_t b = std::size_t(bookNumber - 1);
+        if (content.books.size() <= b) {
+            content.books.resize(b + 1);
+            taken.resize(b + 1);
+        }
+        takeBook(book, content.books[b], content.texts);
+        taken[b] = true;
+    };
+    reading = readLibrary(libraryFolder, options.password, options.jet3CodePage, readReport, part);
+    reading.database = QByteArray(); // only the content is exported
+    content.settings = reading.content.settings;
+    content.books.resize(reading.content.books.size());
+    taken.resize(reading.content.books.size());
+    for (std::size_t b = 0; b < reading.content.books.size(); ++b) {
+        const ContentBook &book = reading.content.books[b];
+        content.books[b].name = book.name;
+        if (!taken[b])
+            takeBook(book, content.books[b], content.texts); // units without words
+    }
+    return content;
+}
+
 // Narrows `content` to the part that `options` asks for; a book or unit that
 // does not exist is a BadArgument naming what does.
-Status selectPart(LibraryContent &content, const ExportOptions &options)
+Status selectPart(ExportedContent &content, const ExportOptions &options)
 {
     if (!options.book)
         return std::nullopt;
     QStringList bookNames;
-    for (const ContentBook &book : content.books)
+    for (const ExportedBook &book : content.books)
         bookNames.append(book.name);
     if (*options.book < 1 || *options.book > int(content.books.size()))
         return Error{ErrorKind::BadArgument, tr("there is no book %1; the library has %2 books: %3")
                                                  .arg(*options.book)
                                                  .arg(content.books.size())
                                                  .arg(numbered(bookNames))};
-    ContentBook book = content.books[std::size_t(*options.book - 1)];
+    ExportedBook book = std::move(content.books[std::size_t(*options.book - 1)]);
     QStringList unitNames;
-    for (const ContentUnit &unit : book.units)
+    for (const ExportedUnit &unit : book.units)
         unitNames.append(unit.caption);
     const std::optional<int> first = options.unit ? options.unit : options.fromUnit;
     if (first && (*first < 1 || *first > int(book.units.size())))
@@ -82,13 +153,150 @@ Status selectPart(LibraryContent &content, const ExportOptions &options)
                                                  .arg(*first)
                                                  .arg(book.units.size())
                                                  .arg(unitNames.isEmpty() ? tr("none") : numbered(unitNames))};
-    if (options.unit)
-        book.units = {book.units[std::size_t(*options.unit - 1)]};
-    else if (options.fromUnit)
+    if (options.unit) {
+        ExportedUnit unit = std::move(book.units[std::size_t(*options.unit - 1)]);
+        book.units.clear();
+        book.units.push_back(std::move(unit));
+    } else if (options.fromUnit) {
         book.units.erase(book.units.begin(), book.units.begin() + (*options.fromUnit - 1));
-    content.books = {book};
+    }
+    content.books.clear();
+    content.books.push_back(std::move(book));
     content.settings.lastBook = 1;
     content.settings.lastUnit = 1;
+    return std::nullopt;
+}
+
+// What the library holds that the source folder cannot: FeatureTable's
+// other values and BookTable's unused rows (for the whole library only).
+void noteNotExported(const LibraryReading &reading, CheckReport &report)
+{
+    for (const QString &value : reading.otherFeatureValues)
+        report.add(Level::Note, QStringLiteral("not-exported"), library::schema::kFeatureTable,
+                   tr("the value %1 is not exported: the build does not write it").arg(quotedText(value)));
+    if (!reading.unusedBookRows.isEmpty())
+        report.add(Level::Note, QStringLiteral("not-exported"), library::schema::kBookTable,
+                   tr("%1 rows after the first BookNum ones are not part of the library and are not exported: %2")
+                       .arg(reading.unusedBookRows.size())
+                       .arg(reading.unusedBookRows.join(QLatin1String(", "))));
+}
+
+// Whether words.tsv needs the number columns: two books of one name, or two
+// units of one book with one caption.
+bool needsNumbers(const ExportedContent &content)
+{
+    std::set<QString> bookNames;
+    for (const ExportedBook &book : content.books) {
+        if (!bookNames.insert(book.name).second)
+            return true;
+        std::set<QString> captions;
+        for (const ExportedUnit &unit : book.units) {
+            if (!captions.insert(unit.caption).second)
+                return true;
+        }
+    }
+    return false;
+}
+
+// A new file written a piece at a time.
+class NewFile
+{
+public:
+    explicit NewFile(const QString &path) : m_file(path) {}
+    Status open()
+    {
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            return writeFailed(m_file.fileName(), m_file.errorString());
+        return std::nullopt;
+    }
+    QByteArray &pending() { return m_pending; }
+    // Writes what is pending once there is enough of it (all of it with `all`).
+    Status write(bool all = false)
+    {
+        if (m_pending.size() < (all ? 1 : kPiece))
+            return std::nullopt;
+        const auto failed = writeAllBytes(m_file, m_pending);
+        m_pending.clear();
+        if (!failed)
+            return std::nullopt;
+        m_file.close();
+        m_file.remove();
+        return writeFailed(m_file.fileName(), *failed);
+    }
+
+private:
+    static constexpr qsizetype kPiece = 1 << 20;
+    QFile m_file;
+    QByteArray m_pending;
+};
+
+// words.tsv, with the notes on what it cannot hold: books without units,
+// units without words.
+Status writeWordList(const QString &path, const ExportedContent &content, ExportSummary *summary)
+{
+    const bool numbers = needsNumbers(content);
+    NewFile file(path);
+    if (auto error = file.open())
+        return error;
+    QByteArray &out = file.pending();
+    out = "book\tunit\tenglish\tchinese";
+    if (numbers)
+        out += "\tbookNumber\tunitNumber";
+    out += '\n';
+    for (std::size_t b = 0; b < content.books.size(); ++b) {
+        const ExportedBook &book = content.books[b];
+        if (book.units.empty())
+            summary->report.add(Level::Note, QStringLiteral("not-expressible"),
+                                tr("book %1 %2").arg(b + 1).arg(quotedText(book.name)),
+                                tr("has no units; words.tsv holds only books with words, so the rebuilt library "
+                                   "will not have it"));
+        const QByteArray bookField = escapeField(book.name).toUtf8() + '\t';
+        for (std::size_t u = 0; u < book.units.size(); ++u) {
+            const ExportedUnit &unit = book.units[u];
+            if (unit.words == 0)
+                summary->report.add(Level::Note, QStringLiteral("not-expressible"),
+                                    tr("book %1 %2, unit %3 %4")
+                                        .arg(b + 1)
+                                        .arg(quotedText(book.name))
+                                        .arg(u + 1)
+                                        .arg(quotedText(unit.caption)),
+                                    tr("has no words; words.tsv holds only units with words, so the rebuilt "
+                                       "library will not have it"));
+            const QByteArray prefix = bookField + escapeField(unit.caption).toUtf8() + '\t';
+            const QByteArray suffix = numbers ? '\t' + QByteArray::number(b + 1) + '\t' + QByteArray::number(u + 1)
+                                              : QByteArray();
+            for (qsizetype from = 0; from < unit.lines.size();) {
+                const qsizetype end = unit.lines.indexOf('\n', from);
+                out += prefix;
+                out += QByteArrayView(unit.lines).sliced(from, end - from);
+                out += suffix;
+                out += '\n';
+                from = end + 1;
+            }
+            summary->words += unit.words;
+            ++summary->units;
+            if (auto error = file.write())
+                return error;
+        }
+        ++summary->books;
+    }
+    return file.write(true);
+}
+
+// library.ini: the caption and the start.
+Status writeSettings(const QString &path, const ContentSettings &settings, CheckReport &report)
+{
+    QByteArray ini = "[library]\n";
+    ini += "caption=\"" + escapeField(settings.caption).toUtf8() + "\"\n";
+    ini += "lastBook=" + QByteArray::number(settings.lastBook) + '\n';
+    ini += "lastUnit=" + QByteArray::number(settings.lastUnit) + '\n';
+    if (auto error = writeFile(path, ini))
+        return error;
+    if (settings.lastBook < 1 || settings.lastUnit < 1)
+        report.add(Level::Warning, QStringLiteral("start"), kLibraryIniFileName,
+                   tr("lastBook=%1, lastUnit=%2 as the library holds them; the build takes numbers from 1 on")
+                       .arg(settings.lastBook)
+                       .arg(settings.lastUnit));
     return std::nullopt;
 }
 
@@ -115,6 +323,131 @@ bool isWave(const QByteArray &bytes)
     return bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WAVE";
 }
 
+
+// One picture or recording of a text, found, read and written on any thread.
+struct MediaCopy
+{
+    QString path; // in the library; empty: the text has no such file
+    bool read = false;
+    bool usable = true;
+    QString suffix;
+    Status written;
+};
+
+// What copying the media of the library's texts into the source folder's
+// pictures/ and recordings/ keeps (the folders are made when their first
+// file comes).
+struct MediaExport
+{
+    MediaExport(const QString &libraryFolder, const QDir &source, ExportSummary *summary)
+        : library(libraryFolder), files(libraryFolder), picturesFolder(source.filePath(kPicturesSourceFolder)),
+          recordingsFolder(source.filePath(kRecordingsSourceFolder)), summary(summary)
+    {
+    }
+    const QString &folderOf(std::size_t i) const { return i % 2 == 0 ? picturesFolder : recordingsFolder; }
+
+    const QDir library;
+    const scrambler::LibraryFiles files;
+    // The folders' paths made once: a QDir is not read from several threads.
+    const QString picturesFolder;
+    const QString recordingsFolder;
+    ExportSummary *summary;
+    bool picturesMade = false;
+    bool recordingsMade = false;
+    // The batch at work: its texts, and their pictures at even places, recordings at odd ones.
+    std::vector<QString> names;
+    std::vector<MediaCopy> copies;
+};
+
+// The files of the batch's texts, and their folders made.
+Status findBatch(MediaExport &media)
+{
+    onEveryCore(media.copies.size(), [&media](std::size_t i) {
+        const QString &english = media.names[i / 2];
+        media.copies[i].path = i % 2 == 0 ? media.files.findWordPicture(english) : media.files.findWordVoice(english);
+    });
+    for (std::size_t i = 0; i < media.copies.size(); ++i) {
+        bool &made = i % 2 == 0 ? media.picturesMade : media.recordingsMade;
+        if (media.copies[i].path.isEmpty() || made)
+            continue;
+        if (!QDir().mkpath(media.folderOf(i)))
+            return writeFailed(media.folderOf(i), tr("cannot create the folder"));
+        made = true;
+    }
+    return std::nullopt;
+}
+
+void copyOne(MediaExport &media, std::size_t i)
+{
+    MediaCopy &copy = media.copies[i];
+    if (copy.path.isEmpty())
+        return;
+    const bool picture = i % 2 == 0;
+    const QByteArray bytes = readClear(copy.path, nullptr, &copy.read);
+    if (!copy.read)
+        return;
+    if (picture) {
+        copy.suffix = pictureSuffix(bytes, &copy.usable);
+    } else {
+        copy.suffix = QStringLiteral(".wav");
+        copy.usable = isWave(bytes);
+    }
+    copy.written = writeFile(media.folderOf(i) + u'/' + media.names[i / 2] + copy.suffix, bytes);
+}
+
+// The batch's findings, in the words' order; the first file not written stops the export.
+Status reportBatch(MediaExport &media)
+{
+    CheckReport &report = media.summary->report;
+    for (std::size_t i = 0; i < media.copies.size(); ++i) {
+        const MediaCopy &copy = media.copies[i];
+        if (copy.path.isEmpty())
+            continue;
+        const bool picture = i % 2 == 0;
+        const QString shownPath = media.library.relativeFilePath(copy.path);
+        if (!copy.read) {
+            report.add(Level::Warning, QStringLiteral("unreadable"), shownPath, tr("cannot be read; not exported"));
+            continue;
+        }
+        const QString folder = picture ? kPicturesSourceFolder : kRecordingsSourceFolder;
+        const QString name = media.names[i / 2] + copy.suffix;
+        if (!copy.usable)
+            report.add(Level::Warning, QStringLiteral("unusable"), shownPath,
+                       tr("is no %1 the program can use; exported as it is as %2/%3")
+                           .arg(picture ? tr("picture") : tr("recording"), folder, name));
+        else if (picture && copy.suffix != QLatin1String(".jpg"))
+            report.add(Level::Note, QStringLiteral("converted"), shownPath,
+                       tr("is a %1 picture, not a JPEG; exported as %2/%3")
+                           .arg(copy.suffix.mid(1).toUpper(), folder, name));
+        if (copy.written)
+            return copy.written;
+        ++(picture ? media.summary->pictures : media.summary->recordings);
+    }
+    return std::nullopt;
+}
+
+// Media: one file per English text (texts that differ only in letter case
+// share one), named as the first word that uses it spells it. Found, read
+// and written on all cores, a few thousand texts at a time so that what is
+// kept per file stays small; the findings follow in the words' order.
+Status copyMedia(const QString &libraryFolder, const QDir &source, const FoldedTexts &texts, ExportSummary *summary)
+{
+    MediaExport media(libraryFolder, source, summary);
+    constexpr qsizetype kBatch = 4096;
+    for (qsizetype batch = 0; batch < texts.size(); batch += kBatch) {
+        media.names.clear();
+        for (qsizetype i = batch; i < std::min(texts.size(), batch + kBatch); ++i)
+            media.names.push_back(texts.at(i).toString());
+        media.copies.assign(media.names.size() * 2, MediaCopy{});
+        if (auto error = findBatch(media))
+            return error;
+        onEveryCore(media.copies.size(), [&media](std::size_t i) { copyOne(media, i); });
+        if (auto error = reportBatch(media))
+            return error;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 Status exportLibrary(const QString &libraryFolder, const QString &sourceFolder, const ExportOptions &options,
@@ -132,10 +465,10 @@ Status exportLibrary(const QString &libraryFolder, const QString &sourceFolder, 
     if (!QFileInfo(libraryFolder).isDir())
         return Error{ErrorKind::MissingFile, tr("%1 is not a folder").arg(shown(libraryFolder))};
 
+    // Only the part exported is read, a book at a time.
     CheckReport readReport;
-    // Only the part exported is read.
-    const LibraryPart part{options.book.value_or(0), options.unit.value_or(0), options.fromUnit.value_or(0), false};
-    LibraryReading reading = readLibrary(libraryFolder, options.password, options.jet3CodePage, readReport, part);
+    LibraryReading reading;
+    ExportedContent content = readExported(libraryFolder, options, readReport, reading);
     // The library's own problems are check's business; what stops the reading stops the export.
     if (!reading.opened) {
         report.append(readReport);
@@ -146,184 +479,19 @@ Status exportLibrary(const QString &libraryFolder, const QString &sourceFolder, 
         if (finding.level == Level::Error)
             report.add(Level::Warning, finding.kind, finding.where, finding.message, finding.hint);
     }
-    reading.database = QByteArray(); // only the content is exported
-    LibraryContent content = std::move(reading.content);
     if (auto error = selectPart(content, options))
         return error;
-
-    if (!options.book) {
-        for (const QString &value : reading.otherFeatureValues)
-            report.add(Level::Note, QStringLiteral("not-exported"), library::schema::kFeatureTable,
-                       tr("the value %1 is not exported: the build does not write it").arg(quotedText(value)));
-        if (!reading.unusedBookRows.isEmpty())
-            report.add(Level::Note, QStringLiteral("not-exported"), library::schema::kBookTable,
-                       tr("%1 rows after the first BookNum ones are not part of the library and are not exported: "
-                          "%2")
-                           .arg(reading.unusedBookRows.size())
-                           .arg(reading.unusedBookRows.join(QLatin1String(", "))));
-    }
-
-    // Two books of one name, or two units of one book with one caption, need the number columns.
-    bool numbers = false;
-    {
-        std::set<QString> bookNames;
-        for (const ContentBook &book : content.books) {
-            numbers = numbers || !bookNames.insert(book.name).second;
-            std::set<QString> captions;
-            for (const ContentUnit &unit : book.units)
-                numbers = numbers || !captions.insert(unit.caption).second;
-        }
-    }
+    if (!options.book)
+        noteNotExported(reading, report);
 
     if (!QDir().mkpath(sourceFolder))
         return writeFailed(sourceFolder, tr("cannot create the folder"));
     const QDir source(sourceFolder);
-
-    QByteArray words = "book\tunit\tenglish\tchinese";
-    if (numbers)
-        words += "\tbookNumber\tunitNumber";
-    words += '\n';
-    for (std::size_t b = 0; b < content.books.size(); ++b) {
-        const ContentBook &book = content.books[b];
-        if (book.units.empty())
-            report.add(Level::Note, QStringLiteral("not-expressible"),
-                       tr("book %1 %2").arg(b + 1).arg(quotedText(book.name)),
-                       tr("has no units; words.tsv holds only books with words, so the rebuilt library will not "
-                          "have it"));
-        for (std::size_t u = 0; u < book.units.size(); ++u) {
-            const ContentUnit &unit = book.units[u];
-            if (unit.words.empty())
-                report.add(Level::Note, QStringLiteral("not-expressible"),
-                           tr("book %1 %2, unit %3 %4")
-                               .arg(b + 1)
-                               .arg(quotedText(book.name))
-                               .arg(u + 1)
-                               .arg(quotedText(unit.caption)),
-                           tr("has no words; words.tsv holds only units with words, so the rebuilt library will "
-                              "not have it"));
-            for (const ContentWord &word : unit.words) {
-                QStringList fields = {escapeField(book.name), escapeField(unit.caption), escapeField(word.english),
-                                      escapeField(word.chinese)};
-                if (numbers)
-                    fields << QString::number(b + 1) << QString::number(u + 1);
-                words += fields.join(u'\t').toUtf8() + '\n';
-                ++summary->words;
-            }
-            ++summary->units;
-        }
-        ++summary->books;
-    }
-    if (auto error = writeFile(source.filePath(kWordListFileName), words))
+    if (auto error = writeWordList(source.filePath(kWordListFileName), content, summary))
         return error;
-
-    QByteArray ini = "[library]\n";
-    ini += "caption=\"" + escapeField(content.settings.caption).toUtf8() + "\"\n";
-    ini += "lastBook=" + QByteArray::number(content.settings.lastBook) + '\n';
-    ini += "lastUnit=" + QByteArray::number(content.settings.lastUnit) + '\n';
-    if (auto error = writeFile(source.filePath(kLibraryIniFileName), ini))
+    if (auto error = writeSettings(source.filePath(kLibraryIniFileName), content.settings, report))
         return error;
-    if (content.settings.lastBook < 1 || content.settings.lastUnit < 1)
-        report.add(Level::Warning, QStringLiteral("start"), kLibraryIniFileName,
-                   tr("lastBook=%1, lastUnit=%2 as the library holds them; the build takes numbers from 1 on")
-                       .arg(content.settings.lastBook)
-                       .arg(content.settings.lastUnit));
-
-    // Media: one file per English text (texts that differ only in letter case
-    // share one), named as the first word that uses it spells it. Found, read
-    // and written on all cores; the findings follow in the words' order.
-    const scrambler::LibraryFiles files(libraryFolder);
-    std::vector<QString> texts;
-    {
-        QSet<QString> done;
-        for (const ContentBook &book : content.books) {
-            for (const ContentUnit &unit : book.units) {
-                for (const ContentWord &word : unit.words) {
-                    if (word.english.isEmpty() || !scrambler::isSafeMediaName(word.english))
-                        continue;
-                    const QString folded = word.english.toCaseFolded();
-                    if (done.contains(folded))
-                        continue;
-                    done.insert(folded);
-                    texts.push_back(word.english);
-                }
-            }
-        }
-    }
-    struct MediaCopy
-    {
-        QString path; // in the library; empty: the text has no such file
-        bool read = false;
-        bool usable = true;
-        QString suffix;
-        Status written;
-    };
-    // The folders' paths made here: a QDir is not read from several threads.
-    const QString picturesFolder = source.filePath(kPicturesSourceFolder);
-    const QString recordingsFolder = source.filePath(kRecordingsSourceFolder);
-    bool picturesMade = false;
-    bool recordingsMade = false;
-    // A few thousand texts at a time, so that what is kept per file stays small.
-    constexpr std::size_t kBatch = 4096;
-    std::vector<MediaCopy> copies; // pictures at even places, recordings at odd ones
-    for (std::size_t batch = 0; batch < texts.size(); batch += kBatch) {
-        const std::size_t count = std::min(kBatch, texts.size() - batch);
-        copies.assign(count * 2, MediaCopy{});
-        onEveryCore(copies.size(), [&](std::size_t i) {
-            const QString &english = texts[batch + i / 2];
-            copies[i].path = i % 2 == 0 ? files.findWordPicture(english) : files.findWordVoice(english);
-        });
-        for (std::size_t i = 0; i < copies.size(); ++i) {
-            if (copies[i].path.isEmpty())
-                continue;
-            bool &made = i % 2 == 0 ? picturesMade : recordingsMade;
-            const QString &folder = i % 2 == 0 ? picturesFolder : recordingsFolder;
-            if (!made && !QDir().mkpath(folder))
-                return writeFailed(folder, tr("cannot create the folder"));
-            made = true;
-        }
-        onEveryCore(copies.size(), [&](std::size_t i) {
-            MediaCopy &copy = copies[i];
-            if (copy.path.isEmpty())
-                return;
-            const bool picture = i % 2 == 0;
-            const QByteArray bytes = readClear(copy.path, nullptr, &copy.read);
-            if (!copy.read)
-                return;
-            if (picture) {
-                copy.suffix = pictureSuffix(bytes, &copy.usable);
-            } else {
-                copy.suffix = QStringLiteral(".wav");
-                copy.usable = isWave(bytes);
-            }
-            copy.written = writeFile(
-                (picture ? picturesFolder : recordingsFolder) + u'/' + texts[batch + i / 2] + copy.suffix, bytes);
-        });
-        for (std::size_t i = 0; i < copies.size(); ++i) {
-            const MediaCopy &copy = copies[i];
-            if (copy.path.isEmpty())
-                continue;
-            const bool picture = i % 2 == 0;
-            const QString shownPath = QDir(libraryFolder).relativeFilePath(copy.path);
-            if (!copy.read) {
-                report.add(Level::Warning, QStringLiteral("unreadable"), shownPath, tr("cannot be read; not exported"));
-                continue;
-            }
-            const QString folder = picture ? kPicturesSourceFolder : kRecordingsSourceFolder;
-            const QString name = texts[batch + i / 2] + copy.suffix;
-            if (!copy.usable)
-                report.add(Level::Warning, QStringLiteral("unusable"), shownPath,
-                           tr("is no %1 the program can use; exported as it is as %2/%3")
-                               .arg(picture ? tr("picture") : tr("recording"), folder, name));
-            else if (picture && copy.suffix != QLatin1String(".jpg"))
-                report.add(Level::Note, QStringLiteral("converted"), shownPath,
-                           tr("is a %1 picture, not a JPEG; exported as %2/%3")
-                               .arg(copy.suffix.mid(1).toUpper(), folder, name));
-            if (copy.written)
-                return copy.written;
-            ++(picture ? summary->pictures : summary->recordings);
-        }
-    }
-    return std::nullopt;
+    return copyMedia(libraryFolder, source, content.texts, summary);
 }
 
 } // namespace lexivox::authoring

@@ -276,8 +276,6 @@ double oleDateNow()
     return static_cast<double>(epoch.daysTo(now.date())) + now.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
-// Every table laid out and its rows encoded, the catalog (table 0) laid out:
-// all checks on names and values happen here, before any page is placed.
 // The indexes `spec` asks for, each on an Integer or Long Integer column of
 // its layout, with its rows' values.
 Status tableIndexes(const TableSpec &spec, const TableLayout &layout, std::vector<IndexToWrite> &indexes)
@@ -305,30 +303,6 @@ Status tableIndexes(const TableSpec &spec, const TableLayout &layout, std::vecto
             index.values.push_back(value.isNull() ? std::nullopt : std::optional<qint64>(value.toLongLong()));
         }
         indexes.push_back(std::move(index));
-    }
-    return std::nullopt;
-}
-
-Status layoutTables(const std::vector<TableSpec> &tables, std::vector<TableLayout> &layouts,
-                    std::vector<EncodedRows> &encoded, std::vector<std::vector<IndexToWrite>> &indexes)
-{
-    layouts[0] = catalogLayout();
-    QSet<QString> names{layouts[0].name.toCaseFolded()};
-    for (size_t t = 0; t < tables.size(); ++t) {
-        const TableSpec &spec = tables[t];
-        if (auto problem = nameProblem(spec.name))
-            return invalid(QCoreApplication::translate("lexivox::jet", "Table %1: the table name %2")
-                               .arg(quoted(spec.name), *problem));
-        if (names.contains(spec.name.toCaseFolded()))
-            return invalid(QCoreApplication::translate("lexivox::jet", "Table %1: the table name is used twice")
-                               .arg(quoted(spec.name)));
-        names.insert(spec.name.toCaseFolded());
-        if (auto error = layoutTable(spec, layouts[t + 1]))
-            return *error;
-        if (auto error = encodeRows(layouts[t + 1], spec.rows, encoded[t + 1], kMaxBytes))
-            return *error;
-        if (auto error = tableIndexes(spec, layouts[t + 1], indexes[t + 1]))
-            return *error;
     }
     return std::nullopt;
 }
@@ -498,14 +472,61 @@ Status writeTables(const std::vector<TableLayout> &layouts, const std::vector<En
 
 } // namespace
 
+// The user tables laid out, their rows encoded and their indexes made as
+// they were added; the catalog is table 0. All checks on names and values
+// happen as a table is added, before any page is placed.
+struct Jet4Writer::Tables
+{
+    std::vector<QString> names;
+    std::vector<TableLayout> layouts{catalogLayout()};
+    std::vector<EncodedRows> encoded{EncodedRows{}};
+    std::vector<std::vector<IndexToWrite>> indexes{{}};
+    QSet<QString> folded{catalogLayout().name.toCaseFolded()};
+    std::optional<Error> error; // the first table or value that does not fit
+};
+
+Jet4Writer::Jet4Writer() : m_tables(std::make_unique<Tables>()) {}
+Jet4Writer::~Jet4Writer() = default;
+Jet4Writer::Jet4Writer(Jet4Writer &&) noexcept = default;
+Jet4Writer &Jet4Writer::operator=(Jet4Writer &&) noexcept = default;
+
 void Jet4Writer::setPassword(const QString &password)
 {
     m_password = password;
 }
 
-void Jet4Writer::addTable(TableSpec table)
+void Jet4Writer::addTable(const TableSpec &spec)
 {
-    m_tables.push_back(std::move(table));
+    Tables &tables = *m_tables;
+    if (tables.error)
+        return;
+    if (auto problem = nameProblem(spec.name)) {
+        tables.error = invalid(QCoreApplication::translate("lexivox::jet", "Table %1: the table name %2")
+                                   .arg(quoted(spec.name), *problem));
+        return;
+    }
+    if (tables.folded.contains(spec.name.toCaseFolded())) {
+        tables.error = invalid(
+            QCoreApplication::translate("lexivox::jet", "Table %1: the table name is used twice").arg(quoted(spec.name)));
+        return;
+    }
+    tables.folded.insert(spec.name.toCaseFolded());
+    TableLayout layout;
+    EncodedRows encoded;
+    std::vector<IndexToWrite> indexes;
+    Status error = layoutTable(spec, layout);
+    if (!error)
+        error = encodeRows(layout, spec.rows, encoded, kMaxBytes);
+    if (!error)
+        error = tableIndexes(spec, layout, indexes);
+    if (error) {
+        tables.error = *error;
+        return;
+    }
+    tables.names.push_back(spec.name);
+    tables.layouts.push_back(std::move(layout));
+    tables.encoded.push_back(std::move(encoded));
+    tables.indexes.push_back(std::move(indexes));
 }
 
 Result<QByteArray> Jet4Writer::build() const
@@ -519,20 +540,21 @@ Result<QByteArray> Jet4Writer::build() const
     if (!page0)
         return page0.error();
 
-    // Lay out and encode every table first: all validation happens before any page is placed.
-    const size_t ntables = m_tables.size() + 1; // the catalog is table 0
-    std::vector<TableLayout> layouts(ntables);
-    std::vector<EncodedRows> encoded(ntables);
-    std::vector<std::vector<IndexToWrite>> indexes(ntables);
-    if (auto error = layoutTables(m_tables, layouts, encoded, indexes))
-        return *error;
+    if (m_tables->error)
+        return *m_tables->error;
+    const std::vector<TableLayout> &layouts = m_tables->layouts;
+    const std::vector<std::vector<IndexToWrite>> &indexes = m_tables->indexes;
+    std::vector<EncodedRows> &encoded = m_tables->encoded;
+    const size_t ntables = layouts.size(); // the catalog is table 0
+    // The catalog's rows are encoded here, on each build, into its place.
+    encoded[0] = EncodedRows{};
 
     // The catalog's rows have the same size whatever the ids, so they can be packed
     // before the pages are numbered.
     std::vector<std::vector<QVariant>> catalogRows;
     catalogRows.push_back(catalogRow(kCatalogTdefPage, layouts[0].name, kCatalogSystemObject));
-    for (const TableSpec &spec : m_tables)
-        catalogRows.push_back(catalogRow(0, spec.name, 0));
+    for (const QString &name : m_tables->names)
+        catalogRows.push_back(catalogRow(0, name, 0));
     if (auto error = encodeRows(layouts[0], catalogRows, encoded[0], kMaxBytes))
         return *error;
 
@@ -554,7 +576,7 @@ Result<QByteArray> Jet4Writer::build() const
 
     catalogRows.resize(1);
     for (size_t t = 1; t < ntables; ++t)
-        catalogRows.push_back(catalogRow(static_cast<std::uint32_t>(places[t].tdefPage), m_tables[t - 1].name, 0));
+        catalogRows.push_back(catalogRow(static_cast<std::uint32_t>(places[t].tdefPage), m_tables->names[t - 1], 0));
     encoded[0] = EncodedRows{};
     if (auto error = encodeRows(layouts[0], catalogRows, encoded[0], kMaxBytes))
         return *error;

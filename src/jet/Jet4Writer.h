@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -45,9 +46,17 @@ struct TableSpec
 class Jet4Writer
 {
 public:
+    Jet4Writer();
+    ~Jet4Writer();
+    Jet4Writer(Jet4Writer &&) noexcept;
+    Jet4Writer &operator=(Jet4Writer &&) noexcept;
+
     // At most 20 characters; empty means no password.
     void setPassword(const QString &password);
-    void addTable(TableSpec table);
+    // The table is laid out and its rows encoded at once, so that only their
+    // bytes are kept: a large database is written from one table's values at
+    // a time. A table or value that does not fit is reported by build().
+    void addTable(const TableSpec &table);
 
     // The whole file. Errors name the table, column and row of a value that
     // does not fit (out of range, too long, wrong type, outside the BMP).
@@ -56,8 +65,9 @@ public:
     Status writeFile(const QString &path) const;
 
 private:
+    struct Tables;
     QString m_password;
-    std::vector<TableSpec> m_tables;
+    std::unique_ptr<Tables> m_tables;
 };
 
 } // namespace lexivox::jet

@@ -98,32 +98,31 @@ jet::Jet4Writer databaseOf(const authoring::LibraryContent &content, const QStri
                         {integer(schema::kUnitId), integer(schema::kUnitBookId), text(schema::kUnitCaption)},
                         {},
                         {schema::kUnitBookId}};
-    std::vector<TableSpec> wordTables;
+    const auto tableName = [](int bookNumber) { return QStringLiteral("Book%1").arg(bookNumber); };
     int unitId = 0;
     for (std::size_t b = 0; b < books.size(); ++b) {
-        const authoring::ContentBook &book = books[b];
         const int bookNumber = int(b + 1);
-        const QString tableName = QStringLiteral("Book%1").arg(bookNumber);
-        bookTable.rows.push_back({bookNumber, book.name, int(book.units.size()), tableName});
+        bookTable.rows.push_back({bookNumber, books[b].name, int(books[b].units.size()), tableName(bookNumber)});
+        for (const authoring::ContentUnit &unit : books[b].units)
+            unitTable.rows.push_back({++unitId, bookNumber, unit.caption});
+    }
+    writer.addTable(feature);
+    writer.addTable(bookTable);
+    writer.addTable(unitTable);
+    // One book's rows at a time: the writer keeps their bytes only.
+    for (std::size_t b = 0; b < books.size(); ++b) {
         TableSpec words{
-            tableName,
+            tableName(int(b + 1)),
             {integer(schema::kWordId), integer(schema::kWordUnitId), text(schema::kEnglish), text(schema::kChinese)},
             {},
             {schema::kWordUnitId}};
         int wordId = 0;
-        for (std::size_t u = 0; u < book.units.size(); ++u) {
-            const authoring::ContentUnit &unit = book.units[u];
-            unitTable.rows.push_back({++unitId, bookNumber, unit.caption});
-            for (const authoring::ContentWord &word : unit.words)
+        for (std::size_t u = 0; u < books[b].units.size(); ++u) {
+            for (const authoring::ContentWord &word : books[b].units[u].words)
                 words.rows.push_back({++wordId, int(u + 1), word.english, word.chinese});
         }
-        wordTables.push_back(std::move(words));
+        writer.addTable(words);
     }
-    writer.addTable(std::move(feature));
-    writer.addTable(std::move(bookTable));
-    writer.addTable(std::move(unitTable));
-    for (TableSpec &table : wordTables)
-        writer.addTable(std::move(table));
     return writer;
 }
 
@@ -300,6 +299,9 @@ Status LibraryBuilder::build(const QString &libraryFolder)
         }
     });
     authoring::SourceAnalysis analysis = authoring::readSourceWords(m_source, m_options);
+    // The speaking below drops the notes of the words it speaks, which it finds among those kept.
+    const int keptFindings = m_speakMissing ? 0 : m_keptFindings;
+    analysis.report.keepAtMost(keptFindings);
     const authoring::LibraryContent &content = analysis.content;
     lister.join();
     const authoring::SourceMediaCheck media(content, m_source, std::move(listed));
@@ -369,6 +371,8 @@ Status LibraryBuilder::build(const QString &libraryFolder)
     // findings on them, the database and the texts' fit in the window.
     authoring::CheckReport mediaFindings;
     authoring::CheckReport textFit;
+    mediaFindings.keepAtMost(keptFindings);
+    textFit.keepAtMost(keptFindings);
     Status databaseError;
     for (const authoring::MediaJob &job : mediaWork.jobs)
         conversion.write(job);

@@ -56,6 +56,10 @@ public:
     // what a teacher set there (codePage, readOnly, comments) stays; its
     // password is set in it only when it names none or another one.
     void setSettingsFile(QByteArray bytes) { m_settingsFile = std::move(bytes); }
+    // Keeps the first `perKind` findings of a kind as they are shown and only
+    // counts the others (authoring::CheckReport::keepAtMost); 0, as without
+    // it, keeps all. A build that speaks missing recordings keeps all.
+    void setKeptFindings(int perKind) { m_keptFindings = perKind; }
     // Called during the long steps of a build of a few hundred words or more.
     void setProgress(BuildProgress progress) { m_progress = std::move(progress); }
 
@@ -75,6 +79,7 @@ private:
     BuildProgress m_progress;
     bool m_speakMissing = false;
     QByteArray m_settingsFile;
+    int m_keptFindings = 0;
     BuildSummary m_summary;
 };
 

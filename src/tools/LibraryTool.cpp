@@ -105,6 +105,8 @@ int runBuild(const QCommandLineParser &parser, const QStringList &arguments, con
     }
     builder.setShrinkPictures(parser.isSet(QStringLiteral("shrink-pictures")));
     builder.setSpeakMissing(parser.isSet(QStringLiteral("speak-missing")));
+    // At most 30 findings of a kind are shown: of a kind found a million times, a thousand are kept.
+    builder.setKeptFindings(1000);
     // One line that keeps being rewritten, for a person watching; nothing for a pipe or a log.
     auto *terminal = qobject_cast<QFile *>(err.device());
     QString shownProgress;

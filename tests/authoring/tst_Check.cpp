@@ -579,6 +579,31 @@ void TestCheck::libraryContent()
         qDebug().noquote() << contentLines(reading.content).join(u'\n') << report.lines().join(u'\n');
     QCOMPARE(contentLines(reading.content), content);
     QCOMPARE(report.lines(), findings);
+
+    // Read a book at a time: each book handed over whole, in order, once;
+    // the reading keeps the names and captions, and finds the same.
+    LibraryPart byBook = read;
+    LibraryContent handed;
+    handed.books.resize(reading.content.books.size());
+    QList<int> order;
+    byBook.eachBook = [&](int bookNumber, const ContentBook &book) {
+        order.append(bookNumber);
+        handed.books[std::size_t(bookNumber - 1)] = book;
+    };
+    CheckReport bookReport;
+    const LibraryReading streamed = readLibrary(folder.path(), testsupport::kFixturePassword, 0, bookReport, byBook);
+    QVERIFY(streamed.opened);
+    for (std::size_t b = 0; b < handed.books.size(); ++b) {
+        handed.books[b].name = streamed.content.books[b].name;
+        if (!order.contains(int(b + 1)))
+            QVERIFY(streamed.content.books[b].units.empty());
+        for (const ContentUnit &unit : streamed.content.books[b].units)
+            QVERIFY(unit.words.empty());
+    }
+    QVERIFY(std::is_sorted(order.begin(), order.end()));
+    QCOMPARE(QSet<int>(order.begin(), order.end()).size(), order.size());
+    QCOMPARE(contentLines(handed), content);
+    QCOMPARE(bookReport.lines(), findings);
 }
 
 void TestCheck::warnsOfDamagedTablesItDoesNotRead()
@@ -611,12 +636,23 @@ void TestCheck::keptFindings_data()
     QTest::addColumn<int>("keep");
     QTest::addColumn<int>("perKind");
     QTest::addColumn<QString>("removed");
+    // Per finding: words.tsv line N, library.ini line -N, or 0 for a place in
+    // a library (all of them 0 when empty).
+    QTest::addColumn<QList<int>>("lines");
 
     // clang-format off
-    QTest::newRow("one kind far beyond")    << QString(50, u'a') << 10 << 3 << QString();
-    QTest::newRow("kinds and levels mixed") << s("abAB!ab!aBbaaAbbA!ab") << 4 << 2 << QString();
-    QTest::newRow("a kind removed")         << s("abAcaBcab!aacbab") << 3 << 1 << s("a");
-    QTest::newRow("fewer than kept")        << s("abcab") << 10 << 1 << QString();
+    QTest::newRow("one kind far beyond")    << QString(50, u'a') << 10 << 3 << QString() << QList<int>{};
+    QTest::newRow("kinds and levels mixed") << s("abAB!ab!aBbaaAbbA!ab") << 4 << 2 << QString() << QList<int>{};
+    QTest::newRow("a kind removed")         << s("abAcaBcab!aacbab") << 3 << 1 << s("a") << QList<int>{};
+    QTest::newRow("fewer than kept")        << s("abcab") << 10 << 1 << QString() << QList<int>{};
+    QTest::newRow("lines out of order")     << s("aaaaaaaaaaaa") << 3 << 2 << QString()
+                                            << QList<int>{9, 3, 7, 12, 1, 5, 2, 8, 11, 4, 6, 10};
+    QTest::newRow("lines after places")     << s("aaaaaaa") << 2 << 2 << QString() << QList<int>{0, 0, 0, 7, 0, 3, 5};
+    QTest::newRow("one line twice")         << s("aaaaaa") << 2 << 1 << QString() << QList<int>{4, 4, 2, 4, 2, 1};
+    QTest::newRow("two files")              << s("aAaAaAaA") << 2 << 2 << QString()
+                                            << QList<int>{5, -3, 2, 6, -1, 0, 4, -2};
+    QTest::newRow("keep one")               << s("aaaaa") << 1 << 1 << QString() << QList<int>{0, 4, 6, 2, 3};
+    QTest::newRow("removed, then kept")     << s("abababab") << 2 << 1 << s("b") << QList<int>{8, 7, 6, 5, 4, 3, 2, 1};
     // clang-format on
 }
 
@@ -628,6 +664,7 @@ void TestCheck::keptFindings()
     QFETCH(int, keep);
     QFETCH(int, perKind);
     QFETCH(QString, removed);
+    QFETCH(QList<int>, lines);
     CheckReport all;
     CheckReport kept;
     kept.keepAtMost(keep);
@@ -635,8 +672,24 @@ void TestCheck::keptFindings()
         const QChar c = sequence[i];
         const Level level = c == u'!' ? Level::Error : c.isUpper() ? Level::Warning : Level::Note;
         const QString kind = c == u'!' ? s("e") : QString(c.toLower());
+        const int line = lines.value(i);
+        const QString where = line > 0   ? s("words.tsv line %1").arg(line)
+                              : line < 0 ? s("library.ini line %1").arg(-line)
+                                         : s("book 1, word %1").arg(i + 1);
+        // What it says it would not keep, it does not keep.
+        const bool keeps = kept.keeps(level, kind, where);
+        const std::size_t before = kept.findings().size();
+        const QString lastBefore = before > 0 ? kept.findings().back().message : QString();
         for (CheckReport *report : {&all, &kept})
-            report->add(level, kind, s("book 1, word %1").arg(i + 1), s("finding %1").arg(i + 1));
+            report->add(level, kind, where, s("finding %1").arg(i + 1));
+        if (!keeps) {
+            QCOMPARE(kept.findings().size(), before);
+            QCOMPARE(kept.findings().back().message, lastBefore);
+        }
+        if (i == sequence.size() / 2 && !removed.isEmpty()) {
+            all.removeKind(removed);
+            kept.removeKind(removed);
+        }
     }
     if (!removed.isEmpty()) {
         all.removeKind(removed);
