@@ -3,10 +3,9 @@
 #include "core/LibraryLayout.h"
 
 #include "jet/ConnectionString.h"
-#include "jet/SourceParser.h"
 #include "library/LibrarySchema.h"
+#include "library/RowReader.h"
 #include "library/Translate.h"
-#include "library/WholeNumber.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +13,6 @@
 
 #include <cstdio>
 
-#include <limits>
 #include <utility>
 
 namespace lexivox::library {
@@ -41,118 +39,6 @@ using schema::kUnitCaption;
 using schema::kUnitId;
 using schema::kUnitTable;
 using schema::kWordId;
-
-Error badData(const QString &message)
-{
-    return {ErrorKind::BadData, message};
-}
-
-// Where a value was read, for messages: "BookTable, row 2, column BookName".
-QString place(const QString &source, int row, const QString &column)
-{
-    return library::tr("%1, row %2, column %3").arg(source).arg(row).arg(column);
-}
-
-// Reads the values of one row of one result, turning every surprise into an
-// error that names the table, the row and the column (and the library's
-// folder where it is now, not the handle the file was read through).
-// `columns` are the result's, asked for once per result.
-class RowReader
-{
-public:
-    RowReader(const jet::Recordset &recordset, const std::vector<jet::ColumnInfo> &columns,
-              const scrambler::LibraryFiles &files, const QString &table, int row)
-        : m_recordset(recordset), m_columns(columns), m_files(files), m_table(table), m_row(row)
-    {
-    }
-
-    // `at`: the column's place in the result when the caller found it
-    // (columnAt), else -1 and the column is looked up by name.
-    Status number(const QString &column, qint16 &out, int at = -1) const
-    {
-        QVariant value;
-        if (auto error = fetch(column, at, value))
-            return error;
-        const WholeNumber number =
-            toWholeNumber(value, at >= 0 ? m_columns[static_cast<size_t>(at)].kind : kindOf(column));
-        switch (number.outcome) {
-        case WholeNumber::Outcome::Ok:
-            out = number.value;
-            return std::nullopt;
-        case WholeNumber::Outcome::NotANumber:
-            return badData(
-                library::tr("%1 holds %2 where a whole number is expected").arg(where(column), number.shown));
-        case WholeNumber::Outcome::OutOfRange:
-            break;
-        }
-        return badData(library::tr("%1 holds %2, beyond the range -32768..32767").arg(where(column), number.shown));
-    }
-
-    Status text(const QString &column, QString &out, int at = -1) const
-    {
-        QVariant value;
-        if (auto error = fetch(column, at, value))
-            return error;
-        if (value.metaType().id() == QMetaType::QString) {
-            // The value is this reader's own copy: its text is taken, not copied.
-            out = std::move(*static_cast<QString *>(value.data()));
-            return std::nullopt;
-        }
-        if (value.metaType().id() == QMetaType::LongLong || value.metaType().id() == QMetaType::Int) {
-            out = QString::number(value.toLongLong());
-            return std::nullopt;
-        }
-        return badData(library::tr("%1 holds a %2 where a text is expected")
-                           .arg(where(column), QString::fromLatin1(value.metaType().name())));
-    }
-
-private:
-    // The declared type decides the conversion: a Boolean and an Integer both
-    // arrive as whole numbers.
-    jet::ColumnKind kindOf(const QString &column) const
-    {
-        for (const jet::ColumnInfo &info : m_columns) {
-            if (info.name.compare(column, Qt::CaseInsensitive) == 0)
-                return info.kind;
-        }
-        return jet::ColumnKind::Other;
-    }
-
-    QString where(const QString &column) const
-    {
-        return QStringLiteral("%1: %2").arg(kDatabaseFileName, place(m_table, m_row, column));
-    }
-
-    Status fetch(const QString &column, int at, QVariant &out) const
-    {
-        auto value = at >= 0 ? m_recordset.valueAt(static_cast<size_t>(at)) : m_recordset.value(column);
-        if (!value)
-            return Error{value.error().kind,
-                         QStringLiteral("%1: %2: %3")
-                             .arg(kDatabaseFileName, place(m_table, m_row, column), value.error().message)};
-        if (value.value().isNull())
-            return badData(library::tr("%1 is NULL").arg(where(column)));
-        out = std::move(value).value();
-        return std::nullopt;
-    }
-
-    const jet::Recordset &m_recordset;
-    const std::vector<jet::ColumnInfo> &m_columns;
-    const scrambler::LibraryFiles &m_files;
-    const QString &m_table;
-    int m_row;
-};
-
-// The place in `columns` of the column a recordset's value() finds by this
-// name, or -1 (value() then says what is wrong).
-int columnAt(const std::vector<jet::ColumnInfo> &columns, const QString &name)
-{
-    for (size_t i = 0; i < columns.size(); ++i) {
-        if (jet::sameNameIgnoringAsciiCase(columns[i].name, name))
-            return static_cast<int>(i);
-    }
-    return -1;
-}
 
 QString describeEntry(folder::EntryType type)
 {
@@ -184,16 +70,6 @@ Status WordLibrary::openSource(jet::Recordset &recordset, const QString &source,
 }
 
 namespace {
-
-// The row count of an open result as a 16-bit count.
-Status rowCount(const jet::Recordset &recordset, const QString &what, qint16 &out)
-{
-    const int count = recordset.recordCount();
-    if (count > std::numeric_limits<qint16>::max())
-        return badData(library::tr("%1: %2: %3 rows, more than 32767").arg(kDatabaseFileName, what).arg(count));
-    out = static_cast<qint16>(count < 0 ? 0 : count);
-    return std::nullopt;
-}
 
 void noteFailure(const FlipResult &result, QStringList &failures)
 {
@@ -388,7 +264,7 @@ Result<WordLibrary::Feature> WordLibrary::readFeature() const
         return badData(library::tr("%1: %2 has no rows").arg(kDatabaseFileName, kFeatureTable));
     Feature feature;
     const std::vector<jet::ColumnInfo> featureColumns = m_featureRecordset->columns();
-    const RowReader row(*m_featureRecordset, featureColumns, m_files, kFeatureTable, 1);
+    const RowReader row(*m_featureRecordset, featureColumns, kFeatureTable, 1);
     if (auto error = row.text(kFeatureCaption, feature.caption))
         return *error;
     if (auto error = row.number(kBookNum, feature.bookCount))
@@ -424,7 +300,7 @@ Result<std::vector<BookEntry>> WordLibrary::readBooks(qint16 bookCount) const
     m_bookRecordset->moveFirst();
     const std::vector<jet::ColumnInfo> bookColumns = m_bookRecordset->columns();
     for (int i = 1; i <= bookCount; ++i) {
-        const RowReader row(*m_bookRecordset, bookColumns, m_files, kBookTable, i);
+        const RowReader row(*m_bookRecordset, bookColumns, kBookTable, i);
         BookEntry &book = books[static_cast<std::size_t>(i - 1)];
         if (auto error = row.number(kBookId, book.BookID))
             return *error;
@@ -490,17 +366,17 @@ Result<std::vector<UnitEntry>> WordLibrary::readUnits(qint16 book) const
     const QString unitsOfBook = library::tr("the units of book %1").arg(book);
     if (auto error = openSource(*m_unitRecordset, schema::unitsOfBook(book), unitsOfBook))
         return *error;
-    qint16 unitCount = 0;
-    if (auto error = rowCount(*m_unitRecordset, unitsOfBook, unitCount))
-        return *error;
-    std::vector<UnitEntry> units(static_cast<std::size_t>(unitCount));
+    const Result<qint16> unitCount = rowCount(*m_unitRecordset, unitsOfBook);
+    if (!unitCount)
+        return unitCount.error();
+    std::vector<UnitEntry> units(static_cast<std::size_t>(unitCount.value()));
     m_unitRecordset->moveFirst();
     const QString unitRows = library::tr("%1 (book %2)").arg(kUnitTable).arg(book);
     const std::vector<jet::ColumnInfo> unitColumns = m_unitRecordset->columns();
     const int unitIdAt = columnAt(unitColumns, kUnitId);
     const int unitCaptionAt = columnAt(unitColumns, kUnitCaption);
-    for (int i = 1; i <= unitCount; ++i) {
-        const RowReader row(*m_unitRecordset, unitColumns, m_files, unitRows, i);
+    for (int i = 1; i <= unitCount.value(); ++i) {
+        const RowReader row(*m_unitRecordset, unitColumns, unitRows, i);
         UnitEntry &entry = units[static_cast<std::size_t>(i - 1)];
         if (auto error = row.number(kUnitId, entry.UnitID, unitIdAt))
             return *error;
@@ -518,18 +394,18 @@ Result<std::vector<WordEntry>> WordLibrary::readWords(qint16 book, qint16 unit) 
         library::tr("the words of unit %1 of book %2 (table %3)").arg(unit).arg(book).arg(wordTable);
     if (auto error = openSource(*m_wordRecordset, schema::wordsOfUnit(wordTable, unit), wordsOfUnit))
         return *error;
-    qint16 wordCount = 0;
-    if (auto error = rowCount(*m_wordRecordset, wordsOfUnit, wordCount))
-        return *error;
-    std::vector<WordEntry> words(static_cast<std::size_t>(wordCount));
+    const Result<qint16> wordCount = rowCount(*m_wordRecordset, wordsOfUnit);
+    if (!wordCount)
+        return wordCount.error();
+    std::vector<WordEntry> words(static_cast<std::size_t>(wordCount.value()));
     m_wordRecordset->moveFirst();
     const QString wordRows = library::tr("%1 (unit %2)").arg(wordTable).arg(unit);
     const std::vector<jet::ColumnInfo> wordColumns = m_wordRecordset->columns();
     const int wordIdAt = columnAt(wordColumns, kWordId);
     const int englishAt = columnAt(wordColumns, kEnglish);
     const int chineseAt = columnAt(wordColumns, kChinese);
-    for (int i = 1; i <= wordCount; ++i) {
-        const RowReader row(*m_wordRecordset, wordColumns, m_files, wordRows, i);
+    for (int i = 1; i <= wordCount.value(); ++i) {
+        const RowReader row(*m_wordRecordset, wordColumns, wordRows, i);
         WordEntry &entry = words[static_cast<std::size_t>(i - 1)];
         if (auto error = row.number(kWordId, entry.WordID, wordIdAt))
             return *error;
