@@ -68,7 +68,10 @@ FileVerdict judgeFile(const MediaType &type, FolderKind kind, const QString &pat
         verdict.prepared = std::move(prepared);
         return verdict;
     }
-    verdict.usable = type.picture ? isUsablePicture(bytes, &verdict.why) : isUsableRecording(bytes, &verdict.why);
+    if (const Status unusable = type.picture ? checkPicture(bytes) : checkRecording(bytes)) {
+        verdict.usable = false;
+        verdict.why = unusable->message;
+    }
     return verdict;
 }
 
@@ -487,7 +490,7 @@ QByteArray readClear(const QString &path, scrambler::DetectedForm *form, bool *o
     return bytes;
 }
 
-bool isUsablePicture(const QByteArray &bytes, QString *why)
+Status checkPicture(const QByteArray &bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -498,25 +501,19 @@ bool isUsablePicture(const QByteArray &bytes, QString *why)
     reader.setAutoTransform(true);
     const QImage image = reader.read();
     if (!image.isNull() && image.width() > 0)
-        return true;
-    if (why)
-        *why = bytes.isEmpty() ? tr("the file is empty") : reader.errorString();
-    return false;
+        return std::nullopt;
+    return Error{ErrorKind::BadData, bytes.isEmpty() ? tr("the file is empty") : reader.errorString()};
 }
 
-bool isUsableRecording(const QByteArray &bytes, QString *why)
+Status checkRecording(const QByteArray &bytes)
 {
-    if (const QString unplayed = unplayedFormatReason(bytes); !unplayed.isEmpty()) {
-        if (why)
-            *why = unplayed;
-        return false;
-    }
+    if (const QString unplayed = unplayedFormatReason(bytes); !unplayed.isEmpty())
+        return Error{ErrorKind::BadData, unplayed};
     const std::optional<bool> loads = audio::canLoadRecording(bytes);
     if (!loads || *loads)
-        return true;
-    if (why)
-        *why = bytes.isEmpty() ? tr("the file is empty") : tr("the audio player cannot read it as a WAV recording");
-    return false;
+        return std::nullopt;
+    return Error{ErrorKind::BadData,
+                 bytes.isEmpty() ? tr("the file is empty") : tr("the audio player cannot read it as a WAV recording")};
 }
 
 void checkWords(const LibraryContent &content, CheckReport &report)

@@ -4,6 +4,7 @@
 #include "authoring/CheckSource.h"
 #include "authoring/LibraryContent.h"
 #include "authoring/MediaConvert.h"
+#include "core/Result.h"
 
 #include "scrambler/LibraryFiles.h"
 
@@ -86,11 +87,12 @@ private:
 void reportPrepared(const PreparedMedia &prepared, bool picture, const QString &shown, const QString &english,
                     const QString &where, CheckReport &report);
 
-// Whether the program shows `bytes` as a picture / plays them as a recording;
-// `why` gets the reason when not. Recordings count as playable when the audio
-// backend cannot be loaded to ask.
-bool isUsablePicture(const QByteArray &bytes, QString *why = nullptr);
-bool isUsableRecording(const QByteArray &bytes, QString *why = nullptr);
+// Success when the program shows `bytes` as a picture / plays them as a
+// recording, else why not (BadData; the message says it of the bytes, not of
+// a file). Recordings count as playable when the audio backend cannot be
+// loaded to ask.
+Status checkPicture(const QByteArray &bytes);
+Status checkRecording(const QByteArray &bytes);
 
 // A file's bytes in the clear form, judged by its form as the scrambler judges
 // it: a scrambled file's head is reversed in memory; clear files and unknown

@@ -122,9 +122,9 @@ Status importDatabase(const QString &libraryFolder, const QString &file, const Q
         return error;
     const QString incoming = QDir(work.stagingFolder()).filePath(layout::kDatabaseFileName);
     if (auto failed = writeScrambledFile(incoming, bytes, true))
-        return Error{ErrorKind::WriteFailed, tr("cannot write %1: %2").arg(shown(incoming), *failed)};
+        return failed;
     if (auto failed = syncFileSystem(work.stagingFolder()))
-        return Error{ErrorKind::WriteFailed, tr("cannot write %1 to the disk: %2").arg(shown(incoming), *failed)};
+        return failed;
     int moves = 0;
     replacementMoved(moves);
     if (hadDatabase) {
@@ -144,7 +144,7 @@ Status importDatabase(const QString &libraryFolder, const QString &file, const Q
     replacementMoved(++moves);
     changed->append(QFileInfo(database).fileName());
     if (auto failed = syncFolderEntries(libraryFolder))
-        return Error{ErrorKind::WriteFailed, tr("cannot write %1 to the disk: %2").arg(shown(libraryFolder), *failed)};
+        return failed;
     return std::nullopt;
 }
 

@@ -312,7 +312,7 @@ QString pictureSuffix(const QByteArray &bytes, bool *usable)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     const QByteArray format = QImageReader::imageFormat(&buffer);
-    if (!format.isEmpty() && isUsablePicture(bytes))
+    if (!format.isEmpty() && !checkPicture(bytes))
         return u'.' + QString::fromLatin1(format);
     *usable = false;
     return QStringLiteral(".jpg");

@@ -296,7 +296,21 @@ PreparedMedia prepareRecording(const QByteArray &bytes, const QString &suffix)
                 .arg(seconds, 0, 'f', 2)};
 }
 
-std::optional<QString> writeScrambledFile(const QString &path, QByteArray bytes, bool durable)
+namespace {
+
+Error unwritten(const QString &path, const QString &why)
+{
+    return {ErrorKind::WriteFailed, tr("cannot write %1: %2").arg(shown(path), why)};
+}
+
+Error notOnDisk(const QString &folder, const QString &why)
+{
+    return {ErrorKind::WriteFailed, tr("cannot write %1 to the disk: %2").arg(shown(folder), why)};
+}
+
+} // namespace
+
+Status writeScrambledFile(const QString &path, QByteArray bytes, bool durable)
 {
     // The head reversed as a flip of the clear file would leave it.
     const qsizetype head = std::min<qsizetype>(bytes.size(), scrambler::kScrambledHeadLength);
@@ -305,12 +319,12 @@ std::optional<QString> writeScrambledFile(const QString &path, QByteArray bytes,
         data[i] = char(scrambler::reverseBits(std::uint8_t(data[i])));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return file.errorString();
+        return unwritten(path, file.errorString());
     if (auto failed = writeAllBytes(file, bytes))
-        return failed;
+        return unwritten(path, *failed);
 #ifdef Q_OS_UNIX
     if (durable && !kSyncsFileSystem && ::fsync(file.handle()) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
+        return unwritten(path, QString::fromLocal8Bit(std::strerror(errno)));
 #endif
     file.close();
     return std::nullopt;
@@ -336,20 +350,24 @@ std::optional<QString> syncThroughFolder(const QString &folder, int (*call)(int)
 } // namespace
 #endif
 
-std::optional<QString> syncFileSystem(const QString &folder)
+Status syncFileSystem(const QString &folder)
 {
 #ifdef Q_OS_LINUX
-    return syncThroughFolder(folder, ::syncfs);
+    if (auto why = syncThroughFolder(folder, ::syncfs))
+        return notOnDisk(folder, *why);
+    return std::nullopt;
 #else
     (void)folder;
     return std::nullopt;
 #endif
 }
 
-std::optional<QString> syncFolderEntries(const QString &folder)
+Status syncFolderEntries(const QString &folder)
 {
 #ifdef Q_OS_UNIX
-    return syncThroughFolder(folder, ::fsync);
+    if (auto why = syncThroughFolder(folder, ::fsync))
+        return notOnDisk(folder, *why);
+    return std::nullopt;
 #else
     (void)folder;
     return std::nullopt;
@@ -381,7 +399,7 @@ private:
         while (!m_wake.wait_for(lock, stop, std::chrono::milliseconds(20), [&stop] { return stop.stop_requested(); })) {
             lock.unlock();
             // Only a head start: the caller's own sync reports what fails.
-            (void)syncFileSystem(folder);
+            ignoreError(syncFileSystem(folder), "the caller syncs again at the end and reports what fails then");
             lock.lock();
         }
     }
@@ -483,7 +501,7 @@ void MediaConversion::writeSlot(Slot &slot)
         // Written new rather than copied: a copy would carry over a read-only
         // mode, which the scrambler respects.
         if (auto failed = writeScrambledFile(slot.target, std::move(result.prepared.bytes), m_durable))
-            result.writeError = *failed;
+            result.writeError = failed->message;
         else
             result.written = true;
         result.prepared.bytes.clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QByteArray>
 #include <QSize>
 #include <QString>
@@ -69,18 +71,17 @@ QByteArray pcm16Wave(const std::vector<qint16> &samples, int sampleRate, int cha
 
 // Writes clear `bytes` as a new file at `path` in the library's scrambled
 // form (the head reversed, as a flip of the clear file leaves it) in one
-// write; empty on success, else why not. A `durable` file the caller has on
+// write. A `durable` file the caller has on
 // the disk with syncFileSystem() (where the system has no such call, it is
 // synced as it is written).
-std::optional<QString> writeScrambledFile(const QString &path, QByteArray bytes, bool durable);
+Status writeScrambledFile(const QString &path, QByteArray bytes, bool durable);
 
 // Has everything written to the file system that holds `folder` on the disk
 // (syncfs() on Linux; elsewhere the files of writeScrambledFile() are synced
-// as they are written and nothing is left to do); empty on success, else why
-// not.
-std::optional<QString> syncFileSystem(const QString &folder);
+// as they are written and nothing is left to do).
+Status syncFileSystem(const QString &folder);
 // Has the entries of `folder` (names, renames into it) on the disk.
-std::optional<QString> syncFolderEntries(const QString &folder);
+Status syncFolderEntries(const QString &folder);
 
 struct MediaJob
 {
@@ -93,7 +94,7 @@ struct MediaJobResult
 {
     PreparedMedia prepared; // bytes dropped once written
     bool written = false;
-    QString writeError; // when the target could not be written
+    QString writeError; // when the target could not be written: the message, which names it
 };
 
 // Every picture and recording of a build, prepared on the machine's cores and

@@ -255,8 +255,8 @@ Status syncFolders(const QStringList &folders)
     for (const QString &folder : folders) {
         if (!present(folder))
             continue;
-        if (auto why = syncFolderEntries(folder))
-            return Error{ErrorKind::WriteFailed, tr("cannot write %1 to the disk: %2").arg(shown(folder), *why)};
+        if (auto failed = syncFolderEntries(folder))
+            return failed;
     }
     return std::nullopt;
 }

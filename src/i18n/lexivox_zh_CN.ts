@@ -2916,16 +2916,8 @@ FILE 本身从不修改。
         <translation>已把 %1 导出到 %2：%3、%4、%5、%6、%7</translation>
     </message>
     <message>
-        <source>cannot write %1 to the disk: %2</source>
-        <translation>无法把 %1 写到磁盘上：%2</translation>
-    </message>
-    <message>
         <source>cannot create %1</source>
         <translation>无法创建 %1</translation>
-    </message>
-    <message>
-        <source>cannot write %1: %2</source>
-        <translation>无法写入 %1：%2</translation>
     </message>
     <message>
         <source>the password is longer than %1 characters</source>

@@ -129,9 +129,7 @@ jet::Jet4Writer databaseOf(const authoring::LibraryContent &content, const QStri
 // Has a folder's entries on the disk.
 Status syncFolder(const QString &folder)
 {
-    if (auto why = authoring::syncFolderEntries(folder))
-        return unwritable(tr("cannot write %1 to the disk: %2").arg(QDir::toNativeSeparators(folder), *why));
-    return std::nullopt;
+    return authoring::syncFolderEntries(folder);
 }
 
 Status writeDatabase(const authoring::LibraryContent &content, const QString &password, const QString &path,
@@ -141,9 +139,7 @@ Status writeDatabase(const authoring::LibraryContent &content, const QString &pa
     if (!bytes)
         return bytes.error().kind == ErrorKind::InvalidValue ? badSource(bytes.error().message)
                                                                   : unwritable(bytes.error().message);
-    if (auto failed = authoring::writeScrambledFile(path, std::move(bytes).value(), durable))
-        return unwritable(tr("cannot write %1: %2").arg(path, *failed));
-    return std::nullopt;
+    return authoring::writeScrambledFile(path, std::move(bytes).value(), durable);
 }
 
 // The conversion of every picture and recording a word takes into the built library.
@@ -185,7 +181,7 @@ Status takeMedia(const MediaWork &work, const std::vector<authoring::MediaJobRes
         const QFileInfo source(item.source);
         const QString shown = source.dir().dirName() + u'/' + source.fileName();
         if (!result.writeError.isEmpty())
-            return unwritable(tr("cannot write %1: %2").arg(QDir::toNativeSeparators(job.target), result.writeError));
+            return unwritable(result.writeError);
         authoring::reportPrepared(result.prepared, job.picture, shown, item.english, item.where, summary->report);
         if (result.prepared.outcome == authoring::MediaOutcome::Converted)
             summary->converted.append(shown + QStringLiteral(": ") + result.prepared.detail);
@@ -240,7 +236,7 @@ Status speakMissing(const authoring::LibraryContent &content, const QSet<QString
             return unwritable(wave.error().message);
         const QString target = QDir(folder).filePath(texts[i] + layout::kVoiceExtension);
         if (auto failed = authoring::writeScrambledFile(target, wave.value(), durable))
-            return unwritable(tr("cannot write %1: %2").arg(QDir::toNativeSeparators(target), *failed));
+            return failed;
         summary->spoken.append(texts[i]);
         ++summary->recordings;
     }
@@ -426,8 +422,7 @@ Status LibraryBuilder::build(const QString &libraryFolder)
     // folders' entries.
     if (durable) {
         if (auto failed = authoring::syncFileSystem(built))
-            return unwritable(QCoreApplication::translate("lexivox::tools", "cannot write %1 to the disk: %2")
-                                  .arg(QDir::toNativeSeparators(built), *failed));
+            return failed;
         for (const QString &folder :
              {QDir(built).filePath(kPictureFolder), QDir(built).filePath(kVoiceFolder), built}) {
             if (auto error = syncFolder(folder))
