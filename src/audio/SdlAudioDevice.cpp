@@ -1,4 +1,5 @@
 #include "audio/Logging.h"
+#include "audio/Microphone.h"
 #include "audio/RecordingFormat.h"
 #include "audio/WaveAudioDevice.h"
 #include "core/LibraryLayout.h"
@@ -44,7 +45,8 @@ namespace {
     X(AudioStreamGet)                                                                                                  \
     X(AudioStreamFlush)                                                                                                \
     X(AudioStreamClear)                                                                                                \
-    X(FreeAudioStream)
+    X(FreeAudioStream)                                                                                                 \
+    X(DequeueAudio)
 
 // One loaded copy of libSDL2 and its functions; all of them or none. dlopen
 // counts its users, so two devices share the one copy in memory.
@@ -403,7 +405,107 @@ private:
     bool m_flushed = false;
 };
 
+// The default capture device, opened at 16-bit mono at the recording rate
+// without a callback: SDL queues what it hears, and take() dequeues it.
+class SdlMicrophone final : public Microphone
+{
+public:
+    SdlMicrophone() = default;
+    SdlMicrophone(const SdlMicrophone &) = delete;
+    SdlMicrophone &operator=(const SdlMicrophone &) = delete;
+
+    ~SdlMicrophone() override
+    {
+        if (!m_sdl.loaded())
+            return;
+        if (m_device != 0)
+            m_sdl.CloseAudioDevice(m_device);
+        if (m_audioReady)
+            m_sdl.QuitSubSystem(SDL_INIT_AUDIO);
+        if (m_sdl.WasInit(0) == 0)
+            m_sdl.Quit();
+        if (m_alsa != nullptr)
+            dlclose(m_alsa);
+        m_sdl.unload();
+    }
+
+    bool start() override
+    {
+        if (m_device != 0)
+            return true;
+        if (!m_sdl.loaded()) {
+            if (!m_sdl.load()) {
+                qCDebug(lcAudio) << "libSDL2 could not be loaded, or lacks a function: no microphone";
+                return false;
+            }
+            m_sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+            m_sdl.SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Lexivox");
+            m_sdl.LogSetOutputFunction(discardSdlLog, nullptr);
+            m_alsa = silenceAlsa();
+        }
+        if (!m_audioReady)
+            m_audioReady = m_sdl.InitSubSystem(SDL_INIT_AUDIO) == 0;
+        if (!m_audioReady)
+            return false;
+        SDL_AudioSpec wanted{};
+        wanted.freq = kRecordingRate;
+        wanted.format = AUDIO_S16SYS;
+        wanted.channels = 1;
+        wanted.samples = 1024;
+        SDL_AudioSpec obtained{};
+        m_device = m_sdl.OpenAudioDevice(nullptr, 1, &wanted, &obtained, 0);
+        if (m_device == 0) {
+            qCDebug(lcAudio) << "SDL opened no microphone";
+            return false;
+        }
+        m_sdl.PauseAudioDevice(m_device, 0);
+        return true;
+    }
+
+    std::vector<qint16> take() override
+    {
+        std::vector<qint16> samples = std::move(m_kept);
+        m_kept.clear();
+        if (m_device != 0)
+            dequeueInto(samples);
+        return samples;
+    }
+
+    void stop() override
+    {
+        if (m_device == 0)
+            return;
+        m_sdl.PauseAudioDevice(m_device, 1);
+        dequeueInto(m_kept);
+        m_sdl.CloseAudioDevice(m_device);
+        m_device = 0;
+    }
+
+private:
+    void dequeueInto(std::vector<qint16> &samples)
+    {
+        qint16 chunk[4096];
+        for (;;) {
+            const Uint32 got = m_sdl.DequeueAudio(m_device, chunk, sizeof chunk);
+            samples.insert(samples.end(), chunk, chunk + got / sizeof(qint16));
+            if (got < sizeof chunk)
+                break;
+        }
+    }
+
+    SdlLibrary m_sdl;
+    bool m_audioReady = false;
+    SDL_AudioDeviceID m_device = 0;
+    void *m_alsa = nullptr;
+    std::vector<qint16> m_kept;
+};
+
 } // namespace
+
+std::unique_ptr<Microphone> createSdlMicrophone()
+{
+    return std::make_unique<SdlMicrophone>();
+}
 
 std::unique_ptr<WaveAudioDevice> createSdlAudioDevice(FileReader reader)
 {

@@ -1,4 +1,5 @@
 #include "editor/EditorWindow.h"
+#include "editor/MediaPanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMimeData>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSplitter>
@@ -63,6 +65,46 @@ void WordTableView::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
+// A drop of files or a picture on a word is taken as its media; other drags
+// are the view's own.
+static bool carriesMedia(const QMimeData *mime)
+{
+    return mime && (mime->hasImage() || mime->hasUrls());
+}
+
+void WordTableView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (carriesMedia(event->mimeData()) && model() && (model()->flags(model()->index(0, 0)) & Qt::ItemIsEditable))
+        event->acceptProposedAction();
+    else
+        QTableView::dragEnterEvent(event);
+}
+
+void WordTableView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!carriesMedia(event->mimeData())) {
+        QTableView::dragMoveEvent(event);
+        return;
+    }
+    if (indexAt(event->position().toPoint()).isValid())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void WordTableView::dropEvent(QDropEvent *event)
+{
+    if (!carriesMedia(event->mimeData())) {
+        QTableView::dropEvent(event);
+        return;
+    }
+    const QModelIndex at = indexAt(event->position().toPoint());
+    if (!at.isValid())
+        return;
+    event->acceptProposedAction();
+    emit mediaDropped(at.row(), event->mimeData());
+}
+
 // ---- EditorWindow
 
 EditorWindow::EditorWindow(EditorDocument document, QWidget *parent) : QMainWindow(parent)
@@ -74,7 +116,7 @@ EditorWindow::EditorWindow(EditorDocument document, QWidget *parent) : QMainWind
     m_autosave.setInterval(2000);
     connect(&m_autosave, &QTimer::timeout, this, [this] { keepEdits(); });
     setDocument(std::move(m_editor->document()));
-    resize(900, 600);
+    resize(1120, 640);
 }
 
 EditorWindow::~EditorWindow()
@@ -141,6 +183,25 @@ void EditorWindow::buildLayout()
     m_findingsDock->setWidget(m_findings);
     addDockWidget(Qt::BottomDockWidgetArea, m_findingsDock);
     m_findingsDock->hide();
+
+    m_media = new MediaPanel;
+    auto *mediaDock = new QDockWidget(tr("Picture and recording"), this);
+    mediaDock->setObjectName(QStringLiteral("media"));
+    mediaDock->setWidget(m_media);
+    addDockWidget(Qt::RightDockWidgetArea, mediaDock);
+    connect(m_media, &MediaPanel::message, this, [this](const QString &text) { statusBar()->showMessage(text, 8000); });
+    m_table->setAcceptDrops(true);
+    m_table->setDropIndicatorShown(false);
+    connect(m_table, &WordTableView::mediaDropped, this, [this](int row, const QMimeData *mime) {
+        const QModelIndex at = m_editor->words().index(row, WordTableModel::English);
+        m_table->setCurrentIndex(at);
+        m_media->setFromMime(at.data().toString(), mime);
+    });
+    // A click on a word's recording plays it.
+    connect(m_table, &QAbstractItemView::clicked, this, [this](const QModelIndex &at) {
+        if (at.column() == WordTableModel::Recording)
+            m_media->play(m_editor->words().index(at.row(), WordTableModel::English).data().toString());
+    });
 
     connect(m_caption, &QLineEdit::editingFinished, this, [this] { m_editor->setCaption(m_caption->text()); });
     connect(m_startBook, &QComboBox::activated, this, [this](int index) { m_editor->setStartBook(index + 1); });
@@ -252,6 +313,14 @@ void EditorWindow::setDocument(EditorDocument document)
     columns->resizeSection(WordTableModel::Picture, WordTableModel::thumbnailSize().width() + 16);
     columns->setSectionResizeMode(WordTableModel::Recording, QHeaderView::ResizeToContents);
     m_tree->expandAll();
+    m_media->setEditor(m_editor.get());
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &at) {
+        WordTableModel &words = m_editor->words();
+        m_media->showWord(words.book(), words.unit(), at.isValid() ? at.row() : -1);
+    });
+    connect(&m_editor->words(), &QAbstractItemModel::modelReset, this, [this] {
+        m_media->showWord(m_editor->words().book(), m_editor->words().unit(), -1);
+    });
     connectEditor();
 
     const EditorDocument &doc = m_editor->document();
@@ -480,6 +549,12 @@ void EditorWindow::pasteWords()
 {
     WordTableModel &words = m_editor->words();
     if (words.book() < 0)
+        return;
+    // A copied picture (or media file) is the current word's.
+    const QMimeData *mime = QApplication::clipboard()->mimeData();
+    const QModelIndex current = m_table->currentIndex();
+    if (mime && current.isValid() && (mime->hasImage() || mime->hasUrls()) &&
+        m_media->setFromMime(words.index(current.row(), WordTableModel::English).data().toString(), mime))
         return;
     std::vector<EditorWord> pasted = wordsFromText(QApplication::clipboard()->text());
     if (pasted.empty())

@@ -14,11 +14,14 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMimeData;
 class QListWidget;
 class QDockWidget;
 class QTreeView;
 
 namespace lexivox::editor {
+
+class MediaPanel;
 
 // The word table: Enter commits an edit and moves down; the window's word
 // actions (Insert, Delete, Alt+Up/Down, copy and paste) act on it.
@@ -30,9 +33,16 @@ public:
     // Takes the text being typed in a cell, if any, as Enter would.
     void commitEditing();
 
+signals:
+    // Files or a picture dropped on the word at `row`.
+    void mediaDropped(int row, const QMimeData *mime);
+
 protected:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 };
 
 class EditorWindow : public QMainWindow
@@ -47,6 +57,8 @@ public:
     QTreeView *bookTree() const { return m_tree; }
     // What the reading of the folder found, one line each.
     QListWidget *findings() const { return m_findings; }
+    // The current word's picture and recording.
+    MediaPanel *media() const { return m_media; }
     // Shows another document (what was open is asked about first by the callers).
     void setDocument(EditorDocument document);
 
@@ -102,6 +114,7 @@ private:
     WordTableView *m_table = nullptr;
     QLabel *m_banner = nullptr;
     QDockWidget *m_findingsDock = nullptr;
+    MediaPanel *m_media = nullptr;
     QListWidget *m_findings = nullptr;
     QAction *m_undo = nullptr;
     QAction *m_redo = nullptr;

@@ -1773,6 +1773,10 @@ and open the library folder %2 it makes.</source>
         <source>Lexivox shows the library as it stands; what is saved is not touched.</source>
         <translation>Lexivox 显示的是当前状态的词库；已保存的内容不会被改动。</translation>
     </message>
+    <message>
+        <source>Picture and recording</source>
+        <translation>图片和录音</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::editor::LibraryEditor</name>
@@ -1835,6 +1839,157 @@ and open the library folder %2 it makes.</source>
     <message>
         <source>Change start book</source>
         <translation>修改起始课本</translation>
+    </message>
+</context>
+<context>
+    <name>lexivox::editor::MediaPanel</name>
+    <message>
+        <source>Picture</source>
+        <translation>图片</translation>
+    </message>
+    <message>
+        <source>Choose…</source>
+        <translation>选择…</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>粘贴</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Recording</source>
+        <translation>录音</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>播放</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>录音</translation>
+    </message>
+    <message>
+        <source>Speak</source>
+        <translation>朗读</translation>
+    </message>
+    <message>
+        <source>What the microphone hears</source>
+        <translation>麦克风听到的声音</translation>
+    </message>
+    <message>
+        <source>The clipboard holds no picture.</source>
+        <translation>剪贴板里没有图片。</translation>
+    </message>
+    <message>
+        <source>No word chosen</source>
+        <translation>没有选中单词</translation>
+    </message>
+    <message>
+        <source>No picture: drop one here, paste one or choose one</source>
+        <translation>没有图片：把图片拖到这里、粘贴或选择一张</translation>
+    </message>
+    <message>
+        <source>No recording</source>
+        <translation>没有录音</translation>
+    </message>
+    <message>
+        <source>%1 seconds</source>
+        <translation>%1 秒</translation>
+    </message>
+    <message>
+        <source>%1 was not taken: %2</source>
+        <translation>没有采用 %1：%2</translation>
+    </message>
+    <message>
+        <source>Set picture of %1</source>
+        <translation>设置 %1 的图片</translation>
+    </message>
+    <message>
+        <source>Set recording of %1</source>
+        <translation>设置 %1 的录音</translation>
+    </message>
+    <message>
+        <source>%1 is the picture of %2; it is converted when saved.</source>
+        <translation>%1 现在是 %2 的图片；保存时会转换格式。</translation>
+    </message>
+    <message>
+        <source>%1 is the recording of %2; it is converted when saved.</source>
+        <translation>%1 现在是 %2 的录音；保存时会转换格式。</translation>
+    </message>
+    <message>
+        <source>The picture was not taken: %1</source>
+        <translation>没有采用这张图片：%1</translation>
+    </message>
+    <message>
+        <source>Paste picture of %1</source>
+        <translation>粘贴 %1 的图片</translation>
+    </message>
+    <message>
+        <source>The pasted picture is the picture of %1.</source>
+        <translation>粘贴的图片现在是 %1 的图片。</translation>
+    </message>
+    <message>
+        <source>Choose the picture of %1</source>
+        <translation>选择 %1 的图片</translation>
+    </message>
+    <message>
+        <source>Choose the recording of %1</source>
+        <translation>选择 %1 的录音</translation>
+    </message>
+    <message>
+        <source>Pictures (%1)</source>
+        <translation>图片 (%1)</translation>
+    </message>
+    <message>
+        <source>Recordings (%1)</source>
+        <translation>录音 (%1)</translation>
+    </message>
+    <message>
+        <source>Remove picture of %1</source>
+        <translation>删除 %1 的图片</translation>
+    </message>
+    <message>
+        <source>Remove recording of %1</source>
+        <translation>删除 %1 的录音</translation>
+    </message>
+    <message>
+        <source>Nothing was spoken: %1</source>
+        <translation>没有生成朗读：%1</translation>
+    </message>
+    <message>
+        <source>Speak %1</source>
+        <translation>朗读 %1</translation>
+    </message>
+    <message>
+        <source>%1 was spoken by espeak-ng.</source>
+        <translation>已用 espeak-ng 朗读 %1。</translation>
+    </message>
+    <message>
+        <source>Nothing was heard from the microphone.</source>
+        <translation>麦克风没有录到声音。</translation>
+    </message>
+    <message>
+        <source>Record %1</source>
+        <translation>录制 %1</translation>
+    </message>
+    <message>
+        <source>%1 was recorded.</source>
+        <translation>已录好 %1。</translation>
+    </message>
+    <message>
+        <source>No microphone could be opened.</source>
+        <translation>无法打开麦克风。</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Recording %1: press Stop when done.</source>
+        <translation>正在录制 %1：录完请按“停止”。</translation>
     </message>
 </context>
 <context>

@@ -4,13 +4,24 @@
 
 #include "editor/EditorDocument.h"
 #include "editor/EditorMedia.h"
+#include "editor/EditorWindow.h"
+#include "editor/MediaPanel.h"
 #include "editor/LibraryEditor.h"
 
 #include "audio/RecordingFormat.h"
 #include "scrambler/LibraryFiles.h"
 #include "tools/LibraryBuilder.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
@@ -84,6 +95,8 @@ private slots:
     void refusedInTheBuildsWords();
     void sourceFolderGetsTheFile();
     void undoneAfterASave();
+    void setInTheWindow_data();
+    void setInTheWindow();
 
 private:
     QString make(const QString &name) const { return m_dir.filePath(name); }
@@ -294,6 +307,139 @@ void TestEditorMedia::undoneAfterASave()
     editor.undoStack().redo();
     QVERIFY(!save(editor.document()));
     QVERIFY(!savedFile(library, MediaKind::Recording, QStringLiteral("pear")).isEmpty());
+}
+
+void TestEditorMedia::setInTheWindow_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("file");
+
+    // clang-format off
+    QTest::newRow("drop a picture on the row")       << "drop row"       << "halves.png";
+    QTest::newRow("drop a recording on the row")     << "drop row"       << "tone.mp3";
+    QTest::newRow("drop a picture on the preview")   << "drop preview"   << "halves.webp";
+    QTest::newRow("paste a picture")                 << "paste"          << QString();
+    QTest::newRow("paste a copied file")             << "paste file"     << "tone.flac";
+    QTest::newRow("choose a picture")                << "choosePicture"   << "halves.gif";
+    QTest::newRow("choose a recording")              << "chooseRecording" << "tone.ogg";
+    // clang-format on
+}
+
+void TestEditorMedia::setInTheWindow()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    QCOMPARE(buildSmallLibrary(dir.path()), QString());
+    const QString library = dir.filePath(QStringLiteral("library"));
+    Result<EditorDocument> opened = openLibraryFolder(library);
+    QVERIFY(opened);
+    EditorWindow window(std::move(opened).value());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    WordTableView *table = window.wordTable();
+    LibraryEditor &editor = window.editor();
+    // The second word, pear, is the one given media.
+    table->setCurrentIndex(editor.words().index(1, WordTableModel::English));
+    QCOMPARE(window.media()->findChild<QLabel *>(QStringLiteral("previewWord"))->text(), QStringLiteral("pear — 梨"));
+    const bool picture = file.isEmpty() || mediaKindOfSuffix(QFileInfo(file).suffix()) == MediaKind::Picture;
+    const MediaKind kind = picture ? MediaKind::Picture : MediaKind::Recording;
+    const QString path = file.isEmpty() ? QString() : make(file);
+    const QByteArray original = path.isEmpty() ? QByteArray() : readBytes(path);
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(path)});
+    if (way.startsWith(QLatin1String("drop"))) {
+        QWidget *target = way == QLatin1String("drop row") ? table->viewport() : window.media();
+        // On the row (the first word is current: the drop makes its word current).
+        if (way == QLatin1String("drop row"))
+            table->setCurrentIndex(editor.words().index(0, WordTableModel::English));
+        const QPoint at = way == QLatin1String("drop row")
+                              ? table->visualRect(editor.words().index(1, WordTableModel::Chinese)).center()
+                              : target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        QVERIFY(move.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(table->currentIndex().row(), 1);
+    } else if (way.startsWith(QLatin1String("paste"))) {
+        if (way == QLatin1String("paste")) {
+            QImage copied(300, 150, QImage::Format_RGB32);
+            copied.fill(Qt::green);
+            QApplication::clipboard()->setImage(copied);
+        } else {
+            auto *mime = new QMimeData;
+            mime->setUrls({QUrl::fromLocalFile(path)});
+            QApplication::clipboard()->setMimeData(mime);
+        }
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_V, Qt::ControlModifier);
+        // Nothing was pasted as words.
+        QCOMPARE(editor.words().rowCount(), 2);
+    } else {
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, &answer, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+                // Typed into the dialog's file name, as a teacher may.
+                answer.stop();
+                auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name);
+                name->setText(path);
+                static_cast<QDialog *>(dialog)->accept();
+            } else if (auto *box = qobject_cast<QDialog *>(modal)) {
+                box->reject();
+            }
+        });
+        answer.start(20);
+        window.media()->findChild<QPushButton *>(way)->click();
+        QVERIFY(!answer.isActive());
+    }
+
+    const MediaFile set = editor.currentMedia(kind, QStringLiteral("pear"));
+    QVERIFY2(!set.isEmpty(), qPrintable(window.media()->findChild<QLabel *>(QStringLiteral("mediaMessage"))->text()));
+    if (!path.isEmpty())
+        QCOMPARE(set.bytes, original);
+    QVERIFY(editor.currentMedia(kind, QStringLiteral("apple")).isEmpty());
+    // Shown in the table and the preview once decoded.
+    const QModelIndex cell = editor.words().index(1, picture ? WordTableModel::Picture : WordTableModel::Recording);
+    QTRY_VERIFY(cell.data(Qt::DecorationRole).isValid());
+    if (picture)
+        QTRY_VERIFY(!window.media()->findChild<QLabel *>(QStringLiteral("previewPicture"))->pixmap().isNull());
+    else
+        QTRY_VERIFY(window.media()->findChild<QLabel *>(QStringLiteral("previewLength"))->text().contains(u'1'));
+
+    QVERIFY(window.saveDocument());
+    if (!path.isEmpty())
+        QCOMPARE(readBytes(path), original);
+    const QByteArray saved = savedFile(library, kind, QStringLiteral("pear"));
+    if (picture) {
+        QBuffer buffer;
+        buffer.setData(saved);
+        QImageReader reader(&buffer);
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        QCOMPARE(reader.size(), file.isEmpty() ? QSize(300, 150) : QSize(320, 200));
+    } else {
+        const std::optional<audio::RecordingFormat> format = audio::readRecordingFormat(saved);
+        QVERIFY(format);
+        QCOMPARE(format->encoding, 1);
+        QVERIFY(recordingSeconds({saved, QStringLiteral("wav")}).value_or(0) > 0.99);
+    }
+
+    // Undone, the word has none again; the saved library follows at the next save.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(editor.currentMedia(kind, QStringLiteral("pear")).isEmpty());
+    QTRY_VERIFY(!cell.data(Qt::DecorationRole).isValid());
+    QVERIFY(window.saveDocument());
+    QVERIFY(savedFile(library, kind, QStringLiteral("pear")).isEmpty());
+    window.editor().undoStack().setClean();
 }
 
 QTEST_MAIN(TestEditorMedia)
