@@ -4,6 +4,8 @@
 #include "jet/JetHeader.h"
 #include "jet/JetPages.h"
 #include "jet/TableDefinition.h"
+#include "jet/TableIndex.h"
+#include "jet/JetValues.h"
 #include "jet/TableScan.h"
 #include "jet/UsageMap.h"
 
@@ -59,6 +61,56 @@ std::optional<TablePages> largestTablePages(const QString &path, QString *error)
     if (!largest)
         *error = QStringLiteral("no user table of %1 could be read").arg(path);
     return largest;
+}
+
+std::optional<TablePages> indexedReadPages(const QString &path, const QString &table, const QString &column,
+                                           qint64 value, QString *error)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1").arg(path);
+        return std::nullopt;
+    }
+    const auto header = jet::decodeJetHeader(file->read(jet::kJetHeaderBytes), path);
+    if (!header || header.value().version != 1) {
+        *error = QStringLiteral("%1 is not a Jet 4 file").arg(path);
+        return std::nullopt;
+    }
+    const qint64 size = file->size();
+    const jet::PageReader pages(std::move(file), size, jet::JetFormat::jet4(), header.value().databaseKey);
+    const auto catalog = jet::readCatalog(pages);
+    if (!catalog) {
+        *error = catalog.error().message;
+        return std::nullopt;
+    }
+    for (const jet::CatalogEntry &entry : catalog.value()) {
+        if (!entry.isUserTable() || jet::jet4Text(entry.rawName) != table)
+            continue;
+        const auto definition = jet::readTableDefinition(pages, entry.tablePage);
+        if (!definition)
+            break;
+        const auto &columns = definition.value().columns;
+        const auto at = std::find_if(columns.begin(), columns.end(),
+                                     [&column](const jet::ColumnDefinition &c) { return jet::jet4Text(c.rawName) == column; });
+        const jet::IndexDefinition *index =
+            at == columns.end() ? nullptr : jet::indexOn(definition.value(), size_t(at - columns.begin()));
+        std::vector<quint32> visited;
+        const auto pointers =
+            index ? jet::indexEntries(pages, definition.value(), *index, jet::indexKeyWidth(at->type), value, &visited)
+                  : std::nullopt;
+        if (!pointers)
+            break;
+        TablePages read{table, {}, jet::JetFormat::jet4().pageSize};
+        for (const quint32 page : visited)
+            read.pages.push_back(page);
+        for (const quint32 pointer : *pointers)
+            read.pages.push_back(pointer >> 8);
+        std::sort(read.pages.begin(), read.pages.end());
+        read.pages.erase(std::unique(read.pages.begin(), read.pages.end()), read.pages.end());
+        return read;
+    }
+    *error = QStringLiteral("%1 of %2 has no index on %3 to follow").arg(table, path, column);
+    return std::nullopt;
 }
 
 qint64 readPlainPages(const QString &path, const TablePages &table)

@@ -18,6 +18,14 @@ struct TablePages
 };
 std::optional<TablePages> largestTablePages(const QString &path, QString *error);
 
+// The pages a read of the rows holding `value` in the column `column` of
+// `table` takes through an index on that column, in the clear Jet 4 file at
+// `path`: the index pages from its root to and along the leaves with the
+// value's entries, and the data pages of those rows. nullopt (and *error)
+// when the table has no index on it that can be followed.
+std::optional<TablePages> indexedReadPages(const QString &path, const QString &table, const QString &column,
+                                           qint64 value, QString *error);
+
 // The least work that loads a table: each of its data pages read once from the
 // file, nothing decoded, one pread for each run of neighbouring pages (in file
 // order). Returns the bytes read, -1 if the file cannot be read.

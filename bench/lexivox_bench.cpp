@@ -400,8 +400,22 @@ void wordStep(benchmark::State &state)
         state.SkipWithError("the step showed no picture");
 }
 
+// The pages the two late units' reads through the word table's index take
+// (kLateUnit - 1, then kLateUnit), or why there are none.
+std::optional<std::pair<TablePages, TablePages>> lateUnitPages(const QString &database, QString *error)
+{
+    const QString unitColumn = QStringLiteral("UnitID");
+    auto before = indexedReadPages(database, kBigWordTable, unitColumn, kLateUnit - 1, error);
+    auto late = indexedReadPages(database, kBigWordTable, unitColumn, kLateUnit, error);
+    if (!before || !late)
+        return std::nullopt;
+    return std::pair(std::move(*before), std::move(*late));
+}
+
 // loadUnit of units near the end of the big book, beside a plain read of the
-// word table's data pages (the least work that loads it) and a libmdb scan.
+// word table's data pages (the least work a scan of it does), one read of the
+// pages its read through the index takes (root, leaves, the unit's data
+// pages), and a libmdb scan.
 void unitLoad(benchmark::State &state)
 {
     StudyFixture *f = study(state);
@@ -413,6 +427,11 @@ void unitLoad(benchmark::State &state)
     const auto table = largestTablePages(database, &pagesError);
     if (!table || table->table != kBigWordTable) {
         state.SkipWithError(table ? "the largest table is not the big book's" : pagesError.toStdString().c_str());
+        return;
+    }
+    const auto unitPages = lateUnitPages(database, &pagesError);
+    if (!unitPages) {
+        state.SkipWithError(pagesError.toStdString().c_str());
         return;
     }
     // One repetition per call: the unit last loaded is remembered across them.
@@ -437,7 +456,10 @@ void unitLoad(benchmark::State &state)
         benchmark::DoNotOptimize(scan->textBytes);
         const qint64 read = readPlainPages(database, *table);
         const qint64 pagesRead = ShownProbe::monotonicNanoseconds();
-        if (read <= 0) {
+        const TablePages &ofUnit = unit == kLateUnit ? unitPages->second : unitPages->first;
+        const qint64 unitRead = readPlainPages(database, ofUnit);
+        const qint64 unitPagesRead = ShownProbe::monotonicNanoseconds();
+        if (read <= 0 || unitRead <= 0) {
             state.SkipWithError("the plain read of the table's pages failed");
             return;
         }
@@ -445,6 +467,9 @@ void unitLoad(benchmark::State &state)
         state.counters["loadUnit_ms"] = secondsBetween(start, loaded) * 1e3;
         state.counters["plainScan_ms"] = secondsBetween(loaded, scanned) * 1e3;
         state.counters["plainPages_ms"] = secondsBetween(scanned, pagesRead) * 1e3;
+        state.counters["unitPages_ms"] = secondsBetween(pagesRead, unitPagesRead) * 1e3;
+        state.counters["unitPages"] = static_cast<double>(ofUnit.pages.size());
+        state.counters["unitPageReads"] = static_cast<double>(pageRuns(ofUnit));
         state.counters["tablePages"] = static_cast<double>(table->pages.size());
         state.counters["pageReads"] = static_cast<double>(pageRuns(*table));
     }
@@ -862,7 +887,8 @@ int countRegionsHere()
     const QString database = QDir(g_options.library).filePath(layout::kDatabaseFileName);
     QString pagesError;
     const auto table = largestTablePages(database, &pagesError);
-    if (!table)
+    const auto unitPages = lateUnitPages(database, &pagesError);
+    if (!table || !unitPages)
         return 1;
     for (int i = 0; i < g_options.countedSteps; ++i) {
         const int unit = i % 2 ? kLateUnit - 1 : kLateUnit;
@@ -872,7 +898,10 @@ int countRegionsHere()
         startRegion();
         const qint64 read = readPlainPages(database, *table);
         endRegion("unitLoadFloor");
-        if (error || read <= 0)
+        startRegion();
+        const qint64 unitRead = readPlainPages(database, unit == kLateUnit ? unitPages->second : unitPages->first);
+        endRegion("unitPagesFloor");
+        if (error || read <= 0 || unitRead <= 0)
             return 1;
     }
     return 0;
@@ -994,6 +1023,9 @@ const Comparison kComparisons[] = {
     {"word step with paint (99th pct.)", "WordStep", "p99", "painted_ms", "", "ms", 0, 0},
     {"unit load vs plain page read", "UnitLoad", "median", "loadUnit_ms", "plainPages_ms", "ms", 1.5, 0},
     {"unit load vs libmdb scan", "UnitLoad", "median", "loadUnit_ms", "plainScan_ms", "ms", 0, 0},
+    // The unit's rows are read through the word table's index: beside one read
+    // of the pages that takes, without a target.
+    {"unit load vs one read of its pages", "UnitLoad", "median", "loadUnit_ms", "unitPages_ms", "ms", 0, 0},
     {"dump of the largest table vs mdb-export", "Dump", "median", "dump_ms", "mdbExport_ms", "ms", 1.2, 0},
     // Start-up to the first word's paint, against the same-content floor; the
     // targets hold on the X display.
@@ -1014,6 +1046,8 @@ const Comparison kComparisons[] = {
     {"start-up, big, instructions", "Instructions", "count", "startUpBig", "sameBig", "MI", 1.15, 0},
     {"word step with paint, instructions", "Instructions", "median", "step", "stepFloor", "MI", 1.15, 0},
     {"unit load vs one read, instructions", "Instructions", "median", "unitLoad", "unitLoadFloor", "MI", 0, 0},
+    {"unit load vs one read of its pages, instructions", "Instructions", "median", "unitLoad", "unitPagesFloor", "MI",
+     0, 0},
     {"start-up, demo, offscreen", "StartUp", "median", "demo_ms", "sameDemo_ms", "ms", 0, 0},
     {"start-up, big, offscreen", "StartUp", "median", "big_ms", "sameBig_ms", "ms", 0, 0},
     {"start-up, big, full folders, offscreen", "StartUp", "median", "bigFullFolders_ms", "sameBig_ms", "ms", 0, 0},

@@ -166,7 +166,8 @@ QByteArray indexKey(qint64 value, int width)
 }
 
 std::optional<std::vector<quint32>> indexEntries(const PageReader &pages, const TableDefinition &table,
-                                                 const IndexDefinition &index, int width, qint64 value)
+                                                 const IndexDefinition &index, int width, qint64 value,
+                                                 std::vector<quint32> *visited)
 {
     if (width != 2 && width != 4)
         return std::nullopt;
@@ -180,6 +181,8 @@ std::optional<std::vector<quint32>> indexEntries(const PageReader &pages, const 
     for (int depth = 0;; ++depth) {
         if (depth > kMaxDepth || !seen.insert(number).second)
             return std::nullopt;
+        if (visited)
+            visited->push_back(number);
         page = readIndexPage(pages, table, number, width);
         if (!page)
             return std::nullopt;
@@ -210,6 +213,8 @@ std::optional<std::vector<quint32>> indexEntries(const PageReader &pages, const 
         number = page->next;
         if (!seen.insert(number).second)
             return std::nullopt;
+        if (visited)
+            visited->push_back(number);
         page = readIndexPage(pages, table, number, width);
         if (!page || !page->leaf)
             return std::nullopt;

@@ -26,9 +26,11 @@ int indexKeyWidth(int type);
 // whole number `width` bytes wide (as indexKeyWidth() gives), in ascending
 // order, each once. nullopt when the index cannot be followed soundly: a page
 // that is no index page of this table, an entry of another form (a NULL key
-// is of this form), keys out of order, a page met twice.
+// is of this form), keys out of order, a page met twice. `visited`, when
+// given, gets the number of each index page read, in the order read.
 std::optional<std::vector<quint32>> indexEntries(const PageReader &pages, const TableDefinition &table,
-                                                 const IndexDefinition &index, int width, qint64 value);
+                                                 const IndexDefinition &index, int width, qint64 value,
+                                                 std::vector<quint32> *visited = nullptr);
 
 // The key bytes of an ascending index entry for `value`, `width` bytes wide:
 // the flag of a present value, then the number big-endian with its sign bit
