@@ -19,13 +19,20 @@ build=${LEXIVOX_BUILD_DIR:-$root/build}
 big="$build/bench/big-library"
 full="$build/bench/big-library-full"
 mkdir -p "$build/bench"
-if [[ ! -f "$big/dbEnglishword.mdb" ]]; then
-    "$build/bin/lexivox-bench-library" "$big"
-fi
+# Each library is made once, and again when the way it is made changes (its
+# word tables got an index by unit): FOLDER.layout beside it says which way.
+layout=indexed-by-unit
+make_library() {
+    local folder=${!#}
+    if [[ ! -f "$folder/dbEnglishword.mdb" || "$(cat "$folder.layout" 2>/dev/null)" != "$layout" ]]; then
+        rm -rf "$folder"
+        "$build/bin/lexivox-bench-library" "$@"
+        echo "$layout" >"$folder.layout"
+    fi
+}
+make_library "$big"
 # The same library with a picture and a recording for every word (200,000 files).
-if [[ ! -f "$full/dbEnglishword.mdb" ]]; then
-    "$build/bin/lexivox-bench-library" --media-for-every-word "$full"
-fi
+make_library --media-for-every-word "$full"
 # Building a library with 1,000 PNG pictures and 1,000 MP3 recordings beside
 # decoding and encoding those media alone (the source is made once).
 "$build/bin/lexivox-bench-build" --source "$build/bench/build-source" --benchmark_color=false
