@@ -258,86 +258,34 @@ QStringList builtEntriesIn(const QString &library)
     return found;
 }
 
-} // namespace
-
-LibraryBuilder::LibraryBuilder(QString sourceFolder) : m_source(std::move(sourceFolder)) {}
-
-Status LibraryBuilder::build(const QString &libraryFolder)
+Status checkBuildArguments(const QString &password, const QString &source)
 {
-    m_summary = {};
-    if (m_password.size() > kMaxPasswordLength)
+    if (password.size() > kMaxPasswordLength)
         return badSource(QCoreApplication::translate("lexivox::tools", "the password is longer than %1 characters")
                              .arg(kMaxPasswordLength));
-    if (!QFileInfo(m_source).isDir())
-        return badSource(QCoreApplication::translate("lexivox::tools", "%1 is not a folder")
-                             .arg(QDir::toNativeSeparators(m_source)));
-
-    // The media folders are listed while the word list is read, and every
-    // file the build may take is prepared from then on (one no word takes is
-    // dropped once the words are known). The recordings go first: they give
-    // the disk the most bytes for the least work, so that most of the writing
-    // is done while the pictures are converted.
-    // A build that replaces a library has every new file on the disk before
-    // it takes the old one's place, so that a power cut leaves one of the two
-    // whole. A build into a folder that holds no library loses nothing the
-    // untouched source could not build again: it is not made to wait for the
-    // disk.
-    const QString library = QDir::cleanPath(QDir(libraryFolder).absolutePath());
-    const bool durable = !builtEntriesIn(library).isEmpty() || layout::replacementUnfinished(library);
-    authoring::MediaConversion conversion(m_options.shrinkPictures, durable);
-    authoring::SourceMediaListing listed;
-    // Joined before the listing and the conversion it fills go.
-    std::jthread lister([source = m_source, &listed, &conversion] {
-        listed = authoring::listSourceMedia(source);
-        for (const bool picture : {false, true}) {
-            for (const QString &path : authoring::takeableSourceMedia(listed, picture))
-                conversion.prepare(path, picture);
-        }
-    });
-    authoring::SourceAnalysis analysis = authoring::readSourceWords(m_source, m_options);
-    // The speaking below drops the notes of the words it speaks, which it finds among those kept.
-    const int keptFindings = m_speakMissing ? 0 : m_keptFindings;
-    analysis.report.keepAtMost(keptFindings);
-    const authoring::LibraryContent &content = analysis.content;
-    lister.join();
-    const authoring::SourceMediaCheck media(content, m_source, std::move(listed));
-    m_summary.wordList = analysis.wordList;
-    m_summary.wordListDetails = analysis.wordListDetails;
-    const auto sourceErrors = [this] {
+    if (!QFileInfo(source).isDir())
         return badSource(
-            QCoreApplication::translate("LibraryBuilder", "the source folder has %1 errors; nothing was written")
-                .arg(m_summary.report.count(authoring::Level::Error)));
-    };
-    if (analysis.report.hasErrors()) {
-        (void)conversion.finish(); // nothing to write: what is not begun is dropped
-        // Every problem at once, as check reports them: the media's and the
-        // window's too, when the words are known.
-        if (analysis.wordListRead) {
-            media.report(analysis.report, false);
-            authoring::checkTextFit(content, analysis.report);
-        }
-        m_summary.report = analysis.report;
-        return sourceErrors();
-    }
+            QCoreApplication::translate("lexivox::tools", "%1 is not a folder").arg(QDir::toNativeSeparators(source)));
+    return std::nullopt;
+}
 
+// The library folder, made when there is none (`created`).
+Status libraryFolderFor(const QString &library, bool *created)
+{
     const QFileInfo libraryInfo(library);
     if (libraryInfo.exists() && !libraryInfo.isDir())
         return unwritable(
             QCoreApplication::translate("lexivox::tools", "%1 is not a folder").arg(QDir::toNativeSeparators(library)));
-    // The library is staged inside its own folder (one file system, and it
-    // goes where the folder goes), under the library's lock from here to the
-    // last move: neither the program nor another command of the tool uses the
-    // folder meanwhile.
-    const bool created = !libraryInfo.exists();
-    if (created && !QDir().mkpath(library))
+    *created = !libraryInfo.exists();
+    if (*created && !QDir().mkpath(library))
         return unwritable(
             QCoreApplication::translate("lexivox::tools", "cannot create %1").arg(QDir::toNativeSeparators(library)));
-    bool replaced = false;
-    const auto dropCreated = qScopeGuard([&] {
-        if (created && !replaced)
-            QDir().rmdir(library);
-    });
-    folder::InstanceLock lock(library);
+    return std::nullopt;
+}
+
+// The library's lock, for the build from now to its last move.
+Status lockLibrary(folder::InstanceLock &lock, const QString &library)
+{
     switch (lock.acquire()) {
     case folder::InstanceLock::Result::HeldElsewhere:
         return Error{ErrorKind::Refused,
@@ -348,23 +296,96 @@ Status LibraryBuilder::build(const QString &libraryFolder)
         return unwritable(QCoreApplication::translate("lexivox::tools", "cannot write the lock file %1")
                               .arg(QDir::toNativeSeparators(lock.lockFilePath())));
     default:
-        break;
+        return std::nullopt;
     }
-    if (auto error = authoring::finishReplacement(library, &m_summary.finished))
-        return error;
-    authoring::LibraryReplacement replacement(library, durable);
-    if (auto error = replacement.prepare())
-        return error;
-    const QString built = replacement.stagingFolder();
+}
 
+// The built library's lexivox.ini: the one given (the replaced library's),
+// with the password set in it.
+Status writeSettingsFile(const QString &settings, const QByteArray &given, const QString &password)
+{
+    if (!given.isEmpty()) {
+        QFile file(settings);
+        if (!file.open(QIODevice::WriteOnly) || file.write(given) != given.size() || !file.flush())
+            return unwritable(QCoreApplication::translate("lexivox::tools", "cannot write %1").arg(kSettingsFileName));
+    }
+    // Written only when it changes: QSettings writes the whole file anew.
+    QSettings ini(settings, QSettings::IniFormat);
+    const QVariant had = ini.value(QStringLiteral("library/password"));
+    // An unquoted value with commas reads as a list, as the program reads it.
+    const QString hadText =
+        had.typeId() == QMetaType::QStringList ? had.toStringList().join(QLatin1Char(',')) : had.toString();
+    if (!had.isValid() || hadText != password)
+        ini.setValue(QStringLiteral("library/password"), password);
+    ini.sync();
+    if (ini.status() != QSettings::NoError)
+        return unwritable(QCoreApplication::translate("lexivox::tools", "cannot write %1").arg(kSettingsFileName));
+    return std::nullopt;
+}
+
+// Every file of the built library on the disk, and the folders' entries.
+Status syncBuilt(const QString &built)
+{
+    if (auto failed = authoring::syncFileSystem(built))
+        return failed;
+    for (const QString &folder : {QDir(built).filePath(kPictureFolder), QDir(built).filePath(kVoiceFolder), built}) {
+        if (auto error = syncFolder(folder))
+            return error;
+    }
+    return std::nullopt;
+}
+
+Error sourceErrors(const authoring::CheckReport &report)
+{
+    return badSource(QCoreApplication::translate("LibraryBuilder", "the source folder has %1 errors; nothing was written")
+                         .arg(report.count(authoring::Level::Error)));
+}
+
+// What the source gives the build: its words, and its media found from the
+// listing of its folders.
+struct SourceRead
+{
+    authoring::SourceAnalysis analysis;
+    std::optional<authoring::SourceMediaCheck> media;
+};
+
+// The media folders are listed while the word list is read, and every file
+// the build may take is prepared from then on (one no word takes is dropped
+// once the words are known). The recordings go first: they give the disk
+// the most bytes for the least work, so that most of the writing is done
+// while the pictures are converted.
+void readSource(const QString &source, const authoring::SourceOptions &options, authoring::MediaConversion &conversion,
+                int keptFindings, SourceRead &read)
+{
+    authoring::SourceMediaListing listed;
+    {
+        // Joined before the listing and the conversion it fills go.
+        std::jthread lister([&source, &listed, &conversion] {
+            listed = authoring::listSourceMedia(source);
+            for (const bool picture : {false, true}) {
+                for (const QString &path : authoring::takeableSourceMedia(listed, picture))
+                    conversion.prepare(path, picture);
+            }
+        });
+        read.analysis = authoring::readSourceWords(source, options);
+        read.analysis.report.keepAtMost(keptFindings);
+    }
+    read.media.emplace(read.analysis.content, source, std::move(listed));
+}
+
+// Converts the media into `built` on all cores while this thread writes
+// the findings on them, the database and the texts' fit in the window;
+// then takes what the conversion made. A file that cannot be read: nothing
+// is built.
+Status convertAndWrite(const SourceRead &read, const QString &built, authoring::MediaConversion &conversion,
+                       const BuildProgress &progress, const QString &password, bool durable, int keptFindings,
+                       BuildSummary *summary, QSet<QString> *voiced)
+{
     MediaWork mediaWork;
-    if (auto error = prepareMediaWork(media, built, &mediaWork))
+    if (auto error = prepareMediaWork(*read.media, built, &mediaWork))
         return error;
-    // Only a build long enough to wait for reports its progress.
-    const BuildProgress progress = content.wordTotal() >= kProgressWords ? m_progress : BuildProgress();
+    const authoring::LibraryContent &content = read.analysis.content;
     const int total = int(mediaWork.jobs.size());
-    // While the cores convert the media, the calling thread writes the
-    // findings on them, the database and the texts' fit in the window.
     authoring::CheckReport mediaFindings;
     authoring::CheckReport textFit;
     mediaFindings.keepAtMost(keptFindings);
@@ -378,58 +399,97 @@ Status LibraryBuilder::build(const QString &libraryFolder)
                 progress(QCoreApplication::translate("LibraryBuilder", "media"), done, total);
         },
         [&] {
-            media.report(mediaFindings, false);
-            databaseError = writeDatabase(content, m_password, QDir(built).filePath(kDatabaseFileName), durable);
+            read.media->report(mediaFindings, false);
+            databaseError = writeDatabase(content, password, QDir(built).filePath(kDatabaseFileName), durable);
             authoring::checkTextFit(content, textFit);
         });
-    m_summary.report = analysis.report;
-    m_summary.report.append(mediaFindings);
-    if (m_summary.report.hasErrors()) {
-        // A file that cannot be read: nothing is built.
-        m_summary.report.append(textFit);
-        return sourceErrors();
+    summary->report = read.analysis.report;
+    summary->report.append(mediaFindings);
+    if (summary->report.hasErrors()) {
+        summary->report.append(textFit);
+        return sourceErrors(summary->report);
     }
     if (databaseError)
         return databaseError;
-    m_summary.report.append(textFit);
+    summary->report.append(textFit);
+    return takeMedia(mediaWork, results, summary, voiced);
+}
+
+} // namespace
+
+LibraryBuilder::LibraryBuilder(QString sourceFolder) : m_source(std::move(sourceFolder)) {}
+
+Status LibraryBuilder::build(const QString &libraryFolder)
+{
+    m_summary = {};
+    if (auto error = checkBuildArguments(m_password, m_source))
+        return error;
+    // A build that replaces a library has every new file on the disk before
+    // it takes the old one's place, so that a power cut leaves one of the two
+    // whole. A build into a folder that holds no library loses nothing the
+    // untouched source could not build again: it is not made to wait for the
+    // disk.
+    const QString library = QDir::cleanPath(QDir(libraryFolder).absolutePath());
+    const bool durable = !builtEntriesIn(library).isEmpty() || layout::replacementUnfinished(library);
+    authoring::MediaConversion conversion(m_options.shrinkPictures, durable);
+    // The speaking below drops the notes of the words it speaks, which it finds among those kept.
+    const int keptFindings = m_speakMissing ? 0 : m_keptFindings;
+    SourceRead read;
+    readSource(m_source, m_options, conversion, keptFindings, read);
+    authoring::SourceAnalysis &analysis = read.analysis;
+    const authoring::LibraryContent &content = analysis.content;
+    m_summary.wordList = analysis.wordList;
+    m_summary.wordListDetails = analysis.wordListDetails;
+    if (analysis.report.hasErrors()) {
+        (void)conversion.finish(); // nothing to write: what is not begun is dropped
+        // Every problem at once, as check reports them: the media's and the
+        // window's too, when the words are known.
+        if (analysis.wordListRead) {
+            read.media->report(analysis.report, false);
+            authoring::checkTextFit(content, analysis.report);
+        }
+        m_summary.report = analysis.report;
+        return sourceErrors(m_summary.report);
+    }
+
+    // The library is staged inside its own folder (one file system, and it
+    // goes where the folder goes), under the library's lock from here to the
+    // last move: neither the program nor another command of the tool uses the
+    // folder meanwhile.
+    bool created = false;
+    if (auto error = libraryFolderFor(library, &created))
+        return error;
+    bool replaced = false;
+    const auto dropCreated = qScopeGuard([&] {
+        if (created && !replaced)
+            QDir().rmdir(library);
+    });
+    folder::InstanceLock lock(library);
+    if (auto error = lockLibrary(lock, library))
+        return error;
+    if (auto error = authoring::finishReplacement(library, &m_summary.finished))
+        return error;
+    authoring::LibraryReplacement replacement(library, durable);
+    if (auto error = replacement.prepare())
+        return error;
+    const QString built = replacement.stagingFolder();
+
+    // Only a build long enough to wait for reports its progress.
+    const BuildProgress progress = content.wordTotal() >= kProgressWords ? m_progress : BuildProgress();
     QSet<QString> voiced;
-    if (auto error = takeMedia(mediaWork, results, &m_summary, &voiced))
+    if (auto error =
+            convertAndWrite(read, built, conversion, progress, m_password, durable, keptFindings, &m_summary, &voiced))
         return error;
     if (m_speakMissing) {
         if (auto error = speakMissing(content, voiced, built, progress, &m_summary, durable))
             return error;
     }
-    const QString settings = QDir(built).filePath(kSettingsFileName);
-    if (!m_settingsFile.isEmpty()) {
-        QFile file(settings);
-        if (!file.open(QIODevice::WriteOnly) || file.write(m_settingsFile) != m_settingsFile.size() || !file.flush())
-            return unwritable(QCoreApplication::translate("lexivox::tools", "cannot write %1").arg(kSettingsFileName));
-    }
-    {
-        // Written only when it changes: QSettings writes the whole file anew.
-        QSettings ini(settings, QSettings::IniFormat);
-        const QVariant had = ini.value(QStringLiteral("library/password"));
-        // An unquoted value with commas reads as a list, as the program reads it.
-        const QString hadText =
-            had.typeId() == QMetaType::QStringList ? had.toStringList().join(QLatin1Char(',')) : had.toString();
-        if (!had.isValid() || hadText != m_password)
-            ini.setValue(QStringLiteral("library/password"), m_password);
-        ini.sync();
-        if (ini.status() != QSettings::NoError)
-            return unwritable(QCoreApplication::translate("lexivox::tools", "cannot write %1").arg(kSettingsFileName));
-    }
-    // Every file is on the disk before the library takes them, and so are the
-    // folders' entries.
+    if (auto error = writeSettingsFile(QDir(built).filePath(kSettingsFileName), m_settingsFile, m_password))
+        return error;
     if (durable) {
-        if (auto failed = authoring::syncFileSystem(built))
-            return failed;
-        for (const QString &folder :
-             {QDir(built).filePath(kPictureFolder), QDir(built).filePath(kVoiceFolder), built}) {
-            if (auto error = syncFolder(folder))
-                return error;
-        }
+        if (auto error = syncBuilt(built))
+            return error;
     }
-
     if (auto error = replacement.replace(builtEntriesIn(library), kBuiltEntries))
         return error;
     replaced = true;
