@@ -75,20 +75,6 @@ FileVerdict judgeFile(const MediaType &type, FolderKind kind, const QString &pat
     return verdict;
 }
 
-// Every file a word takes, read and decoded on all cores, one file per
-// thread at a time; the findings follow in the words' order.
-std::vector<FileVerdict> judgeTakenFiles(const Texts &texts, const MediaMatch &match, bool decodeSourceMedia)
-{
-    const QDir mediaDir(match.mediaFolder);
-    std::vector<FileVerdict> verdicts(texts.ordered.size());
-    onEveryCore(texts.ordered.size(), [&](std::size_t i) {
-        const QString &chosen = match.taken[i].chosen;
-        if (!chosen.isEmpty())
-            verdicts[i] = judgeFile(match.type, match.kind, mediaDir.filePath(chosen), chosen, decodeSourceMedia);
-    });
-    return verdicts;
-}
-
 QString badMediaKind(const MediaType &type)
 {
     return type.picture ? QStringLiteral("bad-picture") : QStringLiteral("bad-recording");
@@ -178,12 +164,10 @@ public:
 
     const TextPlace *find(const QString &base)
     {
-        const Places &places = m_texts.places;
         const QString key = base.trimmed().toCaseFolded();
         if (hasEndBlanks(base)) {
-            const auto exact = places.constFind(key);
-            if (exact != places.constEnd())
-                return &exact.value();
+            if (const TextPlace *exact = m_texts.find(key))
+                return exact;
         }
         if (!m_blankTexts) {
             // The texts with blanks at their ends, by their trimmed folded
@@ -195,8 +179,7 @@ public:
             }
         }
         const auto found = m_blankTexts->constFind(key);
-        return found == m_blankTexts->constEnd() || *found == base.toCaseFolded() ? nullptr
-                                                                                  : &places.find(*found).value();
+        return found == m_blankTexts->constEnd() || *found == base.toCaseFolded() ? nullptr : m_texts.find(*found);
     }
 
 private:
@@ -209,7 +192,6 @@ private:
 std::vector<Unused> findUnused(const Texts &texts, const MediaMatch &match)
 {
     const MediaType &type = match.type;
-    const Places &places = texts.places;
     BlankTwins blankTwins(texts);
     std::vector<Unused> unused;
     for (const QString &name : match.names) {
@@ -222,11 +204,12 @@ std::vector<Unused> findUnused(const Texts &texts, const MediaMatch &match)
         const bool sameSuffix = u'.' + file.suffix == type.extension.toLower();
         const bool otherFormat = type.otherSuffixes.contains(file.suffix);
         if (sameSuffix || otherFormat) {
-            const auto exact = places.constFind(base.toCaseFolded());
-            if (exact != places.constEnd() && sameSuffix)
-                file.caseTwin = match.takenFor.value(exact.key());
-            if (exact != places.constEnd() && (!sameSuffix || !file.caseTwin.isEmpty())) {
-                file.likely = &exact.value();
+            const QString folded = base.toCaseFolded();
+            const TextPlace *exact = texts.find(folded);
+            if (exact && sameSuffix)
+                file.caseTwin = match.takenFor.value(folded);
+            if (exact && (!sameSuffix || !file.caseTwin.isEmpty())) {
+                file.likely = exact;
             } else if (const TextPlace *trimmed = blankTwins.find(base); trimmed) {
                 file.likely = trimmed;
                 file.blanks = true;
@@ -240,7 +223,7 @@ std::vector<Unused> findUnused(const Texts &texts, const MediaMatch &match)
 // For the files still unexplained whose ending this kind of media has, the
 // word without a file of this kind each is meant for: one whose Chinese text
 // names the file exactly, else the one text the name is a near-miss of.
-void findMeantWords(const Places &places, const MediaMatch &match, std::vector<Unused> &unused)
+void findMeantWords(const Texts &texts, const MediaMatch &match, std::vector<Unused> &unused)
 {
     const MediaType &type = match.type;
     const QStringList &takenSuffixes = type.picture ? pictureSourceSuffixes() : recordingSourceSuffixes();
@@ -260,7 +243,7 @@ void findMeantWords(const Places &places, const MediaMatch &match, std::vector<U
         openByBase[baseOf(unused[i].name)].push_back(i);
     QHash<std::size_t, int> chineseOf; // open file -> index in missing, -1 for more than one
     for (qsizetype m = 0; m < match.missing.size(); ++m) {
-        const QString &chinese = places.find(match.missing[m]).value().chinese;
+        const QString &chinese = texts.find(match.missing[m])->chinese;
         if (chinese.isEmpty())
             continue;
         const auto files = openByBase.constFind(chinese);
@@ -276,7 +259,7 @@ void findMeantWords(const Places &places, const MediaMatch &match, std::vector<U
     for (const std::size_t i : open) {
         const int chinese = chineseOf.value(i, -1);
         if (chinese >= 0) {
-            unused[i].byChinese = &places.find(match.missing[chinese]).value();
+            unused[i].byChinese = texts.find(match.missing[chinese]);
             continue;
         }
         names.append(baseOf(unused[i].name).toCaseFolded());
@@ -285,7 +268,7 @@ void findMeantWords(const Places &places, const MediaMatch &match, std::vector<U
     const std::vector<int> near = nearMisses(names, match.missing);
     for (std::size_t n = 0; n < near.size(); ++n) {
         if (near[n] >= 0)
-            unused[nameOf[n]].nearMiss = &places.find(match.missing[near[n]]).value();
+            unused[nameOf[n]].nearMiss = texts.find(match.missing[near[n]]);
     }
 }
 
@@ -375,7 +358,7 @@ QSet<QString> reportUnused(const MediaMatch &match, const std::vector<Unused> &u
 }
 
 // Every word without a file of this kind, but those a file is meant for.
-void reportMissing(const Places &places, const MediaMatch &match, const QSet<QString> &meant, CheckReport &report)
+void reportMissing(const Texts &texts, const MediaMatch &match, const QSet<QString> &meant, CheckReport &report)
 {
     const MediaType &type = match.type;
     // The same message for every word without a file, but its words.
@@ -386,7 +369,7 @@ void reportMissing(const Places &places, const MediaMatch &match, const QSet<QSt
     for (const QString &folded : match.missing) {
         if (meant.contains(folded))
             continue;
-        const TextPlace &place = places.find(folded).value();
+        const TextPlace &place = *texts.find(folded);
         if (!report.keeps(Level::Note, noFileKind, place.where)) {
             report.add(Level::Note, noFileKind, QString(), QString()); // counted only: no text made
             continue;
@@ -396,15 +379,44 @@ void reportMissing(const Places &places, const MediaMatch &match, const QSet<QSt
     }
 }
 
+// Every file a word takes, read and decoded on all cores (one file per
+// thread at a time, a few thousand files at a time), and its findings in the
+// words' order. The form each file was read in, for the files left clear.
+std::vector<std::optional<scrambler::DetectedForm>> judgeTakenFiles(const Texts &texts, const MediaMatch &match,
+                                                                    bool decodeSourceMedia, CheckReport &report,
+                                                                    std::vector<SourceMedia> *taken)
+{
+    const QDir mediaDir(match.mediaFolder);
+    std::vector<std::optional<scrambler::DetectedForm>> forms(texts.ordered.size());
+    constexpr std::size_t kBatch = 4096;
+    std::vector<FileVerdict> verdicts;
+    for (std::size_t first = 0; first < texts.ordered.size(); first += kBatch) {
+        verdicts.assign(std::min(kBatch, texts.ordered.size() - first), FileVerdict{});
+        onEveryCore(verdicts.size(), [&](std::size_t j) {
+            const QString &chosen = match.taken[first + j].chosen;
+            if (!chosen.isEmpty())
+                verdicts[j] = judgeFile(match.type, match.kind, mediaDir.filePath(chosen), chosen, decodeSourceMedia);
+        });
+        for (std::size_t j = 0; j < verdicts.size(); ++j) {
+            if (match.taken[first + j].chosen.isEmpty())
+                continue;
+            reportTakenFile(texts, match, first + j, verdicts[j], report, taken);
+            if (verdicts[j].read)
+                forms[first + j] = verdicts[j].form;
+        }
+    }
+    return forms;
+}
+
 // A library's files left in clear form. Each file's form: as read for the
 // files words take, from their first bytes for the others (on all cores as well).
-void reportLeftClear(const Texts &texts, const MediaMatch &match, const std::vector<FileVerdict> &verdicts,
-                     CheckReport &report)
+void reportLeftClear(const Texts &texts, const MediaMatch &match,
+                     const std::vector<std::optional<scrambler::DetectedForm>> &forms, CheckReport &report)
 {
     QHash<QString, scrambler::DetectedForm> known;
     for (std::size_t i = 0; i < texts.ordered.size(); ++i) {
-        if (verdicts[i].read)
-            known.insert(match.taken[i].chosen, verdicts[i].form);
+        if (forms[i])
+            known.insert(match.taken[i].chosen, *forms[i]);
     }
     const scrambler::LibraryFiles files(match.folder);
     std::vector<char> clear(match.names.size(), 0);
@@ -428,20 +440,17 @@ void reportLeftClear(const Texts &texts, const MediaMatch &match, const std::vec
 void reportType(const Texts &texts, const MediaMatch &match, CheckReport &report, std::vector<SourceMedia> *taken,
                 bool decodeSourceMedia, bool wordsKnown)
 {
-    const std::vector<FileVerdict> verdicts = judgeTakenFiles(texts, match, decodeSourceMedia);
-    for (std::size_t i = 0; i < texts.ordered.size(); ++i) {
-        if (!match.taken[i].chosen.isEmpty())
-            reportTakenFile(texts, match, i, verdicts[i], report, taken);
-    }
+    const std::vector<std::optional<scrambler::DetectedForm>> forms =
+        judgeTakenFiles(texts, match, decodeSourceMedia, report, taken);
     QSet<QString> meant;
     if (wordsKnown) {
         std::vector<Unused> unused = findUnused(texts, match);
-        findMeantWords(texts.places, match, unused);
+        findMeantWords(texts, match, unused);
         meant = reportUnused(match, unused, report);
     }
-    reportMissing(texts.places, match, meant, report);
+    reportMissing(texts, match, meant, report);
     if (match.kind == FolderKind::Library)
-        reportLeftClear(texts, match, verdicts, report);
+        reportLeftClear(texts, match, forms, report);
 }
 
 void checkType(const Texts &texts, const QString &folder, FolderKind kind, const MediaType &type, CheckReport &report,

@@ -51,7 +51,7 @@ Texts collectTexts(const LibraryContent &content)
                 const QString folded = word.english.toCaseFolded();
                 if (texts.places.contains(folded))
                     continue;
-                texts.places.insert(folded, TextPlace{word.english, word.where, word.chinese});
+                texts.places.insert(folded, texts.ordered.size());
                 texts.ordered.push_back({folded, TextPlace{word.english, word.where, word.chinese}});
             }
         }

@@ -37,13 +37,18 @@ struct TextPlace
     QString chinese; // of the word where the text first stands
 };
 
-using Places = QHash<QString, TextPlace>;
-
 // Every word with a text that can name media, by case-folded text, first place first.
 struct Texts
 {
     std::vector<std::pair<QString, TextPlace>> ordered;
-    Places places;
+    QHash<QString, std::size_t> places; // case-folded text -> its index in `ordered`
+
+    // The first place of the text folding to `folded`, or null.
+    const TextPlace *find(const QString &folded) const
+    {
+        const auto found = places.constFind(folded);
+        return found == places.constEnd() ? nullptr : &ordered[*found].second;
+    }
 };
 
 Texts collectTexts(const LibraryContent &content);
