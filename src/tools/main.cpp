@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QTextStream>
 
+#include <memory>
+
 namespace {
 
 QtMessageHandler defaultHandler = nullptr;
@@ -28,7 +30,12 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     defaultHandler = qInstallMessageHandler(quietHandler);
-    QGuiApplication app(argc, argv);
+    // Reading a database's tables measures nothing: those commands start no
+    // platform (its fonts and plugins are most of a bare run's memory).
+    const bool readsOnly = argc > 1 && (qstrcmp(argv[1], "dump") == 0 || qstrcmp(argv[1], "tables") == 0);
+    std::unique_ptr<QCoreApplication> application =
+        readsOnly ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
+    QCoreApplication &app = *application;
     // Messages in Chinese for a zh locale, as the program's own.
     lexivox::i18n::installTranslations(app);
     QTextStream out(stdout);
