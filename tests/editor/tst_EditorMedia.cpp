@@ -97,6 +97,7 @@ private slots:
     void undoneAfterASave();
     void setInTheWindow_data();
     void setInTheWindow();
+    void spokenByEspeak();
 
 private:
     QString make(const QString &name) const { return m_dir.filePath(name); }
@@ -439,6 +440,31 @@ void TestEditorMedia::setInTheWindow()
     QTRY_VERIFY(!cell.data(Qt::DecorationRole).isValid());
     QVERIFY(window.saveDocument());
     QVERIFY(savedFile(library, kind, QStringLiteral("pear")).isEmpty());
+    window.editor().undoStack().setClean();
+}
+
+void TestEditorMedia::spokenByEspeak()
+{
+    QTemporaryDir dir;
+    QCOMPARE(buildSmallLibrary(dir.path()), QString());
+    Result<EditorDocument> opened = openLibraryFolder(dir.filePath(QStringLiteral("library")));
+    QVERIFY(opened);
+    EditorWindow window(std::move(opened).value());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.wordTable()->setCurrentIndex(window.editor().words().index(1, WordTableModel::English));
+    window.media()->findChild<QPushButton *>(QStringLiteral("speakRecording"))->click();
+    const MediaFile spoken = window.editor().currentMedia(MediaKind::Recording, QStringLiteral("pear"));
+    const std::optional<audio::RecordingFormat> format = audio::readRecordingFormat(spoken.bytes);
+    QVERIFY(format);
+    QCOMPARE(format->encoding, 1);
+    QCOMPARE(format->channels, 1);
+    // A word is spoken in a fraction of a second or so, never in nothing.
+    const double seconds = recordingSeconds(spoken).value_or(0);
+    QVERIFY2(seconds > 0.2 && seconds < 3, qPrintable(QString::number(seconds)));
+    QVERIFY(window.editor().currentMedia(MediaKind::Recording, QStringLiteral("apple")).isEmpty());
+    window.editor().undoStack().undo();
+    QVERIFY(window.editor().currentMedia(MediaKind::Recording, QStringLiteral("pear")).isEmpty());
     window.editor().undoStack().setClean();
 }
 
