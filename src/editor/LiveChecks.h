@@ -1,0 +1,119 @@
+#pragma once
+
+#include "authoring/CheckReport.h"
+#include "authoring/CheckTextFit.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+namespace lexivox::editor {
+
+class LibraryEditor;
+struct EditorDocument;
+
+// Where a finding leads in the window: a word (row >= 0), a unit's caption
+// (row -1) or a book's name (unit -1); book -1: nowhere in the books.
+struct FindingTarget
+{
+    int book = -1;
+    int unit = -1;
+    int row = -1;
+    bool operator==(const FindingTarget &) const = default;
+};
+
+// How a text of a word would look in the learner's window.
+enum class TextFit
+{
+    Fits,
+    NearEdge, // it fits, but comes within a few pixels of its control's edge at the smallest zoom
+    Cut,      // its end or a line of it is cut off
+};
+
+// The findings that `lexivox-library check` would give on the library as it
+// stands in the editor, kept up to date edit by edit: the checks of a word
+// (its texts, their script, their fit in the learner's window) run again for
+// the words of the units an edit touched only, and what spans the library
+// (the word list's line numbers, the judgement of its columns) is summed up
+// from what each unit keeps. The words of a source folder are named by the
+// line of the word list a save would write them on, a library's by book,
+// unit and word, as the check names them.
+class LiveChecks : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LiveChecks(LibraryEditor &editor, QObject *parent = nullptr);
+    ~LiveChecks() override;
+
+    // The findings, errors first (CheckReport::ordered()).
+    const authoring::CheckReport &report();
+    struct Line
+    {
+        QString text; // as CheckReport::lines() writes it
+        FindingTarget target;
+        authoring::Level level = authoring::Level::Note;
+    };
+    // report().lines(perKind), each with the place it leads to.
+    std::vector<Line> lines(int perKind = kShownPerKind);
+    static constexpr int kShownPerKind = 200;
+
+    // How the English (column 0) or Chinese (1) text of a word would look,
+    // and the findings' texts on it.
+    TextFit fitOf(int book, int unit, int row, int column);
+    QStringList fitMessages(int book, int unit, int row, int column);
+
+    // What the folder's reading found besides the words' own findings (lines
+    // it could not read, ...): shown with them until the next save.
+    void setReadingFindings(const authoring::CheckReport &report);
+    // After a save: the reading's findings are those of the folder as written.
+    void documentSaved();
+    // Every unit checked again, as when the document was opened.
+    void recheckAll();
+
+    // The words checked since the last call (each unit an edit touched counts
+    // all its words), for the tests of the incremental path.
+    int takeWordsChecked();
+
+signals:
+    // The findings changed (emitted once for a run of edits).
+    void changed();
+
+private:
+    struct UnitState;
+    struct BookState;
+    struct FitCache;
+
+    void connectEditor();
+    void markUnit(int book, int unit);
+    void markBook(int book);
+    void syncStructure();
+    void update();
+    void checkUnit(int book, int unit, UnitState &state);
+    void render();
+    void scheduleChanged();
+    bool linePlaces() const;
+    std::vector<authoring::TextFitter::Misfit> fitted(QHash<QString, std::vector<authoring::TextFitter::Misfit>> &cache,
+                                                      const QString &text, int which);
+    void prefill();
+
+    LibraryEditor &m_editor;
+    std::unique_ptr<authoring::TextFitter> m_fitter;
+    QHash<QString, std::vector<authoring::TextFitter::Misfit>> m_fitCache[4]; // English, Chinese, caption, book name
+    std::vector<BookState> m_books;
+    bool m_structureDirty = true;
+    bool m_dirty = true;
+    authoring::CheckReport m_reading; // kinds the live checks do not make
+    // For each of them on a line without a word: that line's word line (index
+    // into SourceFormat::lines, or the end) and its place among the lines before it; -1: elsewhere.
+    std::vector<std::pair<int, int>> m_readingLines;
+    authoring::CheckReport m_report;
+    QHash<QString, FindingTarget> m_targets; // by the findings' places
+    int m_wordsChecked = 0;
+    QTimer m_notify;
+};
+
+} // namespace lexivox::editor

@@ -1,0 +1,345 @@
+// The editor's live findings: after every edit the same as the toolkit's
+// check of what a save writes, made and mended as the teacher types, and
+// undone with the edits; an edit checks the words of its own unit only.
+
+#include "editor/EditorDocument.h"
+#include "editor/LibraryEditor.h"
+#include "editor/LiveChecks.h"
+
+#include "authoring/CheckLibrary.h"
+#include "authoring/CheckSource.h"
+#include "folder/SettingsFile.h"
+#include "tools/LibraryBuilder.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lexivox;
+using namespace lexivox::editor;
+
+using Edit = std::function<void(LibraryEditor &)>;
+Q_DECLARE_METATYPE(Edit)
+
+namespace {
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// A word list with a finding of each kind the words themselves give: a text
+// cut off in the learner's window, a duplicate, a Chinese text without
+// Chinese, English in Chinese characters, a word without English; a line the
+// reader cannot take and a blank line, which a save keeps where they stand.
+const char *const kWordList = "book\tunit\tenglish\tchinese\n"
+                              "Fruit book\tFruit\tapple\t苹果\n"
+                              "Fruit book\tFruit\tgood morning\t早上好\n"
+                              "Fruit book\tFruit\tpear\tpear\n"
+                              "a line with too few fields\n"
+                              "\n"
+                              "Fruit book\tFruit\tapple\t苹果\n"
+                              "Fruit book\tColours\t红色\t红色\n"
+                              "Fruit book\tColours\t\t空\n"
+                              "Animals\tPets\tcat\t猫\n"
+                              "Animals\tPets\tdog\t狗\n";
+
+// The same words as a CSV, one field holding a line break.
+const char *const kCsvWordList = "book,unit,english,chinese\r\n"
+                                 "Fruit book,Fruit,apple,苹果\r\n"
+                                 "Fruit book,Fruit,\"good\nmorning\",早上好\r\n"
+                                 "Fruit book,Fruit,pear,pear\r\n"
+                                 "Fruit book,Fruit,apple,苹果\r\n"
+                                 "Fruit book,Colours,红色,红色\r\n"
+                                 "Animals,Pets,cat,猫\r\n"
+                                 "Animals,Pets,dog,狗\r\n";
+
+// Kinds the live checks leave to the save: what each word's media would be.
+bool mediaKind(const QString &kind)
+{
+    return kind == QLatin1String("no-picture") || kind == QLatin1String("no-recording");
+}
+
+// The toolkit's check of `folder` as a source or a library, media left out.
+QStringList fullCheck(const QString &folder, bool library)
+{
+    authoring::CheckReport report;
+    if (library) {
+        const folder::LibrarySettings settings = folder::readLibrarySettings(folder, folder);
+        authoring::checkLibraryFolder(folder, settings.password.value_or(QString()), settings.jet3CodePage, report);
+    } else {
+        report = authoring::analyseSource(folder).report;
+    }
+    authoring::CheckReport kept;
+    for (const authoring::Finding &finding : report.findings()) {
+        if (!mediaKind(finding.kind))
+            kept.add(finding.level, finding.kind, finding.where, finding.message, finding.hint);
+    }
+    return kept.lines(LiveChecks::kShownPerKind);
+}
+
+QStringList liveLines(LiveChecks &checks)
+{
+    QStringList lines;
+    for (const LiveChecks::Line &line : checks.lines())
+        lines.append(line.text);
+    return lines;
+}
+
+// The rows of `lines` that hold `text`.
+QStringList holding(const QStringList &lines, const QString &text)
+{
+    QStringList found;
+    for (const QString &line : lines) {
+        if (line.contains(text))
+            found.append(line);
+    }
+    return found;
+}
+
+// The folder `kind` names, made in `dir`: a source (TSV or CSV) or a library built from the TSV.
+QString makeFolder(const QString &kind, const QTemporaryDir &dir)
+{
+    const QString source = dir.filePath(QStringLiteral("source"));
+    if (kind == QLatin1String("csv")) {
+        writeBytes(source + QStringLiteral("/words.csv"), kCsvWordList);
+        return source;
+    }
+    writeBytes(source + QStringLiteral("/words.tsv"), kWordList);
+    if (kind == QLatin1String("tsv"))
+        return source;
+    // A library: the line the reader cannot take is not in it.
+    QByteArray list(kWordList);
+    list.replace("a line with too few fields\n", "");
+    writeBytes(source + QStringLiteral("/words.tsv"), list);
+    const QString library = dir.filePath(QStringLiteral("library"));
+    tools::LibraryBuilder builder(source);
+    if (auto error = builder.build(library))
+        qWarning() << error->message;
+    return library;
+}
+
+} // namespace
+
+class TestLiveChecks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sameAsTheCheckAfterEachEdit_data();
+    void sameAsTheCheckAfterEachEdit();
+    void editMakesAndMendsAFinding_data();
+    void editMakesAndMendsAFinding();
+    void anEditChecksItsUnitOnly();
+    void findingsLeadToTheirWords();
+};
+
+void TestLiveChecks::sameAsTheCheckAfterEachEdit_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("word list in TSV") << s("tsv");
+    QTest::newRow("word list in CSV, a text over two lines") << s("csv");
+    QTest::newRow("library") << s("library");
+}
+
+void TestLiveChecks::sameAsTheCheckAfterEachEdit()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString folder = makeFolder(kind, dir);
+    const bool library = kind == QLatin1String("library");
+    Result<EditorDocument> opened = openFolder(folder);
+    QVERIFY2(opened, qPrintable(opened ? QString() : opened.error().message));
+    LibraryEditor editor(std::move(opened.value()));
+    LiveChecks checks(editor);
+    checks.setReadingFindings(editor.document().report);
+
+    const QStringList before = fullCheck(folder, library);
+    QCOMPARE(holding(before, s("\"apple\" is in this unit twice")).size(), 1);
+    QCOMPARE(liveLines(checks), before);
+
+    // Each edit, then what a save writes checked whole; the live findings
+    // before the save are those of the check after it.
+    const std::vector<std::pair<const char *, Edit>> edits = {
+        {"a word put first, the lines after it move down",
+         [](LibraryEditor &e) { e.insertWords(0, 0, 0, {{s("good afternoon"), s("pear"), -1}}, s("Add")); }},
+        {"a duplicate mended",
+         [](LibraryEditor &e) {
+             const auto &words = e.document().books[0].units[0].words;
+             const auto last = std::find_if(words.rbegin(), words.rend(),
+                                            [](const EditorWord &word) { return word.english == s("apple"); });
+             QVERIFY(last != words.rend());
+             e.setWordText(0, 0, int(words.rend() - last) - 1, 0, s("plum"));
+         }},
+        {"Chinese characters in the English text",
+         [](LibraryEditor &e) { e.setWordText(1, 0, 1, 0, s("小狗")); }},
+        {"a unit moved up", [](LibraryEditor &e) { e.moveUnit(0, 1, -1); }},
+        {"a book renamed", [](LibraryEditor &e) { e.renameBook(1, s("Pets and other animals at home")); }},
+        {"a book moved", [](LibraryEditor &e) { e.moveBook(1, -1); }},
+        {"a new book, its unit empty", [](LibraryEditor &e) { e.insertBook(0, s("Empty")); }},
+        {"words removed", [](LibraryEditor &e) { e.removeWords(2, 1, {0, 2}, s("Delete")); }},
+        {"a long unit caption", [](LibraryEditor &e) { e.renameUnit(1, 0, s("Everything a pet needs every day")); }},
+    };
+    for (const auto &[name, edit] : edits) {
+        edit(editor);
+        const QStringList live = liveLines(checks);
+        QVERIFY2(!save(editor.document()), name);
+        editor.undoStack().setClean();
+        const QStringList full = fullCheck(folder, library);
+        if (live != full)
+            qWarning().noquote() << name << "\nlive:\n" << live.join(u'\n') << "\nfull:\n" << full.join(u'\n');
+        QVERIFY2(live == full, name);
+        checks.documentSaved();
+        QVERIFY2(liveLines(checks) == full, name);
+    }
+    // Every edit undone: the words' findings of the folder as it was (the
+    // lines without a word may stand elsewhere after the saves between).
+    while (editor.undoStack().canUndo())
+        editor.undoStack().undo();
+    const QStringList undone = liveLines(checks);
+    QVERIFY(!save(editor.document()));
+    QCOMPARE(undone, fullCheck(folder, library));
+    checks.documentSaved();
+    QCOMPARE(liveLines(checks), undone);
+    QCOMPARE(undone.size(), before.size());
+    QCOMPARE(holding(undone, s("\"apple\" is in this unit twice")).size(), 1);
+    // A library's check judges no column's script.
+    for (const char *finding : {"\"pear\" holds no Chinese", "\"红色\" is written"})
+        QCOMPARE(holding(undone, s(finding)).size(), library ? 0 : 1);
+}
+
+void TestLiveChecks::editMakesAndMendsAFinding_data()
+{
+    QTest::addColumn<Edit>("make");
+    QTest::addColumn<Edit>("mend");
+    QTest::addColumn<QString>("finding");
+    QTest::addColumn<int>("cutColumn"); // the text marked cut on row 0 of unit 1, or -1
+
+    QTest::newRow("a cut text")
+        << Edit([](LibraryEditor &e) { e.setWordText(0, 0, 0, 0, s("good afternoon")); })
+        << Edit([](LibraryEditor &e) { e.setWordText(0, 0, 0, 0, s("afternoon")); })
+        << s("warning: words.tsv line 2: the English text \"good afternoon\" wraps to 2 lines in LabelEnglish") << 0;
+    QTest::newRow("a duplicate")
+        << Edit([](LibraryEditor &e) { e.setWordText(0, 0, 0, 0, s("pear")); })
+        << Edit([](LibraryEditor &e) { e.setWordText(0, 0, 1, 0, s("peach")); })
+        << s("warning: words.tsv line 3: the English text \"pear\" is in this unit twice (also at words.tsv line "
+             "2) (remove one of them)")
+        << -1;
+    QTest::newRow("no Chinese")
+        << Edit([](LibraryEditor &e) { e.setWordText(0, 0, 1, 1, s("pear")); })
+        << Edit([](LibraryEditor &e) { e.setWordText(0, 0, 1, 1, s("梨")); })
+        << s("warning: words.tsv line 3: the Chinese text \"pear\" holds no Chinese characters (put the word's "
+             "Chinese meaning in the chinese column)")
+        << -1;
+    QTest::newRow("a text too long for the database")
+        << Edit([](LibraryEditor &e) { e.setWordText(0, 0, 1, 1, QString(300, QChar(0x68a8))); })
+        << Edit([](LibraryEditor &e) { e.setWordText(0, 0, 1, 1, s("梨")); })
+        << s("error: words.tsv line 3: the Chinese text is 300 characters long") << -1;
+}
+
+void TestLiveChecks::editMakesAndMendsAFinding()
+{
+    QFETCH(Edit, make);
+    QFETCH(Edit, mend);
+    QFETCH(QString, finding);
+    QFETCH(int, cutColumn);
+    QTemporaryDir dir;
+    writeBytes(dir.filePath(QStringLiteral("words.tsv")),
+               "book\tunit\tenglish\tchinese\nB\tU\tapple\t苹果\nB\tU\tpear\t梨\nB\tV\tcat\t猫\n");
+    Result<EditorDocument> opened = openFolder(dir.path());
+    QVERIFY(opened);
+    LibraryEditor editor(std::move(opened.value()));
+    LiveChecks checks(editor);
+    QSignalSpy changed(&checks, &LiveChecks::changed);
+    QVERIFY(liveLines(checks).isEmpty());
+
+    make(editor);
+    QCOMPARE(holding(liveLines(checks), finding).size(), 1);
+    QVERIFY(changed.wait(1000));
+    if (cutColumn >= 0) {
+        QCOMPARE(checks.fitOf(0, 0, 0, cutColumn), TextFit::Cut);
+        QVERIFY(checks.fitMessages(0, 0, 0, cutColumn).join(u'\n').contains(s("is cut off")));
+        QCOMPARE(checks.fitOf(0, 0, 1, cutColumn), TextFit::Fits);
+    }
+    editor.undoStack().undo();
+    QVERIFY(liveLines(checks).isEmpty());
+    QCOMPARE(checks.fitOf(0, 0, 0, 0), TextFit::Fits);
+    editor.undoStack().redo();
+    QCOMPARE(holding(liveLines(checks), finding).size(), 1);
+    mend(editor);
+    QVERIFY2(liveLines(checks).isEmpty(), qPrintable(liveLines(checks).join(u'\n')));
+    QCOMPARE(checks.fitOf(0, 0, 0, 0), TextFit::Fits);
+    editor.undoStack().undo();
+    QCOMPARE(holding(liveLines(checks), finding).size(), 1);
+}
+
+void TestLiveChecks::anEditChecksItsUnitOnly()
+{
+    // A library of 40 units of 50 words: an edit checks its unit's words again, not the others.
+    EditorDocument document = newDocument();
+    document.books.front().units.clear();
+    for (int u = 0; u < 40; ++u) {
+        EditorUnit unit{QStringLiteral("Unit %1").arg(u + 1), {}, {}};
+        for (int w = 0; w < 50; ++w)
+            unit.words.push_back({QStringLiteral("word%1x%2").arg(u).arg(w), s("词"), -1});
+        document.books.front().units.push_back(std::move(unit));
+    }
+    LibraryEditor editor(std::move(document));
+    LiveChecks checks(editor);
+    QCOMPARE(checks.takeWordsChecked(), 2000);
+    editor.setWordText(0, 7, 3, 0, s("word7x4"));
+    const QStringList lines = liveLines(checks);
+    QCOMPARE(checks.takeWordsChecked(), 50);
+    QCOMPARE(holding(lines, s("is in this unit twice")).size(), 1);
+    QVERIFY(holding(lines, s("is in this unit twice")).front().contains(s("unit 8 \"Unit 8\", word 5 \"word7x4\"")));
+    editor.insertWords(0, 39, 50, {{s("extra"), s("额外"), -1}}, s("Add"));
+    QVERIFY(liveLines(checks) == lines);
+    QCOMPARE(checks.takeWordsChecked(), 51);
+    // A unit moved: its words checked again, not the others.
+    QVERIFY(editor.moveUnit(0, 7, 1));
+    QCOMPARE(holding(liveLines(checks), s("unit 9 \"Unit 8\", word 5")).size(), 1);
+    QCOMPARE(checks.takeWordsChecked(), 50);
+}
+
+void TestLiveChecks::findingsLeadToTheirWords()
+{
+    EditorDocument document = newDocument();
+    document.books.front().units.front().words = {
+        {s("apple"), s("苹果"), -1}, {s("good morning"), s("早上好"), -1}, {s("apple"), s("苹果"), -1}};
+    document.books.front().units.push_back({s("A unit caption far too long for its list"), {{s("cat"), s("猫"), -1}}, {}});
+    LibraryEditor editor(std::move(document));
+    LiveChecks checks(editor);
+    const std::vector<LiveChecks::Line> lines = checks.lines();
+    QStringList texts;
+    for (const LiveChecks::Line &line : lines)
+        texts.append(line.text);
+    QCOMPARE(texts, checks.report().lines(LiveChecks::kShownPerKind));
+    bool duplicate = false, cut = false, caption = false;
+    for (const LiveChecks::Line &line : lines) {
+        if (line.text.contains(s("twice"))) {
+            duplicate = true;
+            QCOMPARE(line.target, (FindingTarget{0, 0, 2}));
+        } else if (line.text.contains(s("\"good morning\""))) {
+            cut = true;
+            QCOMPARE(line.target, (FindingTarget{0, 0, 1}));
+        } else if (line.text.contains(s("unit caption"))) {
+            caption = true;
+            QCOMPARE(line.target, (FindingTarget{0, 1, -1}));
+        }
+    }
+    QVERIFY(duplicate);
+    QVERIFY(cut);
+    QVERIFY(caption);
+}
+
+QTEST_MAIN(TestLiveChecks)
+#include "tst_LiveChecks.moc"
