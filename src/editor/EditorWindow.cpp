@@ -1,9 +1,11 @@
 #include "editor/EditorWindow.h"
 #include "editor/MediaPanel.h"
+#include "editor/LiveChecks.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QColor>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
@@ -23,6 +25,7 @@
 #include <QMessageBox>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -127,6 +130,12 @@ EditorWindow::~EditorWindow()
     m_tree->setModel(nullptr);
     m_editor->undoStack().disconnect(this);
     m_editor->disconnect(this);
+    // The fields still have their signals while the window's widgets go (the
+    // caption's editing ends as it loses the focus): none reaches the editor.
+    m_caption->disconnect(this);
+    m_startBook->disconnect(this);
+    m_findings->disconnect(this);
+    m_checks.reset();
     m_editor.reset();
 }
 
@@ -183,6 +192,8 @@ void EditorWindow::buildLayout()
     m_findingsDock->setWidget(m_findings);
     addDockWidget(Qt::BottomDockWidgetArea, m_findingsDock);
     m_findingsDock->hide();
+    connect(m_findings, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { goToFinding(item); });
+    connect(m_findings, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { goToFinding(item); });
 
     m_media = new MediaPanel;
     auto *mediaDock = new QDockWidget(tr("Picture and recording"), this);
@@ -305,7 +316,14 @@ void EditorWindow::setDocument(EditorDocument document)
     m_tree->setModel(nullptr);
     m_editor->undoStack().disconnect(this);
     m_editor->disconnect(this);
+    m_checks.reset();
     m_editor = std::make_unique<LibraryEditor>(std::move(document));
+    m_checks = std::make_unique<LiveChecks>(*m_editor);
+    m_checks->setReadingFindings(m_editor->document().report);
+    connect(m_checks.get(), &LiveChecks::changed, this, [this] { showFindings(); });
+    m_editor->setWordMarks([this](int book, int unit, int row, int column, int role) {
+        return wordMark(book, unit, row, column, role);
+    });
     m_tree->setModel(&m_editor->tree());
     m_table->setModel(&m_editor->words());
     QHeaderView *columns = m_table->horizontalHeader();
@@ -337,10 +355,7 @@ void EditorWindow::setDocument(EditorDocument document)
     updateSettingsFields();
     updateTitle();
     const authoring::CheckReport &report = doc.report;
-    // The findings as the toolkit words them (its check's lines).
-    m_findings->clear();
-    m_findings->addItems(report.lines());
-    m_findingsDock->setVisible(!report.findings().empty());
+    showFindings();
     statusBar()->showMessage(report.findings().empty()
                                  ? tr("%n words", nullptr, doc.wordTotal())
                                  : tr("%n words; reading found %1", nullptr, doc.wordTotal()).arg(report.summary()));
@@ -354,6 +369,86 @@ void EditorWindow::setDocument(EditorDocument document)
     // Edits an earlier run kept and never saved are offered once the window is up.
     if (!readOnly)
         QTimer::singleShot(0, this, [this] { offerKeptEdits(); });
+}
+
+void EditorWindow::showFindings()
+{
+    const std::vector<LiveChecks::Line> lines = m_checks->lines();
+    const bool wasEmpty = m_findings->count() == 0;
+    const int current = m_findings->currentRow();
+    m_findings->setUpdatesEnabled(false);
+    m_findings->clear();
+    for (const LiveChecks::Line &line : lines) {
+        auto *item = new QListWidgetItem(line.text, m_findings);
+        const QStyle::StandardPixmap icon = line.level == authoring::Level::Error     ? QStyle::SP_MessageBoxCritical
+                                            : line.level == authoring::Level::Warning ? QStyle::SP_MessageBoxWarning
+                                                                                      : QStyle::SP_MessageBoxInformation;
+        item->setIcon(style()->standardIcon(icon));
+        item->setData(Qt::UserRole, QVariantList{line.target.book, line.target.unit, line.target.row});
+    }
+    if (current >= 0 && current < m_findings->count())
+        m_findings->setCurrentRow(current, QItemSelectionModel::NoUpdate);
+    m_findings->setUpdatesEnabled(true);
+    if (lines.empty())
+        m_findingsDock->hide();
+    else if (wasEmpty)
+        m_findingsDock->show();
+    m_findingsDock->setWindowTitle(lines.empty() ? tr("Findings")
+                                                 : tr("Findings: %1").arg(m_checks->report().summary()));
+    // The marks of the words shown.
+    WordTableModel &words = m_editor->words();
+    if (words.rowCount() > 0)
+        emit words.dataChanged(words.index(0, 0), words.index(words.rowCount() - 1, WordTableModel::Chinese),
+                               {Qt::BackgroundRole, Qt::DecorationRole, Qt::ToolTipRole});
+}
+
+void EditorWindow::goToFinding(const QListWidgetItem *item)
+{
+    const QVariantList target = item->data(Qt::UserRole).toList();
+    if (target.size() != 3)
+        return;
+    const int book = target[0].toInt();
+    const int unit = target[1].toInt();
+    const int row = target[2].toInt();
+    if (book < 0 || std::size_t(book) >= m_editor->document().books.size())
+        return;
+    if (unit < 0) {
+        m_tree->setCurrentIndex(m_editor->tree().bookIndex(book));
+        m_tree->setFocus();
+        return;
+    }
+    selectUnit(book, unit);
+    if (row < 0) {
+        m_tree->setFocus();
+        return;
+    }
+    const QModelIndex at = m_editor->words().index(row, WordTableModel::English);
+    if (!at.isValid())
+        return;
+    m_table->setCurrentIndex(at);
+    m_table->scrollTo(at);
+    m_table->setFocus();
+}
+
+QVariant EditorWindow::wordMark(int book, int unit, int row, int column, int role) const
+{
+    if (!m_checks || (column != WordTableModel::English && column != WordTableModel::Chinese))
+        return {};
+    const TextFit fit = m_checks->fitOf(book, unit, row, column);
+    if (fit == TextFit::Fits)
+        return {};
+    switch (role) {
+    case Qt::BackgroundRole:
+        // Red: the learner's window cuts the text off; yellow: it only just fits.
+        return fit == TextFit::Cut ? QColor(0xf8, 0xc8, 0xc8) : QColor(0xfb, 0xee, 0xb8);
+    case Qt::DecorationRole:
+        return fit == TextFit::Cut ? style()->standardIcon(QStyle::SP_MessageBoxWarning) : QVariant();
+    case Qt::ToolTipRole:
+        return m_checks->fitMessages(book, unit, row, column).join(u'\n');
+    default:
+        break;
+    }
+    return {};
 }
 
 void EditorWindow::keepEdits()
@@ -650,6 +745,7 @@ bool EditorWindow::saveDocument()
     }
     m_editor->undoStack().setClean();
     m_editor->mediaSaved();
+    m_checks->documentSaved();
     dropKeptEdits();
     updateTitle();
     statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(doc.folder)), 5000);
@@ -713,6 +809,7 @@ bool EditorWindow::saveAsLibrary(const QString &folder)
     }
     m_editor->undoStack().setClean();
     m_editor->mediaSaved();
+    m_checks->documentSaved();
     dropKeptEdits();
     takeClaim(std::move(claim));
     updateTitle();
@@ -734,6 +831,7 @@ bool EditorWindow::saveAsSource(const QString &folder)
     }
     m_editor->undoStack().setClean();
     m_editor->mediaSaved();
+    m_checks->documentSaved();
     dropKeptEdits();
     takeClaim(std::move(claim));
     updateTitle();
@@ -833,9 +931,9 @@ void EditorWindow::importDialog()
     const int first = int(all.size());
     all.insert(all.end(), books.value().begin(), books.value().end());
     m_editor->replaceAll(std::move(all), m_editor->document().settings, tr("Import word list"));
-    m_findings->clear();
-    m_findings->addItems(report.lines());
-    m_findingsDock->setVisible(!report.findings().empty());
+    // What the list's reading found stays in view until the next save.
+    m_checks->addFindingsUntilSaved(report);
+    showFindings();
     if (std::size_t(first) < m_editor->document().books.size())
         selectUnit(first, 0);
 }

@@ -16,12 +16,14 @@ class QLabel;
 class QLineEdit;
 class QMimeData;
 class QListWidget;
+class QListWidgetItem;
 class QDockWidget;
 class QTreeView;
 
 namespace lexivox::editor {
 
 class MediaPanel;
+class LiveChecks;
 
 // The word table: Enter commits an edit and moves down; the window's word
 // actions (Insert, Delete, Alt+Up/Down, copy and paste) act on it.
@@ -55,10 +57,12 @@ public:
     LibraryEditor &editor() { return *m_editor; }
     WordTableView *wordTable() const { return m_table; }
     QTreeView *bookTree() const { return m_tree; }
-    // What the reading of the folder found, one line each.
+    // The findings on the library as it stands (the reading's, then the
+    // words' as they are edited), one line each; a click goes to the word.
     QListWidget *findings() const { return m_findings; }
     // The current word's picture and recording.
     MediaPanel *media() const { return m_media; }
+    LiveChecks &liveChecks() const { return *m_checks; }
     // Shows another document (what was open is asked about first by the callers).
     void setDocument(EditorDocument document);
 
@@ -85,6 +89,9 @@ private:
     std::vector<int> selectedRows() const;
     bool askToSave();
     void showError(const QString &what, const QString &message);
+    void showFindings();
+    void goToFinding(const QListWidgetItem *item);
+    QVariant wordMark(int book, int unit, int row, int column, int role) const;
 
     void insertWord();
     void removeSelectedWords();
@@ -108,6 +115,7 @@ private:
     void takeClaim(std::unique_ptr<EditClaim> claim);
 
     std::unique_ptr<LibraryEditor> m_editor;
+    std::unique_ptr<LiveChecks> m_checks; // on m_editor
     QLineEdit *m_caption = nullptr;
     QComboBox *m_startBook = nullptr;
     QTreeView *m_tree = nullptr;

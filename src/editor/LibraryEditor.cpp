@@ -265,6 +265,9 @@ QVariant WordTableModel::data(const QModelIndex &index, int role) const
             return {};
         return mediaData((*list)[std::size_t(index.row())], index.column(), role);
     }
+    if (index.isValid() && m_editor.m_marks &&
+        (role == Qt::BackgroundRole || role == Qt::DecorationRole || role == Qt::ToolTipRole))
+        return m_editor.m_marks(m_book, m_unit, index.row(), index.column(), role);
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     const auto *list = words();

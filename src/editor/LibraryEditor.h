@@ -140,6 +140,11 @@ public:
     void mediaSaved();
     // Puts these books and settings in place of all (edits kept from an earlier run).
     void replaceAll(std::vector<EditorBook> books, const authoring::ContentSettings &settings, const QString &label);
+    // What the word table shows on a word's English or Chinese cell besides
+    // its text (its background, icon and tool tip for a text the learner's
+    // window cuts off): the value for `role`, or none.
+    using WordMarks = std::function<QVariant(int book, int unit, int row, int column, int role)>;
+    void setWordMarks(WordMarks marks) { m_marks = std::move(marks); }
 
 signals:
     // A command was done or undone on this unit's word rows: the window shows them.
@@ -177,6 +182,7 @@ private:
     QUndoStack m_undo;
     BookTreeModel m_tree;
     WordTableModel m_words;
+    WordMarks m_marks;
 };
 
 // Words as tab-separated text, one a line (what a spreadsheet copies), and back.

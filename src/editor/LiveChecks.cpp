@@ -463,6 +463,7 @@ void LiveChecks::render()
         placeCarried(pending, taken);
         trailingStart = taken + 1;
     }
+    m_report.append(m_untilSaved);
     // The reading's findings on lines without a word, where those lines now stand.
     for (std::size_t i = 0; i < m_reading.findings().size(); ++i) {
         const Finding &finding = m_reading.findings()[i];
@@ -672,8 +673,15 @@ void LiveChecks::setReadingFindings(const CheckReport &report)
     scheduleChanged();
 }
 
+void LiveChecks::addFindingsUntilSaved(const CheckReport &report)
+{
+    m_untilSaved.append(report);
+    scheduleChanged();
+}
+
 void LiveChecks::documentSaved()
 {
+    m_untilSaved = CheckReport();
     const EditorDocument &document = m_editor.document();
     // A source keeps the lines its reader could not take: they are found
     // again where the save put them. A library was built anew.

@@ -69,6 +69,8 @@ public:
     // What the folder's reading found besides the words' own findings (lines
     // it could not read, ...): shown with them until the next save.
     void setReadingFindings(const authoring::CheckReport &report);
+    // Other findings shown as they are until the next save (an imported list's reading).
+    void addFindingsUntilSaved(const authoring::CheckReport &report);
     // After a save: the reading's findings are those of the folder as written.
     void documentSaved();
     // Every unit checked again, as when the document was opened.
@@ -110,6 +112,7 @@ private:
     // For each of them on a line without a word: that line's word line (index
     // into SourceFormat::lines, or the end) and its place among the lines before it; -1: elsewhere.
     std::vector<std::pair<int, int>> m_readingLines;
+    authoring::CheckReport m_untilSaved;
     authoring::CheckReport m_report;
     QHash<QString, FindingTarget> m_targets; // by the findings' places
     int m_wordsChecked = 0;

@@ -1777,6 +1777,10 @@ and open the library folder %2 it makes.</source>
         <source>Picture and recording</source>
         <translation>图片和录音</translation>
     </message>
+    <message>
+        <source>Findings: %1</source>
+        <translation>发现的问题：%1</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::editor::LibraryEditor</name>

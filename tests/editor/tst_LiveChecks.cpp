@@ -3,6 +3,7 @@
 // undone with the edits; an edit checks the words of its own unit only.
 
 #include "editor/EditorDocument.h"
+#include "editor/EditorWindow.h"
 #include "editor/LibraryEditor.h"
 #include "editor/LiveChecks.h"
 
@@ -12,6 +13,8 @@
 #include "tools/LibraryBuilder.h"
 
 #include <QApplication>
+#include <QListWidget>
+#include <QTreeView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -141,6 +144,7 @@ private slots:
     void editMakesAndMendsAFinding();
     void anEditChecksItsUnitOnly();
     void findingsLeadToTheirWords();
+    void windowMarksAndListsThem();
 };
 
 void TestLiveChecks::sameAsTheCheckAfterEachEdit_data()
@@ -339,6 +343,63 @@ void TestLiveChecks::findingsLeadToTheirWords()
     QVERIFY(duplicate);
     QVERIFY(cut);
     QVERIFY(caption);
+}
+
+void TestLiveChecks::windowMarksAndListsThem()
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath(QStringLiteral("words.tsv")),
+               "book\tunit\tenglish\tchinese\nB\tU\tapple\t苹果\nB\tU\tpear\t梨\nB\tV\tcat\t猫\n");
+    Result<EditorDocument> opened = openFolder(dir.path());
+    QVERIFY(opened);
+    EditorWindow window(std::move(opened.value()));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QListWidget *list = window.findings();
+    QCOMPARE(list->count(), 0);
+    WordTableModel &words = window.editor().words();
+    QCOMPARE(words.data(words.index(1, WordTableModel::English), Qt::BackgroundRole), QVariant());
+
+    // The teacher types a text the learner's window cuts off, in the second row.
+    window.wordTable()->setFocus();
+    window.wordTable()->setCurrentIndex(words.index(1, WordTableModel::English));
+    QTest::keyClick(window.wordTable(), Qt::Key_F2);
+    QWidget *field = QApplication::focusWidget();
+    QVERIFY(field && field != window.wordTable());
+    for (const QChar c : s("good afternoon")) {
+        // Each key with its text, as a keyboard gives it.
+        QTest::sendKeyEvent(QTest::Press, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    QTest::keyClick(field, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(words.data(words.index(1, WordTableModel::English)).toString(), s("good afternoon"));
+    QTRY_COMPARE(list->count(), 2); // its label and its animation
+    QVERIFY(list->item(0)->text().startsWith(s("warning: words.tsv line 3: the English text \"good afternoon\"")));
+    QVERIFY(list->isVisible());
+    const QVariant mark = words.data(words.index(1, WordTableModel::English), Qt::BackgroundRole);
+    QVERIFY(mark.isValid());
+    QVERIFY(words.data(words.index(1, WordTableModel::English), Qt::ToolTipRole).toString().contains(s("cut off")));
+    QCOMPARE(words.data(words.index(0, WordTableModel::English), Qt::BackgroundRole), QVariant());
+    QCOMPARE(words.data(words.index(1, WordTableModel::Chinese), Qt::BackgroundRole), QVariant());
+
+    // A click on the finding, from another unit, goes to the word.
+    window.bookTree()->setCurrentIndex(window.editor().tree().unitIndex(0, 1));
+    QCOMPARE(words.unit(), 1);
+    const QRect at = list->visualItemRect(list->item(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.center());
+    QCOMPARE(words.unit(), 0);
+    QCOMPARE(window.wordTable()->currentIndex().row(), 1);
+
+    // Undone, mended by redo and another edit.
+    window.editor().undoStack().undo();
+    QTRY_COMPARE(list->count(), 0);
+    QCOMPARE(words.data(words.index(1, WordTableModel::English), Qt::BackgroundRole), QVariant());
+    window.editor().undoStack().redo();
+    QTRY_COMPARE(list->count(), 2);
+    window.editor().setWordText(0, 0, 1, WordTableModel::English, s("afternoon"));
+    QTRY_COMPARE(list->count(), 0);
+    window.editor().undoStack().setClean(); // nothing to ask about on closing
 }
 
 QTEST_MAIN(TestLiveChecks)
