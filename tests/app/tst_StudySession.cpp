@@ -1,5 +1,6 @@
 #include "app/StudyRun.h"
 #include "app/StudySession.h"
+#include "folder/InstanceLock.h"
 #include "library/WordLibrary.h"
 #include "scrambler/LibraryFiles.h"
 #include "study_window/FormMain.h"
@@ -159,6 +160,7 @@ private slots:
     void brokenLibraryGivesOneMessageAndLeavesFilesScrambled_data();
     void brokenLibraryGivesOneMessageAndLeavesFilesScrambled();
     void libraryWithoutSettingsOpensWithTheInstalledPassword();
+    void runEndedWithoutAClosePutsEveryFileBackAndLetsGo();
 
 private:
     // `beforeLoad` may change the written library; it returns an error message or nothing.
@@ -980,6 +982,49 @@ void TestStudySession::libraryWithoutSettingsOpensWithTheInstalledPassword()
     QCOMPARE(closer.seen.size(), 0);
     QCOMPARE(shownWord, wordOf(1, 1, 1));
     QCOMPARE(testsupport::snapshot(dir.path()), before);
+}
+
+void TestStudySession::runEndedWithoutAClosePutsEveryFileBackAndLetsGo()
+{
+    LibraryFixture fixture = threeBooks();
+    QTemporaryDir dir;
+    const auto written = fixture.write(dir.path());
+    QVERIFY2(!written, qPrintable(written.value_or(QString())));
+    const auto before = testsupport::snapshot(dir.path());
+
+    BoxCloser closer;
+    // Once the first word is shown, the event loop is ended from elsewhere:
+    // the window is never closed.
+    QStringList clearWhileShown;
+    bool lockedWhileShown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *form = qobject_cast<FormMain *>(widget);
+            if (form && form->isVisible() && !form->LabelEnglish()->text().isEmpty()) {
+                poll.stop();
+                clearWhileShown = testsupport::filesNotScrambled(dir.path());
+                lockedWhileShown = folder::InstanceLock::heldElsewhere(dir.path());
+                QCoreApplication::exit(7);
+                return;
+            }
+        }
+    });
+    poll.start(20);
+    // Should the word never come; gone with the test.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(3); });
+    giveUp.start(10000);
+    const int exitCode = app::StudyRun(dir.path(), dir.path()).exec();
+
+    QCOMPARE(exitCode, 7);
+    QCOMPARE(closer.seen.size(), 0);
+    QVERIFY(!clearWhileShown.isEmpty());
+    QVERIFY(lockedWhileShown);
+    QCOMPARE(testsupport::filesNotScrambled(dir.path()), QStringList());
+    QVERIFY(testsupport::snapshot(dir.path()) == before);
+    QVERIFY(!folder::InstanceLock::heldElsewhere(dir.path()));
 }
 
 QTEST_MAIN(TestStudySession)
