@@ -22,7 +22,12 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <set>
+#include <stop_token>
+#include <thread>
 
 namespace lexivox::editor {
 
@@ -723,6 +728,46 @@ Status saveAsSource(EditorDocument &document, const QString &folder)
 
 namespace {
 
+// Removes folders on a thread of its own, one after the other, so that a save
+// need not wait for thousands of media files to be unlinked once its library
+// is in place. What is queued is removed before the program ends.
+class BackgroundRemoval
+{
+public:
+    static void remove(const QString &folder)
+    {
+        static BackgroundRemoval removal;
+        {
+            const std::lock_guard guard(removal.m_lock);
+            removal.m_queue.push_back(folder);
+        }
+        removal.m_wake.notify_one();
+    }
+
+private:
+    BackgroundRemoval()
+        : m_thread([this](std::stop_token stop) {
+              std::unique_lock guard(m_lock);
+              for (;;) {
+                  m_wake.wait(guard, stop, [this] { return !m_queue.empty(); });
+                  if (m_queue.empty())
+                      return; // asked to stop with nothing left
+                  const QString folder = m_queue.front();
+                  m_queue.pop_front();
+                  guard.unlock();
+                  QDir(folder).removeRecursively();
+                  guard.lock();
+              }
+          })
+    {
+    }
+
+    std::mutex m_lock;
+    std::condition_variable_any m_wake;
+    std::deque<QString> m_queue;
+    std::jthread m_thread; // last: it starts once the rest is there, and is joined first
+};
+
 // Builds the books of `document` (its media edits too) as a library in
 // `target`, whose lexivox.ini the build writes from `settingsFile`.
 Status buildLibrary(const EditorDocument &document, const QString &target, const QByteArray &settingsFile)
@@ -758,6 +803,10 @@ Status buildLibrary(const EditorDocument &document, const QString &target, const
             error->message += u'\n' + findings.join(u'\n');
         return error;
     }
+    // A failed save leaves nothing behind when it returns; a saved one lets
+    // the removal of its copy of the media happen beside what comes next.
+    staging.setAutoRemove(false);
+    BackgroundRemoval::remove(staging.path());
     return std::nullopt;
 }
 

@@ -329,7 +329,13 @@ void EditorWindow::setDocument(EditorDocument document)
     QHeaderView *columns = m_table->horizontalHeader();
     columns->setSectionResizeMode(WordTableModel::Picture, QHeaderView::Fixed);
     columns->resizeSection(WordTableModel::Picture, WordTableModel::thumbnailSize().width() + 16);
-    columns->setSectionResizeMode(WordTableModel::Recording, QHeaderView::ResizeToContents);
+    // Wide enough for a play button and "88.8 s". Not sized to its contents:
+    // that asks up to a thousand rows for their recordings' lengths at every
+    // change of one, and each answer is a change again.
+    columns->setSectionResizeMode(WordTableModel::Recording, QHeaderView::Fixed);
+    columns->resizeSection(WordTableModel::Recording,
+                           m_table->fontMetrics().horizontalAdvance(tr("%1 s").arg(QLocale().toString(88.8, 'f', 1))) +
+                               16 + 3 * m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 16);
     m_tree->expandAll();
     m_media->setEditor(m_editor.get());
     connect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &at) {

@@ -391,12 +391,12 @@ void LibraryEditor::showMediaOf(MediaKind kind, const QString &key)
     if (!list)
         return;
     const int column = kind == MediaKind::Picture ? WordTableModel::Picture : WordTableModel::Recording;
-    for (std::size_t row = 0; row < list->size(); ++row) {
-        if (mediaKey((*list)[row].english) == key) {
-            const QModelIndex at = m_words.index(int(row), column);
-            emit m_words.dataChanged(at, at);
-        }
-    }
+    // The column at once: a view repaints only the cells it shows, while a
+    // search of a long unit's rows for the text, for every picture decoded
+    // as the table scrolls, would stall the scrolling.
+    Q_UNUSED(key);
+    if (!list->empty())
+        emit m_words.dataChanged(m_words.index(0, column), m_words.index(int(list->size()) - 1, column));
 }
 
 void LibraryEditor::applyMedia(MediaKind kind, const MediaEdit &edit)

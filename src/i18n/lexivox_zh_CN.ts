@@ -1781,6 +1781,10 @@ and open the library folder %2 it makes.</source>
         <source>Findings: %1</source>
         <translation>发现的问题：%1</translation>
     </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 秒</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::editor::LibraryEditor</name>
