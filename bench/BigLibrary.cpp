@@ -152,7 +152,7 @@ std::optional<QString> writeScrambled(const QString &path, const QByteArray &byt
     file.close();
     const auto flipped = scrambler::flipPath(path, scrambler::Form::Scrambled);
     if (!flipped.ok())
-        return flipped.message;
+        return flipped.error().message;
     return std::nullopt;
 }
 
@@ -221,7 +221,7 @@ std::optional<QString> writeBigLibrary(const QString &folder, const QString &pas
         return error->message;
     const auto flipped = scrambler::flipPath(database, scrambler::Form::Scrambled);
     if (!flipped.ok())
-        return flipped.message;
+        return flipped.error().message;
 
     for (const int unit : {kStartUnit, kLateUnit}) {
         for (int w = 1; w <= kWordsPerUnit; ++w) {

@@ -232,8 +232,11 @@ struct StepFloor
                 return;
             }
             // The study window may have had this word current: start from rest.
-            scrambler::flipPath(to.filePath(picture), scrambler::Form::Scrambled);
-            scrambler::flipPath(to.filePath(voice), scrambler::Form::Scrambled);
+            if (!scrambler::flipPath(to.filePath(picture), scrambler::Form::Scrambled).ok() ||
+                !scrambler::flipPath(to.filePath(voice), scrambler::Form::Scrambled).ok()) {
+                error = QStringLiteral("cannot flip the copies in %1").arg(folder.path());
+                return;
+            }
             pictures.push_back(QFile::encodeName(to.filePath(picture)));
             voices.push_back(QFile::encodeName(to.filePath(voice)));
             const bool same = w <= words.wordCount() && words.word(w).English == english;

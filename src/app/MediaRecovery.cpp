@@ -15,8 +15,8 @@ MediaRecovery scrambleClearMedia(const scrambler::LibraryFiles &files)
             continue;
         const scrambler::FlipResult flip = files.flipName(name, scrambler::Form::Scrambled);
         if (!flip.ok())
-            result.failures.append(flip.message);
-        else if (flip.status == scrambler::FlipStatus::Flipped)
+            result.failures.append(flip.error().message);
+        else if (flip.value().status == scrambler::FlipStatus::Flipped)
             result.scrambled.append(QDir(files.libraryFolder()).filePath(name));
     }
     return result;

@@ -130,7 +130,7 @@ Status importDatabase(const QString &libraryFolder, const QString &file, const Q
     if (hadDatabase) {
         const scrambler::FlipResult old = scrambler::flipPath(database, scrambler::Form::Scrambled);
         if (!old.ok())
-            return Error{ErrorKind::FlipFailed, old.message};
+            return old.error();
         const QString kept = QDir(work.asideFolder()).filePath(QFileInfo(backup).fileName());
         if (auto failed = keepCopy(database, kept))
             return Error{ErrorKind::WriteFailed, tr("cannot keep %1 as %2: %3").arg(shown(database), shown(backup), *failed)};

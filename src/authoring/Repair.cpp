@@ -55,10 +55,10 @@ Status repairLibrary(const QString &libraryFolder, QStringList *changed, QString
     const scrambler::LibraryFiles files(libraryFolder);
     QStringList failures;
     const auto scramble = [&](const scrambler::FlipResult &result, const QString &name) {
-        if (result.status == scrambler::FlipStatus::Flipped)
+        if (!result.ok())
+            failures.append(result.error().message);
+        else if (result.value().status == scrambler::FlipStatus::Flipped)
             changed->append(QDir::toNativeSeparators(name));
-        else if (result.status == scrambler::FlipStatus::Failed)
-            failures.append(result.message);
     };
     const QString database = files.findFile(layout::kDatabaseFileName);
     if (!database.isEmpty() && files.detectFileForm(layout::kDatabaseFileName) == scrambler::DetectedForm::Clear)

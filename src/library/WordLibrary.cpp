@@ -74,13 +74,26 @@ namespace {
 void noteFailure(const FlipResult &result, QStringList &failures)
 {
     if (!result.ok())
-        failures.push_back(result.message);
+        failures.push_back(result.error().message);
 }
 
 // A database that a flip would not touch cannot be opened in place.
 bool databaseLeftAlone(const FlipResult &result)
 {
-    return !result.ok() || result.status == scrambler::FlipStatus::LinkedOutside;
+    return !result.ok() || result.value().status == scrambler::FlipStatus::LinkedOutside;
+}
+
+// Why a database that a flip would not touch is refused.
+Error databaseNotFlipped(const FlipResult &result)
+{
+    return Error{ErrorKind::FlipFailed, result.ok() ? result.value().note : result.error().message};
+}
+
+// The database is clear now: made so, or found so.
+bool madeClear(const FlipResult &result)
+{
+    return result.ok() && (result.value().status == scrambler::FlipStatus::Flipped ||
+                           result.value().status == scrambler::FlipStatus::AlreadyInForm);
 }
 
 // Flips a word's picture and recording to `form` where the run flips files at
@@ -98,7 +111,7 @@ void flipWordMedia(const scrambler::LibraryFiles &files, bool inPlace, folder::W
             continue;
         const FlipResult result = files.flipName(name, form);
         noteFailure(result, failures);
-        if (result.status != scrambler::FlipStatus::LinkedOutside)
+        if (!result.ok() || result.value().status != scrambler::FlipStatus::LinkedOutside)
             continue;
         const bool picture = name == media.picture();
         media = media.without(name);
@@ -107,7 +120,7 @@ void flipWordMedia(const scrambler::LibraryFiles &files, bool inPlace, folder::W
             std::fprintf(stderr,
                          "lexivox: %s; its word has no %s. Copy the file into the library instead of "
                          "linking it.\n",
-                         result.message.toLocal8Bit().constData(), picture ? "picture" : "recording");
+                         result.value().note.toLocal8Bit().constData(), picture ? "picture" : "recording");
         }
     }
 }
@@ -230,11 +243,10 @@ Status WordLibrary::refuseOversizedDatabase() const
 Status WordLibrary::openDatabaseInPlace()
 {
     const FlipResult unscrambled = m_files.flipFile(kDatabaseFileName, Form::Clear);
-    if (unscrambled.status == scrambler::FlipStatus::Flipped ||
-        unscrambled.status == scrambler::FlipStatus::AlreadyInForm)
+    if (madeClear(unscrambled))
         m_databaseClear = true;
     if (databaseLeftAlone(unscrambled))
-        return Error{ErrorKind::FlipFailed, unscrambled.message};
+        return databaseNotFlipped(unscrambled);
 
     // The file as it is spelled on disk, so a database found by another
     // letter case is the one that was just made clear; reached through the
@@ -555,9 +567,8 @@ Status WordLibrary::settleAccess(folder::AccessMode mode)
     // What openLibrary() in place does first.
     const FlipResult unscrambled = m_files.flipFile(kDatabaseFileName, Form::Clear);
     if (databaseLeftAlone(unscrambled))
-        return Error{ErrorKind::FlipFailed, unscrambled.message};
-    if (unscrambled.status == scrambler::FlipStatus::Flipped ||
-        unscrambled.status == scrambler::FlipStatus::AlreadyInForm)
+        return databaseNotFlipped(unscrambled);
+    if (madeClear(unscrambled))
         m_databaseClear = true;
     m_mode = mode;
 

@@ -88,6 +88,11 @@ void reverseHead(char *data, qsizetype length)
         data[i] = static_cast<char>(reverseBits(static_cast<std::uint8_t>(data[i])));
 }
 
+Error flipFailed(const QString &message)
+{
+    return Error{ErrorKind::FlipFailed, message};
+}
+
 // The flip of one file of `folder`: the head is read in one read and written
 // back in one positioned write.
 FlipResult flipIn(const LibraryFolder &folder, const QString &name, Form target)
@@ -96,46 +101,45 @@ FlipResult flipIn(const LibraryFolder &folder, const QString &name, Form target)
     const auto shown = [&] { return join(folder.currentPath(), name); };
     const EntryInfo info = folder.look(name);
     if (info.type != EntryType::File)
-        return {FlipStatus::NoFile, {}};
+        return Flip{FlipStatus::NoFile, {}};
     // A file marked read-only stays as it is, also for a user whom the system
     // would let write it anyway.
     if (!info.anyWriteBit)
-        return {FlipStatus::Failed,
-                failure(shown(), QCoreApplication::translate("lexivox::scrambler", "the file is read-only"))};
+        return flipFailed(failure(shown(), QCoreApplication::translate("lexivox::scrambler", "the file is read-only")));
 
     Result<std::unique_ptr<OpenFile>> opened = folder.openFile(name, true);
     if (!opened && opened.error().kind == ErrorKind::MissingFile)
-        return {FlipStatus::NoFile, {}};
+        return Flip{FlipStatus::NoFile, {}};
     if (!opened)
-        return {FlipStatus::Failed, failure(shown(), opened.error().message)};
+        return flipFailed(failure(shown(), opened.error().message));
     const std::unique_ptr<OpenFile> file = std::move(opened).value();
 
     // The very file about to be written: a name elsewhere that reaches it
     // keeps it as it is.
     if (const folder::EntryInfo opened = file->info(); folder::linkedOutside(folder, opened))
-        return {FlipStatus::LinkedOutside,
-                QCoreApplication::translate("lexivox::scrambler", "%1 is left as it is: %2")
-                    .arg(QDir::toNativeSeparators(shown()), folder::linkedOutsideText(folder, opened))};
+        return Flip{FlipStatus::LinkedOutside,
+                    QCoreApplication::translate("lexivox::scrambler", "%1 is left as it is: %2")
+                        .arg(QDir::toNativeSeparators(shown()), folder::linkedOutsideText(folder, opened))};
 
     Head head = {};
     const Result<qint64> read = file->readAt(0, reinterpret_cast<char *>(head.data()), kScrambledHeadLength);
     if (!read)
-        return {FlipStatus::Failed, failure(shown(), read.error().message)};
+        return flipFailed(failure(shown(), read.error().message));
     const qint64 length = read.value();
 
     const DetectedForm form = formOfHead(head, static_cast<int>(length));
     if ((form == DetectedForm::Clear && target == Form::Clear) ||
         (form == DetectedForm::Scrambled && target == Form::Scrambled))
-        return {FlipStatus::AlreadyInForm, {}};
+        return Flip{FlipStatus::AlreadyInForm, {}};
 
     reverseHead(reinterpret_cast<char *>(head.data()), length);
     if (length > 0) {
         if (auto error = file->writeAt(0, reinterpret_cast<const char *>(head.data()), length))
-            return {FlipStatus::Failed, failure(shown(), error->message)};
+            return flipFailed(failure(shown(), error->message));
     }
     if (auto error = file->close())
-        return {FlipStatus::Failed, failure(shown(), error->message)};
-    return {FlipStatus::Flipped, {}};
+        return flipFailed(failure(shown(), error->message));
+    return Flip{FlipStatus::Flipped, {}};
 }
 
 DetectedForm detectIn(const LibraryFolder &folder, const QString &name)
@@ -164,13 +168,14 @@ FlipResult flipPath(const QString &path, Form target)
 {
     const auto [folder, name] = parentOf(path);
     if (!folder || name.isEmpty())
-        return {FlipStatus::NoFile, {}};
+        return Flip{FlipStatus::NoFile, {}};
     FlipResult result = flipIn(*folder, name, target);
+    if (result.ok())
+        return result;
     // Name the file as it was asked for, not where its folder was found.
-    if (!result.ok())
-        result.message.replace(QDir::toNativeSeparators(join(folder->currentPath(), name)),
-                               QDir::toNativeSeparators(path));
-    return result;
+    Error error = result.error();
+    error.message.replace(QDir::toNativeSeparators(join(folder->currentPath(), name)), QDir::toNativeSeparators(path));
+    return error;
 }
 
 DetectedForm detectForm(const QString &path)
@@ -296,7 +301,7 @@ namespace {
 FlipResult flipFound(const LibraryFolder *folder, const QString &name, Form target)
 {
     if (!folder || name.isEmpty())
-        return {FlipStatus::NoFile, {}};
+        return Flip{FlipStatus::NoFile, {}};
     return flipIn(*folder, name, target);
 }
 

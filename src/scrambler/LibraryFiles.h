@@ -37,17 +37,19 @@ enum class FlipStatus
     Flipped,       // the head was reversed
     AlreadyInForm, // a known format already in the asked form: left alone
     NoFile,        // nothing at the path, or no media for this English text: nothing done
-    LinkedOutside, // the file has names outside the library (hard links): left alone, message says so
-    Failed,        // the file could not be opened, read or written: message says why
+    LinkedOutside, // the file has names outside the library (hard links): left alone, the note says so
 };
 
-struct FlipResult
+// What a flip that did not fail did.
+struct Flip
 {
     FlipStatus status = FlipStatus::NoFile;
-    QString message; // for Failed: names the file and the cause
-
-    bool ok() const { return status != FlipStatus::Failed; }
+    QString note; // for LinkedOutside: names the file and why it is left as it is
 };
+
+// A flip, or FlipFailed when the file could not be opened, read or written
+// (the message names the file and the cause).
+using FlipResult = Result<Flip>;
 
 // Moves the file at `path` toward `target`. Files whose first bytes are a known
 // format (Jet/ACE database, JPEG, RIFF) in clear or scrambled form are only

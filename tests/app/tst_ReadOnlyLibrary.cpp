@@ -409,7 +409,7 @@ void TestReadOnlyLibrary::wordShownAgainWhenTheIndexReachesAnotherFile()
     // every spelling reaches once the folder's index is there.
     const QString first = QDir(folder).filePath(u"Pics/Apple.jpg"_s);
     QVERIFY(testsupport::writeBytes(first, testsupport::makeJpeg(QSize(32, 40), u"Apple"_s)));
-    QCOMPARE(scrambler::flipPath(first, scrambler::Form::Scrambled).status, scrambler::FlipStatus::Flipped);
+    QCOMPARE(scrambler::flipPath(first, scrambler::Form::Scrambled).value().status, scrambler::FlipStatus::Flipped);
     const auto atRest = fullSnapshot(folder);
 
     auto opened = folder::LibraryFolder::open(folder);

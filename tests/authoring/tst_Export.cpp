@@ -138,7 +138,7 @@ void writeMediaFile(const QString &path, const QByteArray &bytes)
 {
     QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
     QVERIFY(testsupport::writeBytes(path, bytes));
-    QCOMPARE(scrambler::flipPath(path, scrambler::Form::Scrambled).status, scrambler::FlipStatus::Flipped);
+    QCOMPARE(scrambler::flipPath(path, scrambler::Form::Scrambled).value().status, scrambler::FlipStatus::Flipped);
 }
 
 // A library of the quirks the program copes with.

@@ -138,9 +138,9 @@ void TestMovedLibrary::fifoIsNeverOpened()
     QCOMPARE(::mkfifo(QFile::encodeName(library.filePath(u"Pics/apple.jpg"_s)).constData(), 0644), 0);
     const scrambler::LibraryFiles files(library.path());
     QCOMPARE(files.findWordPicture(u"apple"_s), QString());
-    QCOMPARE(files.flipWordPicture(u"apple"_s, scrambler::Form::Clear).status, scrambler::FlipStatus::NoFile);
+    QCOMPARE(files.flipWordPicture(u"apple"_s, scrambler::Form::Clear).value().status, scrambler::FlipStatus::NoFile);
     QVERIFY(!files.readFile(library.filePath(u"Pics/apple.jpg"_s), true));
-    QCOMPARE(scrambler::flipPath(library.filePath(u"Pics/apple.jpg"_s), scrambler::Form::Clear).status,
+    QCOMPARE(scrambler::flipPath(library.filePath(u"Pics/apple.jpg"_s), scrambler::Form::Clear).value().status,
              scrambler::FlipStatus::NoFile);
 }
 

@@ -18,6 +18,7 @@
 
 using namespace lexivox::folder;
 using namespace lexivox::scrambler;
+using lexivox::ErrorKind;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -152,7 +153,7 @@ void TestLibraryFiles::toggleOfUnknownContent()
     const QByteArray original = unknownContent(length);
     CHECKED(writeFile(path, original));
 
-    QCOMPARE(flipPath(path, target).status, FlipStatus::Flipped);
+    QCOMPARE(flipPath(path, target).value().status, FlipStatus::Flipped);
     const QByteArray once = readFile(path);
     QCOMPARE(once.size(), original.size());
     QCOMPARE(once, reversedHead(original));
@@ -160,7 +161,7 @@ void TestLibraryFiles::toggleOfUnknownContent()
         QCOMPARE(once.mid(kScrambledHeadLength), original.mid(kScrambledHeadLength));
 
     // Unknown content is toggled whatever the target: the same target flips it back.
-    QCOMPARE(flipPath(path, target).status, FlipStatus::Flipped);
+    QCOMPARE(flipPath(path, target).value().status, FlipStatus::Flipped);
     QCOMPARE(readFile(path), original);
 }
 
@@ -199,8 +200,9 @@ void TestLibraryFiles::knownFormats()
     QCOMPARE(detectForm(path), startScrambled ? DetectedForm::Scrambled : DetectedForm::Clear);
 
     const FlipResult result = flipPath(path, target);
-    QCOMPARE(result.status, status);
-    QVERIFY(result.message.isEmpty());
+    QVERIFY(result.ok());
+    QCOMPARE(result.value().status, status);
+    QVERIFY(result.value().note.isEmpty());
     QCOMPARE(readFile(path), target == Form::Clear ? clear : scrambled);
     QCOMPARE(detectForm(path), target == Form::Clear ? DetectedForm::Clear : DetectedForm::Scrambled);
 }
@@ -208,15 +210,15 @@ void TestLibraryFiles::knownFormats()
 void TestLibraryFiles::missingFileIsLeftAlone()
 {
     const QString path = m_dir.filePath(QStringLiteral("absent.mdb"));
-    QCOMPARE(flipPath(path, Form::Clear).status, FlipStatus::NoFile);
+    QCOMPARE(flipPath(path, Form::Clear).value().status, FlipStatus::NoFile);
     QVERIFY(!QFileInfo::exists(path));
 
     const QString library = m_dir.filePath(QStringLiteral("empty-library"));
     QVERIFY(QDir().mkpath(library));
     const LibraryFiles scrambler(library);
-    QCOMPARE(scrambler.flipFile(QStringLiteral("dbEnglishword.mdb"), Form::Clear).status, FlipStatus::NoFile);
-    QCOMPARE(scrambler.flipWordPicture(QStringLiteral("apple"), Form::Clear).status, FlipStatus::NoFile);
-    QCOMPARE(scrambler.flipWordVoice(QStringLiteral("apple"), Form::Scrambled).status, FlipStatus::NoFile);
+    QCOMPARE(scrambler.flipFile(QStringLiteral("dbEnglishword.mdb"), Form::Clear).value().status, FlipStatus::NoFile);
+    QCOMPARE(scrambler.flipWordPicture(QStringLiteral("apple"), Form::Clear).value().status, FlipStatus::NoFile);
+    QCOMPARE(scrambler.flipWordVoice(QStringLiteral("apple"), Form::Scrambled).value().status, FlipStatus::NoFile);
     QCOMPARE(QDir(library).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
@@ -229,9 +231,9 @@ void TestLibraryFiles::readOnlyFileFails()
 
     const FlipResult result = flipPath(path, Form::Clear);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    QCOMPARE(result.status, FlipStatus::Failed);
     QVERIFY(!result.ok());
-    QVERIFY2(result.message.contains(QStringLiteral("locked.jpg")), qPrintable(result.message));
+    QCOMPARE(result.error().kind, ErrorKind::FlipFailed);
+    QVERIFY2(result.error().message.contains(QStringLiteral("locked.jpg")), qPrintable(result.error().message));
     QCOMPARE(readFile(path), scrambled);
 }
 
@@ -292,7 +294,8 @@ void TestLibraryFiles::resolution()
 
     const FlipResult result =
         voice ? scrambler.flipWordVoice(english, Form::Clear) : scrambler.flipWordPicture(english, Form::Clear);
-    QCOMPARE(result.status, found ? FlipStatus::Flipped : FlipStatus::NoFile);
+    QVERIFY(result.ok());
+    QCOMPARE(result.value().status, found ? FlipStatus::Flipped : FlipStatus::NoFile);
     QCOMPARE(readFile(library.filePath(onDisk)), found ? clear : reversedHead(clear));
 }
 
@@ -339,7 +342,8 @@ void TestLibraryFiles::oneFileForEverySpelling()
         const Form target = i % 2 == 0 ? Form::Clear : Form::Scrambled;
         const FlipResult result =
             voice ? files.flipWordVoice(spellings.at(i), target) : files.flipWordPicture(spellings.at(i), target);
-        QCOMPARE(result.status, FlipStatus::Flipped);
+        QVERIFY(result.ok());
+        QCOMPARE(result.value().status, FlipStatus::Flipped);
         for (const QString &name : onDisk) {
             if (QFileInfo(library.filePath(name)).isFile())
                 QCOMPARE(readFile(library.filePath(name)),
@@ -377,9 +381,9 @@ void TestLibraryFiles::unsafeNamesHaveNoMedia()
 
     const LibraryFiles scrambler(library);
     QCOMPARE(scrambler.findWordPicture(english), QString());
-    QCOMPARE(scrambler.flipWordPicture(english, Form::Scrambled).status, FlipStatus::NoFile);
+    QCOMPARE(scrambler.flipWordPicture(english, Form::Scrambled).value().status, FlipStatus::NoFile);
     QCOMPARE(scrambler.findFile(english), QString());
-    QCOMPARE(scrambler.flipFile(english, Form::Scrambled).status, FlipStatus::NoFile);
+    QCOMPARE(scrambler.flipFile(english, Form::Scrambled).value().status, FlipStatus::NoFile);
     QCOMPARE(readFile(outside.filePath(QStringLiteral("secret.jpg"))), clear);
 }
 
@@ -399,10 +403,11 @@ void TestLibraryFiles::linksAreNotFollowed()
 
     const LibraryFiles scrambler(library);
     QCOMPARE(scrambler.findWordPicture(QStringLiteral("pear")), QString());
-    QCOMPARE(scrambler.flipWordPicture(QStringLiteral("pear"), Form::Scrambled).status, FlipStatus::NoFile);
-    QCOMPARE(scrambler.flipWordVoice(QStringLiteral("pear"), Form::Scrambled).status, FlipStatus::NoFile);
-    QCOMPARE(scrambler.flipFile(QStringLiteral("dbEnglishword.mdb"), Form::Scrambled).status, FlipStatus::NoFile);
-    QCOMPARE(flipPath(library + QStringLiteral("/Pics/pear.jpg"), Form::Scrambled).status, FlipStatus::NoFile);
+    QCOMPARE(scrambler.flipWordPicture(QStringLiteral("pear"), Form::Scrambled).value().status, FlipStatus::NoFile);
+    QCOMPARE(scrambler.flipWordVoice(QStringLiteral("pear"), Form::Scrambled).value().status, FlipStatus::NoFile);
+    QCOMPARE(scrambler.flipFile(QStringLiteral("dbEnglishword.mdb"), Form::Scrambled).value().status,
+             FlipStatus::NoFile);
+    QCOMPARE(flipPath(library + QStringLiteral("/Pics/pear.jpg"), Form::Scrambled).value().status, FlipStatus::NoFile);
     QCOMPARE(readFile(target), clear);
     QCOMPARE(readFile(root.filePath(QStringLiteral("elsewhere/pear.wav"))), clear);
 }
@@ -468,15 +473,16 @@ void TestLibraryFiles::hardLinks()
 
     const LibraryFiles files(library);
     const FlipResult result = files.flipName(name, target);
-    QCOMPARE(result.status, expected);
+    QVERIFY(result.ok());
+    QCOMPARE(result.value().status, expected);
     const QByteArray after = expected == FlipStatus::Flipped ? reversedHead(content) : content;
     for (const QString &path : std::as_const(all))
         QCOMPARE(readFile(path), after);
     if (expected == FlipStatus::LinkedOutside) {
-        QVERIFY(result.ok());
-        QVERIFY2(result.message.contains(u"%1 names (hard links)"_s.arg(all.size())), qPrintable(result.message));
+        QVERIFY2(result.value().note.contains(u"%1 names (hard links)"_s.arg(all.size())),
+                 qPrintable(result.value().note));
         // The path form and the name form refuse alike.
-        QCOMPARE(flipPath(file, target).status, FlipStatus::LinkedOutside);
+        QCOMPARE(flipPath(file, target).value().status, FlipStatus::LinkedOutside);
         QCOMPARE(readFile(file), content);
     }
 }
@@ -553,7 +559,7 @@ void TestLibraryFiles::handleFollowsTheFolder()
 
     QCOMPARE(opened.value()->currentPath(), after);
     QCOMPARE(files.libraryFolder(), before); // the paths handed out keep their form
-    QCOMPARE(files.flipWordPicture(QStringLiteral("apple"), Form::Clear).status, FlipStatus::Flipped);
+    QCOMPARE(files.flipWordPicture(QStringLiteral("apple"), Form::Clear).value().status, FlipStatus::Flipped);
     QCOMPARE(readFile(after + QStringLiteral("/Pics/apple.jpg")), clear);
     QCOMPARE(readFile(before + QStringLiteral("/Pics/apple.jpg")), clear);
     QCOMPARE(files.readFile(files.findWordPicture(QStringLiteral("apple")), false).value_or(QByteArray()), clear);
@@ -564,8 +570,10 @@ void TestLibraryFiles::handleFollowsTheFolder()
     // A failure names the file where it is now.
     QVERIFY(QFile::setPermissions(after + QStringLiteral("/Pics/apple.jpg"), QFile::ReadOwner));
     const FlipResult failed = files.flipWordPicture(QStringLiteral("apple"), Form::Scrambled);
-    QCOMPARE(failed.status, FlipStatus::Failed);
-    QVERIFY2(failed.message.contains(after + QStringLiteral("/Pics/apple.jpg")), qPrintable(failed.message));
+    QVERIFY(!failed.ok());
+    QCOMPARE(failed.error().kind, ErrorKind::FlipFailed);
+    QVERIFY2(failed.error().message.contains(after + QStringLiteral("/Pics/apple.jpg")),
+             qPrintable(failed.error().message));
 }
 
 QTEST_GUILESS_MAIN(TestLibraryFiles)

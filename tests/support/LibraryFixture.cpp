@@ -60,7 +60,7 @@ std::optional<QString> writeMediaFile(const QString &folder, const QString &name
     if (scramble) {
         const auto flipped = scrambler::flipPath(path, scrambler::Form::Scrambled);
         if (!flipped.ok())
-            return flipped.message;
+            return flipped.error().message;
     }
     return std::nullopt;
 }
@@ -182,7 +182,7 @@ std::optional<QString> LibraryFixture::write(const QString &folder) const
         if (scramble) {
             const auto flipped = scrambler::flipPath(path, scrambler::Form::Scrambled);
             if (!flipped.ok())
-                return flipped.message;
+                return flipped.error().message;
         }
     }
 

@@ -83,7 +83,7 @@ private slots:
         // The outside readers get a clear copy; the library itself stays scrambled.
         m_clearCopy = m_dir.filePath(u"clear.mdb"_s);
         QVERIFY(QFile::copy(m_library + u"/dbEnglishword.mdb"_s, m_clearCopy));
-        QCOMPARE(lexivox::scrambler::flipPath(m_clearCopy, lexivox::scrambler::Form::Clear).status,
+        QCOMPARE(lexivox::scrambler::flipPath(m_clearCopy, lexivox::scrambler::Form::Clear).value().status,
                  lexivox::scrambler::FlipStatus::Flipped);
     }
 

@@ -185,7 +185,7 @@ void TestLibraryTool::buildsReadableScrambledLibrary()
     const QString clear = clearDir.filePath(QStringLiteral("clear.mdb"));
     QVERIFY(QFile::copy(database, clear));
     QVERIFY(QFile::setPermissions(clear, QFile::ReadOwner | QFile::WriteOwner));
-    QCOMPARE(scrambler::flipPath(clear, scrambler::Form::Clear).status, scrambler::FlipStatus::Flipped);
+    QCOMPARE(scrambler::flipPath(clear, scrambler::Form::Clear).value().status, scrambler::FlipStatus::Flipped);
     const QString connection = jet::buildConnectionString(QStringLiteral("s3cret"), clear);
 
     const auto tables = jet::listTables(connection);
@@ -504,7 +504,7 @@ void TestLibraryTool::dumpsWithoutChangingTheFile()
 
     // The same file in its clear form is read directly.
     QVERIFY(QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner));
-    QCOMPARE(scrambler::flipPath(database, scrambler::Form::Clear).status, scrambler::FlipStatus::Flipped);
+    QCOMPARE(scrambler::flipPath(database, scrambler::Form::Clear).value().status, scrambler::FlipStatus::Flipped);
     const auto listed = listUserTables(database, QString());
     QVERIFY(listed);
     QCOMPARE(listed.value(),
