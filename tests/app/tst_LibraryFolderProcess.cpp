@@ -388,10 +388,12 @@ void TestLibraryFolderProcess::halfReplacedLibraryIsLeftAlone_data()
 {
     QTest::addColumn<bool>("databaseAside"); // the build had set the old database aside when it stopped
     QTest::addColumn<bool>("readOnly");
+    // clang-format off
     QTest::newRow("in place") << false << false;
     QTest::newRow("in place, the database set aside") << true << false;
     QTest::newRow("read-only by the setting") << false << true;
     QTest::newRow("read-only, the database set aside") << true << true;
+    // clang-format on
 }
 
 void TestLibraryFolderProcess::halfReplacedLibraryIsLeftAlone()
@@ -429,8 +431,10 @@ void TestLibraryFolderProcess::halfReplacedLibraryIsLeftAlone()
 void TestLibraryFolderProcess::secondCopyUnderAnotherRuntimeFolderOrUser_data()
 {
     QTest::addColumn<bool>("asAnotherUser"); // the second copy runs as a user who may only read the library
+    // clang-format off
     QTest::newRow("another runtime folder") << false;
     QTest::newRow("another user") << true;
+    // clang-format on
 }
 
 void TestLibraryFolderProcess::secondCopyUnderAnotherRuntimeFolderOrUser()
@@ -490,9 +494,11 @@ void TestLibraryFolderProcess::secondCopyUnderAnotherRuntimeFolderOrUser()
 void TestLibraryFolderProcess::toolWaitsForTheProgram_data()
 {
     QTest::addColumn<QString>("command");
+    // clang-format off
     QTest::newRow("repair") << u"repair"_s;
     QTest::newRow("import-database") << u"import-database"_s;
     QTest::newRow("build") << u"build"_s;
+    // clang-format on
 }
 
 void TestLibraryFolderProcess::toolWaitsForTheProgram()
@@ -535,11 +541,13 @@ void TestLibraryFolderProcess::killedWhileTakingTheLock_data()
 {
     QTest::addColumn<QString>("who");
     QTest::addColumn<QString>("inject"); // strace's injection: SIGKILL at that call
+    // clang-format off
     QTest::newRow("program, at the lock") << u"program"_s << u"flock:signal=KILL"_s;
     QTest::newRow("program, just after it") << u"program"_s << u"flock:retval=0:signal=KILL"_s;
     QTest::newRow("repair, at the lock") << u"repair"_s << u"flock:signal=KILL"_s;
     QTest::newRow("repair, just after it") << u"repair"_s << u"flock:retval=0:signal=KILL"_s;
     QTest::newRow("a lock file of the earlier kind, empty") << u"left"_s << QString();
+    // clang-format on
 }
 
 void TestLibraryFolderProcess::killedWhileTakingTheLock()
@@ -587,9 +595,11 @@ void TestLibraryFolderProcess::lockWhereTheFolderCannotBeLocked_data()
     QTest::addColumn<bool>("madeByTheTool");     // repair ran first and made .lexivox-lock
     QTest::addColumn<bool>("acrossRuntimeFolders"); // the second copy is refused under another runtime folder too
     QTest::addColumn<QString>("note");
+    // clang-format off
     QTest::newRow("flock refused, .lexivox-lock made") << u"folder"_s << true << true << u"its file .lexivox-lock"_s;
     QTest::newRow("flock refused, no .lexivox-lock") << u"folder"_s << false << false << u"holds only for this user"_s;
     QTest::newRow("both refused") << u"folder,file"_s << true << false << u"holds only for this user"_s;
+    // clang-format on
 }
 
 void TestLibraryFolderProcess::lockWhereTheFolderCannotBeLocked()

@@ -309,6 +309,7 @@ void TestWordLibrary::queryTexts_data()
     QTest::addColumn<QString>("wordQuery");
     QTest::addColumn<QString>("firstEnglish");
 
+    // clang-format off
     QTest::newRow("book 1, unit 1") << 1 << 1 << "select * from UnitTable where BookID = 1"
                                     << "select * from Book1Words where UnitID = 1"
                                     << "b1u1";
@@ -321,6 +322,7 @@ void TestWordLibrary::queryTexts_data()
     QTest::newRow("word table named by BookFeature") << 2 << 2 << "select * from UnitTable where BookID = 2"
                                                      << "select * from Lesson_Two where UnitID = 2"
                                                      << "b2u2";
+    // clang-format on
 }
 
 void TestWordLibrary::queryTexts()
@@ -435,6 +437,7 @@ void TestWordLibrary::otherUnitOfTheBookKeepsItsUnitsUntilTheFileChanges_data()
 
     const QString units1 = u"3 open select * from UnitTable where BookID = 1"_s;
     const QString words12 = u"4 open select * from Book1Words where UnitID = 2"_s;
+    // clang-format off
     QTest::newRow("another unit of the book") << qint16(1) << qint16(2) << FixtureEdit{} << QStringList{words12}
                                               << QString() << QStringList{u"F1"_s, u"F2"_s} << QStringList{u"three"_s};
     QTest::newRow("another unit, the file rewritten") << qint16(1) << qint16(2) << FixtureEdit([](LibraryFixture &f) {
@@ -453,6 +456,7 @@ void TestWordLibrary::otherUnitOfTheBookKeepsItsUnitsUntilTheFileChanges_data()
         << QStringList{u"3 close"_s, u"4 close"_s, u"3 open select * from UnitTable where BookID = 2"_s,
                        u"4 open select * from Book2Words where UnitID = 1"_s}
         << QString() << QStringList{u"S1"_s} << QStringList{u"four"_s};
+    // clang-format on
 }
 
 void TestWordLibrary::otherUnitOfTheBookKeepsItsUnitsUntilTheFileChanges()
@@ -576,6 +580,7 @@ void TestWordLibrary::sameEnglishTwiceStaysClear_data()
     QTest::addColumn<QString>("voiceFolder");
     QTest::addColumn<QString>("voiceSuffix");
 
+    // clang-format off
     QTest::newRow("same text") << "cat"
                                << "Pics"
                                << ".jpg"
@@ -586,6 +591,7 @@ void TestWordLibrary::sameEnglishTwiceStaysClear_data()
                                                             << ".JPG"
                                                             << "Voice"
                                                             << ".WAV";
+    // clang-format on
 }
 
 void TestWordLibrary::sameEnglishTwiceStaysClear()
@@ -819,12 +825,14 @@ void TestWordLibrary::filesTooLargeAreNotRead_data()
     QTest::addColumn<bool>("inPlace");
 
     constexpr qint64 kMB = qint64(1) << 20;
+    // clang-format off
     QTest::newRow("picture just over 64 MB") << QStringLiteral("Pics/one.jpg") << 64 * kMB + 1 << true;
     QTest::newRow("picture of 3 GB, read-only") << QStringLiteral("Pics/one.jpg") << 3072 * kMB << false;
     QTest::newRow("recording just over 256 MB") << QStringLiteral("voice/one.wav") << 256 * kMB + 1 << true;
     QTest::newRow("recording of 16 GB, read-only") << QStringLiteral("voice/one.wav") << 16384 * kMB << false;
     QTest::newRow("database just over 2 GB") << kDb << 2048 * kMB + 1 << true;
     QTest::newRow("database of 3 GB, read-only") << kDb << 3072 * kMB << false;
+    // clang-format on
 }
 
 // A word's picture or recording larger than any word's is not read (no
@@ -942,6 +950,7 @@ void TestWordLibrary::featureNumbersOfOtherTypes_data()
     const auto numbers = [](const QVariant &bookNum, const QVariant &lastBook, const QVariant &lastUnit) {
         return QVariantMap{{u"BookNum"_s, bookNum}, {u"LastBook"_s, lastBook}, {u"LastUnit"_s, lastUnit}};
     };
+    // clang-format off
     QTest::newRow("Currency") << jet::ColumnKind::Currency << numbers(u"2.0000"_s, u"1.5000"_s, u"1.0000"_s)
                               << QString() << 2;
     QTest::newRow("Double") << jet::ColumnKind::Double << numbers(2.0, 1.4, 0.5) << QString() << 1;
@@ -951,6 +960,7 @@ void TestWordLibrary::featureNumbersOfOtherTypes_data()
     // True is -1: a LastBook that names no book.
     QTest::newRow("Boolean") << jet::ColumnKind::Boolean << numbers(qint64(1), qint64(1), qint64(1))
                              << u"BookNum holds -1"_s << 0;
+    // clang-format on
 }
 
 // A FeatureTable whose numbers are stored as another number type opens as
@@ -1015,6 +1025,7 @@ void TestWordLibrary::badLibrary_data()
     const auto FirstLoad = FailingStep::FirstLoad;
     const auto LaterLoad = FailingStep::LaterLoad;
 
+    // clang-format off
     QTest::newRow("no database file") << FixtureEdit([](LibraryFixture &f) { f.writeDatabase = false; }) << intact
                                       << Open << 0 << ErrorKind::MissingFile << "does not exist";
     QTest::newRow("not a Jet file") << none << FolderDamage([](const QString &folder) {
@@ -1085,7 +1096,9 @@ void TestWordLibrary::badLibrary_data()
     QTest::newRow("LastBook beyond BookNum")
         << FixtureEdit([=](LibraryFixture &f) { setValue(table(f, "FeatureTable"), 0, QStringLiteral("LastBook"), 3); })
         << intact << Open << 0 << BadData << "column LastBook names book 3";
+    // clang-format on
 
+    // clang-format off
     QTest::newRow("book 0") << none << intact << LaterLoad << 0 << BadData << "no book 0";
     QTest::newRow("book beyond the last") << none << intact << LaterLoad << 3 << BadData << "no book 3";
     QTest::newRow("no UnitTable") << FixtureEdit([](LibraryFixture &f) { f.removeTable(QStringLiteral("UnitTable")); })
@@ -1125,6 +1138,7 @@ void TestWordLibrary::badLibrary_data()
             words.rows.push_back({1, 1, QStringLiteral("w"), QStringLiteral("字")});
     }) << intact << LaterLoad << 2 << BadData
                                            << "32768 rows, more than 32767";
+    // clang-format on
 }
 
 void TestWordLibrary::badLibrary()
@@ -1179,10 +1193,12 @@ void TestWordLibrary::scrambleAllWithoutOpen_data()
     QTest::addColumn<QByteArray>("replacement");
     QTest::addColumn<QStringList>("changed");
 
+    // clang-format off
     QTest::newRow("scrambled database") << true << QByteArray() << QStringList();
     QTest::newRow("database left clear") << false << QByteArray() << QStringList{kDb};
     QTest::newRow("file of unknown content")
         << true << QByteArray("not a database at all").repeated(10) << QStringList();
+    // clang-format on
 }
 
 // A start that fails before the database is opened still ends with scrambleAll.

@@ -106,12 +106,14 @@ void TestLibraryFiles::reverseBitsPairs_data()
 {
     QTest::addColumn<int>("a");
     QTest::addColumn<int>("b");
+    // clang-format off
     QTest::newRow("01/80") << 0x01 << 0x80;
     QTest::newRow("02/40") << 0x02 << 0x40;
     QTest::newRow("12/48") << 0x12 << 0x48;
     QTest::newRow("0F/F0") << 0x0F << 0xF0;
     QTest::newRow("D8/1B") << 0xD8 << 0x1B;
     QTest::newRow("E0/07") << 0xE0 << 0x07;
+    // clang-format on
 }
 
 void TestLibraryFiles::reverseBitsPairs()
@@ -137,12 +139,14 @@ void TestLibraryFiles::toggleOfUnknownContent_data()
 {
     QTest::addColumn<int>("length");
     QTest::addColumn<Form>("target");
+    // clang-format off
     QTest::newRow("empty") << 0 << Form::Clear;
     QTest::newRow("one byte") << 1 << Form::Scrambled;
     QTest::newRow("71 bytes") << 71 << Form::Clear;
     QTest::newRow("72 bytes") << 72 << Form::Scrambled;
     QTest::newRow("73 bytes") << 73 << Form::Clear;
     QTest::newRow("4000 bytes") << 4000 << Form::Scrambled;
+    // clang-format on
 }
 
 void TestLibraryFiles::toggleOfUnknownContent()
@@ -244,6 +248,7 @@ void TestLibraryFiles::resolution_data()
     QTest::addColumn<bool>("voice");
     QTest::addColumn<bool>("found");
 
+    // clang-format off
     QTest::newRow("as written") << "Pics/apple.jpg"
                                 << "apple" << false << true;
     QTest::newRow("folder in lower case") << "pics/apple.jpg"
@@ -276,6 +281,7 @@ void TestLibraryFiles::resolution_data()
                                      << "apple" << false << false;
     QTest::newRow("folder of that name") << "Pics/apple.jpg/inner"
                                          << "apple" << false << false;
+    // clang-format on
 }
 
 void TestLibraryFiles::resolution()
@@ -355,6 +361,7 @@ void TestLibraryFiles::oneFileForEverySpelling()
 void TestLibraryFiles::unsafeNamesHaveNoMedia_data()
 {
     QTest::addColumn<QString>("english");
+    // clang-format off
     QTest::newRow("parent folder") << "../secret";
     QTest::newRow("slash") << "Pics/../../secret";
     QTest::newRow("backslash") << "..\\secret";
@@ -363,6 +370,7 @@ void TestLibraryFiles::unsafeNamesHaveNoMedia_data()
     QTest::newRow("newline") << "sec\nret";
     QTest::newRow("nul") << QString(QStringLiteral("secret") + QChar(u'\0'));
     QTest::newRow("delete") << QString(QStringLiteral("secret") + QChar(0x7F));
+    // clang-format on
 }
 
 void TestLibraryFiles::unsafeNamesHaveNoMedia()
@@ -429,6 +437,7 @@ void TestLibraryFiles::hardLinks_data()
             out.append(QString::fromUtf8(name));
         return out;
     };
+    // clang-format off
     QTest::newRow("a clear picture elsewhere")
         << u"Pics/pear.jpg"_s << names({"../clear.jpg"}) << jpeg << Form::Scrambled << FlipStatus::LinkedOutside;
     QTest::newRow("unknown content elsewhere")
@@ -446,6 +455,7 @@ void TestLibraryFiles::hardLinks_data()
         << FlipStatus::Flipped;
     QTest::newRow("beside the database") << u"dbEnglishword.mdb"_s << names({"dbEnglishword.bak"})
                                          << reversedHead(database) << Form::Clear << FlipStatus::Flipped;
+    // clang-format on
 }
 
 // A flip never changes a file that has a name outside the library: the bytes
