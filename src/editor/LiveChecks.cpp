@@ -6,6 +6,7 @@
 #include "authoring/WordList.h"
 #include "editor/LibraryEditor.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -105,6 +106,20 @@ struct LiveChecks::UnitState
     std::vector<Finding> fitFindings;  // the words' texts in the learner's window
     std::vector<TextFit> fits;         // English and Chinese of each row
     std::vector<int> extraLines;       // line breaks inside each row's written line (a CSV); empty: none
+
+    // The same findings with the words' places put in, kept while the
+    // places stay (the unit's numbers, names and lines).
+    struct Placed
+    {
+        bool valid = false;
+        int book = 0;
+        int unit = 0;
+        QString bookName;
+        QString caption;
+        std::vector<int> lines;
+        std::vector<Finding> findings[3]; // line, word and fit findings
+        std::vector<int> rows[3];         // the row each leads to, or -1
+    } placed;
 };
 
 struct LiveChecks::BookState
@@ -499,13 +514,41 @@ void LiveChecks::render()
                                     authoring::ContentUnit{unit.caption, {}}, row + 1,
                                     authoring::ContentWord{unit.words[std::size_t(row)].english, {}, {}});
     };
-    const auto add = [&](std::size_t b, std::size_t u, const Finding &finding, const QString &hint) {
-        const auto place = [&](int row) { return placeOf(b, u, row); };
-        const QString where = placed(finding.where, place);
-        m_report.add(finding.level, finding.kind, where, placed(finding.message, place), hint);
-        const int row = markedRow(finding.where);
-        if (row >= 0)
-            m_targets.insert(where, {int(b), int(u), row});
+    // A unit's findings of one kind (0: its lines', 1: its words', 2: the
+    // fit of its words) with their places, made again only where those moved.
+    const auto addUnit = [&](std::size_t b, std::size_t u, int which) {
+        UnitState &state = m_books[b].units[u];
+        UnitState::Placed &kept = state.placed;
+        const EditorBook &book = document.books[b];
+        const EditorUnit &unit = book.units[u];
+        const bool same = kept.valid && kept.book == bookNumbers[b] && kept.unit == unitNumbers[b][u] &&
+                          kept.bookName == book.name && kept.caption == unit.caption &&
+                          (!source || kept.lines == lines[b][u]);
+        if (!same) {
+            kept.valid = true;
+            kept.book = bookNumbers[b];
+            kept.unit = unitNumbers[b][u];
+            kept.bookName = book.name;
+            kept.caption = unit.caption;
+            kept.lines = source ? lines[b][u] : std::vector<int>();
+            const auto place = [&](int row) { return placeOf(b, u, row); };
+            const std::vector<Finding> *from[] = {&state.lineFindings, &state.wordFindings, &state.fitFindings};
+            for (int k = 0; k < 3; ++k) {
+                kept.findings[k].clear();
+                kept.rows[k].clear();
+                for (const Finding &finding : *from[k]) {
+                    kept.findings[k].push_back({finding.level, finding.kind, placed(finding.where, place),
+                                                placed(finding.message, place), finding.hint});
+                    kept.rows[k].push_back(markedRow(finding.where));
+                }
+            }
+        }
+        for (std::size_t i = 0; i < kept.findings[which].size(); ++i) {
+            const Finding &finding = kept.findings[which][i];
+            m_report.add(finding.level, finding.kind, finding.where, finding.message, finding.hint);
+            if (kept.rows[which][i] >= 0)
+                m_targets.insert(finding.where, {int(b), int(u), kept.rows[which][i]});
+        }
     };
 
     bool wordsMeant = true;
@@ -514,8 +557,7 @@ void LiveChecks::render()
         for (std::size_t b = 0; b < m_books.size(); ++b) {
             for (std::size_t u = 0; u < m_books[b].units.size(); ++u) {
                 const UnitState &state = m_books[b].units[u];
-                for (const Finding &finding : state.lineFindings)
-                    add(b, u, finding, finding.hint);
+                addUnit(b, u, 0);
                 scripts.englishJudged += state.scripts.englishJudged;
                 scripts.chineseJudged += state.scripts.chineseJudged;
                 for (const auto &[from, to] : {std::pair{&state.scripts.englishInHan, &scripts.englishInHan},
@@ -537,8 +579,7 @@ void LiveChecks::render()
         return;
     for (std::size_t b = 0; b < m_books.size(); ++b) {
         for (std::size_t u = 0; u < m_books[b].units.size(); ++u) {
-            for (const Finding &finding : m_books[b].units[u].wordFindings)
-                add(b, u, finding, finding.hint);
+            addUnit(b, u, 1);
         }
     }
     // The text fit, book by book: the book's name, then each unit's caption and words.
@@ -559,8 +600,7 @@ void LiveChecks::render()
                 authoring::TextFitter::add(where, misfit.message, m_report);
                 m_targets.insert(where, {int(b), int(u), -1});
             }
-            for (const Finding &finding : m_books[b].units[u].fitFindings)
-                add(b, u, finding, finding.hint);
+            addUnit(b, u, 2);
         }
     }
 }
@@ -574,23 +614,37 @@ const CheckReport &LiveChecks::report()
 std::vector<LiveChecks::Line> LiveChecks::lines(int perKind)
 {
     update();
-    // The same choice as CheckReport::lines(): the first `perKind` of each
-    // level and kind in the order shown, then a line counting the rest.
-    const QStringList texts = m_report.lines(perKind);
+    // As CheckReport::lines() writes them: the first `perKind` of each level
+    // and kind in the order shown, then a line counting the rest of each.
     std::vector<Line> out;
-    out.reserve(std::size_t(texts.size()));
     QHash<QString, int> shown;
+    QHash<QString, int> left;
+    std::vector<std::pair<Level, QString>> leftOrder;
     for (const Finding &finding : m_report.ordered()) {
         const QString key = QString::number(int(finding.level)) + u'\x1f' + finding.kind;
-        if (!finding.kind.isEmpty() && shown.value(key) >= perKind)
+        if (!finding.kind.isEmpty() && shown.value(key) >= perKind) {
+            if (!left.contains(key))
+                leftOrder.push_back({finding.level, key});
+            ++left[key];
             continue;
+        }
         ++shown[key];
-        if (out.size() >= std::size_t(texts.size()))
-            break;
-        out.push_back({texts[qsizetype(out.size())], m_targets.value(finding.where), finding.level});
+        QString text = authoring::levelName(finding.level) + QLatin1String(": ");
+        if (!finding.where.isEmpty())
+            text += finding.where + QLatin1String(": ");
+        text += finding.message;
+        if (!finding.hint.isEmpty())
+            text += QLatin1String(" (") + finding.hint + u')';
+        out.push_back({text, m_targets.value(finding.where), finding.level});
     }
-    while (out.size() < std::size_t(texts.size()))
-        out.push_back({texts[qsizetype(out.size())], {}, Level::Note});
+    for (const auto &[level, key] : leftOrder) {
+        out.push_back({QCoreApplication::translate("CheckReport", "%1: ... and %2 more like the last %3")
+                           .arg(authoring::levelName(level))
+                           .arg(left.value(key))
+                           .arg(perKind),
+                       {},
+                       level});
+    }
     return out;
 }
 
