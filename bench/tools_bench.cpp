@@ -417,7 +417,7 @@ int sheetFloor(const QString &library, const QString &pdf)
         reader.setAutoTransform(true);
         return reader.read();
     };
-    return authoring::writeWordSheet(content, picture, {1, 1}, pdf) ? 1 : 0;
+    return authoring::writeWordSheet(content, picture, {1, 1}, pdf) ? 0 : 1; // the pages written, or why not
 }
 
 int runFloor(const QStringList &arguments)
