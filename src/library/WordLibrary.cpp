@@ -373,61 +373,60 @@ Status WordLibrary::openLibrary()
     return std::nullopt;
 }
 
+template <typename Entry, typename ReadRow>
+Result<std::vector<Entry>> WordLibrary::readRows(jet::Recordset &recordset, const QString &query, const QString &what,
+                                                 const QString &rows, ReadRow readRow) const
+{
+    if (auto error = openSource(recordset, query, what))
+        return *error;
+    const Result<qint16> count = rowCount(recordset, what);
+    if (!count)
+        return count.error();
+    std::vector<Entry> entries(static_cast<std::size_t>(count.value()));
+    recordset.moveFirst();
+    const std::vector<jet::ColumnInfo> columns = recordset.columns();
+    const auto readOne = readRow(columns);
+    for (int i = 1; i <= count.value(); ++i) {
+        if (auto error = readOne(RowReader(recordset, columns, rows, i), entries[static_cast<std::size_t>(i - 1)]))
+            return *error;
+        recordset.moveNext();
+    }
+    return entries;
+}
+
 Result<std::vector<UnitEntry>> WordLibrary::readUnits(qint16 book) const
 {
-    const QString unitsOfBook = library::tr("the units of book %1").arg(book);
-    if (auto error = openSource(*m_unitRecordset, schema::unitsOfBook(book), unitsOfBook))
-        return *error;
-    const Result<qint16> unitCount = rowCount(*m_unitRecordset, unitsOfBook);
-    if (!unitCount)
-        return unitCount.error();
-    std::vector<UnitEntry> units(static_cast<std::size_t>(unitCount.value()));
-    m_unitRecordset->moveFirst();
-    const QString unitRows = library::tr("%1 (book %2)").arg(kUnitTable).arg(book);
-    const std::vector<jet::ColumnInfo> unitColumns = m_unitRecordset->columns();
-    const int unitIdAt = columnAt(unitColumns, kUnitId);
-    const int unitCaptionAt = columnAt(unitColumns, kUnitCaption);
-    for (int i = 1; i <= unitCount.value(); ++i) {
-        const RowReader row(*m_unitRecordset, unitColumns, unitRows, i);
-        UnitEntry &entry = units[static_cast<std::size_t>(i - 1)];
-        if (auto error = row.number(kUnitId, entry.UnitID, unitIdAt))
-            return *error;
-        if (auto error = row.text(kUnitCaption, entry.UnitCaption, unitCaptionAt))
-            return *error;
-        m_unitRecordset->moveNext();
-    }
-    return units;
+    // The columns are found once per result, not once per row.
+    const auto readUnit = [](const std::vector<jet::ColumnInfo> &columns) {
+        return [idAt = columnAt(columns, kUnitId),
+                captionAt = columnAt(columns, kUnitCaption)](const RowReader &row, UnitEntry &entry) -> Status {
+            if (auto error = row.number(kUnitId, entry.UnitID, idAt))
+                return error;
+            return row.text(kUnitCaption, entry.UnitCaption, captionAt);
+        };
+    };
+    return readRows<UnitEntry>(*m_unitRecordset, schema::unitsOfBook(book),
+                               library::tr("the units of book %1").arg(book),
+                               library::tr("%1 (book %2)").arg(kUnitTable).arg(book), readUnit);
 }
 
 Result<std::vector<WordEntry>> WordLibrary::readWords(qint16 book, qint16 unit) const
 {
+    const auto readWord = [](const std::vector<jet::ColumnInfo> &columns) {
+        return [idAt = columnAt(columns, kWordId), englishAt = columnAt(columns, kEnglish),
+                chineseAt = columnAt(columns, kChinese)](const RowReader &row, WordEntry &entry) -> Status {
+            if (auto error = row.number(kWordId, entry.WordID, idAt))
+                return error;
+            if (auto error = row.text(kEnglish, entry.English, englishAt))
+                return error;
+            return row.text(kChinese, entry.Chinese, chineseAt);
+        };
+    };
     const QString &wordTable = m_books[static_cast<std::size_t>(book - 1)].BookFeature;
-    const QString wordsOfUnit =
-        library::tr("the words of unit %1 of book %2 (table %3)").arg(unit).arg(book).arg(wordTable);
-    if (auto error = openSource(*m_wordRecordset, schema::wordsOfUnit(wordTable, unit), wordsOfUnit))
-        return *error;
-    const Result<qint16> wordCount = rowCount(*m_wordRecordset, wordsOfUnit);
-    if (!wordCount)
-        return wordCount.error();
-    std::vector<WordEntry> words(static_cast<std::size_t>(wordCount.value()));
-    m_wordRecordset->moveFirst();
-    const QString wordRows = library::tr("%1 (unit %2)").arg(wordTable).arg(unit);
-    const std::vector<jet::ColumnInfo> wordColumns = m_wordRecordset->columns();
-    const int wordIdAt = columnAt(wordColumns, kWordId);
-    const int englishAt = columnAt(wordColumns, kEnglish);
-    const int chineseAt = columnAt(wordColumns, kChinese);
-    for (int i = 1; i <= wordCount.value(); ++i) {
-        const RowReader row(*m_wordRecordset, wordColumns, wordRows, i);
-        WordEntry &entry = words[static_cast<std::size_t>(i - 1)];
-        if (auto error = row.number(kWordId, entry.WordID, wordIdAt))
-            return *error;
-        if (auto error = row.text(kEnglish, entry.English, englishAt))
-            return *error;
-        if (auto error = row.text(kChinese, entry.Chinese, chineseAt))
-            return *error;
-        m_wordRecordset->moveNext();
-    }
-    return words;
+    return readRows<WordEntry>(
+        *m_wordRecordset, schema::wordsOfUnit(wordTable, unit),
+        library::tr("the words of unit %1 of book %2 (table %3)").arg(unit).arg(book).arg(wordTable),
+        library::tr("%1 (unit %2)").arg(wordTable).arg(unit), readWord);
 }
 
 Status WordLibrary::loadUnit(qint16 book, qint16 unit)

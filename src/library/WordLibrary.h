@@ -150,6 +150,12 @@ private:
     // The steps of loadUnit(): a book's units, a unit's words, one query each.
     Result<std::vector<UnitEntry>> readUnits(qint16 book) const;
     Result<std::vector<WordEntry>> readWords(qint16 book, qint16 unit) const;
+    // The rows `query` gives, each read into an Entry by the reader that
+    // `readRow` makes for the result's columns; `what` names the result and
+    // `rows` its rows in messages.
+    template <typename Entry, typename ReadRow>
+    Result<std::vector<Entry>> readRows(jet::Recordset &recordset, const QString &query, const QString &what,
+                                        const QString &rows, ReadRow readRow) const;
     // The recordsets read the database file on disk; a file in the scrambled
     // form (read-only use) has its head made clear as it is read.
     void readDatabaseFromDisk(bool scrambledHead = false);
