@@ -566,6 +566,7 @@ Result<EditorDocument> openLibraryFolder(const QString &folder)
     document.folder = QDir::cleanPath(QDir(folder).absolutePath());
     const folder::LibrarySettings settings = folder::readLibrarySettings(document.folder, programFolder());
     document.password = settings.password.value_or(QString());
+    document.jet3CodePage = settings.jet3CodePage;
     authoring::LibraryPart part;
     part.wordPlaces = false;
     authoring::LibraryReading reading =
@@ -708,6 +709,8 @@ Status saveAsSource(EditorDocument &document, const QString &folder)
     if (document.kind == DocumentKind::Library) {
         authoring::ExportOptions options;
         options.password = document.password;
+        // Its texts read as the editor read them: the media are named by them.
+        options.jet3CodePage = document.jet3CodePage;
         authoring::ExportSummary summary;
         if (auto error = authoring::exportLibrary(document.folder, target, options, &summary))
             return error;
@@ -782,6 +785,8 @@ Status buildLibrary(const EditorDocument &document, const QString &target, const
     if (document.kind == DocumentKind::Library) {
         authoring::ExportOptions options;
         options.password = document.password;
+        // Its texts read as the editor read them: the media are named by them.
+        options.jet3CodePage = document.jet3CodePage;
         authoring::ExportSummary summary;
         if (auto error = authoring::exportLibrary(document.folder, source, options, &summary))
             return error;

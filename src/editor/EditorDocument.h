@@ -82,6 +82,7 @@ struct EditorDocument
     std::vector<EditorBook> books;
     SourceFormat format;     // Source: the word list's form; New and Library: UTF-8 with tabs
     QString password;        // Library: its database password
+    int jet3CodePage = 0;    // Library: the code page its lexivox.ini gives a Jet 3 database's text, or 0
     bool readOnly = false;   // Library in use by the program, or on a medium this user cannot write
     QString readOnlyReason;
     authoring::CheckReport report; // what the reading found

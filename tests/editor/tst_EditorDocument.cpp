@@ -9,6 +9,9 @@
 #include "folder/InstanceLock.h"
 #include "tools/LibraryBuilder.h"
 
+#include "jet/reader/Jet3Builder.h"
+#include "support/LibraryFixture.h"
+
 #include <QAbstractItemModelTester>
 #include <QDirIterator>
 #include <QMimeData>
@@ -139,6 +142,7 @@ private slots:
     void clipboardText();
     void demoLibraryKeepsItsContent();
     void libraryEditSaved();
+    void jet3LibraryKeepsItsMedia();
     void librarySettingsFileKept_data();
     void librarySettingsFileKept();
     void placesWithoutWordsNamed();
@@ -539,6 +543,46 @@ void TestEditorDocument::libraryEditSaved()
     document.books[0].units[0].words.push_back({QStringLiteral("kiwi"), QStringLiteral("猕猴桃"), -1});
     document.settings.caption = QStringLiteral("新版");
     QVERIFY(!save(document));
+    Result<EditorDocument> reread = openLibraryFolder(library);
+    QVERIFY(reread);
+    QCOMPARE(snapshot(reread.value()), snapshot(document));
+}
+
+// An old (Jet 3) library whose lexivox.ini names the code page its texts are
+// in: the save reads the media by the texts as the editor reads them.
+void TestEditorDocument::jet3LibraryKeepsItsMedia()
+{
+    using namespace jet::test;
+    const auto s = [](const char *text) { return QString::fromUtf8(text); };
+    const auto text = [&s](const char *name) { return Jet3Column{s(name), Jet3Text, 50}; };
+    const auto integer = [&s](const char *name) { return Jet3Column{s(name), Jet3Integer, 0}; };
+    Jet3File file;
+    file.password = tools::kDefaultLibraryPassword;
+    // One Chinese text is too few to outvote the header's 1252: only the setting says 936.
+    file.tables = {
+        {s("FeatureTable"), {text("FeatureCaption"), integer("BookNum"), integer("LastBook"), integer("LastUnit")},
+         {{s("Old"), 1, 1, 1}}},
+        {s("BookTable"), {integer("BookID"), text("BookName"), integer("TotalUnit"), text("BookFeature")},
+         {{1, s("Book"), 1, s("Words1")}}},
+        {s("UnitTable"), {integer("UnitID"), integer("BookID"), text("UnitCaption")}, {{1, 1, s("Unit")}}},
+        {s("Words1"), {integer("WordID"), integer("UnitID"), text("English"), text("Chinese")},
+         {{1, 1, s("表"), s("biao")}, {2, 1, s("cat"), s("mao")}}},
+    };
+    QTemporaryDir dir;
+    const QString library = dir.filePath(QStringLiteral("jet3"));
+    writeBytes(QDir(library).filePath(QStringLiteral("dbEnglishword.mdb")), buildJet3(file));
+    writeBytes(QDir(library).filePath(s("Pics/表.jpg")), testsupport::makeJpeg(QSize(16, 12), s("biao")));
+    writeBytes(QDir(library).filePath(QStringLiteral("lexivox.ini")),
+               "[library]\npassword=" + tools::kDefaultLibraryPassword.toUtf8() + "\ncodePage=936\n");
+
+    Result<EditorDocument> opened = openLibraryFolder(library);
+    QVERIFY2(opened, qPrintable(opened ? QString() : opened.error().message));
+    EditorDocument document = std::move(opened).value();
+    QCOMPARE(document.books[0].units[0].words[0].english, s("表"));
+    document.books[0].units[0].words[1].chinese = s("猫");
+    const Status error = save(document);
+    QVERIFY2(!error, qPrintable(error ? error->message : QString()));
+    QVERIFY(QFileInfo::exists(QDir(library).filePath(s("Pics/表.jpg"))));
     Result<EditorDocument> reread = openLibraryFolder(library);
     QVERIFY(reread);
     QCOMPARE(snapshot(reread.value()), snapshot(document));
