@@ -127,6 +127,14 @@ std::vector<Seed> seedCorpus()
     add(u"jet4-no-password"_s, jet4({words()}, QString()));
     add(u"jet4-long-password"_s, jet4({words()}, u"密码abcdefghijklmnopqr"_s));
     add(u"jet4-words"_s, jet4({words()}));
+    // Indexes the reader follows for a filter on their column: one leaf each,
+    // and leaves under a node.
+    TableSpec indexedWords = words();
+    indexedWords.indexes = QStringList{u"WordID"_s, u"UnitID"_s};
+    add(u"jet4-indexed-words"_s, jet4({indexedWords}));
+    TableSpec indexedNumbers = numbered(u"Numbers"_s, 700);
+    indexedNumbers.indexes = QStringList{u"N"_s};
+    add(u"jet4-indexed-leaves"_s, jet4({indexedNumbers}));
     add(u"jet4-empty-table"_s, jet4({TableSpec{u"Empty"_s, {col(u"A"_s, WriteType::Integer)}, {}}}));
     add(u"jet4-one-integer"_s, jet4({TableSpec{u"T"_s, {col(u"A"_s, WriteType::Integer)}, {{7}}}}));
     add(u"jet4-null-row"_s, jet4({TableSpec{u"T"_s,
