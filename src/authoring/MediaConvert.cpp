@@ -330,48 +330,49 @@ Status writeScrambledFile(const QString &path, QByteArray bytes, bool durable)
     return std::nullopt;
 }
 
-#ifdef Q_OS_UNIX
 namespace {
 
-// `call` (fsync, syncfs) on the folder itself; empty on success, else why not.
-std::optional<QString> syncThroughFolder(const QString &folder, int (*call)(int))
+// `call` (fsync, syncfs) on the folder itself, where the system has it.
+Status syncThroughFolder(const QString &folder, int (*call)(int))
 {
+    if (call == nullptr)
+        return std::nullopt;
+#ifdef Q_OS_UNIX
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 || call(fd) != 0) {
         const QString why = QString::fromLocal8Bit(std::strerror(errno));
         if (fd >= 0)
             ::close(fd);
-        return why;
+        return notOnDisk(folder, why);
     }
     ::close(fd);
+#else
+    (void)folder;
+#endif
     return std::nullopt;
 }
 
-} // namespace
+#ifdef Q_OS_LINUX
+constexpr int (*kSyncFileSystem)(int) = ::syncfs;
+#else
+constexpr int (*kSyncFileSystem)(int) = nullptr;
 #endif
+#ifdef Q_OS_UNIX
+constexpr int (*kSyncFolder)(int) = ::fsync;
+#else
+constexpr int (*kSyncFolder)(int) = nullptr;
+#endif
+
+} // namespace
 
 Status syncFileSystem(const QString &folder)
 {
-#ifdef Q_OS_LINUX
-    if (auto why = syncThroughFolder(folder, ::syncfs))
-        return notOnDisk(folder, *why);
-    return std::nullopt;
-#else
-    (void)folder;
-    return std::nullopt;
-#endif
+    return syncThroughFolder(folder, kSyncFileSystem);
 }
 
 Status syncFolderEntries(const QString &folder)
 {
-#ifdef Q_OS_UNIX
-    if (auto why = syncThroughFolder(folder, ::fsync))
-        return notOnDisk(folder, *why);
-    return std::nullopt;
-#else
-    (void)folder;
-    return std::nullopt;
-#endif
+    return syncThroughFolder(folder, kSyncFolder);
 }
 
 // Writes what has been written out to the disk every so often, from the
