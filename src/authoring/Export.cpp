@@ -90,7 +90,7 @@ void takeBook(const ContentBook &book, ExportedBook &exported, FoldedTexts &text
         for (const ContentWord &word : unit.words) {
             lines.lines += escapeField(word.english).toUtf8() + '\t' + escapeField(word.chinese).toUtf8() + '\n';
             ++lines.words;
-            if (!word.english.isEmpty() && scrambler::isSafeMediaName(word.english))
+            if (namesMedia(word.english))
                 texts.add(word.english);
         }
     }

@@ -1,5 +1,7 @@
 #include "authoring/LibraryContent.h"
 
+#include "scrambler/LibraryFiles.h"
+
 #include <QCoreApplication>
 
 namespace lexivox::authoring {
@@ -20,6 +22,11 @@ int LibraryContent::wordTotal() const
             total += int(unit.words.size());
     }
     return total;
+}
+
+bool namesMedia(const QString &english)
+{
+    return !english.isEmpty() && scrambler::isSafeMediaName(english);
 }
 
 QString quotedText(const QString &text)

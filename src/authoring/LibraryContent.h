@@ -49,6 +49,11 @@ struct LibraryContent
 QString wordPlace(int book, const ContentBook &bookEntry, int unit, const ContentUnit &unitEntry, int word,
                   const ContentWord &wordEntry);
 
+// Whether a word's English text can name its picture and recording: not
+// empty, and safe as a file name (no / or \, no control character, not . or ..).
+// The words of other texts have no media; checks and exports pass them over.
+bool namesMedia(const QString &english);
+
 // A text for a message, in double quotes, with control characters made visible.
 QString quotedText(const QString &text);
 

@@ -46,7 +46,7 @@ Texts collectTexts(const LibraryContent &content)
     for (const ContentBook &book : content.books) {
         for (const ContentUnit &unit : book.units) {
             for (const ContentWord &word : unit.words) {
-                if (word.english.isEmpty() || !scrambler::isSafeMediaName(word.english))
+                if (!namesMedia(word.english))
                     continue;
                 const QString folded = word.english.toCaseFolded();
                 if (texts.places.contains(folded))
