@@ -1,5 +1,6 @@
 #include "editor/EditorWindow.h"
 #include "editor/MediaPanel.h"
+#include "editor/LearnerPreview.h"
 #include "editor/LiveChecks.h"
 
 #include <QAction>
@@ -200,6 +201,12 @@ void EditorWindow::buildLayout()
     mediaDock->setObjectName(QStringLiteral("media"));
     mediaDock->setWidget(m_media);
     addDockWidget(Qt::RightDockWidgetArea, mediaDock);
+    // Below it, the current word's texts as the learner's window draws them.
+    m_preview = new LearnerPreview;
+    auto *previewDock = new QDockWidget(tr("In the learner's window"), this);
+    previewDock->setObjectName(QStringLiteral("learnerView"));
+    previewDock->setWidget(m_preview);
+    addDockWidget(Qt::RightDockWidgetArea, previewDock);
     connect(m_media, &MediaPanel::message, this, [this](const QString &text) { statusBar()->showMessage(text, 8000); });
     m_table->setAcceptDrops(true);
     m_table->setDropIndicatorShown(false);
@@ -326,6 +333,7 @@ void EditorWindow::setDocument(EditorDocument document)
     });
     m_tree->setModel(&m_editor->tree());
     m_table->setModel(&m_editor->words());
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { showCurrentWord(); });
     QHeaderView *columns = m_table->horizontalHeader();
     columns->setSectionResizeMode(WordTableModel::Picture, QHeaderView::Fixed);
     columns->resizeSection(WordTableModel::Picture, WordTableModel::thumbnailSize().width() + 16);
@@ -401,11 +409,20 @@ void EditorWindow::showFindings()
         m_findingsDock->show();
     m_findingsDock->setWindowTitle(lines.empty() ? tr("Findings")
                                                  : tr("Findings: %1").arg(m_checks->report().summary()));
+    showCurrentWord();
     // The marks of the words shown.
     WordTableModel &words = m_editor->words();
     if (words.rowCount() > 0)
         emit words.dataChanged(words.index(0, 0), words.index(words.rowCount() - 1, WordTableModel::Chinese),
                                {Qt::BackgroundRole, Qt::DecorationRole, Qt::ToolTipRole});
+}
+
+void EditorWindow::showCurrentWord()
+{
+    const QModelIndex at = m_table->currentIndex();
+    WordTableModel &words = m_editor->words();
+    m_preview->setWord(at.isValid() ? words.index(at.row(), WordTableModel::English).data().toString() : QString(),
+                       at.isValid() ? words.index(at.row(), WordTableModel::Chinese).data().toString() : QString());
 }
 
 void EditorWindow::goToFinding(const QListWidgetItem *item)

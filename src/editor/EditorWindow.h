@@ -23,6 +23,7 @@ class QTreeView;
 namespace lexivox::editor {
 
 class MediaPanel;
+class LearnerPreview;
 class LiveChecks;
 
 // The word table: Enter commits an edit and moves down; the window's word
@@ -63,6 +64,8 @@ public:
     // The current word's picture and recording.
     MediaPanel *media() const { return m_media; }
     LiveChecks &liveChecks() const { return *m_checks; }
+    // The current word's texts as the learner's window draws them.
+    LearnerPreview *learnerPreview() const { return m_preview; }
     // Shows another document (what was open is asked about first by the callers).
     void setDocument(EditorDocument document);
 
@@ -90,6 +93,7 @@ private:
     bool askToSave();
     void showError(const QString &what, const QString &message);
     void showFindings();
+    void showCurrentWord();
     void goToFinding(const QListWidgetItem *item);
     QVariant wordMark(int book, int unit, int row, int column, int role) const;
 
@@ -116,6 +120,7 @@ private:
 
     std::unique_ptr<LibraryEditor> m_editor;
     std::unique_ptr<LiveChecks> m_checks; // on m_editor
+    LearnerPreview *m_preview = nullptr;
     QLineEdit *m_caption = nullptr;
     QComboBox *m_startBook = nullptr;
     QTreeView *m_tree = nullptr;

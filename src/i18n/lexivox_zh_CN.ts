@@ -1785,6 +1785,17 @@ and open the library folder %2 it makes.</source>
         <source>%1 s</source>
         <translation>%1 秒</translation>
     </message>
+    <message>
+        <source>In the learner&apos;s window</source>
+        <translation>在学生窗口中</translation>
+    </message>
+</context>
+<context>
+    <name>lexivox::editor::LearnerPreview</name>
+    <message>
+        <source>At this screen&apos;s zoom (%1 %), shown to fit</source>
+        <translation>按本屏幕的缩放（%1 %），缩放到可见大小</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::editor::LibraryEditor</name>

@@ -4,6 +4,7 @@
 
 #include "editor/EditorDocument.h"
 #include "editor/EditorWindow.h"
+#include "editor/LearnerPreview.h"
 #include "editor/LibraryEditor.h"
 #include "editor/LiveChecks.h"
 
@@ -129,6 +130,19 @@ QString makeFolder(const QString &kind, const QTemporaryDir &dir)
     if (auto error = builder.build(library))
         qWarning() << error->message;
     return library;
+}
+
+// Whether the learner's labels as the preview draws them frame one in red (a cut text).
+bool framedRed(const QImage &image)
+{
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < pixels.height(); ++y) {
+        for (int x = 0; x < pixels.width(); ++x) {
+            if (pixels.pixel(x, y) == qRgb(0xd0, 0x20, 0x20))
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -382,6 +396,10 @@ void TestLiveChecks::windowMarksAndListsThem()
     QVERIFY(words.data(words.index(1, WordTableModel::English), Qt::ToolTipRole).toString().contains(s("cut off")));
     QCOMPARE(words.data(words.index(0, WordTableModel::English), Qt::BackgroundRole), QVariant());
     QCOMPARE(words.data(words.index(1, WordTableModel::Chinese), Qt::BackgroundRole), QVariant());
+    // The current word as the learner's window draws it: its English label framed as cut.
+    QVERIFY(framedRed(window.learnerPreview()->labels()));
+    window.wordTable()->setCurrentIndex(words.index(0, WordTableModel::English));
+    QVERIFY(!framedRed(window.learnerPreview()->labels()));
 
     // A click on the finding, from another unit, goes to the word.
     window.bookTree()->setCurrentIndex(window.editor().tree().unitIndex(0, 1));
