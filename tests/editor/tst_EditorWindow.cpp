@@ -396,11 +396,13 @@ void TestEditorWindow::triedInLexivoxAsItStands()
     window.editor().insertUnit(0, 0, QStringLiteral("Tried"));
     window.editor().insertWords(0, 0, 0, {{QStringLiteral("plum"), QStringLiteral("李子"), -1}}, {});
     // A stand-in for the learner's window: it notes the folder it was given
-    // and stays open until the test lets it close.
+    // (whole, by a rename, so the test never reads it half written) and stays
+    // open until the test lets it close.
     const QString closeIt = dir.filePath(QStringLiteral("close"));
     window.setTrialCommand({QStringLiteral("/bin/sh"),
                             {QStringLiteral("-c"),
-                             QStringLiteral("printf %s \"$1\" > \"$0.folder\"; while [ ! -e \"$0\" ]; do sleep 0.05; done"),
+                             QStringLiteral("printf %s \"$1\" > \"$0.part\" && mv \"$0.part\" \"$0.folder\"; "
+                                            "while [ ! -e \"$0\" ]; do sleep 0.05; done"),
                              closeIt}});
     window.findChild<QAction *>(QStringLiteral("tryInLexivox"))->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(closeIt + QStringLiteral(".folder")), 10000);
