@@ -647,14 +647,13 @@ LibraryReading readLibrary(const QString &libraryFolder, const QString &password
                        .arg(layout::sizeInWords(layout::kLargestDatabaseBytes)));
         return {};
     }
-    scrambler::DetectedForm form = scrambler::DetectedForm::Unknown;
-    bool ok = false;
-    const QByteArray bytes = readClear(path, &form, &ok);
-    if (!ok) {
+    const Result<ClearFile> file = readClear(path);
+    if (!file) {
         report.add(Level::Error, QStringLiteral("unreadable"), shown, tr("cannot be read"));
         return {};
     }
-    if (form == scrambler::DetectedForm::Clear)
+    const QByteArray &bytes = file.value().bytes;
+    if (file.value().form == scrambler::DetectedForm::Clear)
         report.add(Level::Warning, QStringLiteral("left-clear"), shown,
                    tr("lies in clear form, as a run that did not end left it"), tr("run lexivox-library repair"));
     LibraryReading reading = readDatabase(bytes, shown, password, jet3CodePage, report, part);

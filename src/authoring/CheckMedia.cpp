@@ -55,9 +55,12 @@ FileVerdict judgeFile(const MediaType &type, FolderKind kind, const QString &pat
         verdict.tooLarge = size;
         return verdict;
     }
-    const QByteArray bytes = readClear(path, &verdict.form, &verdict.read);
+    const Result<ClearFile> file = readClear(path);
+    verdict.read = file.ok();
     if (!verdict.read)
         return verdict;
+    verdict.form = file.value().form;
+    const QByteArray &bytes = file.value().bytes;
     if (kind == FolderKind::Source) {
         // What the build makes of it; the build itself converts each file
         // once, on every core, and reports the same findings.
@@ -480,23 +483,18 @@ QString libraryMediaFolder(const QString &libraryFolder, const QString &name)
     return {};
 }
 
-QByteArray readClear(const QString &path, scrambler::DetectedForm *form, bool *ok)
+Result<ClearFile> readClear(const QString &path)
 {
     QFile file(path);
-    const bool opened = file.open(QIODevice::ReadOnly);
-    if (ok)
-        *ok = opened;
-    if (!opened)
-        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return Error{ErrorKind::Unreadable, tr("cannot read %1").arg(shown(path))};
     QByteArray bytes = file.readAll();
     const scrambler::DetectedForm found = scrambler::formOfBytes(bytes);
-    if (form)
-        *form = found;
     if (found == scrambler::DetectedForm::Scrambled) {
         for (qsizetype i = 0; i < std::min<qsizetype>(bytes.size(), scrambler::kScrambledHeadLength); ++i)
             bytes[i] = char(scrambler::reverseBits(std::uint8_t(bytes[i])));
     }
-    return bytes;
+    return ClearFile{std::move(bytes), found};
 }
 
 Status checkPicture(const QByteArray &bytes)

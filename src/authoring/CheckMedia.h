@@ -96,9 +96,14 @@ Status checkRecording(const QByteArray &bytes);
 
 // A file's bytes in the clear form, judged by its form as the scrambler judges
 // it: a scrambled file's head is reversed in memory; clear files and unknown
-// content come as they are. The file itself is not changed. `form` gets the
-// form found; an unreadable file gives no bytes and `ok` false.
-QByteArray readClear(const QString &path, scrambler::DetectedForm *form = nullptr, bool *ok = nullptr);
+// content come as they are. The file itself is not changed. A file that
+// cannot be read is Unreadable.
+struct ClearFile
+{
+    QByteArray bytes;
+    scrambler::DetectedForm form = scrambler::DetectedForm::Unknown; // the form found
+};
+Result<ClearFile> readClear(const QString &path);
 
 // The media folder of a library (Pics, voice in any letter case), or an empty string.
 QString libraryMediaFolder(const QString &libraryFolder, const QString &name);

@@ -59,12 +59,11 @@ Status exportDatabase(const QString &libraryFolder, const QString &file)
         return Error{ErrorKind::MissingFile, tr("%1 holds no %2").arg(shown(libraryFolder), layout::kDatabaseFileName)};
     if (QFileInfo::exists(file))
         return Error{ErrorKind::Refused, tr("%1 exists already; choose a new file name").arg(shown(file))};
-    bool ok = false;
-    scrambler::DetectedForm form = scrambler::DetectedForm::Unknown;
-    const QByteArray bytes = readClear(database, &form, &ok);
-    if (!ok)
-        return Error{ErrorKind::Unreadable, tr("cannot read %1").arg(shown(database))};
-    if (form == scrambler::DetectedForm::Unknown)
+    const Result<ClearFile> clear = readClear(database);
+    if (!clear)
+        return clear.error();
+    const QByteArray &bytes = clear.value().bytes;
+    if (clear.value().form == scrambler::DetectedForm::Unknown)
         return Error{ErrorKind::NotJetFile, tr("%1 is not a Jet database").arg(shown(database))};
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
@@ -94,10 +93,10 @@ Status importDatabase(const QString &libraryFolder, const QString &file, const Q
         *finished = done;
     if (unfinished)
         return unfinished;
-    bool ok = false;
-    const QByteArray bytes = readClear(file, nullptr, &ok);
-    if (!ok)
-        return Error{ErrorKind::Unreadable, tr("cannot read %1").arg(shown(file))};
+    const Result<ClearFile> clear = readClear(file);
+    if (!clear)
+        return clear.error();
+    const QByteArray &bytes = clear.value().bytes;
 
     const LibraryReading reading = readDatabase(bytes, QFileInfo(file).fileName(), password, jet3CodePage, report);
     checkWords(reading.content, report);

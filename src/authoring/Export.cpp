@@ -383,9 +383,11 @@ void copyOne(MediaExport &media, std::size_t i)
     if (copy.path.isEmpty())
         return;
     const bool picture = i % 2 == 0;
-    const QByteArray bytes = readClear(copy.path, nullptr, &copy.read);
+    const Result<ClearFile> clear = readClear(copy.path);
+    copy.read = clear.ok();
     if (!copy.read)
         return;
+    const QByteArray &bytes = clear.value().bytes;
     if (picture) {
         copy.suffix = pictureSuffix(bytes, &copy.usable);
     } else {

@@ -304,7 +304,10 @@ Result<int> writeLibrarySheet(const QString &libraryFolder, const QString &passw
         const QString path = files.findWordPicture(english);
         if (path.isEmpty())
             return QImage();
-        QByteArray bytes = readClear(path);
+        Result<ClearFile> clear = readClear(path);
+        if (!clear)
+            return QImage();
+        QByteArray bytes = std::move(clear).value().bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);

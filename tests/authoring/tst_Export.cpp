@@ -70,9 +70,11 @@ Seen seen(const QString &folder, const QString &password)
                     continue;
                 const QString picture = files.findWordPicture(word.english);
                 const QString voice = files.findWordVoice(word.english);
-                result.media.append(word.english + s(": picture ") +
-                                    digest(picture.isEmpty() ? QByteArray() : readClear(picture)) + s(", recording ") +
-                                    digest(voice.isEmpty() ? QByteArray() : readClear(voice)));
+                result.media.append(
+                    word.english + s(": picture ") +
+                    digest(picture.isEmpty() ? QByteArray() : readClear(picture).value_or(ClearFile{}).bytes) +
+                    s(", recording ") +
+                    digest(voice.isEmpty() ? QByteArray() : readClear(voice).value_or(ClearFile{}).bytes));
             }
         }
     }
@@ -529,7 +531,7 @@ void TestExport::databaseOutAndBack()
     QCOMPARE(changed, (QStringList{s("dbEnglishword.mdb.bak"), s("dbEnglishword.mdb")}));
     QCOMPARE(testsupport::readBytes(database + s(".bak")), scrambledBefore);
     QCOMPARE(testsupport::formOf(database), scrambler::DetectedForm::Scrambled);
-    QCOMPARE(readClear(database), testsupport::readBytes(editedFile));
+    QCOMPARE(readClear(database).value_or(ClearFile{}).bytes, testsupport::readBytes(editedFile));
     const Seen after = seen(library, kPassword);
     QCOMPARE(after.errors, QStringList{});
     QCOMPARE(describe(after.content).mid(1), (QStringList{s("book \"Book 1\""), s("  unit \"Unit 1\""),
