@@ -387,7 +387,7 @@ void EditorWindow::setDocument(EditorDocument document)
 
 void EditorWindow::showFindings()
 {
-    const std::vector<LiveChecks::Line> lines = m_checks->lines();
+    const std::vector<LiveChecks::Line> lines = m_checks->linesSoFar();
     const bool wasEmpty = m_findings->count() == 0;
     const int current = m_findings->currentRow();
     m_findings->setUpdatesEnabled(false);
@@ -407,8 +407,9 @@ void EditorWindow::showFindings()
         m_findingsDock->hide();
     else if (wasEmpty)
         m_findingsDock->show();
-    m_findingsDock->setWindowTitle(lines.empty() ? tr("Findings")
-                                                 : tr("Findings: %1").arg(m_checks->report().summary()));
+    m_findingsDock->setWindowTitle(lines.empty() || !m_checks->ready()
+                                       ? tr("Findings")
+                                       : tr("Findings: %1").arg(m_checks->report().summary()));
     showCurrentWord();
     // The marks of the words shown.
     WordTableModel &words = m_editor->words();
@@ -455,7 +456,7 @@ void EditorWindow::goToFinding(const QListWidgetItem *item)
 
 QVariant EditorWindow::wordMark(int book, int unit, int row, int column, int role) const
 {
-    if (!m_checks || (column != WordTableModel::English && column != WordTableModel::Chinese))
+    if (!m_checks || !m_checks->ready() || (column != WordTableModel::English && column != WordTableModel::Chinese))
         return {};
     const TextFit fit = m_checks->fitOf(book, unit, row, column);
     if (fit == TextFit::Fits)

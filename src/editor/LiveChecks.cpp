@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace lexivox::editor {
@@ -137,7 +138,13 @@ LiveChecks::LiveChecks(LibraryEditor &editor, QObject *parent)
     recheckAll();
 }
 
-LiveChecks::~LiveChecks() = default;
+LiveChecks::~LiveChecks()
+{
+    if (m_worker.joinable()) {
+        m_worker.request_stop();
+        m_worker.join();
+    }
+}
 
 void LiveChecks::connectEditor()
 {
@@ -291,41 +298,65 @@ Misfits LiveChecks::fitted(QHash<QString, Misfits> &cache, const QString &text, 
     return misfits;
 }
 
-void LiveChecks::prefill()
+void LiveChecks::startFirstCheck()
 {
-    // The texts of a whole library measured on every core, as the check
-    // measures them, before the units take them one by one.
-    std::vector<QString> texts[2];
-    QSet<QString> seen[2];
+    // The texts of the whole library are measured on other threads, on every
+    // core, as the check measures them, while the window comes up; the units
+    // take the measures from the cache once they are in.
+    m_ready = false;
+    std::array<std::vector<QString>, 2> texts;
     for (const EditorBook &book : m_editor.document().books) {
         for (const EditorUnit &unit : book.units) {
             for (const EditorWord &word : unit.words) {
-                for (int which = 0; which < 2; ++which) {
-                    const QString &text = which == 0 ? word.english : word.chinese;
-                    if (!m_fitCache[which].contains(text) && !seen[which].contains(text)) {
-                        seen[which].insert(text);
-                        texts[which].push_back(text);
-                    }
-                }
+                texts[0].push_back(word.english);
+                texts[1].push_back(word.chinese);
             }
         }
     }
-    constexpr std::size_t kPerRun = 256;
+    m_worker = std::jthread([this, texts = std::move(texts)](std::stop_token stop) mutable {
+        for (int which = 0; which < 2; ++which) {
+            std::vector<QString> &list = texts[which];
+            std::sort(list.begin(), list.end());
+            list.erase(std::unique(list.begin(), list.end()), list.end());
+            constexpr std::size_t kPerRun = 256;
+            std::vector<std::vector<Misfits>> found((list.size() + kPerRun - 1) / kPerRun);
+            authoring::onEveryCore(found.size(), [&](std::size_t run) {
+                if (stop.stop_requested())
+                    return;
+                const authoring::TextFitter fitter;
+                const std::size_t first = run * kPerRun;
+                const std::size_t last = std::min(list.size(), first + kPerRun);
+                for (std::size_t i = first; i < last; ++i)
+                    found[run].push_back(which == 0 ? fitter.english(list[i]) : fitter.chinese(list[i]));
+            });
+            if (stop.stop_requested())
+                return;
+            auto &measured = m_measured[which];
+            measured.clear();
+            measured.reserve(list.size());
+            for (std::size_t i = 0; i < list.size(); ++i)
+                measured.push_back({std::move(list[i]), std::move(found[i / kPerRun][i % kPerRun])});
+        }
+        QMetaObject::invokeMethod(this, [this] { finishFirstCheck(); }, Qt::QueuedConnection);
+    });
+}
+
+void LiveChecks::finishFirstCheck()
+{
+    if (m_ready)
+        return;
+    if (m_worker.joinable())
+        m_worker.join();
     for (int which = 0; which < 2; ++which) {
-        const std::vector<QString> &list = texts[which];
-        if (list.size() < kPerRun)
-            continue;
-        std::vector<std::vector<Misfits>> found((list.size() + kPerRun - 1) / kPerRun);
-        authoring::onEveryCore(found.size(), [&](std::size_t run) {
-            const authoring::TextFitter fitter;
-            const std::size_t first = run * kPerRun;
-            const std::size_t last = std::min(list.size(), first + kPerRun);
-            for (std::size_t i = first; i < last; ++i)
-                found[run].push_back(which == 0 ? fitter.english(list[i]) : fitter.chinese(list[i]));
-        });
-        for (std::size_t i = 0; i < list.size(); ++i)
-            m_fitCache[which].insert(list[i], found[i / kPerRun][i % kPerRun]);
+        for (auto &[text, misfits] : m_measured[which]) {
+            if (!m_fitCache[which].contains(text))
+                m_fitCache[which].insert(text, std::move(misfits));
+        }
+        m_measured[which].clear();
     }
+    m_ready = true;
+    m_structureDirty = true;
+    scheduleChanged();
 }
 
 void LiveChecks::checkUnit(int b, int u, UnitState &state)
@@ -402,6 +433,8 @@ void LiveChecks::checkUnit(int b, int u, UnitState &state)
 
 void LiveChecks::update()
 {
+    if (!m_ready)
+        finishFirstCheck();
     syncStructure();
     const auto &books = m_editor.document().books;
     for (std::size_t b = 0; b < m_books.size(); ++b) {
@@ -749,8 +782,32 @@ void LiveChecks::recheckAll()
 {
     m_books.clear();
     m_structureDirty = true;
-    prefill();
+    if (m_worker.joinable()) {
+        m_worker.request_stop();
+        m_worker.join();
+    }
+    startFirstCheck();
     scheduleChanged();
+}
+
+std::vector<LiveChecks::Line> LiveChecks::linesSoFar(int perKind)
+{
+    if (m_ready)
+        return lines(perKind);
+    // The reading's findings as they were read, until the words' are in.
+    CheckReport reading;
+    reading.append(m_untilSaved);
+    reading.append(m_reading);
+    std::vector<Line> out;
+    for (const QString &text : reading.lines(perKind)) {
+        Level level = Level::Note;
+        for (const Level each : {Level::Error, Level::Warning}) {
+            if (text.startsWith(authoring::levelName(each) + u':'))
+                level = each;
+        }
+        out.push_back({text, {}, level});
+    }
+    return out;
 }
 
 int LiveChecks::takeWordsChecked()

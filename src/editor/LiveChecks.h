@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace lexivox::editor {
@@ -57,8 +58,13 @@ public:
         FindingTarget target;
         authoring::Level level = authoring::Level::Note;
     };
-    // report().lines(perKind), each with the place it leads to.
+    // report().lines(perKind), each with the place it leads to. The first
+    // call waits for the first check of the whole library.
     std::vector<Line> lines(int perKind = kShownPerKind);
+    // The same once the first check is done; the reading's findings until then.
+    std::vector<Line> linesSoFar(int perKind = kShownPerKind);
+    // Whether the first check of the whole library is done (changed() is emitted then).
+    bool ready() const { return m_ready; }
     static constexpr int kShownPerKind = 200;
 
     // How the English (column 0) or Chinese (1) text of a word would look,
@@ -100,7 +106,8 @@ private:
     bool linePlaces() const;
     std::vector<authoring::TextFitter::Misfit> fitted(QHash<QString, std::vector<authoring::TextFitter::Misfit>> &cache,
                                                       const QString &text, int which);
-    void prefill();
+    void startFirstCheck();
+    void finishFirstCheck();
 
     LibraryEditor &m_editor;
     std::unique_ptr<authoring::TextFitter> m_fitter;
@@ -117,6 +124,10 @@ private:
     QHash<QString, FindingTarget> m_targets; // by the findings' places
     int m_wordsChecked = 0;
     QTimer m_notify;
+    bool m_ready = false;
+    // The first check's measures, filled on other threads, taken when it is done.
+    std::vector<std::pair<QString, std::vector<authoring::TextFitter::Misfit>>> m_measured[2];
+    std::jthread m_worker; // last: it goes first, joined
 };
 
 } // namespace lexivox::editor
