@@ -493,7 +493,8 @@ void checkLibraryFolder(const QString &libraryFolder, const QString &password, i
         break;
     }
     const int errorsBefore = report.count(Level::Error);
-    LibraryReading reading = readLibrary(libraryFolder, password, jet3CodePage, report);
+    // The words' places are made when a finding names them.
+    LibraryReading reading = readLibrary(libraryFolder, password, jet3CodePage, report, LibraryPart{0, 0, 0, false});
     reading.database = QByteArray(); // the checks below need the content only
     const bool wordsKnown = reading.opened && report.count(Level::Error) == errorsBefore;
     if (!reading.unusedBookRows.isEmpty())

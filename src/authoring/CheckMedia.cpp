@@ -92,7 +92,7 @@ void reportTooLarge(const MediaType &type, const QString &shown, const TextPlace
                                   "its word shows no picture")
                              : tr("the recording of %1 (%2) is %3 bytes, more than the %4 the program plays: "
                                   "its word plays no recording"))
-                   .arg(quotedText(place.english), place.where)
+                   .arg(quotedText(place.english), place.where())
                    .arg(size)
                    .arg(layout::sizeInWords(largest)),
                type.picture ? tr("save it again as a smaller JPEG picture")
@@ -111,7 +111,7 @@ void reportTakenFile(const Texts &texts, const MediaMatch &match, std::size_t i,
     for (const QString &other : match.taken[i].others) {
         report.add(Level::Warning, QStringLiteral("two-formats"), folderPrefix + other,
                    tr("%1 (%2) has %3 too; the build takes that one")
-                       .arg(quotedText(place.english), place.where, folderPrefix + chosen),
+                       .arg(quotedText(place.english), place.where(), folderPrefix + chosen),
                    tr("remove the file that is not meant"));
     }
     const QString shown = folderPrefix + chosen;
@@ -126,17 +126,17 @@ void reportTakenFile(const Texts &texts, const MediaMatch &match, std::size_t i,
     if (match.kind == FolderKind::Source) {
         if (taken)
             taken->push_back(
-                {QDir(match.mediaFolder).filePath(chosen), place.english + type.extension, place.english, place.where});
+                {QDir(match.mediaFolder).filePath(chosen), place.english + type.extension, place.english, place.where()});
         if (verdict.prepared)
-            reportPrepared(*verdict.prepared, type.picture, shown, place.english, place.where, report);
+            reportPrepared(*verdict.prepared, type.picture, shown, place.english, place.where(), report);
         return;
     }
     if (!verdict.usable)
         report.add(Level::Warning, badMediaKind(type), shown,
                    type.picture ? tr("the picture of %1 (%2) cannot be decoded: %3")
-                                      .arg(quotedText(place.english), place.where, verdict.why)
+                                      .arg(quotedText(place.english), place.where(), verdict.why)
                                 : tr("the recording of %1 (%2) cannot be played: %3")
-                                      .arg(quotedText(place.english), place.where, verdict.why),
+                                      .arg(quotedText(place.english), place.where(), verdict.why),
                    type.picture ? tr("save it again as a JPEG picture") : tr("save it again as a WAV recording"));
 }
 
@@ -294,11 +294,11 @@ void reportMeantFile(const MediaMatch &match, const Unused &file, const TextPlac
                                     : convertHint(type, word.english + type.extension);
     if (file.byChinese)
         report.add(Level::Warning, QStringLiteral("chinese-name"), shown,
-                   tr("is named by the Chinese of %1 (%2)").arg(quotedText(word.english), word.where), fix);
+                   tr("is named by the Chinese of %1 (%2)").arg(quotedText(word.english), word.where()), fix);
     else
         report.add(Level::Warning, QStringLiteral("near-miss"), shown,
                    tr("belongs to no word; its name is close to %1 (%2), which has no %3")
-                       .arg(quotedText(word.english), word.where, type.picture ? tr("picture") : tr("recording")),
+                       .arg(quotedText(word.english), word.where(), type.picture ? tr("picture") : tr("recording")),
                    fix);
 }
 
@@ -316,13 +316,13 @@ void reportLikelyFile(const MediaMatch &match, const Unused &file, CheckReport &
                              "case; the build takes that one")
                         : tr("belongs to no word: %1 (%2) has %3, whose name differs from it only in letter "
                              "case; the program takes that one"))
-                       .arg(quotedText(likely.english), likely.where, match.shownFolder + u'/' + file.caseTwin),
+                       .arg(quotedText(likely.english), likely.where(), match.shownFolder + u'/' + file.caseTwin),
                    tr("remove the file that is not meant"));
     } else if (file.blanks) {
         report.add(Level::Warning, QStringLiteral("near-miss"), shown,
                    tr("belongs to no word; it looks meant for %1 (%2), whose English text differs in the "
                       "blanks at its ends")
-                       .arg(quotedText(likely.english), likely.where),
+                       .arg(quotedText(likely.english), likely.where()),
                    tr("remove the blanks from the text, or name the file %1").arg(quotedText(expected)));
     } else {
         const QString formatHint = file.suffix == QLatin1String("jpeg") || file.suffix == QLatin1String("wave")
@@ -331,9 +331,9 @@ void reportLikelyFile(const MediaMatch &match, const Unused &file, CheckReport &
         report.add(Level::Warning, QStringLiteral("near-miss"), shown,
                    (match.kind == FolderKind::Source
                         ? tr("is meant for %1 (%2), but the build does not take .%3 files")
-                              .arg(quotedText(likely.english), likely.where, file.suffix)
+                              .arg(quotedText(likely.english), likely.where(), file.suffix)
                         : tr("is meant for %1 (%2), but the program finds only %3 files")
-                              .arg(quotedText(likely.english), likely.where, type.extension)),
+                              .arg(quotedText(likely.english), likely.where(), type.extension)),
                    formatHint);
     }
 }
@@ -373,11 +373,11 @@ void reportMissing(const Texts &texts, const MediaMatch &match, const QSet<QStri
         if (meant.contains(folded))
             continue;
         const TextPlace &place = *texts.find(folded);
-        if (!report.keeps(Level::Note, noFileKind, place.where)) {
+        if (!report.keeps(Level::Note, noFileKind) && !report.keeps(Level::Note, noFileKind, place.keptWhere())) {
             report.add(Level::Note, noFileKind, QString(), QString()); // counted only: no text made
             continue;
         }
-        report.add(Level::Note, noFileKind, place.where,
+        report.add(Level::Note, noFileKind, place.where(),
                    noFile.arg(quotedText(place.english), folderPrefix + place.english + type.extension));
     }
 }
@@ -525,28 +525,30 @@ Status checkRecording(const QByteArray &bytes)
 
 void checkWords(const LibraryContent &content, CheckReport &report)
 {
-    for (const ContentBook &book : content.books) {
-        for (const ContentUnit &unit : book.units) {
-            QHash<QString, QString> seen; // text -> where first
-            for (const ContentWord &word : unit.words) {
+    for (std::size_t b = 0; b < content.books.size(); ++b) {
+        for (std::size_t u = 0; u < content.books[b].units.size(); ++u) {
+            const std::vector<ContentWord> &words = content.books[b].units[u].words;
+            QHash<QString, std::size_t> seen; // text -> its first word
+            for (std::size_t w = 0; w < words.size(); ++w) {
+                const ContentWord &word = words[w];
                 if (word.english.isEmpty()) {
-                    report.add(Level::Note, QStringLiteral("no-english"), word.where,
+                    report.add(Level::Note, QStringLiteral("no-english"), content.placeOf(b, u, w),
                                tr("the word has no English text, so it has no picture or recording"));
                 } else if (!scrambler::isSafeMediaName(word.english)) {
-                    report.add(Level::Note, QStringLiteral("unsafe-text"), word.where,
+                    report.add(Level::Note, QStringLiteral("unsafe-text"), content.placeOf(b, u, w),
                                tr("the English text %1 can have no picture or recording (it holds / or \\ or a "
                                   "control character, or is . or ..)")
                                    .arg(quotedText(word.english)));
                 }
                 const auto first = seen.constFind(word.english);
                 if (first != seen.constEnd()) {
-                    report.add(Level::Warning, QStringLiteral("duplicate"), word.where,
+                    report.add(Level::Warning, QStringLiteral("duplicate"), content.placeOf(b, u, w),
                                tr("the English text %1 is in this unit twice (also at %2)")
-                                   .arg(quotedText(word.english), *first),
+                                   .arg(quotedText(word.english), content.placeOf(b, u, *first)),
                                tr("remove one of them"));
                     continue;
                 }
-                seen.insert(word.english, word.where);
+                seen.insert(word.english, w);
             }
         }
     }

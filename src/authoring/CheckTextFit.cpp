@@ -309,9 +309,16 @@ void checkTextFit(const LibraryContent &content, CheckReport &report)
             const ContentUnit &unit = content.books[b].units[u];
             std::vector<Found> &out = found[run][i - first];
             take(fitter.unitCaption(unit.caption), TextFitter::unitPlace(int(b + 1), int(u + 1)), out);
-            for (const ContentWord &word : unit.words) {
-                take(fitter.english(word.english), word.where, out);
-                take(fitter.chinese(word.chinese), word.where, out);
+            for (std::size_t w = 0; w < unit.words.size(); ++w) {
+                const ContentWord &word = unit.words[w];
+                const std::vector<TextFitter::Misfit> english = fitter.english(word.english);
+                const std::vector<TextFitter::Misfit> chinese = fitter.chinese(word.chinese);
+                // The word's place is made only for a misfit.
+                if (!english.empty() || !chinese.empty()) {
+                    const QString where = content.placeOf(b, u, w);
+                    take(english, where, out);
+                    take(chinese, where, out);
+                }
             }
         }
     });

@@ -1,4 +1,5 @@
 #include "authoring/LibraryContent.h"
+#include "authoring/Translate.h"
 
 #include "scrambler/LibraryFiles.h"
 
@@ -27,6 +28,24 @@ int LibraryContent::wordTotal() const
 bool namesMedia(const QString &english)
 {
     return !english.isEmpty() && scrambler::isSafeMediaName(english);
+}
+
+QString LibraryContent::placeOf(std::size_t b, std::size_t u, std::size_t w) const
+{
+    const ContentBook &book = books[b];
+    const ContentUnit &unit = book.units[u];
+    const ContentWord &word = unit.words[w];
+    if (!word.where.isEmpty())
+        return word.where;
+    return libraryWordPlace(int(b + 1), book.name, int(u + 1), unit.caption, int(w + 1), word.english);
+}
+
+QString libraryWordPlace(int book, const QString &bookName, int unit, const QString &caption, int word,
+                         const QString &english)
+{
+    const QString bookPlace = tr("book %1 %2").arg(book).arg(quotedText(bookName));
+    const QString unitPlace = tr("%1, unit %2 %3").arg(bookPlace).arg(unit).arg(quotedText(caption));
+    return tr("%1, word %2 %3").arg(unitPlace).arg(word).arg(quotedText(english));
 }
 
 QString quotedText(const QString &text)

@@ -43,7 +43,15 @@ struct LibraryContent
 
     int unitTotal() const;
     int wordTotal() const;
+    // Where word `w` of unit `u` of book `b` (all 0-based) stands, for
+    // messages: its `where`, or for a library read without word places the
+    // book, unit and word as libraryWordPlace() names them.
+    QString placeOf(std::size_t b, std::size_t u, std::size_t w) const;
 };
+
+// A library's word for messages: book 1 "Grade 3", unit 2 "Fruit", word 4 "apple" (1-based numbers).
+QString libraryWordPlace(int book, const QString &bookName, int unit, const QString &caption, int word,
+                         const QString &english);
 
 // Where a word stands, for messages: book 1 "Grade 3", unit 2 "Fruit", word 4 "apple".
 QString wordPlace(int book, const ContentBook &bookEntry, int unit, const ContentUnit &unitEntry, int word,

@@ -43,16 +43,19 @@ MediaType recordingType()
 Texts collectTexts(const LibraryContent &content)
 {
     Texts texts;
-    for (const ContentBook &book : content.books) {
-        for (const ContentUnit &unit : book.units) {
-            for (const ContentWord &word : unit.words) {
+    for (std::size_t b = 0; b < content.books.size(); ++b) {
+        for (std::size_t u = 0; u < content.books[b].units.size(); ++u) {
+            const std::vector<ContentWord> &words = content.books[b].units[u].words;
+            for (std::size_t w = 0; w < words.size(); ++w) {
+                const ContentWord &word = words[w];
                 if (!namesMedia(word.english))
                     continue;
                 const QString folded = word.english.toCaseFolded();
                 if (texts.places.contains(folded))
                     continue;
                 texts.places.insert(folded, texts.ordered.size());
-                texts.ordered.push_back({folded, TextPlace{word.english, word.where, word.chinese}});
+                texts.ordered.push_back({folded, TextPlace{word.english, word.chinese, &content, std::uint32_t(b),
+                                                           std::uint32_t(u), std::uint32_t(w)}});
             }
         }
     }
@@ -241,7 +244,7 @@ std::vector<SourceMedia> takenMedia(const Texts &texts, const MediaMatch &match)
             continue;
         const TextPlace &place = texts.ordered[i].second;
         media.push_back({QDir(match.mediaFolder).filePath(chosen), place.english + match.type.extension, place.english,
-                         place.where});
+                         place.where()});
     }
     return media;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -33,8 +34,16 @@ MediaType recordingType();
 struct TextPlace
 {
     QString english;
-    QString where;
     QString chinese; // of the word where the text first stands
+    const LibraryContent *content = nullptr;
+    std::uint32_t book = 0; // the word, 0-based
+    std::uint32_t unit = 0;
+    std::uint32_t word = 0;
+
+    // The word's place for messages, made when asked for.
+    QString where() const { return content->placeOf(book, unit, word); }
+    // The place the word keeps itself (a source's line), or an empty text.
+    const QString &keptWhere() const { return content->books[book].units[unit].words[word].where; }
 };
 
 // Every word with a text that can name media, by case-folded text, first place first.

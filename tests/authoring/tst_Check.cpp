@@ -397,6 +397,17 @@ void TestCheck::library_data()
                s("error: BookTable row 1: TotalUnit holds 40000; the program reads numbers from -32768 to 32767"),
                s("error: Book1Words: has no column Chinese (its columns: WordID, UnitID, English)"),
                s("error: book 2 \"Second\": BookFeature names the word table \"Nowhere\", which does not exist")};
+    QTest::newRow("words named by their places")
+        << Alter([](LibraryFixture &f) {
+               f.table(s("Book2Words"))->rows.push_back({3, 1, s("pear"), s("梨")});
+               f.table(s("Book2Words"))->rows.push_back({4, 1, QString(), s("空")});
+           })
+        << QStringList{
+               s("warning: book 2 \"Second\", unit 1 \"Unit 1\", word 2 \"pear\": the English text \"pear\" is in "
+                 "this unit twice (also at book 2 \"Second\", unit 1 \"Unit 1\", word 1 \"pear\") (remove one of "
+                 "them)"),
+               s("note: book 2 \"Second\", unit 1 \"Unit 1\", word 3 \"\": the word has no English text, so it has "
+                 "no picture or recording")};
     QTest::newRow("wrong password")
         << Alter([](LibraryFixture &f) { f.settingsPassword = s("nottheone"); })
         << QStringList{s("error: dbEnglishword.mdb: the library password does not open the database (give the password "
