@@ -1,11 +1,11 @@
 #include "editor/EditorMedia.h"
 #include "editor/EditorDocument.h"
 
+#include "audio/RecordingFormat.h"
 #include "authoring/CheckMedia.h"
 #include "authoring/CheckReport.h"
 #include "authoring/CheckSource.h"
 #include "authoring/MediaConvert.h"
-#include "audio/RecordingFormat.h"
 #include "core/LibraryLayout.h"
 #include "scrambler/LibraryFiles.h"
 
@@ -124,7 +124,8 @@ MediaFile savedMedia(DocumentKind kind, const QString &folder, MediaKind media, 
         return {};
     if (kind == DocumentKind::Library) {
         const scrambler::LibraryFiles files(folder);
-        const QString path = media == MediaKind::Picture ? files.findWordPicture(english) : files.findWordVoice(english);
+        const QString path =
+            media == MediaKind::Picture ? files.findWordPicture(english) : files.findWordVoice(english);
         if (path.isEmpty())
             return {};
         Result<QByteArray> bytes = files.readFile(path, true, largestBytes(media));
@@ -180,7 +181,7 @@ Status judgeMedia(const MediaFile &file, MediaKind kind, const QString &english)
 }
 
 Result<std::pair<MediaKind, MediaFile>> readMediaFile(const QString &path, const QString &english,
-                                                       std::optional<MediaKind> expected)
+                                                      std::optional<MediaKind> expected)
 {
     const QFileInfo info(path);
     const QString suffix = info.suffix().toLower();
@@ -188,9 +189,9 @@ Result<std::pair<MediaKind, MediaFile>> readMediaFile(const QString &path, const
     if (!kind)
         return Error{ErrorKind::Refused, tr("%1: %2").arg(shown(info.fileName()), formatList())};
     if (expected && *kind != *expected)
-        return Error{ErrorKind::Refused, (*expected == MediaKind::Picture ? tr("%1 is not a picture: %2")
-                                                                          : tr("%1 is not a recording: %2"))
-                                             .arg(shown(info.fileName()), formatList())};
+        return Error{ErrorKind::Refused,
+                     (*expected == MediaKind::Picture ? tr("%1 is not a picture: %2") : tr("%1 is not a recording: %2"))
+                         .arg(shown(info.fileName()), formatList())};
     QString why;
     if (!canHaveMedia(english, &why))
         return Error{ErrorKind::Refused, why};
@@ -198,9 +199,10 @@ Result<std::pair<MediaKind, MediaFile>> readMediaFile(const QString &path, const
     if (!file.open(QIODevice::ReadOnly))
         return Error{ErrorKind::Unreadable, tr("%1 cannot be read: %2").arg(shown(path), file.errorString())};
     if (file.size() > largestBytes(*kind))
-        return Error{ErrorKind::Refused, (*kind == MediaKind::Picture ? tr("%1 is larger than the %2 the program shows")
-                                                                      : tr("%1 is larger than the %2 the program plays"))
-                                             .arg(shown(info.fileName()), layout::sizeInWords(largestBytes(*kind)))};
+        return Error{ErrorKind::Refused,
+                     (*kind == MediaKind::Picture ? tr("%1 is larger than the %2 the program shows")
+                                                  : tr("%1 is larger than the %2 the program plays"))
+                         .arg(shown(info.fileName()), layout::sizeInWords(largestBytes(*kind)))};
     MediaFile media{file.readAll(), suffix};
     if (auto error = judgeMedia(media, *kind, english))
         return *error;
@@ -231,8 +233,7 @@ Status writeMediaEdits(const MediaEdits &edits, const QString &folder)
             QSaveFile out(target);
             if (!out.open(QIODevice::WriteOnly) || out.write(edit.file.bytes) != edit.file.bytes.size() ||
                 !out.commit())
-                return Error{ErrorKind::WriteFailed,
-                             tr("cannot write %1: %2").arg(shown(target), out.errorString())};
+                return Error{ErrorKind::WriteFailed, tr("cannot write %1: %2").arg(shown(target), out.errorString())};
         }
     }
     return std::nullopt;

@@ -77,7 +77,7 @@ std::optional<MediaKind> mediaKindOfSuffix(const QString &suffix);
 // `expected` names the kind wanted (a drop on the picture, "Choose…" of the
 // recording); without it the file's ending decides.
 Result<std::pair<MediaKind, MediaFile>> readMediaFile(const QString &path, const QString &english,
-                                                       std::optional<MediaKind> expected = std::nullopt);
+                                                      std::optional<MediaKind> expected = std::nullopt);
 // Bytes in hand (a pasted picture, a recording just made) judged the same way.
 Status judgeMedia(const MediaFile &file, MediaKind kind, const QString &english);
 

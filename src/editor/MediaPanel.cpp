@@ -48,9 +48,10 @@ QString patterns(MediaKind kind)
 {
     const QStringList suffixes =
         kind == MediaKind::Picture ? authoring::pictureSourceSuffixes() : authoring::recordingSourceSuffixes();
+    // Names are matched in their letter case here: a camera's "IMG_1.JPG" too.
     QStringList globs;
     for (const QString &suffix : suffixes)
-        globs.append(QStringLiteral("*.") + suffix);
+        globs << QStringLiteral("*.") + suffix << QStringLiteral("*.") + suffix.toUpper();
     return globs.join(u' ');
 }
 
@@ -197,7 +198,12 @@ MediaPanel::MediaPanel(QWidget *parent) : QWidget(parent)
     connect(m_speak, &QPushButton::clicked, this, [this] { speak(); });
     connect(m_chooseRecording, &QPushButton::clicked, this, [this] { choose(MediaKind::Recording); });
     connect(m_removeRecording, &QPushButton::clicked, this, [this] { remove(MediaKind::Recording); });
-    connect(&m_recorder, &Recorder::level, this, [this](double peak) { m_level->setValue(int(peak * 100 + 0.5)); });
+    connect(&m_recorder, &Recorder::level, this, [this](double peak) {
+        m_level->setValue(int(peak * 100 + 0.5));
+        if (m_recorder.isRecording())
+            m_length->setText(
+                tr("Recording %1: %2 seconds").arg(m_recordingFor, QLocale().toString(m_recorder.seconds(), 'f', 1)));
+    });
     refresh();
 }
 
@@ -271,8 +277,7 @@ void MediaPanel::refresh()
     } else {
         MediaPreviews &previews = m_editor->previews();
         const QString key = mediaKey(english);
-        const QImage image =
-            previews.picture(key, pictureSize(), m_editor->mediaLoader(MediaKind::Picture, english));
+        const QImage image = previews.picture(key, pictureSize(), m_editor->mediaLoader(MediaKind::Picture, english));
         if (!image.isNull()) {
             m_picture->setPixmap(QPixmap::fromImage(image));
         } else {
@@ -295,8 +300,8 @@ void MediaPanel::updateButtons()
     const QString english = shownEnglish();
     const bool media = m_editor && canHaveMedia(english);
     const bool editable = media && !m_editor->readOnly();
-    for (QPushButton *button : {m_choosePicture, m_pastePicture, m_removePicture, m_speak, m_chooseRecording,
-                                m_removeRecording})
+    for (QPushButton *button :
+         {m_choosePicture, m_pastePicture, m_removePicture, m_speak, m_chooseRecording, m_removeRecording})
         button->setEnabled(editable && !m_recorder.isRecording());
     // A recording goes on until stopped, even when another word is chosen meanwhile.
     m_record->setEnabled(m_recorder.isRecording() || editable);
@@ -325,10 +330,9 @@ bool MediaPanel::setFromFile(const QString &english, const QString &path, std::o
     m_editor->setMedia(kind, english, file,
                        kind == MediaKind::Picture ? tr("Set picture of %1").arg(english)
                                                   : tr("Set recording of %1").arg(english));
-    tell(kind == MediaKind::Picture ? tr("%1 is the picture of %2; it is converted when saved.")
-                                          .arg(QFileInfo(path).fileName(), english)
-                                    : tr("%1 is the recording of %2; it is converted when saved.")
-                                          .arg(QFileInfo(path).fileName(), english),
+    tell(kind == MediaKind::Picture
+             ? tr("%1 is the picture of %2; it is converted when saved.").arg(QFileInfo(path).fileName(), english)
+             : tr("%1 is the recording of %2; it is converted when saved.").arg(QFileInfo(path).fileName(), english),
          false);
     return true;
 }
@@ -369,10 +373,10 @@ void MediaPanel::choose(MediaKind kind)
     if (english.isEmpty())
         return;
     const QString path = QFileDialog::getOpenFileName(
-        this, kind == MediaKind::Picture ? tr("Choose the picture of %1").arg(english)
-                                         : tr("Choose the recording of %1").arg(english),
-        QString(),
-        (kind == MediaKind::Picture ? tr("Pictures (%1)") : tr("Recordings (%1)")).arg(patterns(kind)));
+        this,
+        kind == MediaKind::Picture ? tr("Choose the picture of %1").arg(english)
+                                   : tr("Choose the recording of %1").arg(english),
+        QString(), (kind == MediaKind::Picture ? tr("Pictures (%1)") : tr("Recordings (%1)")).arg(patterns(kind)));
     if (!path.isEmpty())
         setFromFile(english, path, kind);
 }

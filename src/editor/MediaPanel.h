@@ -70,8 +70,7 @@ public:
     void refresh();
 
     // The teacher's ways to set media, for the word with this English text.
-    bool setFromFile(const QString &english, const QString &path,
-                     std::optional<MediaKind> expected = std::nullopt);
+    bool setFromFile(const QString &english, const QString &path, std::optional<MediaKind> expected = std::nullopt);
     // Takes a picture, or media files, from pasted or dropped data; false when it holds neither.
     bool setFromMime(const QString &english, const QMimeData *mime);
     void play(const QString &english);

@@ -2010,6 +2010,10 @@ and open the library folder %2 it makes.</source>
         <source>Recording %1: press Stop when done.</source>
         <translation>正在录制 %1：录完请按“停止”。</translation>
     </message>
+    <message>
+        <source>Recording %1: %2 seconds</source>
+        <translation>正在录制 %1：%2 秒</translation>
+    </message>
 </context>
 <context>
     <name>lexivox::editor::TrialRun</name>

@@ -5,8 +5,8 @@
 #include "editor/EditorDocument.h"
 #include "editor/EditorMedia.h"
 #include "editor/EditorWindow.h"
-#include "editor/MediaPanel.h"
 #include "editor/LibraryEditor.h"
+#include "editor/MediaPanel.h"
 
 #include "audio/RecordingFormat.h"
 #include "scrambler/LibraryFiles.h"
@@ -16,17 +16,17 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPushButton>
-#include <QTimer>
-#include <QUrl>
-#include <QImage>
-#include <QImageReader>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 
 using namespace lexivox;
 using namespace lexivox::editor;
@@ -132,11 +132,11 @@ void TestEditorMedia::initTestCase()
     QCOMPARE(run(QStringLiteral("lame"),
                  {QStringLiteral("--quiet"), make(QStringLiteral("stereo.wav")), make(QStringLiteral("tone.mp3"))}),
              QString());
-    QCOMPARE(run(QStringLiteral("flac"), {QStringLiteral("-s"), tone, QStringLiteral("-o"),
-                                          make(QStringLiteral("tone.flac"))}),
+    QCOMPARE(run(QStringLiteral("flac"),
+                 {QStringLiteral("-s"), tone, QStringLiteral("-o"), make(QStringLiteral("tone.flac"))}),
              QString());
-    QCOMPARE(run(QStringLiteral("oggenc"), {QStringLiteral("-Q"), tone, QStringLiteral("-o"),
-                                            make(QStringLiteral("tone.ogg"))}),
+    QCOMPARE(run(QStringLiteral("oggenc"),
+                 {QStringLiteral("-Q"), tone, QStringLiteral("-o"), make(QStringLiteral("tone.ogg"))}),
              QString());
 }
 

@@ -14,6 +14,7 @@
 #include "tools/LibraryBuilder.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -150,6 +151,10 @@ void TestEditorRecording::recordedSavedAndPlayedBack()
     // The meter shows the loudest of what is heard: 8000 of 32767.
     QTRY_COMPARE(meter->value(), 24);
     QTRY_VERIFY_WITH_TIMEOUT(panel->recorder().seconds() >= 1.0, 20000);
+    // What is heard so far is told as it grows.
+    QTRY_VERIFY(panel->findChild<QLabel *>(QStringLiteral("previewLength"))
+                    ->text()
+                    .startsWith(QStringLiteral("Recording pear: 1.")));
     // Choosing another word meanwhile does not stop it; the recording is pear's.
     window.wordTable()->setCurrentIndex(window.editor().words().index(0, WordTableModel::English));
     QTest::mouseClick(record, Qt::LeftButton);
