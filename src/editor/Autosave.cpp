@@ -130,7 +130,18 @@ bool writeAutosave(const QString &path, const EditorDocument &document)
                                  {QStringLiteral("number"), book.number},
                                  {QStringLiteral("units"), units}});
     }
+    // A recording made or a picture pasted exists nowhere else: kept with the words.
+    QJsonArray media;
+    for (MediaKind kind : {MediaKind::Picture, MediaKind::Recording}) {
+        for (const auto &[key, edit] : document.media.of(kind))
+            media.append(QJsonObject{
+                {QStringLiteral("picture"), kind == MediaKind::Picture},
+                {QStringLiteral("english"), edit.english},
+                {QStringLiteral("suffix"), edit.file.suffix},
+                {QStringLiteral("bytes"), QString::fromLatin1(edit.file.bytes.toBase64())}});
+    }
     const QJsonObject root{{QStringLiteral("folder"), document.folder},
+                           {QStringLiteral("media"), media},
                            {QStringLiteral("caption"), document.settings.caption},
                            {QStringLiteral("lastBook"), document.settings.lastBook},
                            {QStringLiteral("lastUnit"), document.settings.lastUnit},
@@ -182,6 +193,18 @@ std::optional<KeptEdits> readAutosave(const QString &path, const EditorDocument 
             book.units.push_back(std::move(unit));
         }
         kept.books.push_back(std::move(book));
+    }
+    for (const QJsonValue &value : root.value(QStringLiteral("media")).toArray()) {
+        const QJsonObject entry = value.toObject();
+        const QString english = entry.value(QStringLiteral("english")).toString();
+        if (!canHaveMedia(english))
+            continue;
+        const MediaKind kind =
+            entry.value(QStringLiteral("picture")).toBool() ? MediaKind::Picture : MediaKind::Recording;
+        kept.media.of(kind)[mediaKey(english)] = {
+            english,
+            {QByteArray::fromBase64(entry.value(QStringLiteral("bytes")).toString().toLatin1()),
+             entry.value(QStringLiteral("suffix")).toString()}};
     }
     if (kept.books.empty())
         return std::nullopt;

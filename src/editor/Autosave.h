@@ -48,13 +48,14 @@ private:
     int m_fd = -1;
 };
 
-// Writes the books and settings of `document` to `path` (whole or not at all).
+// Writes the books, settings and media edits of `document` to `path` (whole or not at all).
 bool writeAutosave(const QString &path, const EditorDocument &document);
 
 struct KeptEdits
 {
     authoring::ContentSettings settings;
     std::vector<EditorBook> books;
+    MediaEdits media; // the pictures and recordings set
     QDateTime written;
 };
 

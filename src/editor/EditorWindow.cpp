@@ -508,7 +508,14 @@ void EditorWindow::offerKeptEdits()
                     QMessageBox::Yes | QMessageBox::Discard, this);
     box.setDefaultButton(QMessageBox::Yes);
     if (box.exec() == QMessageBox::Yes) {
+        // The words and the media they had, as one edit.
+        m_editor->undoStack().beginMacro(tr("Restore unsaved edits"));
         m_editor->replaceAll(std::move(kept->books), kept->settings, tr("Restore unsaved edits"));
+        for (MediaKind kind : {MediaKind::Picture, MediaKind::Recording}) {
+            for (const auto &[key, edit] : kept->media.of(kind))
+                m_editor->setMedia(kind, edit.english, edit.file, tr("Restore unsaved edits"));
+        }
+        m_editor->undoStack().endMacro();
         m_kept = path;
     } else {
         QFile::remove(path);

@@ -2,6 +2,7 @@
 // build judges them, converted when the library is saved, never changed
 // where they came from.
 
+#include "editor/Autosave.h"
 #include "editor/EditorDocument.h"
 #include "editor/EditorMedia.h"
 #include "editor/EditorWindow.h"
@@ -20,6 +21,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
@@ -98,6 +100,7 @@ private slots:
     void setInTheWindow_data();
     void setInTheWindow();
     void spokenByEspeak();
+    void keptAfterACrash();
 
 private:
     QString make(const QString &name) const { return m_dir.filePath(name); }
@@ -107,6 +110,8 @@ private:
 void TestEditorMedia::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    // Unsaved edits are kept in a state folder of the test's own.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("state"))));
     // 320x200, left half red, right half blue, in every format the build reads.
     QImage halves(320, 200, QImage::Format_RGB32);
     halves.fill(Qt::blue);
@@ -465,6 +470,49 @@ void TestEditorMedia::spokenByEspeak()
     QVERIFY(window.editor().currentMedia(MediaKind::Recording, QStringLiteral("apple")).isEmpty());
     window.editor().undoStack().undo();
     QVERIFY(window.editor().currentMedia(MediaKind::Recording, QStringLiteral("pear")).isEmpty());
+    window.editor().undoStack().setClean();
+}
+
+void TestEditorMedia::keptAfterACrash()
+{
+    QTemporaryDir dir;
+    QCOMPARE(buildSmallLibrary(dir.path()), QString());
+    const QString library = dir.filePath(QStringLiteral("library"));
+    QString kept;
+    {
+        Result<EditorDocument> opened = openLibraryFolder(library);
+        QVERIFY(opened);
+        kept = autosavePath(opened.value());
+        auto window = std::make_unique<EditorWindow>(std::move(opened).value());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->wordTable()->setCurrentIndex(window->editor().words().index(1, WordTableModel::English));
+        QVERIFY(window->media()->setFromFile(QStringLiteral("pear"), make(QStringLiteral("halves.png"))));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(kept), 10000);
+        // Gone without being closed, as in a crash: the edits stay kept.
+        window->editor().undoStack().setClean();
+        window.reset();
+    }
+    QVERIFY(QFileInfo::exists(kept));
+    Result<EditorDocument> opened = openLibraryFolder(library);
+    QVERIFY(opened);
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, &answer, [&answer] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            answer.stop();
+            box->button(QMessageBox::Yes)->click();
+        }
+    });
+    answer.start(20);
+    EditorWindow window(std::move(opened).value());
+    window.show();
+    QTRY_VERIFY(!answer.isActive());
+    QCOMPARE(window.editor().currentMedia(MediaKind::Picture, QStringLiteral("pear")).bytes,
+             readBytes(make(QStringLiteral("halves.png"))));
+    QVERIFY(window.isWindowModified());
+    // One edit, words and media together.
+    window.editor().undoStack().undo();
+    QVERIFY(window.editor().currentMedia(MediaKind::Picture, QStringLiteral("pear")).isEmpty());
     window.editor().undoStack().setClean();
 }
 
