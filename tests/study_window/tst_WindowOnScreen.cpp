@@ -166,30 +166,33 @@ void WindowOnScreenTest::singleLineTextKeepsItsInk()
     const QColor background = widget->palette().color(QPalette::Window);
     const QColor colour = widget->palette().color(QPalette::WindowText);
     const qreal dpr = form.devicePixelRatioF();
-    const Ink whole = unclippedInk(text, widget->font(), background, colour, dpr, widget->size());
-    QVERIFY(whole.amount > 0);
 
-    // What the screen shows of the label, once it is painted.
-    const QPoint at = widget->mapTo(&form, QPoint(0, 0));
+    // What the screen shows of the label, once it is painted, against the ink
+    // of the same text where nothing can cut it off. Rasterised at other
+    // fractions of a pixel the ink may differ a little; anything cut off at an
+    // edge loses whole rows or columns of it. Read until it is whole or the
+    // time is up: on a loaded machine the window manager may still be moving
+    // or framing the window, and the window then takes its zoom again. So each
+    // read measures the label as it stands then, and the verdict is the last
+    // read's, not a read made after it.
+    Ink whole;
     Ink shown;
-    // Rasterised at other fractions of a pixel the ink may differ a little;
-    // anything cut off at an edge loses whole rows or columns of it. Read
-    // until it is whole or the time is up: the window manager may still be
-    // moving the window, and a read during the move sees it elsewhere.
     const auto keepsAllItsInk = [&] {
         widget->repaint();
         QCoreApplication::processEvents();
+        whole = unclippedInk(text, widget->font(), background, colour, dpr, widget->size());
+        const QPoint at = widget->mapTo(&form, QPoint(0, 0));
         const QPixmap pixels =
             form.screen()->grabWindow(form.winId(), at.x(), at.y(), widget->width(), widget->height());
         shown = inkIn(pixels.toImage(), background, colour);
-        return shown.box.width() >= whole.box.width() - 1 && shown.box.height() >= whole.box.height() - 1 &&
-               shown.amount >= 0.99 * whole.amount;
+        return whole.amount > 0 && shown.box.width() >= whole.box.width() - 1 &&
+               shown.box.height() >= whole.box.height() - 1 && shown.amount >= 0.99 * whole.amount;
     };
-    QTRY_VERIFY2(keepsAllItsInk(),
-                 qPrintable(u"shown %1, whole %2, label %3x%4 at scale %5"_s.arg(describe(shown), describe(whole))
-                                .arg(widget->width())
-                                .arg(widget->height())
-                                .arg(dpr)));
+    const bool keptAll = QTest::qWaitFor(keepsAllItsInk, 5000);
+    QVERIFY2(keptAll, qPrintable(u"shown %1, whole %2, label %3x%4 at scale %5"_s.arg(describe(shown), describe(whole))
+                                     .arg(widget->width())
+                                     .arg(widget->height())
+                                     .arg(dpr)));
 }
 
 // The window is drawn at the largest zoom at which it fits the screen with its
