@@ -298,10 +298,20 @@ Result<int> writeLibrarySheet(const QString &libraryFolder, const QString &passw
     if (!reading.opened || report.hasErrors())
         return Error{ErrorKind::BadData, tr("%1 cannot be read as a library").arg(shown(libraryFolder))};
     const scrambler::LibraryFiles files(libraryFolder);
-    const PictureSource pictures = [&files](const QString &english) {
+    // The pictures of the words printed are found together, in one pass over
+    // the picture folder, which may hold the pictures of 100,000 words.
+    QStringList texts;
+    for (const ContentBook &book : reading.content.books) {
+        for (const ContentUnit &unit : book.units) {
+            for (const ContentWord &word : unit.words)
+                texts.append(word.english);
+        }
+    }
+    const QHash<QString, QString> found = files.findWordPictures(texts);
+    const PictureSource pictures = [&found](const QString &english) {
         if (!scrambler::isSafeMediaName(english))
             return QImage();
-        const QString path = files.findWordPicture(english);
+        const QString path = found.value(english);
         if (path.isEmpty())
             return QImage();
         Result<ClearFile> clear = readClear(path);

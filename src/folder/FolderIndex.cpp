@@ -188,6 +188,53 @@ QString findEntry(const LibraryFolder &library, const QString &folder, const QSt
     return {};
 }
 
+QHash<QString, QString> findEntries(const LibraryFolder &library, const QString &folder, const QStringList &names,
+                                    EntryKind kind)
+{
+    QHash<QString, QString> found;
+    QHash<QString, QStringList> spellings; // by the case-folded name sought
+    std::vector<quint32> hashes;           // of those case-folded names, sorted
+    for (const QString &name : names) {
+        if (name.isEmpty() || found.contains(name))
+            continue;
+        found.insert(name, QString());
+        const QString folded = name.toCaseFolded();
+        if (!spellings.contains(folded)) {
+            spellings.insert(folded, {});
+            hashes.push_back(foldedHash(folded));
+        }
+    }
+    std::sort(hashes.begin(), hashes.end());
+    if (found.isEmpty() || library.look(folder).type != EntryType::Folder)
+        return found;
+    const std::unique_ptr<OpenFolder> opened = library.openFolder(folder.isEmpty() ? QStringLiteral(".") : folder);
+    if (!opened)
+        return found;
+    // A plain ASCII name's hash costs no decoding; a name of another hash
+    // cannot fold like any name sought.
+    const bool listed = opened->eachName([&](const char *raw) {
+        if (!std::binary_search(hashes.begin(), hashes.end(), rawFoldedHash(raw)))
+            return;
+        const QString name = QFile::decodeName(raw);
+        const auto it = spellings.find(name.toCaseFolded());
+        if (it != spellings.end())
+            it->append(name);
+    });
+    if (!listed)
+        return found;
+    for (QStringList &alike : spellings)
+        std::sort(alike.begin(), alike.end(), codePointLess);
+    for (auto it = found.begin(); it != found.end(); ++it) {
+        for (const QString &candidate : spellings.value(it.key().toCaseFolded())) {
+            if (isEntry(library, join(folder, candidate), kind)) {
+                it.value() = join(folder, candidate);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 LibraryFolder::LibraryFolder() : m_indexes(std::make_unique<FolderIndexes>()) {}
 
 LibraryFolder::~LibraryFolder() = default;

@@ -2,7 +2,9 @@
 
 #include "folder/LibraryFolder.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -36,6 +38,15 @@ enum class Spelling
 // another) and waits for the index only when it does not.
 QString findEntry(const LibraryFolder &library, const QString &folder, const QString &name, EntryKind kind,
                   Spelling spelling);
+
+// For each of `names`, the entry of `folder` that findEntry() gives it with
+// Spelling::FirstInCodePointOrder once the folder's index is built (an empty
+// string if there is none; a name named twice is sought once). One pass over
+// the folder, in which only the names that may fold like one sought are
+// decoded and kept: for a few names in a folder of 100,000 pictures (one
+// unit's sheet) far less work than the index, which it neither uses nor fills.
+QHash<QString, QString> findEntries(const LibraryFolder &library, const QString &folder, const QStringList &names,
+                                    EntryKind kind);
 
 // Orders two names by their Unicode code points (not by UTF-16 units, which
 // put characters beyond U+FFFF before U+E000..U+FFFF).

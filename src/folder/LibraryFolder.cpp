@@ -73,6 +73,16 @@ void FolderListing::append(const char *name, std::size_t length)
     m_names.append('\0');
 }
 
+bool OpenFolder::eachName(const std::function<void(const char *rawName)> &visit) const
+{
+    const std::optional<FolderListing> listing = list();
+    if (!listing)
+        return false;
+    for (qsizetype i = 0; i < listing->size(); ++i)
+        visit(listing->rawName(i));
+    return true;
+}
+
 void FolderListing::squeeze()
 {
     m_names.squeeze();
@@ -158,6 +168,35 @@ public:
         listing.squeeze();
         return listing;
     }
+
+#ifdef __linux__
+    // The entries straight from the system in large blocks: no copy of a name,
+    // no call per entry.
+    bool eachName(const std::function<void(const char *rawName)> &visit) const override
+    {
+        const int fd = retryOnSignal([&] { return ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+        if (fd < 0)
+            return false;
+        constexpr std::size_t kBlock = 256 * 1024;
+        const std::unique_ptr<char[]> block(new char[kBlock]);
+        bool listed = true;
+        for (;;) {
+            const ssize_t got = retryOnSignal([&] { return ::getdents64(fd, block.get(), kBlock); });
+            if (got <= 0) {
+                listed = got == 0;
+                break;
+            }
+            for (ssize_t at = 0; at < got;) {
+                const auto *entry = reinterpret_cast<const struct dirent64 *>(block.get() + at);
+                at += entry->d_reclen;
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    visit(entry->d_name);
+            }
+        }
+        ::close(fd);
+        return listed;
+    }
+#endif
 
     FileWriting writing(const char *rawName) const override
     {

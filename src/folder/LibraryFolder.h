@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -81,6 +82,10 @@ public:
     // One pass over its entries ("." and ".." left out); nothing when it cannot
     // be listed, or when *cancelled became true meanwhile.
     virtual std::optional<FolderListing> list(const std::atomic<bool> *cancelled = nullptr) const = 0;
+    // One pass over its entries ("." and ".." left out) handing each raw,
+    // NUL-terminated name to `visit` as it is read, nothing kept; false when
+    // the folder cannot be listed (some names may have been visited).
+    virtual bool eachName(const std::function<void(const char *rawName)> &visit) const;
     virtual FileWriting writing(const char *rawName) const = 0;
 };
 

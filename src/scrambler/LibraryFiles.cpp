@@ -248,6 +248,29 @@ QString LibraryFiles::findWordPicture(const QString &english) const
     return name.isEmpty() ? QString() : join(m_folder, name);
 }
 
+QHash<QString, QString> LibraryFiles::findWordPictures(const QStringList &english) const
+{
+    QHash<QString, QString> paths;
+    QStringList names;
+    for (const QString &text : english) {
+        paths.insert(text, QString());
+        if (!text.isEmpty() && isSafeMediaName(text))
+            names.append(text + kPictureExtension);
+    }
+    const LibraryFolder *handle = folder();
+    const QString pictureFolder =
+        handle ? findEntry(*handle, {}, kPictureFolder, EntryKind::Folder, Spelling::ExactFirst) : QString();
+    if (pictureFolder.isEmpty() || names.isEmpty())
+        return paths;
+    const QHash<QString, QString> found = folder::findEntries(*handle, pictureFolder, names, EntryKind::File);
+    for (auto it = paths.begin(); it != paths.end(); ++it) {
+        const QString name = found.value(it.key() + kPictureExtension);
+        if (!name.isEmpty())
+            it.value() = join(m_folder, name);
+    }
+    return paths;
+}
+
 QString LibraryFiles::findWordVoice(const QString &english) const
 {
     const QString name = media(kVoiceFolder, english, kVoiceExtension);

@@ -4,6 +4,7 @@
 #include "folder/WordMedia.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -106,6 +107,9 @@ public:
     QString findFile(const QString &fileName) const;
     QString findWordPicture(const QString &english) const;
     QString findWordVoice(const QString &english) const;
+    // findWordPicture() of each text, by text, from one pass over the picture
+    // folder that looks only for these names (see folder::findEntries()).
+    QHash<QString, QString> findWordPictures(const QStringList &english) const;
 
     // Whether the picture or the recording of `english` exists in the exact
     // spelling of its name but the word reaches another file (one whose name

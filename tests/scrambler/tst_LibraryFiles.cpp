@@ -89,6 +89,8 @@ private slots:
     void resolution();
     void oneFileForEverySpelling_data();
     void oneFileForEverySpelling();
+    void picturesFoundTogether_data();
+    void picturesFoundTogether();
     void unsafeNamesHaveNoMedia_data();
     void unsafeNamesHaveNoMedia();
     void linksAreNotFollowed();
@@ -355,6 +357,72 @@ void TestLibraryFiles::oneFileForEverySpelling()
                 QCOMPARE(readFile(library.filePath(name)),
                          name == reached && target == Form::Clear ? clear : reversedHead(clear));
         }
+    }
+}
+
+void TestLibraryFiles::picturesFoundTogether_data()
+{
+    QTest::addColumn<QStringList>("onDisk");  // relative to the library folder; "/" at the end: a folder
+    QTest::addColumn<int>("others");          // pictures of other words, none of them sought
+    QTest::addColumn<QStringList>("sought");  // the texts of the words printed
+    QTest::addColumn<QStringList>("reached"); // for each text sought, the file it reaches ("": none)
+
+    const QStringList twins{u"Pics/apple.jpg"_s, u"Pics/Apple.jpg"_s, u"Pics/APPLE.JPG"_s, u"Pics/pear.jpg"_s};
+    // clang-format off
+    QTest::newRow("case twins: every spelling reaches the first")
+        << twins << 0 << QStringList{u"apple"_s, u"Apple"_s, u"aPPLE"_s, u"pear"_s, u"PEAR"_s, u"plum"_s}
+        << QStringList{u"Pics/APPLE.JPG"_s, u"Pics/APPLE.JPG"_s, u"Pics/APPLE.JPG"_s, u"Pics/pear.jpg"_s,
+                       u"Pics/pear.jpg"_s, u""_s};
+    QTest::newRow("names beyond ASCII, folding like ASCII ones")
+        << QStringList{u"Pics/kite.jpg"_s, u"Pics/\u212Aite.jpg"_s, u"Pics/äpfel.jpg"_s, u"Pics/ÄPFEL.jpg"_s,
+                       u"Pics/\u017Fun.jpg"_s, u"Pics/\U0001F34E.jpg"_s, u"Pics/\uFF21.jpg"_s}
+        << 0 << QStringList{u"KITE"_s, u"äpfel"_s, u"sun"_s, u"SUN"_s, u"\U0001F34E"_s, u"\uFF41"_s, u"A"_s}
+        << QStringList{u"Pics/kite.jpg"_s, u"Pics/ÄPFEL.jpg"_s, u"Pics/\u017Fun.jpg"_s, u"Pics/\u017Fun.jpg"_s,
+                       u"Pics/\U0001F34E.jpg"_s, u"Pics/\uFF21.jpg"_s, u""_s};
+    QTest::newRow("folders, links and other media passed over")
+        << QStringList{u"Pics/Apple.jpg/"_s, u"Pics/apple.jpg"_s, u"Pics/Pear.jpg/"_s, u"voice/pear.jpg"_s,
+                       u"Pics/plum.jpeg"_s}
+        << 0 << QStringList{u"apple"_s, u"pear"_s, u"plum"_s, u"a/b"_s, u""_s}
+        << QStringList{u"Pics/apple.jpg"_s, u""_s, u""_s, u""_s, u""_s};
+    QTest::newRow("among the pictures of 20,000 other words")
+        << twins << 20000 << QStringList{u"Apple"_s, u"pear"_s, u"word1"_s, u"word19999"_s, u"word20000"_s}
+        << QStringList{u"Pics/APPLE.JPG"_s, u"Pics/pear.jpg"_s, u"Pics/Word1.jpg"_s, u"Pics/Word19999.jpg"_s,
+                       u""_s};
+    // clang-format on
+}
+
+// The sheet finds the pictures of the words it prints in one pass over the
+// picture folder: they must be the files the program shows for those words.
+void TestLibraryFiles::picturesFoundTogether()
+{
+    QFETCH(QStringList, onDisk);
+    QFETCH(int, others);
+    QFETCH(QStringList, sought);
+    QFETCH(QStringList, reached);
+    QTemporaryDir library;
+    for (const QString &name : onDisk) {
+        if (name.endsWith(u'/'))
+            QVERIFY(QDir().mkpath(library.filePath(name)));
+        else
+            CHECKED(writeFile(library.filePath(name), "picture"));
+    }
+    QVERIFY(QDir().mkpath(library.filePath(u"Pics"_s)));
+    for (int i = 0; i < others; ++i) {
+        QFile file(library.filePath(u"Pics/Word%1.jpg"_s.arg(i)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QFile::link(library.filePath(u"Pics/apple.jpg"_s), library.filePath(u"Pics/APPLE.jpg"_s)) ||
+            !QFileInfo::exists(library.filePath(u"Pics/apple.jpg"_s)));
+
+    const LibraryFiles files(library.path());
+    const QHash<QString, QString> found = files.findWordPictures(sought);
+    QCOMPARE(found.size(), QSet<QString>(sought.begin(), sought.end()).size());
+    for (qsizetype i = 0; i < sought.size(); ++i) {
+        const QString text = sought.at(i);
+        const QString expected = reached.at(i).isEmpty() ? QString() : library.filePath(reached.at(i));
+        QVERIFY2(found.contains(text), qPrintable(text));
+        QCOMPARE(found.value(text), expected);
+        QCOMPARE(files.findWordPicture(text), expected);
     }
 }
 
