@@ -360,14 +360,18 @@ QSet<QString> reportUnused(const MediaMatch &match, const std::vector<Unused> &u
     return meant;
 }
 
+QString noMediaPattern(bool picture)
+{
+    return picture ? tr("%1 has no picture (%2 not found)") : tr("%1 has no recording (%2 not found)");
+}
+
 // Every word without a file of this kind, but those a file is meant for.
 void reportMissing(const Texts &texts, const MediaMatch &match, const QSet<QString> &meant, CheckReport &report)
 {
     const MediaType &type = match.type;
     // The same message for every word without a file, but its words.
-    const QString noFile =
-        type.picture ? tr("%1 has no picture (%2 not found)") : tr("%1 has no recording (%2 not found)");
-    const QString noFileKind = type.picture ? QStringLiteral("no-picture") : QStringLiteral("no-recording");
+    const QString noFile = noMediaPattern(type.picture);
+    const QString noFileKind = noMediaKind(type.picture);
     const QString folderPrefix = match.shownFolder + u'/';
     for (const QString &folded : match.missing) {
         if (meant.contains(folded))
@@ -649,6 +653,17 @@ void reportPrepared(const PreparedMedia &prepared, bool picture, const QString &
                 ? tr("the build leaves it out; save it again as a JPEG or PNG picture")
                 : (picture ? tr("save it again as a JPEG picture") : tr("save it again as a WAV recording")));
     }
+}
+
+QString noMediaKind(bool picture)
+{
+    return picture ? QStringLiteral("no-picture") : QStringLiteral("no-recording");
+}
+
+QString noMediaMessage(bool picture, const QString &shownFolder, const QString &english)
+{
+    const media::MediaType type = picture ? media::pictureType() : media::recordingType();
+    return noMediaPattern(picture).arg(quotedText(english), shownFolder + u'/' + english + type.extension);
 }
 
 } // namespace lexivox::authoring

@@ -87,6 +87,11 @@ private:
 void reportPrepared(const PreparedMedia &prepared, bool picture, const QString &shown, const QString &english,
                     const QString &where, CheckReport &report);
 
+// The note on a word whose text has no picture (or recording): its kind
+// and its text, `shownFolder` naming the media folder as the findings do.
+QString noMediaKind(bool picture);
+QString noMediaMessage(bool picture, const QString &shownFolder, const QString &english);
+
 // Success when the program shows `bytes` as a picture / plays them as a
 // recording, else why not (BadData; the message says it of the bytes, not of
 // a file). Recordings count as playable when the audio backend cannot be

@@ -235,6 +235,46 @@ MediaMatch matchType(const Texts &texts, const QString &folder, FolderKind kind,
     return match;
 }
 
+struct MediaLookup::State
+{
+    MediaType type;
+    QString shownFolder;
+    QStringList suffixes;
+    std::optional<LibraryResolver> library;
+    NamesByBase byBase;
+};
+
+MediaLookup::MediaLookup(const QString &folder, FolderKind kind, const MediaType &type)
+    : m_state(std::make_unique<State>())
+{
+    State &state = *m_state;
+    state.type = type;
+    const QString mediaFolder = folder.isEmpty() ? QString() : mediaFolderOf(folder, kind, type);
+    QStringList names = listMediaNames(mediaFolder);
+    state.shownFolder = mediaFolder.isEmpty()
+                            ? (kind == FolderKind::Source ? type.sourceFolder : type.libraryFolder)
+                            : QFileInfo(mediaFolder).fileName();
+    state.suffixes = type.picture ? pictureSourceSuffixes() : recordingSourceSuffixes();
+    if (kind == FolderKind::Library && !folder.isEmpty())
+        state.library.emplace(folder, type, mediaFolder, names);
+    else
+        state.byBase = namesByBase(names);
+}
+
+MediaLookup::~MediaLookup() = default;
+
+bool MediaLookup::has(const QString &folded, const QString &english) const
+{
+    if (m_state->library)
+        return !m_state->library->take(folded, english).isEmpty();
+    return !takeSourceFile(m_state->byBase, m_state->suffixes, folded, english).chosen.isEmpty();
+}
+
+const QString &MediaLookup::shownFolder() const
+{
+    return m_state->shownFolder;
+}
+
 std::vector<SourceMedia> takenMedia(const Texts &texts, const MediaMatch &match)
 {
     std::vector<SourceMedia> media;

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -96,6 +97,26 @@ struct MediaMatch
 // `names` are the files of `mediaFolder` (empty when there is none).
 MediaMatch matchType(const Texts &texts, const QString &folder, FolderKind kind, const MediaType &type,
                      QStringList names, const QString &mediaFolder);
+
+// Whether a text has a file of one kind in a folder, as matchType() would
+// take one for it, from the folder's listing (made once): for a window that
+// asks again text by text as the words change.
+class MediaLookup
+{
+public:
+    MediaLookup(const QString &folder, FolderKind kind, const MediaType &type);
+    ~MediaLookup();
+    MediaLookup(const MediaLookup &) = delete;
+    MediaLookup &operator=(const MediaLookup &) = delete;
+
+    bool has(const QString &folded, const QString &english) const;
+    // The media folder as the findings name it (MediaMatch::shownFolder).
+    const QString &shownFolder() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 // The files a source's words take, in the order of their first words.
 std::vector<SourceMedia> takenMedia(const Texts &texts, const MediaMatch &match);

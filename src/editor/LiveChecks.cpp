@@ -2,6 +2,7 @@
 
 #include "authoring/CheckMedia.h"
 #include "authoring/CheckSource.h"
+#include "authoring/MediaMatch.h"
 #include "authoring/OnCores.h"
 #include "authoring/WordList.h"
 #include "editor/LibraryEditor.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <utility>
 
 namespace lexivox::editor {
@@ -67,7 +69,8 @@ int markedRow(const QString &where)
 bool isLiveKind(const QString &kind, bool source)
 {
     static const QSet<QString> words = {QStringLiteral("no-english"), QStringLiteral("unsafe-text"),
-                                        QStringLiteral("duplicate"), QStringLiteral("text-fit")};
+                                        QStringLiteral("duplicate"), QStringLiteral("text-fit"),
+                                        QStringLiteral("no-picture"), QStringLiteral("no-recording")};
     static const QSet<QString> lines = {QStringLiteral("too-long"), QStringLiteral("beyond-bmp"),
                                         QStringLiteral("chinese-in-english"), QStringLiteral("no-chinese"),
                                         QStringLiteral("swapped-columns")};
@@ -107,6 +110,16 @@ struct LiveChecks::UnitState
     std::vector<Finding> fitFindings;  // the words' texts in the learner's window
     std::vector<TextFit> fits;         // English and Chinese of each row
     std::vector<int> extraLines;       // line breaks inside each row's written line (a CSV); empty: none
+    // The texts first in the unit that have no picture or no recording
+    // (all words of a text share its media).
+    struct NoMedia
+    {
+        int row = 0;
+        QString folded;
+        bool picture = false;
+        bool recording = false;
+    };
+    std::vector<NoMedia> noMedia;
 
     // The same findings with the words' places put in, kept while the
     // places stay (the unit's numbers, names and lines).
@@ -135,6 +148,7 @@ LiveChecks::LiveChecks(LibraryEditor &editor, QObject *parent)
     m_notify.setInterval(0);
     connect(&m_notify, &QTimer::timeout, this, &LiveChecks::changed);
     connectEditor();
+    listMedia();
     recheckAll();
 }
 
@@ -216,6 +230,8 @@ void LiveChecks::connectEditor()
     });
     connect(&m_editor, &LibraryEditor::wordsTouched, this,
             [this](int book, int unit, int, int) { markUnit(book, unit); });
+    connect(&m_editor, &LibraryEditor::mediaChanged, this,
+            [this](MediaKind, const QString &key) { markMediaOf(key); });
     connect(&m_editor, &LibraryEditor::unitTouched, this, [this](int book, int unit) {
         if (unit < 0)
             markBook(book);
@@ -244,6 +260,44 @@ void LiveChecks::markBook(int book)
     m_structureDirty = true;
     m_dirty = true;
     scheduleChanged();
+}
+
+void LiveChecks::listMedia()
+{
+    const EditorDocument &document = m_editor.document();
+    const auto kind = document.kind == DocumentKind::Library ? authoring::FolderKind::Library
+                                                              : authoring::FolderKind::Source;
+    m_saved[0] = std::make_unique<authoring::media::MediaLookup>(document.folder, kind,
+                                                                  authoring::media::pictureType());
+    m_saved[1] = std::make_unique<authoring::media::MediaLookup>(document.folder, kind,
+                                                                  authoring::media::recordingType());
+}
+
+void LiveChecks::markMediaOf(const QString &key)
+{
+    // The units with a word of that text (every unit for none) are checked again.
+    const auto &books = m_editor.document().books;
+    for (std::size_t b = 0; b < books.size() && b < m_books.size(); ++b) {
+        for (std::size_t u = 0; u < books[b].units.size() && u < m_books[b].units.size(); ++u) {
+            const auto &words = books[b].units[u].words;
+            if (key.isEmpty() || std::any_of(words.begin(), words.end(), [&](const EditorWord &word) {
+                    return mediaKey(word.english) == key;
+                }))
+                m_books[b].units[u].dirty = true;
+        }
+    }
+    m_dirty = true;
+    scheduleChanged();
+}
+
+bool LiveChecks::hasMedia(MediaKind kind, const QString &folded, const QString &english) const
+{
+    // What was set since the save, else what the folder holds.
+    const auto &edits = m_editor.document().media.of(kind);
+    const auto edit = edits.find(folded);
+    if (edit != edits.end())
+        return !edit->second.file.isEmpty();
+    return m_saved[kind == MediaKind::Picture ? 0 : 1]->has(folded, english);
 }
 
 void LiveChecks::scheduleChanged()
@@ -384,6 +438,7 @@ void LiveChecks::checkUnit(int b, int u, UnitState &state)
                    ? TextFit::Cut
                    : TextFit::NearEdge;
     };
+    std::set<QString> seenTexts;
     for (std::size_t row = 0; row < unit.words.size(); ++row) {
         const EditorWord &word = unit.words[row];
         const QString where = rowMark(int(row));
@@ -412,6 +467,15 @@ void LiveChecks::checkUnit(int b, int u, UnitState &state)
         if (!kept)
             continue;
         content.words.push_back({word.english, word.chinese, where});
+        if (authoring::namesMedia(word.english)) {
+            QString folded = mediaKey(word.english);
+            if (seenTexts.insert(folded).second) {
+                const bool picture = hasMedia(MediaKind::Picture, folded, word.english);
+                const bool recording = hasMedia(MediaKind::Recording, folded, word.english);
+                if (!picture || !recording)
+                    state.noMedia.push_back({int(row), std::move(folded), !picture, !recording});
+            }
+        }
         const Misfits english = fitted(m_fitCache[0], word.english, 0);
         const Misfits chinese = fitted(m_fitCache[1], word.chinese, 1);
         state.fits[row * 2] = fitOfMisfits(english);
@@ -636,6 +700,25 @@ void LiveChecks::render()
             addUnit(b, u, 2);
         }
     }
+    // Each text without a picture, then each without a recording, noted on its first word.
+    for (const bool picture : {true, false}) {
+        const QString kind = authoring::noMediaKind(picture);
+        const QString &shownFolder = m_saved[picture ? 0 : 1]->shownFolder();
+        QSet<QString> noted;
+        for (std::size_t b = 0; b < m_books.size(); ++b) {
+            for (std::size_t u = 0; u < m_books[b].units.size(); ++u) {
+                for (const UnitState::NoMedia &text : m_books[b].units[u].noMedia) {
+                    if (!(picture ? text.picture : text.recording) || noted.contains(text.folded))
+                        continue;
+                    noted.insert(text.folded);
+                    const QString where = placeOf(b, u, text.row);
+                    const QString &english = document.books[b].units[u].words[std::size_t(text.row)].english;
+                    m_report.add(Level::Note, kind, where, authoring::noMediaMessage(picture, shownFolder, english));
+                    m_targets.insert(where, {int(b), int(u), text.row});
+                }
+            }
+        }
+    }
 }
 
 const CheckReport &LiveChecks::report()
@@ -769,6 +852,9 @@ void LiveChecks::addFindingsUntilSaved(const CheckReport &report)
 void LiveChecks::documentSaved()
 {
     m_untilSaved = CheckReport();
+    // What the folder holds now decides which words have media.
+    listMedia();
+    markMediaOf(QString());
     const EditorDocument &document = m_editor.document();
     // A source keeps the lines its reader could not take: they are found
     // again where the save put them. A library was built anew.

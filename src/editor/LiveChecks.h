@@ -12,9 +12,14 @@
 #include <thread>
 #include <vector>
 
+namespace lexivox::authoring::media {
+class MediaLookup;
+}
+
 namespace lexivox::editor {
 
 class LibraryEditor;
+enum class MediaKind;
 struct EditorDocument;
 
 // Where a finding leads in the window: a word (row >= 0), a unit's caption
@@ -108,9 +113,14 @@ private:
                                                       const QString &text, int which);
     void startFirstCheck();
     void finishFirstCheck();
+    void listMedia();
+    void markMediaOf(const QString &key);
+    bool hasMedia(MediaKind kind, const QString &folded, const QString &english) const;
 
     LibraryEditor &m_editor;
     std::unique_ptr<authoring::TextFitter> m_fitter;
+    // The pictures and recordings the folder held when it was opened or last saved.
+    std::unique_ptr<authoring::media::MediaLookup> m_saved[2];
     QHash<QString, std::vector<authoring::TextFitter::Misfit>> m_fitCache[4]; // English, Chinese, caption, book name
     std::vector<BookState> m_books;
     bool m_structureDirty = true;

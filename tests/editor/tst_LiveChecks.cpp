@@ -11,6 +11,7 @@
 #include "authoring/CheckLibrary.h"
 #include "authoring/CheckSource.h"
 #include "folder/SettingsFile.h"
+#include "support/LibraryFixture.h"
 #include "tools/LibraryBuilder.h"
 
 #include <QApplication>
@@ -67,13 +68,26 @@ const char *const kCsvWordList = "book,unit,english,chinese\r\n"
                                  "Animals,Pets,cat,猫\r\n"
                                  "Animals,Pets,dog,狗\r\n";
 
-// Kinds the live checks leave to the save: what each word's media would be.
-bool mediaKind(const QString &kind)
+// A picture and a recording for each of `texts` in the source folder `folder`.
+void writeMedia(const QString &folder, const QStringList &texts)
 {
-    return kind == QLatin1String("no-picture") || kind == QLatin1String("no-recording");
+    for (const QString &text : texts) {
+        writeBytes(folder + QStringLiteral("/pictures/") + text + QStringLiteral(".jpg"),
+                   testsupport::makeJpeg(QSize(32, 24), text));
+        writeBytes(folder + QStringLiteral("/recordings/") + text + QStringLiteral(".wav"), testsupport::makeWav(text));
+    }
 }
 
-// The toolkit's check of `folder` as a source or a library, media left out.
+// Kinds the live checks leave to the save: the findings on the media files
+// themselves (ones no word uses, names near a word's, files that cannot be
+// shown or played). The fixtures below have none of them.
+bool mediaKind(const QString &kind)
+{
+    return kind == QLatin1String("unused") || kind == QLatin1String("near-miss") ||
+           kind == QLatin1String("bad-picture") || kind == QLatin1String("bad-recording");
+}
+
+// The toolkit's check of `folder` as a source or a library, those kinds left out.
 QStringList fullCheck(const QString &folder, bool library)
 {
     authoring::CheckReport report;
@@ -99,6 +113,18 @@ QStringList liveLines(LiveChecks &checks)
     return lines;
 }
 
+// The lines but the notes on words without a picture or recording.
+QStringList withoutMediaNotes(const QStringList &lines)
+{
+    QStringList kept;
+    for (const QString &line : lines) {
+        if (!line.contains(QLatin1String(" has no picture (")) && !line.contains(QLatin1String(" has no recording (")) &&
+            !line.startsWith(QLatin1String("note: ... and ")))
+            kept.append(line);
+    }
+    return kept;
+}
+
 // The rows of `lines` that hold `text`.
 QStringList holding(const QStringList &lines, const QString &text)
 {
@@ -111,9 +137,11 @@ QStringList holding(const QStringList &lines, const QString &text)
 }
 
 // The folder `kind` names, made in `dir`: a source (TSV or CSV) or a library built from the TSV.
+// Two of its words have a picture and a recording; the others have none.
 QString makeFolder(const QString &kind, const QTemporaryDir &dir)
 {
     const QString source = dir.filePath(QStringLiteral("source"));
+    writeMedia(source, {s("apple"), s("cat")});
     if (kind == QLatin1String("csv")) {
         writeBytes(source + QStringLiteral("/words.csv"), kCsvWordList);
         return source;
@@ -157,6 +185,7 @@ private slots:
     void editMakesAndMendsAFinding_data();
     void editMakesAndMendsAFinding();
     void anEditChecksItsUnitOnly();
+    void mediaNotesFollowTextsAndMedia();
     void findingsLeadToTheirWords();
     void windowMarksAndListsThem();
 };
@@ -183,6 +212,8 @@ void TestLiveChecks::sameAsTheCheckAfterEachEdit()
 
     const QStringList before = fullCheck(folder, library);
     QCOMPARE(holding(before, s("\"apple\" is in this unit twice")).size(), 1);
+    QCOMPARE(holding(before, s("\"pear\" has no picture (")).size(), 1);
+    QCOMPARE(holding(before, s("\"apple\" has no")).size(), 0);
     QCOMPARE(liveLines(checks), before);
 
     // Each edit, then what a save writes checked whole; the live findings
@@ -190,6 +221,14 @@ void TestLiveChecks::sameAsTheCheckAfterEachEdit()
     const std::vector<std::pair<const char *, Edit>> edits = {
         {"a word put first, the lines after it move down",
          [](LibraryEditor &e) { e.insertWords(0, 0, 0, {{s("good afternoon"), s("pear"), -1}}, s("Add")); }},
+        {"a picture set, a recording removed",
+         [](LibraryEditor &e) {
+             e.setMedia(MediaKind::Picture, s("dog"), {testsupport::makeJpeg(QSize(32, 24), s("dog")), s("jpg")},
+                        s("Picture"));
+             e.setMedia(MediaKind::Recording, s("cat"), {}, s("Remove"));
+         }},
+        {"a word without media renamed to one with them",
+         [](LibraryEditor &e) { e.setWordText(0, 0, 3, 0, s("Apple")); }},
         {"a duplicate mended",
          [](LibraryEditor &e) {
              const auto &words = e.document().books[0].units[0].words;
@@ -273,6 +312,8 @@ void TestLiveChecks::editMakesAndMendsAFinding()
     QTemporaryDir dir;
     writeBytes(dir.filePath(QStringLiteral("words.tsv")),
                "book\tunit\tenglish\tchinese\nB\tU\tapple\t苹果\nB\tU\tpear\t梨\nB\tV\tcat\t猫\n");
+    // Every text the edits write has its media: the finding is the only one.
+    writeMedia(dir.path(), {s("apple"), s("pear"), s("cat"), s("good afternoon"), s("afternoon"), s("peach")});
     Result<EditorDocument> opened = openFolder(dir.path());
     QVERIFY(opened);
     LibraryEditor editor(std::move(opened.value()));
@@ -319,13 +360,68 @@ void TestLiveChecks::anEditChecksItsUnitOnly()
     QCOMPARE(checks.takeWordsChecked(), 50);
     QCOMPARE(holding(lines, s("is in this unit twice")).size(), 1);
     QVERIFY(holding(lines, s("is in this unit twice")).front().contains(s("unit 8 \"Unit 8\", word 5 \"word7x4\"")));
+    // A new library has no media: each of its 1999 texts is noted, the first 200 of each kind shown.
+    QCOMPARE(holding(lines, s("... and 1799 more like the last 200")).size(), 2);
     editor.insertWords(0, 39, 50, {{s("extra"), s("额外"), -1}}, s("Add"));
-    QVERIFY(liveLines(checks) == lines);
+    QVERIFY(withoutMediaNotes(liveLines(checks)) == withoutMediaNotes(lines));
+    QCOMPARE(holding(liveLines(checks), s("... and 1800 more like the last 200")).size(), 2);
     QCOMPARE(checks.takeWordsChecked(), 51);
     // A unit moved: its words checked again, not the others.
     QVERIFY(editor.moveUnit(0, 7, 1));
     QCOMPARE(holding(liveLines(checks), s("unit 9 \"Unit 8\", word 5")).size(), 1);
     QCOMPARE(checks.takeWordsChecked(), 50);
+}
+
+void TestLiveChecks::mediaNotesFollowTextsAndMedia()
+{
+    // Notes on words without a picture or recording follow the words' texts
+    // and the media set or removed before a save; each reruns its unit only.
+    QTemporaryDir dir;
+    writeBytes(dir.filePath(QStringLiteral("words.tsv")),
+               "book\tunit\tenglish\tchinese\nB\tU\tapple\t苹果\nB\tU\tpear\t梨\nB\tV\tcat\t猫\n");
+    writeMedia(dir.path(), {s("apple"), s("cat")});
+    Result<EditorDocument> opened = openFolder(dir.path());
+    QVERIFY(opened);
+    LibraryEditor editor(std::move(opened.value()));
+    LiveChecks checks(editor);
+    const QString noPicture = s("note: words.tsv line 3: \"pear\" has no picture (pictures/pear.jpg not found)");
+    const QString noRecording =
+        s("note: words.tsv line 3: \"pear\" has no recording (recordings/pear.wav not found)");
+    QCOMPARE(liveLines(checks), (QStringList{noPicture, noRecording}));
+    QCOMPARE(liveLines(checks), fullCheck(dir.path(), false));
+    checks.takeWordsChecked();
+
+    editor.setMedia(MediaKind::Picture, s("pear"), {testsupport::makeJpeg(QSize(32, 24), s("pear")), s("jpg")},
+                    s("Picture"));
+    QCOMPARE(liveLines(checks), QStringList{noRecording});
+    QCOMPARE(checks.takeWordsChecked(), 2);
+    editor.undoStack().undo();
+    QCOMPARE(liveLines(checks), (QStringList{noPicture, noRecording}));
+    editor.undoStack().redo();
+    QCOMPARE(liveLines(checks), QStringList{noRecording});
+
+    // A text with media, in another letter case: nothing to note.
+    checks.takeWordsChecked();
+    editor.setWordText(0, 0, 1, 0, s("Cat"));
+    QCOMPARE(liveLines(checks), QStringList());
+    QCOMPARE(checks.takeWordsChecked(), 2);
+    editor.undoStack().undo();
+    QCOMPARE(liveLines(checks), QStringList{noRecording});
+    editor.undoStack().redo();
+
+    // A recording removed: noted on the first word of its text.
+    editor.insertWords(0, 1, 1, {{s("APPLE"), s("苹果"), -1}}, s("Add"));
+    editor.setMedia(MediaKind::Recording, s("apple"), {}, s("Remove"));
+    const QString appleNote =
+        s("note: words.tsv line 2: \"apple\" has no recording (recordings/apple.wav not found)");
+    QCOMPARE(liveLines(checks), QStringList{appleNote});
+
+    // Saved: the same as the check of the folder written, and after it.
+    QVERIFY(!save(editor.document()));
+    editor.undoStack().setClean();
+    QCOMPARE(fullCheck(dir.path(), false), QStringList{appleNote});
+    checks.documentSaved();
+    QCOMPARE(liveLines(checks), QStringList{appleNote});
 }
 
 void TestLiveChecks::findingsLeadToTheirWords()
@@ -342,8 +438,16 @@ void TestLiveChecks::findingsLeadToTheirWords()
         texts.append(line.text);
     QCOMPARE(texts, checks.report().lines(LiveChecks::kShownPerKind));
     bool duplicate = false, cut = false, caption = false;
+    int noMedia = 0;
     for (const LiveChecks::Line &line : lines) {
-        if (line.text.contains(s("twice"))) {
+        if (line.text.contains(s(" has no picture (")) || line.text.contains(s(" has no recording ("))) {
+            // On the first word of its text.
+            ++noMedia;
+            const FindingTarget expected = line.text.contains(s("\"apple\"")) ? FindingTarget{0, 0, 0}
+                                           : line.text.contains(s("\"cat\""))  ? FindingTarget{0, 1, 0}
+                                                                               : FindingTarget{0, 0, 1};
+            QCOMPARE(line.target, expected);
+        } else if (line.text.contains(s("twice"))) {
             duplicate = true;
             QCOMPARE(line.target, (FindingTarget{0, 0, 2}));
         } else if (line.text.contains(s("\"good morning\""))) {
@@ -357,6 +461,7 @@ void TestLiveChecks::findingsLeadToTheirWords()
     QVERIFY(duplicate);
     QVERIFY(cut);
     QVERIFY(caption);
+    QCOMPARE(noMedia, 6);
 }
 
 void TestLiveChecks::windowMarksAndListsThem()
@@ -364,6 +469,7 @@ void TestLiveChecks::windowMarksAndListsThem()
     QTemporaryDir dir;
     writeBytes(dir.filePath(QStringLiteral("words.tsv")),
                "book\tunit\tenglish\tchinese\nB\tU\tapple\t苹果\nB\tU\tpear\t梨\nB\tV\tcat\t猫\n");
+    writeMedia(dir.path(), {s("apple"), s("pear"), s("cat"), s("good afternoon"), s("afternoon")});
     Result<EditorDocument> opened = openFolder(dir.path());
     QVERIFY(opened);
     EditorWindow window(std::move(opened.value()));
