@@ -700,25 +700,52 @@ void LiveChecks::render()
             addUnit(b, u, 2);
         }
     }
-    // Each text without a picture, then each without a recording, noted on its first word.
-    for (const bool picture : {true, false}) {
-        const QString kind = authoring::noMediaKind(picture);
-        const QString &shownFolder = m_saved[picture ? 0 : 1]->shownFolder();
-        QSet<QString> noted;
+    // Each text without a picture, then each without a recording, noted on
+    // its first word. A library of many words without media has as many
+    // notes: past those shown, they are only counted, as the check does.
+    struct Noted
+    {
+        std::size_t book;
+        std::size_t unit;
+        int row;
+    };
+    std::vector<Noted> without[2]; // pictures, recordings
+    {
+        QSet<QString> seen;
         for (std::size_t b = 0; b < m_books.size(); ++b) {
             for (std::size_t u = 0; u < m_books[b].units.size(); ++u) {
                 for (const UnitState::NoMedia &text : m_books[b].units[u].noMedia) {
-                    if (!(picture ? text.picture : text.recording) || noted.contains(text.folded))
+                    const qsizetype before = seen.size();
+                    seen.insert(text.folded);
+                    if (seen.size() == before)
                         continue;
-                    noted.insert(text.folded);
-                    const QString where = placeOf(b, u, text.row);
-                    const QString &english = document.books[b].units[u].words[std::size_t(text.row)].english;
-                    m_report.add(Level::Note, kind, where, authoring::noMediaMessage(picture, shownFolder, english));
-                    m_targets.insert(where, {int(b), int(u), text.row});
+                    if (text.picture)
+                        without[0].push_back({b, u, text.row});
+                    if (text.recording)
+                        without[1].push_back({b, u, text.row});
                 }
             }
         }
     }
+    CheckReport noMedia;
+    noMedia.keepAtMost(kShownPerKind);
+    for (const int which : {0, 1}) {
+        const bool picture = which == 0;
+        const QString kind = authoring::noMediaKind(picture);
+        const QString &shownFolder = m_saved[which]->shownFolder();
+        for (std::size_t i = 0; i < without[which].size(); ++i) {
+            if (i >= std::size_t(kShownPerKind)) {
+                noMedia.add(Level::Note, kind, QString(), QString());
+                continue;
+            }
+            const auto [b, u, row] = without[which][i];
+            const QString where = placeOf(b, u, row);
+            const QString &english = document.books[b].units[u].words[std::size_t(row)].english;
+            noMedia.add(Level::Note, kind, where, authoring::noMediaMessage(picture, shownFolder, english));
+            m_targets.insert(where, {int(b), int(u), row});
+        }
+    }
+    m_report.append(noMedia);
 }
 
 const CheckReport &LiveChecks::report()
@@ -730,36 +757,29 @@ const CheckReport &LiveChecks::report()
 std::vector<LiveChecks::Line> LiveChecks::lines(int perKind)
 {
     update();
-    // As CheckReport::lines() writes them: the first `perKind` of each level
-    // and kind in the order shown, then a line counting the rest of each.
+    // The lines as CheckReport::lines() writes them: the first `perKind` of
+    // each level and kind in the order shown, each with its place, then a
+    // line counting the rest of each.
+    const QStringList texts = m_report.lines(perKind);
     std::vector<Line> out;
+    out.reserve(std::size_t(texts.size()));
     QHash<QString, int> shown;
-    QHash<QString, int> left;
-    std::vector<std::pair<Level, QString>> leftOrder;
     for (const Finding &finding : m_report.ordered()) {
         const QString key = QString::number(int(finding.level)) + u'\x1f' + finding.kind;
-        if (!finding.kind.isEmpty() && shown.value(key) >= perKind) {
-            if (!left.contains(key))
-                leftOrder.push_back({finding.level, key});
-            ++left[key];
+        if (!finding.kind.isEmpty() && shown.value(key) >= perKind)
             continue;
-        }
         ++shown[key];
-        QString text = authoring::levelName(finding.level) + QLatin1String(": ");
-        if (!finding.where.isEmpty())
-            text += finding.where + QLatin1String(": ");
-        text += finding.message;
-        if (!finding.hint.isEmpty())
-            text += QLatin1String(" (") + finding.hint + u')';
-        out.push_back({text, m_targets.value(finding.where), finding.level});
+        if (out.size() < std::size_t(texts.size()))
+            out.push_back({texts[qsizetype(out.size())], m_targets.value(finding.where), finding.level});
     }
-    for (const auto &[level, key] : leftOrder) {
-        out.push_back({QCoreApplication::translate("CheckReport", "%1: ... and %2 more like the last %3")
-                           .arg(authoring::levelName(level))
-                           .arg(left.value(key))
-                           .arg(perKind),
-                       {},
-                       level});
+    while (out.size() < std::size_t(texts.size())) {
+        const QString &text = texts[qsizetype(out.size())];
+        Level level = Level::Note;
+        for (const Level each : {Level::Error, Level::Warning}) {
+            if (text.startsWith(authoring::levelName(each) + u':'))
+                level = each;
+        }
+        out.push_back({text, {}, level});
     }
     return out;
 }

@@ -63,8 +63,9 @@ public:
         FindingTarget target;
         authoring::Level level = authoring::Level::Note;
     };
-    // report().lines(perKind), each with the place it leads to. The first
-    // call waits for the first check of the whole library.
+    // report().lines(perKind), each with the place it leads to; perKind at
+    // most kShownPerKind (past those, the notes on words without media are
+    // only counted). The first call waits for the first check of the whole library.
     std::vector<Line> lines(int perKind = kShownPerKind);
     // The same once the first check is done; the reading's findings until then.
     std::vector<Line> linesSoFar(int perKind = kShownPerKind);
