@@ -65,7 +65,11 @@ CatalogEntry unusable(CatalogEntry entry, const QString &problem)
 
 QString problemOf(const Error &error)
 {
-    switch (error.kind) {
+    const QString notReadable = lexivox::tr("it is not a library this program can read");
+    const auto kind = error.kind.fileKind();
+    if (!kind)
+        return notReadable;
+    switch (*kind) {
     case ErrorKind::WrongPassword:
         return lexivox::tr("its password is not the one in lexivox.ini");
     case ErrorKind::NotJetFile:
@@ -73,9 +77,18 @@ QString problemOf(const Error &error)
     case ErrorKind::MissingFile:
     case ErrorKind::Unreadable:
         return lexivox::tr("its database cannot be read");
-    default:
-        return lexivox::tr("it is not a library this program can read");
+    case ErrorKind::BadConnectionString:
+    case ErrorKind::MalformedSource:
+    case ErrorKind::NoSuchTable:
+    case ErrorKind::NoSuchColumn:
+    case ErrorKind::NotOpen:
+    case ErrorKind::BadData:
+    case ErrorKind::FlipFailed:
+    case ErrorKind::InvalidValue:
+    case ErrorKind::WriteFailed:
+        return notReadable;
     }
+    return notReadable;
 }
 
 std::vector<CatalogEntry> readMedium(const QString &medium, const QString &settingsFolder)

@@ -58,7 +58,7 @@ Status exportDatabase(const QString &libraryFolder, const QString &file)
     if (database.isEmpty())
         return Error{ErrorKind::MissingFile, tr("%1 holds no %2").arg(shown(libraryFolder), layout::kDatabaseFileName)};
     if (QFileInfo::exists(file))
-        return Error{ErrorKind::Refused, tr("%1 exists already; choose a new file name").arg(shown(file))};
+        return Error{ToolErrorKind::Refused, tr("%1 exists already; choose a new file name").arg(shown(file))};
     const Result<ClearFile> clear = readClear(database);
     if (!clear)
         return clear.error();
@@ -79,11 +79,11 @@ Status importDatabase(const QString &libraryFolder, const QString &file, const Q
     // Held until the new database is in place, so the program cannot start meanwhile.
     folder::InstanceLock lock(libraryFolder);
     if (lock.acquire() == folder::InstanceLock::Result::HeldElsewhere)
-        return Error{ErrorKind::Refused,
+        return Error{ToolErrorKind::Refused,
                      tr("Lexivox is running on the library in %1; close it first").arg(shown(libraryFolder))};
     if (const auto why = libraryReadOnly(libraryFolder))
         return Error{
-            ErrorKind::Refused,
+            ToolErrorKind::Refused,
             tr("the library in %1 is used read-only (%2); nothing was changed").arg(shown(libraryFolder), *why)};
     // An interrupted build or import first: the file is checked against the
     // library's media as they will stand.

@@ -137,7 +137,7 @@ Status selectPart(ExportedContent &content, const ExportOptions &options)
     for (const ExportedBook &book : content.books)
         bookNames.append(book.name);
     if (*options.book < 1 || *options.book > int(content.books.size()))
-        return Error{ErrorKind::BadArgument, tr("there is no book %1; the library has %2 books: %3")
+        return Error{ToolErrorKind::BadArgument, tr("there is no book %1; the library has %2 books: %3")
                                                  .arg(*options.book)
                                                  .arg(content.books.size())
                                                  .arg(numbered(bookNames))};
@@ -147,7 +147,7 @@ Status selectPart(ExportedContent &content, const ExportOptions &options)
         unitNames.append(unit.caption);
     const std::optional<int> first = options.unit ? options.unit : options.fromUnit;
     if (first && (*first < 1 || *first > int(book.units.size())))
-        return Error{ErrorKind::BadArgument, tr("book %1 %2 has no unit %3; its %4 units are: %5")
+        return Error{ToolErrorKind::BadArgument, tr("book %1 %2 has no unit %3; its %4 units are: %5")
                                                  .arg(*options.book)
                                                  .arg(quotedText(book.name))
                                                  .arg(*first)
@@ -461,7 +461,7 @@ Status exportLibrary(const QString &libraryFolder, const QString &sourceFolder, 
     if (target.exists() &&
         (!target.isDir() ||
          !QDir(sourceFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)))
-        return Error{ErrorKind::Refused,
+        return Error{ToolErrorKind::Refused,
                      tr("%1 exists and is not an empty folder; export writes only into a new or empty folder")
                          .arg(shown(sourceFolder))};
     if (!QFileInfo(libraryFolder).isDir())

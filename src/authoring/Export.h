@@ -34,7 +34,7 @@ struct ExportSummary
 
 // Exports `libraryFolder` into `sourceFolder`, which must not exist or be
 // empty. The library is only read. A book or unit that does not exist is
-// ErrorKind::BadArgument, naming what exists.
+// ToolErrorKind::BadArgument, naming what exists.
 Status exportLibrary(const QString &libraryFolder, const QString &sourceFolder, const ExportOptions &options,
                      ExportSummary *summary);
 

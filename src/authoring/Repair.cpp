@@ -35,7 +35,7 @@ Status repairLibrary(const QString &libraryFolder, QStringList *changed, QString
     folder::InstanceLock lock(libraryFolder);
     const auto locked = lock.acquire();
     if (locked == folder::InstanceLock::Result::HeldElsewhere)
-        return Error{ErrorKind::Refused, tr("Lexivox is running on the library in %1; close it first, it puts its "
+        return Error{ToolErrorKind::Refused, tr("Lexivox is running on the library in %1; close it first, it puts its "
                                             "files back itself")
                                              .arg(QDir::toNativeSeparators(libraryFolder))};
     // An interrupted build or import first: until it is finished the folder
@@ -46,7 +46,7 @@ Status repairLibrary(const QString &libraryFolder, QStringList *changed, QString
     if (finished)
         *finished = done;
     if (const auto why = libraryReadOnly(libraryFolder))
-        return Error{ErrorKind::Refused, tr("the library in %1 is used read-only (%2); nothing was changed")
+        return Error{ToolErrorKind::Refused, tr("the library in %1 is used read-only (%2); nothing was changed")
                                              .arg(QDir::toNativeSeparators(libraryFolder), *why)};
 
     // Everything is reached through one handle on the folder, as the program

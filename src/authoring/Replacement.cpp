@@ -360,7 +360,7 @@ Status finishReplacement(const QString &libraryFolder, QStringList *done)
     if (layout::replacementUnfinished(library)) {
         auto planned = planFinish(library);
         if (!planned)
-            return Error{ErrorKind::Refused, tr("cannot finish the interrupted replacement of the library in %1: "
+            return Error{ToolErrorKind::Refused, tr("cannot finish the interrupted replacement of the library in %1: "
                                                 "%2; nothing was changed")
                                                  .arg(shown(library), planned.error().message)};
         const Plan &plan = planned.value();

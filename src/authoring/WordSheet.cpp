@@ -132,9 +132,9 @@ Result<std::vector<SheetUnit>> sheetUnits(const LibraryContent &content, const S
 {
     const int bookCount = int(content.books.size());
     if (options.unit > 0 && options.book <= 0)
-        return Error{ErrorKind::BadSource, tr("--unit needs --book")};
+        return Error{ToolErrorKind::BadSource, tr("--unit needs --book")};
     if (options.book > bookCount || options.book < 0)
-        return Error{ErrorKind::BadSource,
+        return Error{ToolErrorKind::BadSource,
                      tr("there is no book %1; the library has %2").arg(options.book).arg(bookCount)};
     std::vector<SheetUnit> units;
     for (int b = 0; b < bookCount; ++b) {
@@ -143,7 +143,7 @@ Result<std::vector<SheetUnit>> sheetUnits(const LibraryContent &content, const S
         const ContentBook &book = content.books[std::size_t(b)];
         const int unitCount = int(book.units.size());
         if (options.unit > unitCount || options.unit < 0)
-            return Error{ErrorKind::BadSource, tr("book %1 %2 has no unit %3; it has %4")
+            return Error{ToolErrorKind::BadSource, tr("book %1 %2 has no unit %3; it has %4")
                                                    .arg(b + 1)
                                                    .arg(quotedText(book.name))
                                                    .arg(options.unit)
@@ -157,7 +157,7 @@ Result<std::vector<SheetUnit>> sheetUnits(const LibraryContent &content, const S
         }
     }
     if (units.empty())
-        return Error{ErrorKind::BadSource, tr("the library has no units to print")};
+        return Error{ToolErrorKind::BadSource, tr("the library has no units to print")};
     return units;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDebug>
 #include <QString>
 
 #include <optional>
@@ -14,6 +15,7 @@
 // ignoreError().
 namespace lexivox {
 
+// What went wrong while reading, writing or flipping a file or a database.
 enum class ErrorKind
 {
     MissingFile,         // a file that must be there does not exist
@@ -27,16 +29,52 @@ enum class ErrorKind
     NotOpen,      // an operation on a closed recordset or past its last row
     BadData,      // a library's content breaks a rule: a NULL, a number beyond 16 bits, too few rows, ...
     FlipFailed,   // a file could not be made clear or scrambled
-    BadSource,    // a source folder breaks a rule: the message names file and line
     InvalidValue, // writer: a value that does not fit its column
     WriteFailed,  // a file or folder could not be written or moved into place
-    BadArgument,  // a tool's argument names something that does not exist (a book, a unit, ...)
-    Refused,      // the operation may not run now (the program runs on the library, it is read-only, ...)
+};
+
+// What went wrong in the toolkit and the editor, above the files themselves.
+enum class ToolErrorKind
+{
+    BadSource,   // a source folder breaks a rule: the message names file and line
+    BadArgument, // a tool's argument names something that does not exist (a book, a unit, ...)
+    Refused,     // the operation may not run now (the program runs on the library, it is read-only, ...)
 };
 
 struct Error
 {
-    ErrorKind kind;
+    // One kind of either enum; compares equal to that kind and to no other.
+    class Kind
+    {
+    public:
+        Kind(ErrorKind kind) : m_kind(kind) {}
+        Kind(ToolErrorKind kind) : m_kind(kind) {}
+
+        // The file's kind, or nothing for a toolkit error.
+        std::optional<ErrorKind> fileKind() const
+        {
+            if (const auto *kind = std::get_if<ErrorKind>(&m_kind))
+                return *kind;
+            return std::nullopt;
+        }
+
+        friend bool operator==(const Kind &, const Kind &) = default;
+
+        friend QDebug operator<<(QDebug debug, const Kind &kind)
+        {
+            QDebugStateSaver saver(debug);
+            if (const auto file = kind.fileKind())
+                debug.nospace() << "ErrorKind(" << int(*file) << ')';
+            else
+                debug.nospace() << "ToolErrorKind(" << int(std::get<ToolErrorKind>(kind.m_kind)) << ')';
+            return debug;
+        }
+
+    private:
+        std::variant<ErrorKind, ToolErrorKind> m_kind;
+    };
+
+    Kind kind;
     QString message;
 };
 
@@ -48,8 +86,7 @@ public:
 };
 
 // A value or an error.
-template <typename T>
-class [[nodiscard]] Result
+template <typename T> class [[nodiscard]] Result
 {
 public:
     Result(T value) : m_value(std::move(value)) {}
@@ -70,6 +107,9 @@ private:
 };
 
 // Drops an error on purpose; `why` says in words why nothing is to be done.
-inline void ignoreError(const Status &, const char *why) { (void)why; }
+inline void ignoreError(const Status &, const char *why)
+{
+    (void)why;
+}
 
 } // namespace lexivox

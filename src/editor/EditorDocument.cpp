@@ -489,7 +489,7 @@ Result<EditorDocument> openSourceFolder(const QString &folder)
     document.report = analysis.report;
     if (!list || !analysis.wordListRead) {
         const QStringList lines = analysis.report.lines(5);
-        return Error{ErrorKind::BadSource, tr("the word list of %1 cannot be read:\n%2")
+        return Error{ToolErrorKind::BadSource, tr("the word list of %1 cannot be read:\n%2")
                                                .arg(shown(document.folder), lines.join(u'\n'))};
     }
     SourceFormat &format = document.format;
@@ -507,7 +507,7 @@ Result<EditorDocument> openSourceFolder(const QString &folder)
         }
     }
     if (list->records.empty())
-        return Error{ErrorKind::BadSource, tr("the word list of %1 is empty").arg(shown(document.folder))};
+        return Error{ToolErrorKind::BadSource, tr("the word list of %1 is empty").arg(shown(document.folder))};
     const auto physicalOf = [&physical](int line) -> std::pair<QString, QString> {
         return line >= 1 && std::size_t(line) <= physical.size() ? physical[std::size_t(line - 1)]
                                                                  : std::pair<QString, QString>();
@@ -705,7 +705,7 @@ Status saveAsSource(EditorDocument &document, const QString &folder)
     const QString target = QDir::cleanPath(QDir(folder).absolutePath());
     if (QFileInfo(target).exists() &&
         !QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
-        return Error{ErrorKind::Refused, tr("%1 is not empty; choose a new or empty folder").arg(shown(target))};
+        return Error{ToolErrorKind::Refused, tr("%1 is not empty; choose a new or empty folder").arg(shown(target))};
     if (document.kind == DocumentKind::Library) {
         authoring::ExportOptions options;
         options.password = document.password;
@@ -846,10 +846,10 @@ Status save(EditorDocument &document)
 {
     switch (document.kind) {
     case DocumentKind::New:
-        return Error{ErrorKind::BadArgument, tr("the new library has no folder yet")};
+        return Error{ToolErrorKind::BadArgument, tr("the new library has no folder yet")};
     case DocumentKind::Library:
         if (document.readOnly)
-            return Error{ErrorKind::Refused, document.readOnlyReason};
+            return Error{ToolErrorKind::Refused, document.readOnlyReason};
         return saveAsLibrary(document, document.folder);
     case DocumentKind::Source:
         break;

@@ -161,7 +161,7 @@ Status judgeMedia(const MediaFile &file, MediaKind kind, const QString &english)
 {
     QString why;
     if (!canHaveMedia(english, &why))
-        return Error{ErrorKind::Refused, why};
+        return Error{ToolErrorKind::Refused, why};
     const bool picture = kind == MediaKind::Picture;
     const authoring::PreparedMedia prepared =
         picture ? authoring::preparePicture(file.bytes, false) : authoring::prepareRecording(file.bytes, file.suffix);
@@ -172,12 +172,12 @@ Status judgeMedia(const MediaFile &file, MediaKind kind, const QString &english)
     const QString name = sourceFolderName(kind) + u'/' + english + u'.' + file.suffix;
     authoring::reportPrepared(prepared, picture, name, english, tr("this word"), report);
     if (report.findings().empty())
-        return Error{ErrorKind::BadSource, prepared.detail};
+        return Error{ToolErrorKind::BadSource, prepared.detail};
     const authoring::Finding &finding = report.findings().front();
     QString message = finding.message;
     if (!finding.hint.isEmpty())
         message += QStringLiteral(" (") + finding.hint + u')';
-    return Error{ErrorKind::BadSource, message};
+    return Error{ToolErrorKind::BadSource, message};
 }
 
 Result<std::pair<MediaKind, MediaFile>> readMediaFile(const QString &path, const QString &english,
@@ -187,19 +187,19 @@ Result<std::pair<MediaKind, MediaFile>> readMediaFile(const QString &path, const
     const QString suffix = info.suffix().toLower();
     const std::optional<MediaKind> kind = mediaKindOfSuffix(suffix);
     if (!kind)
-        return Error{ErrorKind::Refused, tr("%1: %2").arg(shown(info.fileName()), formatList())};
+        return Error{ToolErrorKind::Refused, tr("%1: %2").arg(shown(info.fileName()), formatList())};
     if (expected && *kind != *expected)
-        return Error{ErrorKind::Refused,
+        return Error{ToolErrorKind::Refused,
                      (*expected == MediaKind::Picture ? tr("%1 is not a picture: %2") : tr("%1 is not a recording: %2"))
                          .arg(shown(info.fileName()), formatList())};
     QString why;
     if (!canHaveMedia(english, &why))
-        return Error{ErrorKind::Refused, why};
+        return Error{ToolErrorKind::Refused, why};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Error{ErrorKind::Unreadable, tr("%1 cannot be read: %2").arg(shown(path), file.errorString())};
     if (file.size() > largestBytes(*kind))
-        return Error{ErrorKind::Refused,
+        return Error{ToolErrorKind::Refused,
                      (*kind == MediaKind::Picture ? tr("%1 is larger than the %2 the program shows")
                                                   : tr("%1 is larger than the %2 the program plays"))
                          .arg(shown(info.fileName()), layout::sizeInWords(largestBytes(*kind)))};

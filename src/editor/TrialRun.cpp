@@ -80,7 +80,7 @@ Result<std::unique_ptr<TrialRun>> TrialRun::start(const EditorDocument &document
     std::unique_ptr<TrialRun> run(new TrialRun(std::move(folder)));
     run->m_process.start(command.program, QStringList(command.arguments) << library);
     if (!run->m_process.waitForStarted(10000))
-        return Error{ErrorKind::Refused,
+        return Error{ToolErrorKind::Refused,
                      tr("cannot start %1: %2").arg(QDir::toNativeSeparators(command.program),
                                                    run->m_process.errorString())};
     return run;

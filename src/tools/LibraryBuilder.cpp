@@ -64,7 +64,7 @@ constexpr int kProgressWords = 300;
 
 Error badSource(const QString &message)
 {
-    return {ErrorKind::BadSource, message};
+    return {ToolErrorKind::BadSource, message};
 }
 
 Error unwritable(const QString &message)
@@ -288,7 +288,7 @@ Status lockLibrary(folder::InstanceLock &lock, const QString &library)
 {
     switch (lock.acquire()) {
     case folder::InstanceLock::Result::HeldElsewhere:
-        return Error{ErrorKind::Refused,
+        return Error{ToolErrorKind::Refused,
                      QCoreApplication::translate("lexivox::tools",
                                                  "Lexivox or the tool is at work on the library in %1; let it end first")
                          .arg(QDir::toNativeSeparators(library))};

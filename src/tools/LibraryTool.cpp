@@ -275,7 +275,7 @@ int runExport(const QCommandLineParser &parser, const QStringList &arguments, co
     const auto error = authoring::exportLibrary(arguments[0], arguments[1], options, &summary);
     for (const QString &line : summary.report.lines())
         err << line << '\n';
-    if (error && error->kind == ErrorKind::BadArgument)
+    if (error && error->kind == ToolErrorKind::BadArgument)
         return usageError(err, error->message, &command);
     if (error)
         return failed(err, error->message);

@@ -566,7 +566,7 @@ void TestExport::repairAfterAKilledRun()
     QStringList changed;
     const auto refused = repairLibrary(library, &changed);
     QVERIFY(refused);
-    QCOMPARE(refused->kind, ErrorKind::Refused);
+    QCOMPARE(refused->kind, ToolErrorKind::Refused);
     QCOMPARE(testsupport::filesNotScrambled(library), clear);
 
     ::kill(pid_t(lexivox.processId()), SIGKILL);

@@ -333,7 +333,7 @@ void TestLibraryTool::badSourceLeavesLibraryAlone()
     builder.setPassword(password);
     const auto error = builder.build(library);
     QVERIFY(error);
-    QCOMPARE(error->kind, ErrorKind::BadSource);
+    QCOMPARE(error->kind, ToolErrorKind::BadSource);
     const QString said = error->message + u'\n' + builder.summary().report.lines().join(u'\n');
     QVERIFY2(said.contains(message), qPrintable(said));
     QVERIFY(!error->message.contains(password));
