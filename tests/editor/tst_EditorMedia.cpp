@@ -91,6 +91,7 @@ class TestEditorMedia : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void convertedOnSave_data();
     void convertedOnSave();
     void refusedInTheBuildsWords_data();
@@ -105,13 +106,21 @@ private slots:
 private:
     QString make(const QString &name) const { return m_dir.filePath(name); }
     QTemporaryDir m_dir;
+    int m_tests = 0;
 };
+
+void TestEditorMedia::init()
+{
+    // Each test keeps its unsaved edits and its claims on folders in a state
+    // folder of its own: a kept file of an earlier test whose folder was
+    // removed could otherwise be offered to a new folder that took the same
+    // inode, in a box no test answers.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("state-%1").arg(++m_tests))));
+}
 
 void TestEditorMedia::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    // Unsaved edits are kept in a state folder of the test's own.
-    qputenv("XDG_STATE_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("state"))));
     // 320x200, left half red, right half blue, in every format the build reads.
     QImage halves(320, 200, QImage::Format_RGB32);
     halves.fill(Qt::blue);

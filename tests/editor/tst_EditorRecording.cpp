@@ -102,12 +102,23 @@ class TestEditorRecording : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void recordedSavedAndPlayedBack();
 
 private:
     QTemporaryDir m_dir;
     QString m_played;
+    int m_tests = 0;
 };
+
+void TestEditorRecording::init()
+{
+    // Each test keeps its unsaved edits and its claims on folders in a state
+    // folder of its own: a kept file of an earlier test whose folder was
+    // removed could otherwise be offered to a new folder that took the same
+    // inode, in a box no test answers.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("state-%1").arg(++m_tests))));
+}
 
 void TestEditorRecording::initTestCase()
 {

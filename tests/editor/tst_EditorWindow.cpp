@@ -15,6 +15,8 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 #include <QTimer>
 #include <QTreeView>
 
@@ -113,7 +115,7 @@ class TestEditorWindow : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
+    void init();
     void typedWordSavedAndUndone();
     void unsavedEditsOfferedAfterACrash();
     void wordKeys_data();
@@ -124,14 +126,18 @@ private slots:
     void triedInLexivoxAsItStands();
 
 private:
-    QTemporaryDir m_state;
+    std::unique_ptr<QTemporaryDir> m_state;
 };
 
-void TestEditorWindow::initTestCase()
+void TestEditorWindow::init()
 {
-    // The edits kept for a crash go to a state folder of the test's own.
-    QVERIFY(m_state.isValid());
-    qputenv("XDG_STATE_HOME", QFile::encodeName(m_state.path()));
+    // Each test keeps its unsaved edits and its claims on folders in a state
+    // folder of its own: a kept file of an earlier test whose folder was
+    // removed could otherwise be offered to a new folder that took the same
+    // inode, in a box no test answers.
+    m_state = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_state->isValid());
+    qputenv("XDG_STATE_HOME", QFile::encodeName(m_state->path()));
 }
 
 void TestEditorWindow::unsavedEditsOfferedAfterACrash()
@@ -143,7 +149,7 @@ void TestEditorWindow::unsavedEditsOfferedAfterACrash()
         Result<EditorDocument> opened = openFolder(folder);
         QVERIFY(opened);
         kept = autosavePath(opened.value());
-        QVERIFY(kept.startsWith(m_state.path()));
+        QVERIFY(kept.startsWith(m_state->path()));
         auto window = std::make_unique<EditorWindow>(std::move(opened).value());
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -364,7 +370,7 @@ void TestEditorWindow::secondEditorOnAFolderOpensItReadOnly()
     EditorWindow newTwo(newDocument());
     newOne.editor().renameBook(0, QStringLiteral("One"));
     newTwo.editor().renameBook(0, QStringLiteral("Two"));
-    QTRY_VERIFY_WITH_TIMEOUT(QDir(m_state.filePath(QStringLiteral("lexivox-editor")))
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(m_state->filePath(QStringLiteral("lexivox-editor")))
                                      .entryList({QStringLiteral("new-*.json")})
                                      .size() == 2,
                              5000);

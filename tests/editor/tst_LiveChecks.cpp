@@ -180,6 +180,7 @@ class TestLiveChecks : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
     void sameAsTheCheckAfterEachEdit_data();
     void sameAsTheCheckAfterEachEdit();
     void editMakesAndMendsAFinding_data();
@@ -188,7 +189,21 @@ private slots:
     void mediaNotesFollowTextsAndMedia();
     void findingsLeadToTheirWords();
     void windowMarksAndListsThem();
+
+private:
+    QTemporaryDir m_state;
+    int m_tests = 0;
 };
+
+void TestLiveChecks::init()
+{
+    // Each test keeps its unsaved edits and its claims on folders in a state
+    // folder of its own: a kept file of an earlier test whose folder was
+    // removed could otherwise be offered to a new folder that took the same
+    // inode, in a box no test answers.
+    QVERIFY(m_state.isValid());
+    qputenv("XDG_STATE_HOME", QFile::encodeName(m_state.filePath(QStringLiteral("state-%1").arg(++m_tests))));
+}
 
 void TestLiveChecks::sameAsTheCheckAfterEachEdit_data()
 {
