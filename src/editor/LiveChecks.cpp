@@ -516,190 +516,238 @@ void LiveChecks::update()
     }
 }
 
-void LiveChecks::render()
+// Where the findings stand in the document as it is now: the line of each
+// word in the word list a save would write, and the numbers a save gives
+// the books and units.
+struct LiveChecks::Places
+{
+    bool source = false;                         // places are lines of the word list
+    std::vector<std::vector<std::vector<int>>> lines; // by book, unit and row
+    std::vector<int> beforeStart; // where each line's lines without a word now start
+    int trailingStart = 0;
+    std::vector<int> bookNumbers;              // 0: left out by a save
+    std::vector<std::vector<int>> unitNumbers; // 0: left out by a save
+};
+
+LiveChecks::Places LiveChecks::placesNow() const
 {
     const EditorDocument &document = m_editor.document();
     const SourceFormat &format = document.format;
-    const bool source = linePlaces();
-    m_report = CheckReport();
-    m_targets.clear();
+    Places places;
+    places.source = linePlaces();
+    places.beforeStart.assign(format.lines.size(), 0);
+    if (places.source)
+        placeLines(places);
 
+    // A save leaves out units without words, and books without them: the
+    // others are numbered as the library will number them.
+    places.bookNumbers.assign(document.books.size(), 0);
+    places.unitNumbers.resize(document.books.size());
+    int books = 0;
+    for (std::size_t b = 0; b < document.books.size(); ++b) {
+        int units = 0;
+        for (const EditorUnit &unit : document.books[b].units)
+            places.unitNumbers[b].push_back(unit.words.empty() ? 0 : ++units);
+        places.bookNumbers[b] = units > 0 ? ++books : 0;
+    }
+    return places;
+}
+
+void LiveChecks::placeLines(Places &places) const
+{
     // Each word's line in the word list a save writes: the header, then every
     // word in order, each after the lines without a word that stood before
     // it (those before a word that is gone go with the next one still there,
     // those after the last word at the end).
-    std::vector<std::vector<std::vector<int>>> lines;
-    std::vector<int> beforeStart(format.lines.size(), 0); // where each line's lines without a word now start
-    int trailingStart = 0;
-    if (source) {
-        std::vector<char> present(format.lines.size(), 0);
-        for (const EditorBook &book : document.books) {
-            for (const EditorUnit &unit : book.units) {
-                for (const EditorWord &word : unit.words) {
-                    if (word.origin >= 0 && std::size_t(word.origin) < present.size())
-                        present[std::size_t(word.origin)] = 1;
-                }
+    const EditorDocument &document = m_editor.document();
+    const SourceFormat &format = document.format;
+    std::vector<char> present(format.lines.size(), 0);
+    for (const EditorBook &book : document.books) {
+        for (const EditorUnit &unit : book.units) {
+            for (const EditorWord &word : unit.words) {
+                if (word.origin >= 0 && std::size_t(word.origin) < present.size())
+                    present[std::size_t(word.origin)] = 1;
             }
         }
-        std::vector<std::vector<int>> carried(format.lines.size());
-        std::vector<int> pending;
-        for (std::size_t i = 0; i < format.lines.size(); ++i) {
-            pending.push_back(int(i));
-            if (present[i])
-                carried[i] = std::exchange(pending, {});
-        }
-        const auto placeCarried = [&](const std::vector<int> &group, int &taken) {
-            for (const int j : group) {
-                beforeStart[std::size_t(j)] = taken + 1;
-                taken += int(format.lines[std::size_t(j)].before.count(u'\n'));
-            }
-        };
-        int taken = format.header.isEmpty() ? 1 : 1 + int(format.header.count(u'\n'));
-        lines.resize(document.books.size());
-        for (std::size_t b = 0; b < document.books.size(); ++b) {
-            const auto &units = document.books[b].units;
-            lines[b].resize(units.size());
-            for (std::size_t u = 0; u < units.size(); ++u) {
-                const UnitState &state = m_books[b].units[u];
-                std::vector<int> &rows = lines[b][u];
-                rows.resize(units[u].words.size());
-                for (std::size_t row = 0; row < rows.size(); ++row) {
-                    const int origin = units[u].words[row].origin;
-                    if (origin >= 0 && std::size_t(origin) < carried.size())
-                        placeCarried(std::exchange(carried[std::size_t(origin)], {}), taken);
-                    rows[row] = taken + 1;
-                    taken += 1 + (state.extraLines.empty() ? 0 : state.extraLines[row]);
-                }
-            }
-        }
-        placeCarried(pending, taken);
-        trailingStart = taken + 1;
     }
+    std::vector<std::vector<int>> carried(format.lines.size());
+    std::vector<int> pending;
+    for (std::size_t i = 0; i < format.lines.size(); ++i) {
+        pending.push_back(int(i));
+        if (present[i])
+            carried[i] = std::exchange(pending, {});
+    }
+    const auto placeCarried = [&](const std::vector<int> &group, int &taken) {
+        for (const int j : group) {
+            places.beforeStart[std::size_t(j)] = taken + 1;
+            taken += int(format.lines[std::size_t(j)].before.count(u'\n'));
+        }
+    };
+    int taken = format.header.isEmpty() ? 1 : 1 + int(format.header.count(u'\n'));
+    places.lines.resize(document.books.size());
+    for (std::size_t b = 0; b < document.books.size(); ++b) {
+        const auto &units = document.books[b].units;
+        places.lines[b].resize(units.size());
+        for (std::size_t u = 0; u < units.size(); ++u) {
+            const UnitState &state = m_books[b].units[u];
+            std::vector<int> &rows = places.lines[b][u];
+            rows.resize(units[u].words.size());
+            for (std::size_t row = 0; row < rows.size(); ++row) {
+                const int origin = units[u].words[row].origin;
+                if (origin >= 0 && std::size_t(origin) < carried.size())
+                    placeCarried(std::exchange(carried[std::size_t(origin)], {}), taken);
+                rows[row] = taken + 1;
+                taken += 1 + (state.extraLines.empty() ? 0 : state.extraLines[row]);
+            }
+        }
+    }
+    placeCarried(pending, taken);
+    places.trailingStart = taken + 1;
+}
+
+void LiveChecks::render()
+{
+    m_report = CheckReport();
+    m_targets.clear();
+    const Places places = placesNow();
     m_report.append(m_untilSaved);
-    // The reading's findings on lines without a word, where those lines now stand.
-    for (std::size_t i = 0; i < m_reading.findings().size(); ++i) {
-        const Finding &finding = m_reading.findings()[i];
-        const auto [line, offset] = i < m_readingLines.size() ? m_readingLines[i] : std::pair{-1, 0};
-        if (!source || line == -1 || (line >= 0 && std::size_t(line) >= beforeStart.size())) {
-            m_report.add(finding.level, finding.kind, finding.where, finding.message, finding.hint);
-            continue;
-        }
-        const int now = (line == kTrailing ? trailingStart : beforeStart[std::size_t(line)]) + offset;
-        m_report.add(finding.level, finding.kind, authoring::lineOf(format.fileName, now), finding.message,
-                     finding.hint);
-    }
-
-    // A save leaves out units without words, and books without them: the
-    // others are numbered as the library will number them.
-    std::vector<int> bookNumbers(document.books.size(), 0);
-    std::vector<std::vector<int>> unitNumbers(document.books.size());
-    {
-        int books = 0;
-        for (std::size_t b = 0; b < document.books.size(); ++b) {
-            int units = 0;
-            for (const EditorUnit &unit : document.books[b].units)
-                unitNumbers[b].push_back(unit.words.empty() ? 0 : ++units);
-            bookNumbers[b] = units > 0 ? ++books : 0;
-        }
-    }
-    const auto placeOf = [&](std::size_t b, std::size_t u, int row) -> QString {
-        if (source)
-            return authoring::lineOf(format.fileName, lines[b][u][std::size_t(row)]);
-        const EditorBook &book = document.books[b];
-        const EditorUnit &unit = book.units[u];
-        return authoring::wordPlace(bookNumbers[b], authoring::ContentBook{book.name, {}}, unitNumbers[b][u],
-                                    authoring::ContentUnit{unit.caption, {}}, row + 1,
-                                    authoring::ContentWord{unit.words[std::size_t(row)].english, {}, {}});
-    };
-    // A unit's findings of one kind (0: its lines', 1: its words', 2: the
-    // fit of its words) with their places, made again only where those moved.
-    const auto addUnit = [&](std::size_t b, std::size_t u, int which) {
-        UnitState &state = m_books[b].units[u];
-        UnitState::Placed &kept = state.placed;
-        const EditorBook &book = document.books[b];
-        const EditorUnit &unit = book.units[u];
-        const bool same = kept.valid && kept.book == bookNumbers[b] && kept.unit == unitNumbers[b][u] &&
-                          kept.bookName == book.name && kept.caption == unit.caption &&
-                          (!source || kept.lines == lines[b][u]);
-        if (!same) {
-            kept.valid = true;
-            kept.book = bookNumbers[b];
-            kept.unit = unitNumbers[b][u];
-            kept.bookName = book.name;
-            kept.caption = unit.caption;
-            kept.lines = source ? lines[b][u] : std::vector<int>();
-            const auto place = [&](int row) { return placeOf(b, u, row); };
-            const std::vector<Finding> *from[] = {&state.lineFindings, &state.wordFindings, &state.fitFindings};
-            for (int k = 0; k < 3; ++k) {
-                kept.findings[k].clear();
-                kept.rows[k].clear();
-                for (const Finding &finding : *from[k]) {
-                    kept.findings[k].push_back({finding.level, finding.kind, placed(finding.where, place),
-                                                placed(finding.message, place), finding.hint});
-                    kept.rows[k].push_back(markedRow(finding.where));
-                }
-            }
-        }
-        for (std::size_t i = 0; i < kept.findings[which].size(); ++i) {
-            const Finding &finding = kept.findings[which][i];
-            m_report.add(finding.level, finding.kind, finding.where, finding.message, finding.hint);
-            if (kept.rows[which][i] >= 0)
-                m_targets.insert(finding.where, {int(b), int(u), kept.rows[which][i]});
-        }
-    };
-
-    bool wordsMeant = true;
-    if (source) {
-        authoring::ScriptJudgement scripts;
-        for (std::size_t b = 0; b < m_books.size(); ++b) {
-            for (std::size_t u = 0; u < m_books[b].units.size(); ++u) {
-                const UnitState &state = m_books[b].units[u];
-                addUnit(b, u, 0);
-                scripts.englishJudged += state.scripts.englishJudged;
-                scripts.chineseJudged += state.scripts.chineseJudged;
-                for (const auto &[from, to] : {std::pair{&state.scripts.englishInHan, &scripts.englishInHan},
-                                               std::pair{&state.scripts.chineseWithoutHan, &scripts.chineseWithoutHan}}) {
-                    for (const auto &[row, text] : *from) {
-                        const int line = lines[b][u][std::size_t(row)];
-                        to->push_back({line, text});
-                        m_targets.insert(authoring::lineOf(format.fileName, line), {int(b), int(u), row});
-                    }
-                }
-            }
-        }
-        const QStringList names = headerNames(format);
-        const int english = format.columns[int(authoring::WordColumn::English)];
-        const int chinese = format.columns[int(authoring::WordColumn::Chinese)];
-        wordsMeant = scripts.report(format.fileName, names.value(english), names.value(chinese), m_report);
-    }
-    if (!wordsMeant)
+    addReadingFindings(places);
+    if (places.source && !addScriptFindings(places))
         return;
     for (std::size_t b = 0; b < m_books.size(); ++b) {
         for (std::size_t u = 0; u < m_books[b].units.size(); ++u) {
-            addUnit(b, u, 1);
+            addUnitFindings(places, b, u, 1);
         }
     }
+    addFitFindings(places);
+    addNoMediaNotes(places);
+}
+
+void LiveChecks::addReadingFindings(const Places &places)
+{
+    // The reading's findings on lines without a word, where those lines now stand.
+    const SourceFormat &format = m_editor.document().format;
+    for (std::size_t i = 0; i < m_reading.findings().size(); ++i) {
+        const Finding &finding = m_reading.findings()[i];
+        const auto [line, offset] = i < m_readingLines.size() ? m_readingLines[i] : std::pair{-1, 0};
+        if (!places.source || line == -1 || (line >= 0 && std::size_t(line) >= places.beforeStart.size())) {
+            m_report.add(finding.level, finding.kind, finding.where, finding.message, finding.hint);
+            continue;
+        }
+        const int now = (line == kTrailing ? places.trailingStart : places.beforeStart[std::size_t(line)]) + offset;
+        m_report.add(finding.level, finding.kind, authoring::lineOf(format.fileName, now), finding.message,
+                     finding.hint);
+    }
+}
+
+QString LiveChecks::placeOf(const Places &places, std::size_t b, std::size_t u, int row) const
+{
+    const EditorDocument &document = m_editor.document();
+    if (places.source)
+        return authoring::lineOf(document.format.fileName, places.lines[b][u][std::size_t(row)]);
+    const EditorBook &book = document.books[b];
+    const EditorUnit &unit = book.units[u];
+    return authoring::wordPlace(places.bookNumbers[b], authoring::ContentBook{book.name, {}},
+                                places.unitNumbers[b][u], authoring::ContentUnit{unit.caption, {}}, row + 1,
+                                authoring::ContentWord{unit.words[std::size_t(row)].english, {}, {}});
+}
+
+void LiveChecks::addUnitFindings(const Places &places, std::size_t b, std::size_t u, int which)
+{
+    // A unit's findings of one kind (0: its lines', 1: its words', 2: the
+    // fit of its words) with their places, made again only where those moved.
+    UnitState &state = m_books[b].units[u];
+    UnitState::Placed &kept = state.placed;
+    const EditorBook &book = m_editor.document().books[b];
+    const EditorUnit &unit = book.units[u];
+    const bool same = kept.valid && kept.book == places.bookNumbers[b] && kept.unit == places.unitNumbers[b][u] &&
+                      kept.bookName == book.name && kept.caption == unit.caption &&
+                      (!places.source || kept.lines == places.lines[b][u]);
+    if (!same) {
+        kept.valid = true;
+        kept.book = places.bookNumbers[b];
+        kept.unit = places.unitNumbers[b][u];
+        kept.bookName = book.name;
+        kept.caption = unit.caption;
+        kept.lines = places.source ? places.lines[b][u] : std::vector<int>();
+        const auto place = [&](int row) { return placeOf(places, b, u, row); };
+        const std::vector<Finding> *from[] = {&state.lineFindings, &state.wordFindings, &state.fitFindings};
+        for (int k = 0; k < 3; ++k) {
+            kept.findings[k].clear();
+            kept.rows[k].clear();
+            for (const Finding &finding : *from[k]) {
+                kept.findings[k].push_back({finding.level, finding.kind, placed(finding.where, place),
+                                            placed(finding.message, place), finding.hint});
+                kept.rows[k].push_back(markedRow(finding.where));
+            }
+        }
+    }
+    for (std::size_t i = 0; i < kept.findings[which].size(); ++i) {
+        const Finding &finding = kept.findings[which][i];
+        m_report.add(finding.level, finding.kind, finding.where, finding.message, finding.hint);
+        if (kept.rows[which][i] >= 0)
+            m_targets.insert(finding.where, {int(b), int(u), kept.rows[which][i]});
+    }
+}
+
+bool LiveChecks::addScriptFindings(const Places &places)
+{
+    // The units' line findings, then whether the word list's columns hold
+    // the scripts they are meant to; false when the columns are swapped, so
+    // the words are not the words meant and their own findings are left out.
+    const SourceFormat &format = m_editor.document().format;
+    authoring::ScriptJudgement scripts;
+    for (std::size_t b = 0; b < m_books.size(); ++b) {
+        for (std::size_t u = 0; u < m_books[b].units.size(); ++u) {
+            const UnitState &state = m_books[b].units[u];
+            addUnitFindings(places, b, u, 0);
+            scripts.englishJudged += state.scripts.englishJudged;
+            scripts.chineseJudged += state.scripts.chineseJudged;
+            for (const auto &[from, to] : {std::pair{&state.scripts.englishInHan, &scripts.englishInHan},
+                                           std::pair{&state.scripts.chineseWithoutHan, &scripts.chineseWithoutHan}}) {
+                for (const auto &[row, text] : *from) {
+                    const int line = places.lines[b][u][std::size_t(row)];
+                    to->push_back({line, text});
+                    m_targets.insert(authoring::lineOf(format.fileName, line), {int(b), int(u), row});
+                }
+            }
+        }
+    }
+    const QStringList names = headerNames(format);
+    const int english = format.columns[int(authoring::WordColumn::English)];
+    const int chinese = format.columns[int(authoring::WordColumn::Chinese)];
+    return scripts.report(format.fileName, names.value(english), names.value(chinese), m_report);
+}
+
+void LiveChecks::addFitFindings(const Places &places)
+{
     // The text fit, book by book: the book's name, then each unit's caption and words.
+    const EditorDocument &document = m_editor.document();
     for (std::size_t b = 0; b < m_books.size(); ++b) {
         const EditorBook &book = document.books[b];
-        if (bookNumbers[b] == 0)
+        if (places.bookNumbers[b] == 0)
             continue;
         for (const auto &misfit : fitted(m_fitCache[3], book.name, 3)) {
-            const QString where = authoring::TextFitter::bookPlace(bookNumbers[b]);
+            const QString where = authoring::TextFitter::bookPlace(places.bookNumbers[b]);
             authoring::TextFitter::add(where, misfit.message, m_report);
             m_targets.insert(where, {int(b), -1, -1});
         }
         for (std::size_t u = 0; u < m_books[b].units.size(); ++u) {
-            if (unitNumbers[b][u] == 0)
+            if (places.unitNumbers[b][u] == 0)
                 continue;
             for (const auto &misfit : fitted(m_fitCache[2], book.units[u].caption, 2)) {
-                const QString where = authoring::TextFitter::unitPlace(bookNumbers[b], unitNumbers[b][u]);
+                const QString where =
+                    authoring::TextFitter::unitPlace(places.bookNumbers[b], places.unitNumbers[b][u]);
                 authoring::TextFitter::add(where, misfit.message, m_report);
                 m_targets.insert(where, {int(b), int(u), -1});
             }
-            addUnit(b, u, 2);
+            addUnitFindings(places, b, u, 2);
         }
     }
+}
+
+void LiveChecks::addNoMediaNotes(const Places &places)
+{
     // Each text without a picture, then each without a recording, noted on
     // its first word. A library of many words without media has as many
     // notes: past those shown, they are only counted, as the check does.
@@ -710,23 +758,22 @@ void LiveChecks::render()
         int row;
     };
     std::vector<Noted> without[2]; // pictures, recordings
-    {
-        QSet<QString> seen;
-        for (std::size_t b = 0; b < m_books.size(); ++b) {
-            for (std::size_t u = 0; u < m_books[b].units.size(); ++u) {
-                for (const UnitState::NoMedia &text : m_books[b].units[u].noMedia) {
-                    const qsizetype before = seen.size();
-                    seen.insert(text.folded);
-                    if (seen.size() == before)
-                        continue;
-                    if (text.picture)
-                        without[0].push_back({b, u, text.row});
-                    if (text.recording)
-                        without[1].push_back({b, u, text.row});
-                }
+    QSet<QString> seen;
+    for (std::size_t b = 0; b < m_books.size(); ++b) {
+        for (std::size_t u = 0; u < m_books[b].units.size(); ++u) {
+            for (const UnitState::NoMedia &text : m_books[b].units[u].noMedia) {
+                const qsizetype before = seen.size();
+                seen.insert(text.folded);
+                if (seen.size() == before)
+                    continue;
+                if (text.picture)
+                    without[0].push_back({b, u, text.row});
+                if (text.recording)
+                    without[1].push_back({b, u, text.row});
             }
         }
     }
+    const EditorDocument &document = m_editor.document();
     CheckReport noMedia;
     noMedia.keepAtMost(kShownPerKind);
     for (const int which : {0, 1}) {
@@ -739,7 +786,7 @@ void LiveChecks::render()
                 continue;
             }
             const auto [b, u, row] = without[which][i];
-            const QString where = placeOf(b, u, row);
+            const QString where = placeOf(places, b, u, row);
             const QString &english = document.books[b].units[u].words[std::size_t(row)].english;
             noMedia.add(Level::Note, kind, where, authoring::noMediaMessage(picture, shownFolder, english));
             m_targets.insert(where, {int(b), int(u), row});

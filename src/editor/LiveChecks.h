@@ -107,7 +107,16 @@ private:
     void syncStructure();
     void update();
     void checkUnit(int book, int unit, UnitState &state);
+    struct Places;
     void render();
+    Places placesNow() const;
+    void placeLines(Places &places) const;
+    void addReadingFindings(const Places &places);
+    QString placeOf(const Places &places, std::size_t book, std::size_t unit, int row) const;
+    void addUnitFindings(const Places &places, std::size_t book, std::size_t unit, int which);
+    bool addScriptFindings(const Places &places);
+    void addFitFindings(const Places &places);
+    void addNoMediaNotes(const Places &places);
     void scheduleChanged();
     bool linePlaces() const;
     std::vector<authoring::TextFitter::Misfit> fitted(QHash<QString, std::vector<authoring::TextFitter::Misfit>> &cache,
