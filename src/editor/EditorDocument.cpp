@@ -212,6 +212,61 @@ std::vector<QString> writtenNumbers(std::vector<QString> numbers)
     return numbers;
 }
 
+// The lines without a word, each with the word line it stood before (by
+// that line's index); those before a word that is gone go with the next line
+// still there, those after the last one into `trailing`.
+std::vector<QString> linesBeforeWords(const EditorDocument &document, QString &trailing)
+{
+    const SourceFormat &format = document.format;
+    std::vector<QString> keptBefore(format.lines.size());
+    std::vector<bool> present(format.lines.size(), false);
+    for (const EditorBook &book : document.books) {
+        for (const EditorUnit &unit : book.units) {
+            for (const EditorWord &word : unit.words) {
+                if (word.origin >= 0 && std::size_t(word.origin) < present.size())
+                    present[std::size_t(word.origin)] = true;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < format.lines.size(); ++i) {
+        trailing += format.lines[i].before;
+        if (present[i])
+            keptBefore[i] = std::exchange(trailing, QString());
+    }
+    trailing += format.trailing;
+    return keptBefore;
+}
+
+// A word's line as written: its old line kept as it was when none of its
+// fields changed, otherwise written afresh (other columns kept).
+SourceFormat::Line wordLine(const SourceFormat &format, const SourceFormat::Line *old, const EditorBook &book,
+                            const EditorUnit &unit, const EditorWord &word, const QString &bookNumber,
+                            const QString &unitNumber)
+{
+    const auto column = [&](WordColumn which) { return format.columns[int(which)]; };
+    QStringList fields = old ? old->fields : QStringList();
+    while (fields.size() < format.columnCount)
+        fields.append(QString());
+    fields[column(WordColumn::Book)] = book.name;
+    fields[column(WordColumn::Unit)] = unit.caption;
+    fields[column(WordColumn::English)] = word.english;
+    fields[column(WordColumn::Chinese)] = word.chinese;
+    if (column(WordColumn::BookNumber) >= 0)
+        fields[column(WordColumn::BookNumber)] = bookNumber;
+    if (column(WordColumn::UnitNumber) >= 0)
+        fields[column(WordColumn::UnitNumber)] = unitNumber;
+    SourceFormat::Line line;
+    line.fields = fields;
+    if (old && old->fields == fields) {
+        line.text = old->text;
+        line.end = old->end.isEmpty() ? format.lineEnd : old->end;
+    } else {
+        line.text = writtenLine(fields, format);
+        line.end = format.lineEnd;
+    }
+    return line;
+}
+
 // The word list's text and the lines it now has, each word's origin being its line.
 QString wordListText(const EditorDocument &document, std::vector<SourceFormat::Line> *lines,
                      QString *keptTrailing = nullptr)
@@ -220,29 +275,8 @@ QString wordListText(const EditorDocument &document, std::vector<SourceFormat::L
     QString text;
     text += format.header.isEmpty() ? freshHeader(format) : format.header;
     const QString end = format.header.isEmpty() ? format.lineEnd : format.headerEnd;
-    const int col[] = {format.columns[0], format.columns[1], format.columns[2],
-                       format.columns[3], format.columns[4], format.columns[5]};
-    // The lines without a word go with the word line they stood before; those
-    // before a word that is gone go with the next line still there.
-    std::vector<QString> keptBefore(format.lines.size());
     QString trailing;
-    {
-        std::vector<bool> present(format.lines.size(), false);
-        for (const EditorBook &book : document.books) {
-            for (const EditorUnit &unit : book.units) {
-                for (const EditorWord &word : unit.words) {
-                    if (word.origin >= 0 && std::size_t(word.origin) < present.size())
-                        present[std::size_t(word.origin)] = true;
-                }
-            }
-        }
-        for (std::size_t i = 0; i < format.lines.size(); ++i) {
-            trailing += format.lines[i].before;
-            if (present[i])
-                keptBefore[i] = std::exchange(trailing, QString());
-        }
-        trailing += format.trailing;
-    }
+    std::vector<QString> keptBefore = linesBeforeWords(document, trailing);
     std::vector<QString> bookNumbers;
     for (const EditorBook &book : document.books)
         bookNumbers.push_back(book.number);
@@ -260,26 +294,7 @@ QString wordListText(const EditorDocument &document, std::vector<SourceFormat::L
                 const SourceFormat::Line *old =
                     word.origin >= 0 && std::size_t(word.origin) < format.lines.size() ? &format.lines[word.origin]
                                                                                        : nullptr;
-                QStringList fields = old ? old->fields : QStringList();
-                while (fields.size() < format.columnCount)
-                    fields.append(QString());
-                fields[col[int(WordColumn::Book)]] = book.name;
-                fields[col[int(WordColumn::Unit)]] = unit.caption;
-                fields[col[int(WordColumn::English)]] = word.english;
-                fields[col[int(WordColumn::Chinese)]] = word.chinese;
-                if (col[int(WordColumn::BookNumber)] >= 0)
-                    fields[col[int(WordColumn::BookNumber)]] = bookNumbers[b];
-                if (col[int(WordColumn::UnitNumber)] >= 0)
-                    fields[col[int(WordColumn::UnitNumber)]] = unitNumbers[u];
-                SourceFormat::Line line;
-                line.fields = fields;
-                if (old && old->fields == fields) {
-                    line.text = old->text;
-                    line.end = old->end.isEmpty() ? format.lineEnd : old->end;
-                } else {
-                    line.text = writtenLine(fields, format);
-                    line.end = format.lineEnd;
-                }
+                SourceFormat::Line line = wordLine(format, old, book, unit, word, bookNumbers[b], unitNumbers[u]);
                 text += pendingEnd;
                 if (old && word.origin >= 0) {
                     line.before = std::exchange(keptBefore[std::size_t(word.origin)], QString());
