@@ -55,6 +55,13 @@ QString patterns(MediaKind kind)
     return globs.join(u' ');
 }
 
+QPushButton *namedButton(const QString &text, const char *name)
+{
+    auto *made = new QPushButton(text);
+    made->setObjectName(QLatin1String(name));
+    return made;
+}
+
 } // namespace
 
 // ---- Recorder
@@ -130,13 +137,22 @@ MediaPanel::MediaPanel(QWidget *parent) : QWidget(parent)
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
     m_word->setFont(bold);
     layout->addWidget(m_word);
+    layout->addWidget(makePictureBox());
+    layout->addWidget(makeRecordingBox());
 
-    const auto button = [this](const QString &text, const char *name) {
-        auto *made = new QPushButton(text);
-        made->setObjectName(QLatin1String(name));
-        return made;
-    };
+    m_message = new QLabel;
+    m_message->setObjectName(QStringLiteral("mediaMessage"));
+    m_message->setWordWrap(true);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_message);
+    layout->addStretch(1);
 
+    connectButtons();
+    refresh();
+}
+
+QWidget *MediaPanel::makePictureBox()
+{
     auto *pictureBox = new QGroupBox(tr("Picture"));
     auto *pictureLayout = new QVBoxLayout(pictureBox);
     m_picture = new QLabel;
@@ -146,25 +162,28 @@ MediaPanel::MediaPanel(QWidget *parent) : QWidget(parent)
     m_picture->setFrameShape(QFrame::StyledPanel);
     pictureLayout->addWidget(m_picture, 0, Qt::AlignHCenter);
     auto *pictureButtons = new QHBoxLayout;
-    m_choosePicture = button(tr("Choose…"), "choosePicture");
-    m_pastePicture = button(tr("Paste"), "pastePicture");
-    m_removePicture = button(tr("Remove"), "removePicture");
+    m_choosePicture = namedButton(tr("Choose…"), "choosePicture");
+    m_pastePicture = namedButton(tr("Paste"), "pastePicture");
+    m_removePicture = namedButton(tr("Remove"), "removePicture");
     pictureButtons->addWidget(m_choosePicture);
     pictureButtons->addWidget(m_pastePicture);
     pictureButtons->addWidget(m_removePicture);
     pictureLayout->addLayout(pictureButtons);
-    layout->addWidget(pictureBox);
+    return pictureBox;
+}
 
+QWidget *MediaPanel::makeRecordingBox()
+{
     auto *recordingBox = new QGroupBox(tr("Recording"));
     auto *recordingLayout = new QGridLayout(recordingBox);
     m_length = new QLabel;
     m_length->setObjectName(QStringLiteral("previewLength"));
-    m_play = button(tr("Play"), "playRecording");
-    m_record = button(tr("Record"), "recordRecording");
+    m_play = namedButton(tr("Play"), "playRecording");
+    m_record = namedButton(tr("Record"), "recordRecording");
     m_record->setCheckable(true);
-    m_speak = button(tr("Speak"), "speakRecording");
-    m_chooseRecording = button(tr("Choose…"), "chooseRecording");
-    m_removeRecording = button(tr("Remove"), "removeRecording");
+    m_speak = namedButton(tr("Speak"), "speakRecording");
+    m_chooseRecording = namedButton(tr("Choose…"), "chooseRecording");
+    m_removeRecording = namedButton(tr("Remove"), "removeRecording");
     m_level = new QProgressBar;
     m_level->setObjectName(QStringLiteral("levelMeter"));
     m_level->setRange(0, 100);
@@ -178,15 +197,11 @@ MediaPanel::MediaPanel(QWidget *parent) : QWidget(parent)
     recordingLayout->addWidget(m_level, 2, 0, 1, 3);
     recordingLayout->addWidget(m_chooseRecording, 3, 0);
     recordingLayout->addWidget(m_removeRecording, 3, 1);
-    layout->addWidget(recordingBox);
+    return recordingBox;
+}
 
-    m_message = new QLabel;
-    m_message->setObjectName(QStringLiteral("mediaMessage"));
-    m_message->setWordWrap(true);
-    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(m_message);
-    layout->addStretch(1);
-
+void MediaPanel::connectButtons()
+{
     connect(m_choosePicture, &QPushButton::clicked, this, [this] { choose(MediaKind::Picture); });
     connect(m_pastePicture, &QPushButton::clicked, this, [this] {
         if (!setFromMime(shownEnglish(), QApplication::clipboard()->mimeData()))
@@ -204,7 +219,6 @@ MediaPanel::MediaPanel(QWidget *parent) : QWidget(parent)
             m_length->setText(
                 tr("Recording %1: %2 seconds").arg(m_recordingFor, QLocale().toString(m_recorder.seconds(), 'f', 1)));
     });
-    refresh();
 }
 
 MediaPanel::~MediaPanel()

@@ -95,6 +95,9 @@ protected:
 private:
     QString shownEnglish() const;
     bool takesDrop(const QMimeData *mime) const;
+    QWidget *makePictureBox();
+    QWidget *makeRecordingBox();
+    void connectButtons();
     void tell(const QString &text, bool refused);
     void updateButtons();
 
