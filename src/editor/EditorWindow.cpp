@@ -142,6 +142,35 @@ EditorWindow::~EditorWindow()
 
 void EditorWindow::buildLayout()
 {
+    QWidget *left = buildLibraryPane();
+    QWidget *right = buildWordsPane();
+    auto *splitter = new QSplitter;
+    splitter->addWidget(left);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({280, 620});
+    setCentralWidget(splitter);
+    buildDocks();
+
+    m_table->setAcceptDrops(true);
+    m_table->setDropIndicatorShown(false);
+    connect(m_table, &WordTableView::mediaDropped, this, [this](int row, const QMimeData *mime) {
+        const QModelIndex at = m_editor->words().index(row, WordTableModel::English);
+        m_table->setCurrentIndex(at);
+        m_media->setFromMime(at.data().toString(), mime);
+    });
+    // A click on a word's recording plays it.
+    connect(m_table, &QAbstractItemView::clicked, this, [this](const QModelIndex &at) {
+        if (at.column() == WordTableModel::Recording)
+            m_media->play(m_editor->words().index(at.row(), WordTableModel::English).data().toString());
+    });
+
+    connect(m_caption, &QLineEdit::editingFinished, this, [this] { m_editor->setCaption(m_caption->text()); });
+    connect(m_startBook, &QComboBox::activated, this, [this](int index) { m_editor->setStartBook(index + 1); });
+}
+
+QWidget *EditorWindow::buildLibraryPane()
+{
     auto *left = new QWidget;
     auto *leftLayout = new QVBoxLayout(left);
     auto *form = new QFormLayout;
@@ -157,7 +186,11 @@ void EditorWindow::buildLayout()
     m_tree->setDefaultDropAction(Qt::MoveAction);
     m_tree->setDropIndicatorShown(true);
     leftLayout->addWidget(m_tree, 1);
+    return left;
+}
 
+QWidget *EditorWindow::buildWordsPane()
+{
     auto *right = new QWidget;
     auto *rightLayout = new QVBoxLayout(right);
     m_banner = new QLabel;
@@ -178,14 +211,11 @@ void EditorWindow::buildLayout()
     m_table->verticalHeader()->setDefaultSectionSize(
         std::max(m_table->fontMetrics().height() + 10, WordTableModel::thumbnailSize().height() + 4));
     rightLayout->addWidget(m_table, 1);
+    return right;
+}
 
-    auto *splitter = new QSplitter;
-    splitter->addWidget(left);
-    splitter->addWidget(right);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({280, 620});
-    setCentralWidget(splitter);
-
+void EditorWindow::buildDocks()
+{
     m_findings = new QListWidget;
     m_findings->setWordWrap(true);
     m_findingsDock = new QDockWidget(tr("Findings"), this);
@@ -208,21 +238,6 @@ void EditorWindow::buildLayout()
     previewDock->setWidget(m_preview);
     addDockWidget(Qt::RightDockWidgetArea, previewDock);
     connect(m_media, &MediaPanel::message, this, [this](const QString &text) { statusBar()->showMessage(text, 8000); });
-    m_table->setAcceptDrops(true);
-    m_table->setDropIndicatorShown(false);
-    connect(m_table, &WordTableView::mediaDropped, this, [this](int row, const QMimeData *mime) {
-        const QModelIndex at = m_editor->words().index(row, WordTableModel::English);
-        m_table->setCurrentIndex(at);
-        m_media->setFromMime(at.data().toString(), mime);
-    });
-    // A click on a word's recording plays it.
-    connect(m_table, &QAbstractItemView::clicked, this, [this](const QModelIndex &at) {
-        if (at.column() == WordTableModel::Recording)
-            m_media->play(m_editor->words().index(at.row(), WordTableModel::English).data().toString());
-    });
-
-    connect(m_caption, &QLineEdit::editingFinished, this, [this] { m_editor->setCaption(m_caption->text()); });
-    connect(m_startBook, &QComboBox::activated, this, [this](int index) { m_editor->setStartBook(index + 1); });
 }
 
 void EditorWindow::buildActions()

@@ -84,6 +84,9 @@ protected:
 private:
     void buildActions();
     void buildLayout();
+    QWidget *buildLibraryPane();
+    QWidget *buildWordsPane();
+    void buildDocks();
     void connectEditor();
     void updateTitle();
     void updateSettingsFields();
