@@ -98,6 +98,32 @@ QStringList headerNames(const SourceFormat &format)
     return names;
 }
 
+TextFit fitOfMisfits(const Misfits &misfits)
+{
+    if (misfits.empty())
+        return TextFit::Fits;
+    return std::any_of(misfits.begin(), misfits.end(), [](const auto &misfit) { return misfit.cut; })
+               ? TextFit::Cut
+               : TextFit::NearEdge;
+}
+
+// The line breaks inside a word's fields: a CSV writes them as they are, so
+// the word's line takes that many more lines of the file.
+int lineBreaksIn(const SourceFormat &format, const EditorBook &book, const EditorUnit &unit, const EditorWord &word)
+{
+    int breaks = int(book.name.count(u'\n') + unit.caption.count(u'\n') + word.english.count(u'\n') +
+                     word.chinese.count(u'\n'));
+    if (word.origin >= 0 && std::size_t(word.origin) < format.lines.size()) {
+        const QStringList &fields = format.lines[std::size_t(word.origin)].fields;
+        for (int f = 0; f < fields.size(); ++f) {
+            if (std::find(std::begin(format.columns), std::begin(format.columns) + 4, f) ==
+                std::begin(format.columns) + 4)
+                breaks += int(fields[f].count(u'\n'));
+        }
+    }
+    return breaks;
+}
+
 } // namespace
 
 struct LiveChecks::UnitState
@@ -431,13 +457,6 @@ void LiveChecks::checkUnit(int b, int u, UnitState &state)
     CheckReport fitReport;
     authoring::ContentUnit content{unit.caption, {}};
     content.words.reserve(unit.words.size());
-    const auto fitOfMisfits = [](const Misfits &misfits) {
-        if (misfits.empty())
-            return TextFit::Fits;
-        return std::any_of(misfits.begin(), misfits.end(), [](const auto &misfit) { return misfit.cut; })
-                   ? TextFit::Cut
-                   : TextFit::NearEdge;
-    };
     std::set<QString> seenTexts;
     for (std::size_t row = 0; row < unit.words.size(); ++row) {
         const EditorWord &word = unit.words[row];
@@ -447,17 +466,7 @@ void LiveChecks::checkUnit(int b, int u, UnitState &state)
             kept = textCheck.check(book.name, unit.caption, word.english, word.chinese, where, lineReport);
             state.scripts.take(int(row), word.english, word.chinese);
             if (format.separator != u'\t') {
-                // A CSV writes a line break inside a field as it is: the line takes more than one.
-                int breaks = int(book.name.count(u'\n') + unit.caption.count(u'\n') + word.english.count(u'\n') +
-                                 word.chinese.count(u'\n'));
-                if (word.origin >= 0 && std::size_t(word.origin) < format.lines.size()) {
-                    const QStringList &fields = format.lines[std::size_t(word.origin)].fields;
-                    for (int f = 0; f < fields.size(); ++f) {
-                        if (std::find(std::begin(format.columns), std::begin(format.columns) + 4, f) ==
-                            std::begin(format.columns) + 4)
-                            breaks += int(fields[f].count(u'\n'));
-                    }
-                }
+                const int breaks = lineBreaksIn(format, book, unit, word);
                 if (breaks > 0) {
                     state.extraLines.resize(unit.words.size(), 0);
                     state.extraLines[row] = breaks;
