@@ -789,10 +789,7 @@ bool EditorWindow::saveDocument()
         showError(tr("The library was not saved; what is on the disk is as it was."), error->message);
         return false;
     }
-    m_editor->undoStack().setClean();
-    m_editor->mediaSaved();
-    m_checks->documentSaved();
-    dropKeptEdits();
+    markSaved();
     updateTitle();
     statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(doc.folder)), 5000);
     return true;
@@ -842,46 +839,42 @@ void EditorWindow::takeClaim(std::unique_ptr<EditClaim> claim)
 
 bool EditorWindow::saveAsLibrary(const QString &folder)
 {
-    m_table->commitEditing();
-    std::unique_ptr<EditClaim> claim;
-    if (!claimTarget(folder, &claim) || !confirmPlacesWithoutWords())
-        return false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const Status error = editor::saveAsLibrary(m_editor->document(), folder);
-    QApplication::restoreOverrideCursor();
-    if (error) {
-        showError(tr("The library was not saved."), error->message);
-        return false;
-    }
-    m_editor->undoStack().setClean();
-    m_editor->mediaSaved();
-    m_checks->documentSaved();
-    dropKeptEdits();
-    takeClaim(std::move(claim));
-    updateTitle();
-    return true;
+    return saveAs(folder, editor::saveAsLibrary, tr("The library was not saved."));
 }
 
 bool EditorWindow::saveAsSource(const QString &folder)
+{
+    return saveAs(folder, editor::saveAsSource, tr("The source folder was not saved."));
+}
+
+bool EditorWindow::saveAs(const QString &folder, Status (*write)(EditorDocument &, const QString &),
+                          const QString &failure)
 {
     m_table->commitEditing();
     std::unique_ptr<EditClaim> claim;
     if (!claimTarget(folder, &claim) || !confirmPlacesWithoutWords())
         return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const Status error = editor::saveAsSource(m_editor->document(), folder);
+    const Status error = write(m_editor->document(), folder);
     QApplication::restoreOverrideCursor();
     if (error) {
-        showError(tr("The source folder was not saved."), error->message);
+        showError(failure, error->message);
         return false;
     }
+    markSaved();
+    takeClaim(std::move(claim));
+    updateTitle();
+    return true;
+}
+
+// What a save that wrote everything leaves: no unsaved edits, media or kept
+// edits, and the findings read again from what was written.
+void EditorWindow::markSaved()
+{
     m_editor->undoStack().setClean();
     m_editor->mediaSaved();
     m_checks->documentSaved();
     dropKeptEdits();
-    takeClaim(std::move(claim));
-    updateTitle();
-    return true;
 }
 
 void EditorWindow::chooseAndSave(bool library)

@@ -94,6 +94,8 @@ private:
     void showTreeSelection();
     std::vector<int> selectedRows() const;
     bool askToSave();
+    bool saveAs(const QString &folder, Status (*write)(EditorDocument &, const QString &), const QString &failure);
+    void markSaved();
     void showError(const QString &what, const QString &message);
     void showFindings();
     void showCurrentWord();
