@@ -26,11 +26,7 @@ Q_DECLARE_METATYPE(std::function<void(LibraryEditor &)>)
 
 namespace {
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using lexivox::testsupport::readBytes;
 
 void writeBytes(const QString &path, const QByteArray &bytes)
 {

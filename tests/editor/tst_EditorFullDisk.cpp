@@ -6,6 +6,7 @@
 #include "editor/EditorDocument.h"
 
 #include "tools/LibraryBuilder.h"
+#include "support/LibraryFixture.h"
 
 #include <QDirIterator>
 #include <QScopeGuard>
@@ -22,11 +23,7 @@ using namespace lexivox::editor;
 
 namespace {
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using lexivox::testsupport::readBytes;
 
 // Every entry under `folder` (folders too, hidden ones too) with the bytes of the files.
 QMap<QString, QByteArray> entriesUnder(const QString &folder)

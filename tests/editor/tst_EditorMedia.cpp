@@ -12,6 +12,7 @@
 #include "audio/RecordingFormat.h"
 #include "scrambler/LibraryFiles.h"
 #include "tools/LibraryBuilder.h"
+#include "support/LibraryFixture.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -35,11 +36,7 @@ using namespace lexivox::editor;
 
 namespace {
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using lexivox::testsupport::readBytes;
 
 bool writeBytes(const QString &path, const QByteArray &bytes)
 {

@@ -12,6 +12,7 @@
 #include "audio/RecordingFormat.h"
 #include "scrambler/LibraryFiles.h"
 #include "tools/LibraryBuilder.h"
+#include "support/LibraryFixture.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -42,11 +43,7 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using lexivox::testsupport::readBytes;
 
 // The samples of a 16-bit PCM WAV file's data chunk.
 std::vector<qint16> waveSamples(const QByteArray &wave)

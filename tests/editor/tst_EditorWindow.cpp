@@ -4,6 +4,7 @@
 #include "editor/EditorWindow.h"
 
 #include "tools/LibraryBuilder.h"
+#include "support/LibraryFixture.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -25,11 +26,7 @@ using namespace lexivox::editor;
 
 namespace {
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using lexivox::testsupport::readBytes;
 
 // Every file under `folder`, by its path there, with its bytes.
 QMap<QString, QByteArray> filesUnder(const QString &folder)
