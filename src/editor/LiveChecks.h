@@ -102,6 +102,7 @@ private:
     struct FitCache;
 
     void connectEditor();
+    void moveStates(int from, int first, int last, int to, int row);
     void markUnit(int book, int unit);
     void markBook(int book);
     void syncStructure();

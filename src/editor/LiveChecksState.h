@@ -1,0 +1,116 @@
+#pragma once
+
+// What the live checks keep between edits, shared by their parts
+// (LiveChecks*.cpp): each unit's findings and the places they are shown at.
+
+#include "authoring/CheckReport.h"
+#include "authoring/CheckSource.h"
+#include "editor/LiveChecks.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringView>
+
+#include <utility>
+#include <vector>
+
+namespace lexivox::editor {
+
+namespace live {
+
+// A word's place while its unit keeps its findings: its row between two
+// marks, put in place of the word's place in the library when they are shown.
+constexpr QChar kMark = QChar(0x1d);
+
+inline QString rowMark(int row)
+{
+    return kMark + QString::number(row) + kMark;
+}
+
+template <typename Place> QString placed(const QString &text, const Place &place)
+{
+    if (!text.contains(kMark))
+        return text;
+    QString out;
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype open = text.indexOf(kMark, at);
+        const qsizetype close = open < 0 ? -1 : text.indexOf(kMark, open + 1);
+        if (close < 0) {
+            out += QStringView(text).mid(at);
+            return out;
+        }
+        out += QStringView(text).mid(at, open - at);
+        out += place(QStringView(text).mid(open + 1, close - open - 1).toInt());
+        at = close + 1;
+    }
+}
+
+inline int markedRow(const QString &where)
+{
+    if (!where.startsWith(kMark))
+        return -1;
+    const qsizetype close = where.indexOf(kMark, 1);
+    return close < 0 ? -1 : QStringView(where).mid(1, close - 1).toInt();
+}
+
+// The lines after the last word, for a reading's finding on one of them.
+constexpr int kTrailing = -2;
+
+} // namespace live
+
+struct LiveChecks::UnitState
+{
+    bool dirty = true;
+    std::size_t words = 0;
+    std::vector<authoring::Finding> lineFindings; // the reading's checks of each line's texts (a source)
+    authoring::ScriptJudgement scripts;           // with rows for lines (a source)
+    std::vector<authoring::Finding> wordFindings; // checkWords()
+    std::vector<authoring::Finding> fitFindings;  // the words' texts in the learner's window
+    std::vector<TextFit> fits;                    // English and Chinese of each row
+    std::vector<int> extraLines;                  // line breaks inside each row's written line (a CSV); empty: none
+    // The texts first in the unit that have no picture or no recording
+    // (all words of a text share its media).
+    struct NoMedia
+    {
+        int row = 0;
+        QString folded;
+        bool picture = false;
+        bool recording = false;
+    };
+    std::vector<NoMedia> noMedia;
+
+    // The same findings with the words' places put in, kept while the
+    // places stay (the unit's numbers, names and lines).
+    struct Placed
+    {
+        bool valid = false;
+        int book = 0;
+        int unit = 0;
+        QString bookName;
+        QString caption;
+        std::vector<int> lines;
+        std::vector<authoring::Finding> findings[3]; // line, word and fit findings
+        std::vector<int> rows[3];                    // the row each leads to, or -1
+    } placed;
+};
+
+struct LiveChecks::BookState
+{
+    std::vector<UnitState> units;
+};
+
+// Where the findings stand in the document as it is now: the line of each
+// word in the word list a save would write, and the numbers a save gives
+// the books and units.
+struct LiveChecks::Places
+{
+    bool source = false;                              // places are lines of the word list
+    std::vector<std::vector<std::vector<int>>> lines; // by book, unit and row
+    std::vector<int> beforeStart;                     // where each line's lines without a word now start
+    int trailingStart = 0;
+    std::vector<int> bookNumbers;              // 0: left out by a save
+    std::vector<std::vector<int>> unitNumbers; // 0: left out by a save
+};
+
+} // namespace lexivox::editor
