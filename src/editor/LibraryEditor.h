@@ -1,10 +1,10 @@
 #pragma once
 
+#include "editor/BookTreeModel.h"
 #include "editor/EditorDocument.h"
 #include "editor/MediaPreviews.h"
+#include "editor/WordTableModel.h"
 
-#include <QAbstractItemModel>
-#include <QAbstractTableModel>
 #include <QObject>
 #include <QUndoStack>
 
@@ -12,85 +12,6 @@
 #include <vector>
 
 namespace lexivox::editor {
-
-class LibraryEditor;
-
-// Books and their units as a tree: a book's children are its units.
-class BookTreeModel : public QAbstractItemModel
-{
-    Q_OBJECT
-public:
-    explicit BookTreeModel(LibraryEditor &editor);
-
-    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
-    QModelIndex parent(const QModelIndex &child) const override;
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-
-    // Books and units are dragged to another place in the tree: a unit into
-    // a book (on it: at its end), a book between books. The drop is one
-    // move on the undo stack; the view's own removal after a move finds no
-    // rows to remove (removeRows is not offered), so nothing is lost twice.
-    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
-    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
-    QStringList mimeTypes() const override;
-    QMimeData *mimeData(const QModelIndexList &indexes) const override;
-    bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
-                         const QModelIndex &parent) const override;
-    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
-                      const QModelIndex &parent) override;
-
-    QModelIndex bookIndex(int book) const;
-    QModelIndex unitIndex(int book, int unit) const;
-    // The book and unit (-1 for a book itself) of an index.
-    static std::pair<int, int> place(const QModelIndex &index);
-
-private:
-    friend class LibraryEditor;
-    // The book and unit a drop at (row, parent) moves `data`'s item to; false when it cannot go there.
-    bool dropPlace(const QMimeData *data, int row, const QModelIndex &parent, std::pair<int, int> *from,
-                   std::pair<int, int> *to) const;
-    LibraryEditor &m_editor;
-};
-
-// The words of one unit: English and Chinese.
-class WordTableModel : public QAbstractTableModel
-{
-    Q_OBJECT
-public:
-    enum Column
-    {
-        English,
-        Chinese,
-        Picture,   // the picture as a thumbnail
-        Recording, // the recording's length, played by a click
-        ColumnCount
-    };
-    explicit WordTableModel(LibraryEditor &editor);
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-
-    int book() const { return m_book; }
-    int unit() const { return m_unit; }
-    // The size the Picture column's thumbnails are decoded at.
-    static QSize thumbnailSize() { return {48, 36}; }
-
-private:
-    friend class LibraryEditor;
-    QVariant mediaData(const EditorWord &word, int column, int role) const;
-    const std::vector<EditorWord> *words() const;
-    LibraryEditor &m_editor;
-    int m_book = -1;
-    int m_unit = -1;
-};
 
 // The document being edited, its undo stack and the two models on it. Every
 // change of the teacher goes through a command on the stack.
