@@ -3,9 +3,9 @@
 #include "editor/Autosave.h"
 #include "editor/LibraryEditor.h"
 #include "editor/TrialRun.h"
+#include "editor/WordTableView.h"
 
 #include <QMainWindow>
-#include <QTableView>
 #include <QTimer>
 
 #include <memory>
@@ -14,7 +14,6 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QMimeData;
 class QListWidget;
 class QListWidgetItem;
 class QDockWidget;
@@ -25,28 +24,6 @@ namespace lexivox::editor {
 class MediaPanel;
 class LearnerPreview;
 class LiveChecks;
-
-// The word table: Enter commits an edit and moves down; the window's word
-// actions (Insert, Delete, Alt+Up/Down, copy and paste) act on it.
-class WordTableView : public QTableView
-{
-    Q_OBJECT
-public:
-    using QTableView::QTableView;
-    // Takes the text being typed in a cell, if any, as Enter would.
-    void commitEditing();
-
-signals:
-    // Files or a picture dropped on the word at `row`.
-    void mediaDropped(int row, const QMimeData *mime);
-
-protected:
-    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
-};
 
 class EditorWindow : public QMainWindow
 {
