@@ -62,18 +62,6 @@ Texts collectTexts(const LibraryContent &content)
     return texts;
 }
 
-QString suffixOf(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? QString() : name.mid(dot + 1);
-}
-
-QString baseOf(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? name : name.left(dot);
-}
-
 // The regular files of a media folder (links left out), by name. The
 // folder's entries say their type themselves on most file systems: a
 // folder of 100,000 pictures is listed without looking at each file.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "authoring/CheckMedia.h"
+#include "authoring/FileNames.h"
 #include "authoring/LibraryContent.h"
 
 #include <QHash>
@@ -62,10 +63,6 @@ struct Texts
 };
 
 Texts collectTexts(const LibraryContent &content);
-
-// The part of a file name after its last dot (empty without one), and before it.
-QString suffixOf(const QString &name);
-QString baseOf(const QString &name);
 
 // The regular files of a media folder (links left out), by name.
 QStringList listMediaNames(const QString &mediaFolder);

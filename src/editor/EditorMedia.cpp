@@ -5,6 +5,7 @@
 #include "authoring/CheckMedia.h"
 #include "authoring/CheckReport.h"
 #include "authoring/CheckSource.h"
+#include "authoring/FileNames.h"
 #include "authoring/MediaConvert.h"
 #include "core/LibraryLayout.h"
 #include "scrambler/LibraryFiles.h"
@@ -30,17 +31,8 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-QString suffixOf(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? QString() : name.mid(dot + 1);
-}
-
-QString baseOf(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? name : name.left(dot);
-}
+using authoring::baseOf;
+using authoring::suffixOf;
 
 QStringList suffixesOf(MediaKind kind)
 {
