@@ -184,22 +184,6 @@ bool decodedEquals(const QVariant &value, ColumnKind kind, int scale, qint64 wan
     }
 }
 
-// The bytes of a whole-number column compared on the row itself (0: the
-// column is compared as decoded).
-int rawWidth(int type)
-{
-    switch (type) {
-    case kTypeByte:
-        return 1;
-    case kTypeInteger:
-        return 2;
-    case kTypeLongInteger:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 // Why row `number` cannot be read, in crackRow's words.
 Error rowError(QByteArrayView row, const TableDefinition &table, const JetFormat &format, qint64 number)
 {
@@ -419,7 +403,9 @@ Status JetDatabase::scanInto(const ParsedSource &source, TableData &data,
     const Contents::CheckedTable &checked = m_contents->checkedTable(index).value();
     const TableDefinition &table = checked.definition;
     const auto f = static_cast<size_t>(filterIndex);
-    const int filterWidth = filterIndex >= 0 ? rawWidth(table.columns[f].type) : 0;
+    // A whole-number filter compares the value's bytes on the row itself;
+    // any other column is compared as decoded (width 0).
+    const int filterWidth = filterIndex >= 0 ? wholeNumberBytes(table.columns[f].type) : 0;
     const qint64 wanted = source.filter ? source.filter->value : 0;
 
     columnsKnown(data);

@@ -111,6 +111,22 @@ enum JetType : int
     kTypeNumeric = 0x10,
 };
 
+// The bytes a whole-number column's value takes in a row (Byte 1, Integer 2,
+// Long Integer 4); 0 for any other type.
+inline constexpr int wholeNumberBytes(int type)
+{
+    switch (type) {
+    case kTypeByte:
+        return 1;
+    case kTypeInteger:
+        return 2;
+    case kTypeLongInteger:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
 // Real indexes: the column slots of an entry (an unused one holds
 // kNoIndexColumn), the order byte, and the flags.
 inline constexpr int kIndexColumnSlots = 10;

@@ -133,14 +133,10 @@ std::optional<IndexPage> readIndexPage(const PageReader &pages, const TableDefin
 
 int indexKeyWidth(int type)
 {
-    switch (type) {
-    case kTypeInteger:
-        return 2;
-    case kTypeLongInteger:
-        return 4;
-    default:
-        return 0;
-    }
+    // A Byte is unsigned: its keys are not the sign-flipped numbers indexKey()
+    // makes, and the reader follows no index on one.
+    const int width = wholeNumberBytes(type);
+    return width >= 2 ? width : 0;
 }
 
 const IndexDefinition *indexOn(const TableDefinition &table, size_t column)

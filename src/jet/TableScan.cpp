@@ -13,10 +13,16 @@ namespace {
 
 constexpr int kMaxOverflowHops = 8;
 
+// Whether `page` is a data page that `table` owns.
+bool isDataPageOf(const TableDefinition &table, QByteArrayView page)
+{
+    return static_cast<uchar>(page[0]) == kPageData && u32(page, 4) == table.page;
+}
+
 // Whether `page` (page `pageNumber` of the file) is a data page of `table`.
 Status checkDataPage(const TableDefinition &table, qint64 pageNumber, QByteArrayView page)
 {
-    if (static_cast<uchar>(page[0]) != kPageData || u32(page, 4) != table.page)
+    if (!isDataPageOf(table, page))
         return structureError(
             QCoreApplication::translate("lexivox::jet", "page %1 of its page list is not one of its data pages")
                 .arg(pageNumber));
@@ -43,7 +49,7 @@ Result<QByteArray> followOverflow(const PageReader &pages, const TableDefinition
                                                               "the end of the file: the file is cut short")
                                       .arg(pageNumber)
                                       .arg(target));
-        if (static_cast<uchar>(targetPage[0]) != kPageData || u32(targetPage, 4) != table.page)
+        if (!isDataPageOf(table, targetPage))
             return structureError(QCoreApplication::translate("lexivox::jet",
                                                               "page %1: an overflow row points at page %2, which is "
                                                               "not one of its data pages")
