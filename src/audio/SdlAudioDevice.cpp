@@ -120,6 +120,85 @@ void *silenceAlsa()
     return alsa;
 }
 
+// SDL loaded and its audio brought up, for one device: the output device and
+// the microphone each hold one (dlopen and SDL's audio count their users).
+// The device closes what it opened before this goes down.
+//
+// Unloading SDL is safe once its audio is down: closing a device joins its
+// thread (the output's mixing thread sleeps out up to three short buffers),
+// and the last SDL_QuitSubSystem joins the sound drivers' own threads
+// (PulseAudio's main loop and hot-plug thread, ALSA's hot-plug thread).
+// SDL_Quit then closes the D-Bus connections SDL opens when it starts,
+// which would otherwise stay open with nothing to close them. libpulse
+// marks itself never to be unloaded and stays in memory. Another device
+// still using SDL keeps it up and loaded.
+class SdlAudio : public SdlLibrary
+{
+public:
+    SdlAudio() = default;
+    SdlAudio(const SdlAudio &) = delete;
+    SdlAudio &operator=(const SdlAudio &) = delete;
+
+    ~SdlAudio()
+    {
+        if (!loaded())
+            return;
+        if (m_ready)
+            QuitSubSystem(SDL_INIT_AUDIO);
+        if (WasInit(0) == 0)
+            Quit();
+        if (m_alsa != nullptr)
+            dlclose(m_alsa);
+        unload();
+    }
+
+    // Loads SDL unless it is loaded, with no signal handlers of its own and
+    // nothing printed, and brings its audio up unless it is up. False when
+    // either fails; `without` says in the log what the device goes without.
+    bool bringUp(const char *without)
+    {
+        if (!loaded()) {
+            if (!load()) {
+                qCDebug(lcAudio) << "libSDL2 could not be loaded, or lacks a function:" << without;
+                return false;
+            }
+            // The program handles its own termination signals, and prints nothing.
+            SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+            SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Lexivox");
+            LogSetOutputFunction(discardSdlLog, nullptr);
+            m_alsa = silenceAlsa();
+        }
+        if (!m_ready)
+            m_ready = InitSubSystem(SDL_INIT_AUDIO) == 0;
+        if (!m_ready)
+            qCDebug(lcAudio) << "SDL found no sound device:" << without;
+        return m_ready;
+    }
+
+    // Opens the default output or capture device at 16-bit samples of `rate`
+    // and `channels`, `frames` frames a buffer; 0 when SDL opens none.
+    // `obtained` gets what SDL opened it with.
+    SDL_AudioDeviceID openDevice(bool capture, int rate, int channels, int frames, SDL_AudioCallback callback,
+                                 void *user, SDL_AudioSpec &obtained)
+    {
+        SDL_AudioSpec wanted{};
+        wanted.freq = rate;
+        wanted.format = AUDIO_S16SYS;
+        wanted.channels = Uint8(channels);
+        wanted.samples = Uint16(frames);
+        wanted.callback = callback;
+        wanted.userdata = user;
+        const SDL_AudioDeviceID device = OpenAudioDevice(nullptr, capture ? 1 : 0, &wanted, &obtained, 0);
+        if (device == 0)
+            qCDebug(lcAudio) << "SDL opened no" << (capture ? "microphone" : "sound output");
+        return device;
+    }
+
+private:
+    void *m_alsa = nullptr;
+    bool m_ready = false;
+};
+
 // Whether SDL's decoded samples are of a format the output takes: the rate,
 // channels and sample size a sound card plays.
 bool isPlayedSpec(const SDL_AudioSpec &spec)
@@ -160,28 +239,12 @@ public:
     SdlAudioDevice(const SdlAudioDevice &) = delete;
     SdlAudioDevice &operator=(const SdlAudioDevice &) = delete;
 
-    // Unloading SDL is safe once its audio is down: closing the output device
-    // joins its mixing thread (which sleeps out up to three short buffers), and the
-    // last SDL_QuitSubSystem joins the sound drivers' own threads
-    // (PulseAudio's main loop and hot-plug thread, ALSA's hot-plug thread).
-    // SDL_Quit then closes the D-Bus connections SDL opens when it starts,
-    // which would otherwise stay open with nothing to close them. libpulse
-    // marks itself never to be unloaded and stays in memory. Another device
-    // still using SDL keeps it up and loaded.
+    // The device and the recording go first; SDL goes down with m_sdl.
     ~SdlAudioDevice() override
     {
-        if (!m_sdl.loaded())
-            return;
         if (m_device != 0)
             m_sdl.CloseAudioDevice(m_device);
         releaseSound();
-        if (m_audioReady)
-            m_sdl.QuitSubSystem(SDL_INIT_AUDIO);
-        if (m_sdl.WasInit(0) == 0)
-            m_sdl.Quit();
-        if (m_alsa != nullptr)
-            dlclose(m_alsa);
-        m_sdl.unload();
     }
 
     void write(Property property, const QVariant &value) override
@@ -355,41 +418,19 @@ private:
         if (m_audioTried)
             return m_device != 0;
         m_audioTried = true;
-        if (!m_sdl.load()) {
-            qCDebug(lcAudio) << "libSDL2 could not be loaded, or lacks a function: no sound";
+        if (!m_sdl.bringUp("no sound"))
             return false;
-        }
-        // The program handles its own termination signals, and prints nothing.
-        m_sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        m_sdl.SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Lexivox");
-        m_sdl.LogSetOutputFunction(discardSdlLog, nullptr);
-        m_alsa = silenceAlsa();
-        m_audioReady = m_sdl.InitSubSystem(SDL_INIT_AUDIO) == 0;
-        if (!m_audioReady) {
-            qCDebug(lcAudio) << "SDL found no sound output: no sound";
-            return false;
-        }
-        SDL_AudioSpec wanted{};
-        wanted.freq = kOutputRate;
-        wanted.format = AUDIO_S16SYS;
-        wanted.channels = kOutputChannels;
-        wanted.samples = kOutputFrames;
-        wanted.callback = &SdlAudioDevice::fill;
-        wanted.userdata = this;
-        m_device = m_sdl.OpenAudioDevice(nullptr, 0, &wanted, &m_output, 0);
-        if (m_device == 0)
-            qCDebug(lcAudio) << "SDL opened no sound output: no sound";
+        m_device = m_sdl.openDevice(false, kOutputRate, kOutputChannels, kOutputFrames, &SdlAudioDevice::fill, this,
+                                    m_output);
         return m_device != 0;
     }
 
-    SdlLibrary m_sdl;
+    SdlAudio m_sdl; // first, so that it goes down last
     FileReader m_reader;
     QVariant m_fileName;
     bool m_audioTried = false;
-    bool m_audioReady = false;
     SDL_AudioDeviceID m_device = 0;
     SDL_AudioSpec m_output{}; // what the device was opened with
-    void *m_alsa = nullptr;
 
     // The recording opened: its decoded samples and their converter.
     Uint8 *m_samples = nullptr;
@@ -414,50 +455,24 @@ public:
     SdlMicrophone(const SdlMicrophone &) = delete;
     SdlMicrophone &operator=(const SdlMicrophone &) = delete;
 
+    // The device goes first; SDL goes down with m_sdl.
     ~SdlMicrophone() override
     {
-        if (!m_sdl.loaded())
-            return;
         if (m_device != 0)
             m_sdl.CloseAudioDevice(m_device);
-        if (m_audioReady)
-            m_sdl.QuitSubSystem(SDL_INIT_AUDIO);
-        if (m_sdl.WasInit(0) == 0)
-            m_sdl.Quit();
-        if (m_alsa != nullptr)
-            dlclose(m_alsa);
-        m_sdl.unload();
     }
 
     bool start() override
     {
         if (m_device != 0)
             return true;
-        if (!m_sdl.loaded()) {
-            if (!m_sdl.load()) {
-                qCDebug(lcAudio) << "libSDL2 could not be loaded, or lacks a function: no microphone";
-                return false;
-            }
-            m_sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-            m_sdl.SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Lexivox");
-            m_sdl.LogSetOutputFunction(discardSdlLog, nullptr);
-            m_alsa = silenceAlsa();
-        }
-        if (!m_audioReady)
-            m_audioReady = m_sdl.InitSubSystem(SDL_INIT_AUDIO) == 0;
-        if (!m_audioReady)
+        // Tried again at every start: a microphone may be plugged in later.
+        if (!m_sdl.bringUp("no microphone"))
             return false;
-        SDL_AudioSpec wanted{};
-        wanted.freq = kRecordingRate;
-        wanted.format = AUDIO_S16SYS;
-        wanted.channels = 1;
-        wanted.samples = 1024;
         SDL_AudioSpec obtained{};
-        m_device = m_sdl.OpenAudioDevice(nullptr, 1, &wanted, &obtained, 0);
-        if (m_device == 0) {
-            qCDebug(lcAudio) << "SDL opened no microphone";
+        m_device = m_sdl.openDevice(true, kRecordingRate, 1, 1024, nullptr, nullptr, obtained);
+        if (m_device == 0)
             return false;
-        }
         m_sdl.PauseAudioDevice(m_device, 0);
         return true;
     }
@@ -493,10 +508,8 @@ private:
         }
     }
 
-    SdlLibrary m_sdl;
-    bool m_audioReady = false;
+    SdlAudio m_sdl; // first, so that it goes down last
     SDL_AudioDeviceID m_device = 0;
-    void *m_alsa = nullptr;
     std::vector<qint16> m_kept;
 };
 
