@@ -28,21 +28,10 @@ namespace {
 
 using namespace media;
 
-// What reading and decoding one file gave, found on any thread.
-struct FileVerdict
+MediaFileVerdict judgeFile(const MediaType &type, FolderKind kind, const QString &path, const QString &chosen,
+                           bool decodeSourceMedia)
 {
-    bool read = false;
-    bool usable = true;
-    scrambler::DetectedForm form = scrambler::DetectedForm::Unknown; // a library's file, as read
-    QString why;                                                     // a library's file: why it is not usable
-    qint64 tooLarge = 0;                   // a library's file larger than the program reads: its size (it is not read)
-    std::optional<PreparedMedia> prepared; // a source's file, decoded: its bytes dropped
-};
-
-FileVerdict judgeFile(const MediaType &type, FolderKind kind, const QString &path, const QString &chosen,
-                      bool decodeSourceMedia)
-{
-    FileVerdict verdict;
+    MediaFileVerdict verdict;
     // A build that converts the source's media reads each file once, itself.
     if (kind == FolderKind::Source && !decodeSourceMedia) {
         verdict.read = QFile(path).open(QIODevice::ReadOnly);
@@ -99,9 +88,9 @@ void reportTooLarge(const MediaType &type, const QString &shown, const TextPlace
                             : tr("save it again as a shorter WAV recording"));
 }
 
-// The findings on the file the `i`th text takes; a source's file that can be
-// read goes to `taken`.
-void reportTakenFile(const Texts &texts, const MediaMatch &match, std::size_t i, const FileVerdict &verdict,
+// The findings on the file the `i`th text takes (without its verdict, on its
+// further formats only); a source's file that can be read goes to `taken`.
+void reportTakenFile(const Texts &texts, const MediaMatch &match, std::size_t i, const MediaFileVerdict *judged,
                      CheckReport &report, std::vector<SourceMedia> *taken)
 {
     const MediaType &type = match.type;
@@ -114,6 +103,9 @@ void reportTakenFile(const Texts &texts, const MediaMatch &match, std::size_t i,
                        .arg(quotedText(place.english), place.where(), folderPrefix + chosen),
                    tr("remove the file that is not meant"));
     }
+    if (!judged)
+        return;
+    const MediaFileVerdict &verdict = *judged;
     const QString shown = folderPrefix + chosen;
     if (verdict.tooLarge > 0) {
         reportTooLarge(type, shown, place, verdict.tooLarge, report);
@@ -125,8 +117,8 @@ void reportTakenFile(const Texts &texts, const MediaMatch &match, std::size_t i,
     }
     if (match.kind == FolderKind::Source) {
         if (taken)
-            taken->push_back(
-                {QDir(match.mediaFolder).filePath(chosen), place.english + type.extension, place.english, place.where()});
+            taken->push_back({QDir(match.mediaFolder).filePath(chosen), place.english + type.extension, place.english,
+                              place.where()});
         if (verdict.prepared)
             reportPrepared(*verdict.prepared, type.picture, shown, place.english, place.where(), report);
         return;
@@ -396,9 +388,9 @@ std::vector<std::optional<scrambler::DetectedForm>> judgeTakenFiles(const Texts 
     const QDir mediaDir(match.mediaFolder);
     std::vector<std::optional<scrambler::DetectedForm>> forms(texts.ordered.size());
     constexpr std::size_t kBatch = 4096;
-    std::vector<FileVerdict> verdicts;
+    std::vector<MediaFileVerdict> verdicts;
     for (std::size_t first = 0; first < texts.ordered.size(); first += kBatch) {
-        verdicts.assign(std::min(kBatch, texts.ordered.size() - first), FileVerdict{});
+        verdicts.assign(std::min(kBatch, texts.ordered.size() - first), MediaFileVerdict{});
         onEveryCore(verdicts.size(), [&](std::size_t j) {
             const QString &chosen = match.taken[first + j].chosen;
             if (!chosen.isEmpty())
@@ -407,7 +399,7 @@ std::vector<std::optional<scrambler::DetectedForm>> judgeTakenFiles(const Texts 
         for (std::size_t j = 0; j < verdicts.size(); ++j) {
             if (match.taken[first + j].chosen.isEmpty())
                 continue;
-            reportTakenFile(texts, match, first + j, verdicts[j], report, taken);
+            reportTakenFile(texts, match, first + j, &verdicts[j], report, taken);
             if (verdicts[j].read)
                 forms[first + j] = verdicts[j].form;
         }
@@ -417,8 +409,8 @@ std::vector<std::optional<scrambler::DetectedForm>> judgeTakenFiles(const Texts 
 
 // A library's files left in clear form. Each file's form: as read for the
 // files words take, from their first bytes for the others (on all cores as well).
-void reportLeftClear(const Texts &texts, const MediaMatch &match,
-                     const std::vector<std::optional<scrambler::DetectedForm>> &forms, CheckReport &report)
+void reportClearFiles(const Texts &texts, const MediaMatch &match,
+                      const std::vector<std::optional<scrambler::DetectedForm>> &forms, CheckReport &report)
 {
     QHash<QString, scrambler::DetectedForm> known;
     for (std::size_t i = 0; i < texts.ordered.size(); ++i) {
@@ -427,18 +419,25 @@ void reportLeftClear(const Texts &texts, const MediaMatch &match,
     }
     const scrambler::LibraryFiles files(match.folder);
     std::vector<char> clear(match.names.size(), 0);
-    const QString typeFolder = QFileInfo(match.mediaFolder).fileName();
     onEveryCore(match.names.size(), [&](std::size_t i) {
         const QString &name = match.names[qsizetype(i)];
         const auto form = known.constFind(name);
-        clear[i] = (form != known.constEnd() ? *form : files.detectNameForm(typeFolder + u'/' + name)) ==
-                   scrambler::DetectedForm::Clear;
+        clear[i] =
+            form != known.constEnd() ? *form == scrambler::DetectedForm::Clear : liesClear(files, match, name, nullptr);
     });
     for (qsizetype i = 0; i < match.names.size(); ++i) {
         if (clear[std::size_t(i)])
-            report.add(Level::Warning, QStringLiteral("left-clear"), match.shownFolder + u'/' + match.names[i],
-                       tr("lies in clear form, as a run that did not end left it"), tr("run lexivox-library repair"));
+            reportLeftClear(match.shownFolder, match.names[i], report);
     }
+}
+
+// The files no word uses, each with the word it is likely meant for; gives
+// the folded texts of those words.
+QSet<QString> reportUnusedFiles(const Texts &texts, const MediaMatch &match, CheckReport &report)
+{
+    std::vector<Unused> unused = findUnused(texts, match);
+    findMeantWords(texts, match, unused);
+    return reportUnused(match, unused, report);
 }
 
 // The findings on one kind of media: the files words take, the files no word
@@ -450,14 +449,11 @@ void reportType(const Texts &texts, const MediaMatch &match, CheckReport &report
     const std::vector<std::optional<scrambler::DetectedForm>> forms =
         judgeTakenFiles(texts, match, decodeSourceMedia, report, taken);
     QSet<QString> meant;
-    if (wordsKnown) {
-        std::vector<Unused> unused = findUnused(texts, match);
-        findMeantWords(texts, match, unused);
-        meant = reportUnused(match, unused, report);
-    }
+    if (wordsKnown)
+        meant = reportUnusedFiles(texts, match, report);
     reportMissing(texts, match, meant, report);
     if (match.kind == FolderKind::Library)
-        reportLeftClear(texts, match, forms, report);
+        reportClearFiles(texts, match, forms, report);
 }
 
 void checkType(const Texts &texts, const QString &folder, FolderKind kind, const MediaType &type, CheckReport &report,
@@ -471,6 +467,36 @@ void checkType(const Texts &texts, const QString &folder, FolderKind kind, const
 }
 
 } // namespace
+
+MediaFileVerdict judgeMediaFile(const MediaMatch &match, const QString &name)
+{
+    return judgeFile(match.type, match.kind, QDir(match.mediaFolder).filePath(name), name, true);
+}
+
+bool liesClear(const scrambler::LibraryFiles &files, const MediaMatch &match, const QString &name,
+               const MediaFileVerdict *taken)
+{
+    if (taken && taken->read)
+        return taken->form == scrambler::DetectedForm::Clear;
+    return files.detectNameForm(QFileInfo(match.mediaFolder).fileName() + u'/' + name) ==
+           scrambler::DetectedForm::Clear;
+}
+
+QSet<QString> reportMatchedFiles(const Texts &texts, const MediaMatch &match,
+                                 const std::vector<const MediaFileVerdict *> &verdicts, CheckReport &report)
+{
+    for (std::size_t i = 0; i < texts.ordered.size(); ++i) {
+        if (!match.taken[i].chosen.isEmpty())
+            reportTakenFile(texts, match, i, verdicts[i], report, nullptr);
+    }
+    return reportUnusedFiles(texts, match, report);
+}
+
+void reportLeftClear(const QString &shownFolder, const QString &name, CheckReport &report)
+{
+    report.add(Level::Warning, QStringLiteral("left-clear"), shownFolder + u'/' + name,
+               tr("lies in clear form, as a run that did not end left it"), tr("run lexivox-library repair"));
+}
 
 QString libraryMediaFolder(const QString &libraryFolder, const QString &name)
 {

@@ -9,13 +9,20 @@
 #include "scrambler/LibraryFiles.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The checks of words and their media that source folders and libraries share.
 namespace lexivox::authoring {
+
+namespace media {
+struct MediaMatch;
+struct Texts;
+} // namespace media
 
 enum class FolderKind
 {
@@ -109,6 +116,41 @@ struct ClearFile
     scrambler::DetectedForm form = scrambler::DetectedForm::Unknown; // the form found
 };
 Result<ClearFile> readClear(const QString &path);
+
+// What reading (and decoding) one media file gave, as checkMedia() judges
+// the file a word takes; found on any thread.
+struct MediaFileVerdict
+{
+    bool read = false;
+    bool usable = true;
+    scrambler::DetectedForm form = scrambler::DetectedForm::Unknown; // a library's file, as read
+    QString why;                                                     // a library's file: why it is not usable
+    qint64 tooLarge = 0;                   // a library's file larger than the program reads: its size (it is not read)
+    std::optional<PreparedMedia> prepared; // a source's file, decoded: its bytes dropped
+};
+
+// For a window that judges a folder's files once and matches them to the
+// words again as these change: the file `name` of the match's media folder
+// judged as checkMedia() judges one a word takes (a source's decoded as the
+// build would), and whether a library's file lies in clear form as
+// checkMedia() tells it (`taken`: the verdict of a file a word takes; null
+// for one no word takes, whose first bytes are read).
+MediaFileVerdict judgeMediaFile(const media::MediaMatch &match, const QString &name);
+bool liesClear(const scrambler::LibraryFiles &files, const media::MediaMatch &match, const QString &name,
+               const MediaFileVerdict *taken);
+
+// checkMedia()'s findings on the files of one kind of media, from a match
+// made beforehand (matchType(), or one filled alike for some texts) and the
+// verdicts of the files the texts take (one per text of `texts`; null: only
+// its further formats are reported): those on the files the texts take, in
+// their order, then those on the files no text takes (not in match.used),
+// each with the word it is likely meant for. Gives the folded texts that a
+// file is meant for: they are not to be noted as without one.
+QSet<QString> reportMatchedFiles(const media::Texts &texts, const media::MediaMatch &match,
+                                 const std::vector<const MediaFileVerdict *> &verdicts, CheckReport &report);
+// The warning on a library's file left in clear form (after the notes on
+// the words without a file of its kind).
+void reportLeftClear(const QString &shownFolder, const QString &name, CheckReport &report);
 
 // The media folder of a library (Pics, voice in any letter case), or an empty string.
 QString libraryMediaFolder(const QString &libraryFolder, const QString &name);

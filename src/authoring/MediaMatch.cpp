@@ -225,8 +225,7 @@ MediaMatch matchType(const Texts &texts, const QString &folder, FolderKind kind,
 
 struct MediaLookup::State
 {
-    MediaType type;
-    QString shownFolder;
+    MediaMatch listing;
     QStringList suffixes;
     std::optional<LibraryResolver> library;
     NamesByBase byBase;
@@ -236,17 +235,20 @@ MediaLookup::MediaLookup(const QString &folder, FolderKind kind, const MediaType
     : m_state(std::make_unique<State>())
 {
     State &state = *m_state;
-    state.type = type;
     const QString mediaFolder = folder.isEmpty() ? QString() : mediaFolderOf(folder, kind, type);
-    QStringList names = listMediaNames(mediaFolder);
-    state.shownFolder = mediaFolder.isEmpty()
-                            ? (kind == FolderKind::Source ? type.sourceFolder : type.libraryFolder)
-                            : QFileInfo(mediaFolder).fileName();
+    MediaMatch &listing = state.listing;
+    listing.type = type;
+    listing.kind = kind;
+    listing.folder = folder;
+    listing.mediaFolder = mediaFolder;
+    listing.shownFolder = mediaFolder.isEmpty() ? (kind == FolderKind::Source ? type.sourceFolder : type.libraryFolder)
+                                                : QFileInfo(mediaFolder).fileName();
+    listing.names = listMediaNames(mediaFolder);
     state.suffixes = type.picture ? pictureSourceSuffixes() : recordingSourceSuffixes();
     if (kind == FolderKind::Library && !folder.isEmpty())
-        state.library.emplace(folder, type, mediaFolder, names);
+        state.library.emplace(folder, type, mediaFolder, state.listing.names);
     else
-        state.byBase = namesByBase(names);
+        state.byBase = namesByBase(state.listing.names);
 }
 
 MediaLookup::~MediaLookup() = default;
@@ -258,9 +260,21 @@ bool MediaLookup::has(const QString &folded, const QString &english) const
     return !takeSourceFile(m_state->byBase, m_state->suffixes, folded, english).chosen.isEmpty();
 }
 
+MediaMatch::Taken MediaLookup::take(const QString &folded, const QString &english) const
+{
+    if (m_state->library)
+        return {m_state->library->take(folded, english), {}};
+    return takeSourceFile(m_state->byBase, m_state->suffixes, folded, english);
+}
+
 const QString &MediaLookup::shownFolder() const
 {
-    return m_state->shownFolder;
+    return m_state->listing.shownFolder;
+}
+
+const MediaMatch &MediaLookup::listing() const
+{
+    return m_state->listing;
 }
 
 std::vector<SourceMedia> takenMedia(const Texts &texts, const MediaMatch &match)

@@ -107,8 +107,13 @@ public:
     MediaLookup &operator=(const MediaLookup &) = delete;
 
     bool has(const QString &folded, const QString &english) const;
+    // The file the text takes and its further formats, as matchType() takes them.
+    MediaMatch::Taken take(const QString &folded, const QString &english) const;
     // The media folder as the findings name it (MediaMatch::shownFolder).
     const QString &shownFolder() const;
+    // The folder's match with no text taken yet: where it is, how it is
+    // named, and its files (MediaMatch::names).
+    const MediaMatch &listing() const;
 
 private:
     struct State;
