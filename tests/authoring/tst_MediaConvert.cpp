@@ -9,6 +9,9 @@
 #include "scrambler/LibraryFiles.h"
 #include "tools/LibraryBuilder.h"
 
+#include "support/LibraryFixture.h"
+#include "support/TestFiles.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -26,29 +29,9 @@ using namespace lexivox::authoring;
 
 namespace {
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Runs a command line; an empty string on success, else what went wrong.
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAllStandardError()) +
-               process.errorString();
-    return {};
-}
+using testsupport::readBytes;
+using testsupport::runTool;
+using testsupport::writeBytes;
 
 QImage decode(const QByteArray &bytes, QByteArray *format = nullptr)
 {
@@ -78,17 +61,6 @@ QByteArray jpegTurnedRight(const QImage &stored)
                           "\x00\x00\x00\x00",
                           36);
     return jpeg.left(2) + exif + jpeg.mid(2);
-}
-
-// Left half red, right half blue: which way up a picture came out shows.
-QImage halves(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width / 2; ++x)
-            image.setPixel(x, y, qRgb(255, 0, 0));
-    return image;
 }
 
 bool near(QRgb a, QRgb b, int tolerance = 24)
@@ -143,7 +115,7 @@ public:
     {
         const QString file = m_dir.filePath(QStringLiteral("word.wav"));
         m_output = m_dir.filePath(QStringLiteral("out.raw"));
-        if (!writeFile(file, wave))
+        if (!writeBytes(file, wave))
             return;
         qputenv("SDL_AUDIODRIVER", "disk");
         qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(m_output));
@@ -164,7 +136,7 @@ public:
         if (m_device)
             audio::closeAudioDevice(*m_device);
         m_device.reset();
-        const QList<qint16> samples = samplesOf(readFile(m_output));
+        const QList<qint16> samples = samplesOf(readBytes(m_output));
         qsizetype first = -1;
         qsizetype last = -1;
         for (qsizetype i = 0; i < samples.size(); ++i) {
@@ -214,51 +186,34 @@ void TestMediaConvert::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     // Made once: a second of 440 Hz, and pictures in the formats teachers have.
-    QCOMPARE(run(QStringLiteral("sox"),
-                 {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"), QStringLiteral("-c"),
-                  QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-e"),
-                  QStringLiteral("signed-integer"), make(QStringLiteral("tone.wav")), QStringLiteral("synth"),
-                  QStringLiteral("1.0"), QStringLiteral("sine"), QStringLiteral("440")}),
-             QString());
+    QCOMPARE(testsupport::makeTones(m_dir.path()), QString());
     const QString tone = make(QStringLiteral("tone.wav"));
-    QCOMPARE(run(QStringLiteral("sox"), {tone, QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-r"),
-                                         QStringLiteral("44100"), make(QStringLiteral("stereo.wav"))}),
+    QCOMPARE(runTool(QStringLiteral("sox"),
+                     {tone, QStringLiteral("-e"), QStringLiteral("gsm-full-rate"), make(QStringLiteral("gsm.wav"))}),
              QString());
-    QCOMPARE(run(QStringLiteral("lame"),
-                 {QStringLiteral("--quiet"), make(QStringLiteral("stereo.wav")), make(QStringLiteral("tone.mp3"))}),
-             QString());
-    QCOMPARE(run(QStringLiteral("flac"),
-                 {QStringLiteral("-s"), tone, QStringLiteral("-o"), make(QStringLiteral("tone.flac"))}),
-             QString());
-    QCOMPARE(run(QStringLiteral("oggenc"),
-                 {QStringLiteral("-Q"), tone, QStringLiteral("-o"), make(QStringLiteral("tone.ogg"))}),
-             QString());
-    QCOMPARE(run(QStringLiteral("sox"),
-                 {tone, QStringLiteral("-e"), QStringLiteral("gsm-full-rate"), make(QStringLiteral("gsm.wav"))}),
-             QString());
-    QCOMPARE(run(QStringLiteral("sox"),
-                 {tone, QStringLiteral("-e"), QStringLiteral("u-law"), make(QStringLiteral("ulaw.wav"))}),
+    QCOMPARE(runTool(QStringLiteral("sox"),
+                     {tone, QStringLiteral("-e"), QStringLiteral("u-law"), make(QStringLiteral("ulaw.wav"))}),
              QString());
 
     // 320x200: left half red, right half half-transparent blue.
-    QCOMPARE(run(QStringLiteral("convert"),
-                 {QStringLiteral("-size"), QStringLiteral("160x200"), QStringLiteral("xc:red"), QStringLiteral("-size"),
-                  QStringLiteral("160x200"), QStringLiteral("xc:rgba(0,0,255,0.5)"), QStringLiteral("+append"),
-                  make(QStringLiteral("alpha.png"))}),
+    QCOMPARE(runTool(QStringLiteral("convert"),
+                     {QStringLiteral("-size"), QStringLiteral("160x200"), QStringLiteral("xc:red"),
+                      QStringLiteral("-size"), QStringLiteral("160x200"), QStringLiteral("xc:rgba(0,0,255,0.5)"),
+                      QStringLiteral("+append"), make(QStringLiteral("alpha.png"))}),
              QString());
     for (const char *format : {"webp", "bmp", "gif"}) {
-        QCOMPARE(run(QStringLiteral("convert"),
-                     {QStringLiteral("-size"), QStringLiteral("160x200"), QStringLiteral("xc:red"),
-                      QStringLiteral("-size"), QStringLiteral("160x200"), QStringLiteral("xc:blue"),
-                      QStringLiteral("+append"), QStringLiteral("-quality"), QStringLiteral("100"),
-                      make(QStringLiteral("halves.") + QLatin1String(format))}),
+        QCOMPARE(runTool(QStringLiteral("convert"),
+                         {QStringLiteral("-size"), QStringLiteral("160x200"), QStringLiteral("xc:red"),
+                          QStringLiteral("-size"), QStringLiteral("160x200"), QStringLiteral("xc:blue"),
+                          QStringLiteral("+append"), QStringLiteral("-quality"), QStringLiteral("100"),
+                          make(QStringLiteral("halves.") + QLatin1String(format))}),
                  QString());
     }
-    QCOMPARE(run(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("2400x1200"),
-                                             QStringLiteral("xc:green"), make(QStringLiteral("large.png"))}),
+    QCOMPARE(runTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("2400x1200"),
+                                                 QStringLiteral("xc:green"), make(QStringLiteral("large.png"))}),
              QString());
-    QVERIFY(writeFile(make(QStringLiteral("turned.jpg")), jpegTurnedRight(halves(320, 200))));
-    QVERIFY(writeFile(make(QStringLiteral("turned-large.jpg")), jpegTurnedRight(halves(2400, 1200))));
+    QVERIFY(writeBytes(make(QStringLiteral("turned.jpg")), jpegTurnedRight(testsupport::halves(320, 200))));
+    QVERIFY(writeBytes(make(QStringLiteral("turned-large.jpg")), jpegTurnedRight(testsupport::halves(2400, 1200))));
 }
 
 void TestMediaConvert::pictures_data()
@@ -299,7 +254,7 @@ void TestMediaConvert::pictures()
     QFETCH(QRgb, leftTop);
     QFETCH(QRgb, rightBottom);
 
-    const QByteArray source = readFile(make(file));
+    const QByteArray source = readBytes(make(file));
     QVERIFY(!source.isEmpty());
     const PreparedMedia prepared = preparePicture(source, shrink);
     QCOMPARE(int(prepared.outcome), outcome);
@@ -350,7 +305,7 @@ void TestMediaConvert::recordings()
     QFETCH(double, seconds);
     QFETCH(double, tolerance);
 
-    QByteArray source = readFile(make(file));
+    QByteArray source = readBytes(make(file));
     if (file == QLatin1String("phone.m4a")) // the head of an MPEG-4 audio file; libsndfile reads none
         source = QByteArray("\x00\x00\x00\x20"
                             "ftypM4A \x00\x00\x00\x00"
@@ -406,15 +361,15 @@ void TestMediaConvert::buildConvertsAndSpeaks()
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("source"));
     const QString library = dir.filePath(QStringLiteral("library"));
-    QVERIFY(writeFile(QDir(source).filePath(QStringLiteral("words.csv")),
+    QVERIFY(writeBytes(QDir(source).filePath(QStringLiteral("words.csv")),
                       "book;unit;english;chinese\nG3;U1;apple;苹果\nG3;U1;pear;梨\nG3;U1;cat;猫\nG3;U1;小猫;小猫\n"));
     const QString png = QDir(source).filePath(QStringLiteral("pictures/Apple.PNG"));
     const QString jpeg = QDir(source).filePath(QStringLiteral("pictures/pear.jpeg"));
     const QString mp3 = QDir(source).filePath(QStringLiteral("recordings/apple.mp3"));
-    QVERIFY(writeFile(png, readFile(make(QStringLiteral("alpha.png")))));
-    QVERIFY(writeFile(jpeg, readFile(make(QStringLiteral("turned.jpg")))));
-    QVERIFY(writeFile(mp3, readFile(make(QStringLiteral("tone.mp3")))));
-    const QByteArray pngBefore = readFile(png);
+    QVERIFY(writeBytes(png, readBytes(make(QStringLiteral("alpha.png")))));
+    QVERIFY(writeBytes(jpeg, readBytes(make(QStringLiteral("turned.jpg")))));
+    QVERIFY(writeBytes(mp3, readBytes(make(QStringLiteral("tone.mp3")))));
+    const QByteArray pngBefore = readBytes(png);
 
     tools::LibraryBuilder builder(source);
     builder.setSpeakMissing(true);
@@ -430,7 +385,7 @@ void TestMediaConvert::buildConvertsAndSpeaks()
     // The English voice is not given Chinese characters to say.
     QCOMPARE(builder.summary().report.countKind(QStringLiteral("no-recording")), 1); // 小猫
     QCOMPARE(builder.summary().report.countKind(QStringLiteral("no-picture")), 2);   // cat, 小猫
-    QCOMPARE(readFile(png), pngBefore);
+    QCOMPARE(readBytes(png), pngBefore);
 
     const auto clear = [](QByteArray bytes) {
         for (int i = 0; i < std::min<int>(int(bytes.size()), scrambler::kScrambledHeadLength); ++i)
@@ -438,10 +393,10 @@ void TestMediaConvert::buildConvertsAndSpeaks()
         return bytes;
     };
     const scrambler::LibraryFiles files(library);
-    QCOMPARE(clear(readFile(files.findWordPicture(QStringLiteral("pear")))), readFile(jpeg));
-    QCOMPARE(decode(clear(readFile(files.findWordPicture(QStringLiteral("apple"))))).size(), QSize(320, 200));
+    QCOMPARE(clear(readBytes(files.findWordPicture(QStringLiteral("pear")))), readBytes(jpeg));
+    QCOMPARE(decode(clear(readBytes(files.findWordPicture(QStringLiteral("apple"))))).size(), QSize(320, 200));
     for (const char *word : {"apple", "pear", "cat"}) {
-        const QByteArray wave = clear(readFile(files.findWordVoice(QString::fromLatin1(word))));
+        const QByteArray wave = clear(readBytes(files.findWordVoice(QString::fromLatin1(word))));
         QCOMPARE(audio::canLoadRecording(wave), std::optional<bool>(true));
     }
 }
@@ -454,10 +409,10 @@ void TestMediaConvert::commandLine()
     const QString source = dir.filePath(QStringLiteral("source"));
     const QString library = dir.filePath(QStringLiteral("library"));
     QStringEncoder gbk("GB18030");
-    QVERIFY(writeFile(QDir(source).filePath(QStringLiteral("words.csv")),
+    QVERIFY(writeBytes(QDir(source).filePath(QStringLiteral("words.csv")),
                       gbk.encode(QStringLiteral("book;unit;english;chinese\r\n三年级;第一课;grass;草地\r\n"))));
-    QVERIFY(writeFile(QDir(source).filePath(QStringLiteral("pictures/grass.png")),
-                      readFile(make(QStringLiteral("large.png")))));
+    QVERIFY(writeBytes(QDir(source).filePath(QStringLiteral("pictures/grass.png")),
+                      readBytes(make(QStringLiteral("large.png")))));
 
     const auto tool = [](const QStringList &arguments, QString *out, QString *err) {
         QProcess process;

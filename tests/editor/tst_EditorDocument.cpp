@@ -11,9 +11,9 @@
 
 #include "jet/reader/Jet3Builder.h"
 #include "support/LibraryFixture.h"
+#include "support/TestFiles.h"
 
 #include <QAbstractItemModelTester>
-#include <QDirIterator>
 #include <QMimeData>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -26,15 +26,10 @@ Q_DECLARE_METATYPE(std::function<void(LibraryEditor &)>)
 
 namespace {
 
+using lexivox::testsupport::buildDemo;
 using lexivox::testsupport::readBytes;
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using lexivox::testsupport::snapshot;
+using lexivox::testsupport::writeBytes;
 
 QByteArray gbk(const QString &text)
 {
@@ -95,26 +90,6 @@ EditorDocument smallDocument()
          {}},
     };
     return document;
-}
-
-// Every file under `folder`, by its path there, with its bytes.
-QMap<QString, QByteArray> filesUnder(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(folder).relativeFilePath(path), readBytes(path));
-    }
-    return files;
-}
-
-QString buildDemo(const QString &folder)
-{
-    tools::LibraryBuilder builder(QStringLiteral(LEXIVOX_SOURCE_DIR "/demo"));
-    if (auto error = builder.build(folder))
-        return error->message;
-    return {};
 }
 
 } // namespace
@@ -208,7 +183,7 @@ void TestEditorDocument::sourceRoundTrip()
     QFETCH(int, changedLine);
     QTemporaryDir dir;
     const QString list = dir.filePath(fileName);
-    writeBytes(list, bytes);
+    QVERIFY(writeBytes(list, bytes));
 
     Result<EditorDocument> opened = openSourceFolder(dir.path());
     QVERIFY2(opened, qPrintable(opened ? QString() : opened.error().message));
@@ -275,9 +250,9 @@ void TestEditorDocument::linesWithoutWordsStay()
     QTemporaryDir dir;
     const QString header = QStringLiteral("book\tunit\tenglish\tchinese\n");
     const QString list = dir.filePath(QStringLiteral("words.tsv"));
-    writeBytes(list, (header + QStringLiteral("G\tU\tapple\t苹果\nG\tU\tpear\t梨\n\nG\tV\tcat\t猫\n"
-                                              "G\tV\tdog\t狗\nnot a word\n"))
-                         .toUtf8());
+    QVERIFY(writeBytes(list, (header + QStringLiteral("G\tU\tapple\t苹果\nG\tU\tpear\t梨\n\nG\tV\tcat\t猫\n"
+                                                      "G\tV\tdog\t狗\nnot a word\n"))
+                                 .toUtf8()));
     Result<EditorDocument> opened = openSourceFolder(dir.path());
     QVERIFY2(opened, qPrintable(opened ? QString() : opened.error().message));
     EditorDocument document = std::move(opened).value();
@@ -449,11 +424,11 @@ void TestEditorDocument::treeDragAndDrop()
 void TestEditorDocument::numberColumnsKeepUnitsApart()
 {
     QTemporaryDir dir;
-    writeBytes(dir.filePath(QStringLiteral("words.tsv")),
-               QStringLiteral("book\tunit\tenglish\tchinese\tbookNumber\tunitNumber\n"
-                              "G\tU\tapple\t苹果\t1\t1\nG\tU\tpear\t梨\t1\t1\nG\tV\tcat\t猫\t1\t2\n"
-                              "H\tU\tdog\t狗\t2\t1\n")
-                   .toUtf8());
+    QVERIFY(writeBytes(dir.filePath(QStringLiteral("words.tsv")),
+                       QStringLiteral("book\tunit\tenglish\tchinese\tbookNumber\tunitNumber\n"
+                                      "G\tU\tapple\t苹果\t1\t1\nG\tU\tpear\t梨\t1\t1\nG\tV\tcat\t猫\t1\t2\n"
+                                      "H\tU\tdog\t狗\t2\t1\n")
+                           .toUtf8()));
     Result<EditorDocument> opened = openSourceFolder(dir.path());
     QVERIFY(opened);
     LibraryEditor editor(std::move(opened).value());
@@ -506,12 +481,12 @@ void TestEditorDocument::demoLibraryKeepsItsContent()
         options.password = tools::kDefaultLibraryPassword;
         authoring::ExportSummary summary;
         const Status error = authoring::exportLibrary(library, folder, options, &summary);
-        return error ? QMap<QString, QByteArray>{{QStringLiteral("error"), error->message.toUtf8()}}
-                     : filesUnder(folder);
+        return error ? testsupport::FolderSnapshot{{QStringLiteral("error"), error->message.toUtf8()}}
+                     : snapshot(folder);
     };
-    const QMap<QString, QByteArray> before = exported(QStringLiteral("before"));
+    const testsupport::FolderSnapshot before = exported(QStringLiteral("before"));
     QVERIFY(before.size() > 10);
-    const QStringList storedBefore = filesUnder(library).keys();
+    const QStringList storedBefore = testsupport::fileNames(snapshot(library));
 
     Result<EditorDocument> opened = openLibraryFolder(library);
     QVERIFY2(opened, qPrintable(opened ? QString() : opened.error().message));
@@ -521,11 +496,8 @@ void TestEditorDocument::demoLibraryKeepsItsContent()
     const Status error = save(document);
     QVERIFY2(!error, qPrintable(error ? error->message : QString()));
 
-    QCOMPARE(filesUnder(library).keys(), storedBefore);
-    const QMap<QString, QByteArray> after = exported(QStringLiteral("after"));
-    QCOMPARE(after.keys(), before.keys());
-    for (auto it = before.begin(); it != before.end(); ++it)
-        QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+    QCOMPARE(testsupport::fileNames(snapshot(library)), storedBefore);
+    QCOMPARE(exported(QStringLiteral("after")), before);
 }
 
 void TestEditorDocument::libraryEditSaved()
@@ -566,10 +538,10 @@ void TestEditorDocument::jet3LibraryKeepsItsMedia()
     };
     QTemporaryDir dir;
     const QString library = dir.filePath(QStringLiteral("jet3"));
-    writeBytes(QDir(library).filePath(QStringLiteral("dbEnglishword.mdb")), buildJet3(file));
-    writeBytes(QDir(library).filePath(s("Pics/表.jpg")), testsupport::makeJpeg(QSize(16, 12), s("biao")));
-    writeBytes(QDir(library).filePath(QStringLiteral("lexivox.ini")),
-               "[library]\npassword=" + tools::kDefaultLibraryPassword.toUtf8() + "\ncodePage=936\n");
+    QVERIFY(writeBytes(QDir(library).filePath(QStringLiteral("dbEnglishword.mdb")), buildJet3(file)));
+    QVERIFY(writeBytes(QDir(library).filePath(s("Pics/表.jpg")), testsupport::makeJpeg(QSize(16, 12), s("biao"))));
+    QVERIFY(writeBytes(QDir(library).filePath(QStringLiteral("lexivox.ini")),
+                       "[library]\npassword=" + tools::kDefaultLibraryPassword.toUtf8() + "\ncodePage=936\n"));
 
     Result<EditorDocument> opened = openLibraryFolder(library);
     QVERIFY2(opened, qPrintable(opened ? QString() : opened.error().message));
@@ -603,7 +575,7 @@ void TestEditorDocument::librarySettingsFileKept()
     const QString library = dir.filePath(QStringLiteral("library"));
     QCOMPARE(buildDemo(library), QString());
     QVERIFY(QFile::remove(QDir(library).filePath(QStringLiteral("lexivox.ini"))));
-    writeBytes(QDir(library).filePath(name), bytes);
+    QVERIFY(writeBytes(QDir(library).filePath(name), bytes));
 
     Result<EditorDocument> opened = openLibraryFolder(library);
     QVERIFY2(opened, qPrintable(opened ? QString() : opened.error().message));
@@ -647,8 +619,8 @@ void TestEditorDocument::failedSaveLeavesTheOldFiles()
     QString folder;
     if (failure == QLatin1String("source gone")) {
         folder = dir.filePath(QStringLiteral("source"));
-        writeBytes(QDir(folder).filePath(QStringLiteral("words.tsv")),
-                   QStringLiteral("book\tunit\tenglish\tchinese\nG\tU\tapple\t苹果\n").toUtf8());
+        QVERIFY(writeBytes(QDir(folder).filePath(QStringLiteral("words.tsv")),
+                           QStringLiteral("book\tunit\tenglish\tchinese\nG\tU\tapple\t苹果\n").toUtf8()));
     } else {
         folder = dir.filePath(QStringLiteral("library"));
         QCOMPARE(buildDemo(folder), QString());
@@ -661,7 +633,7 @@ void TestEditorDocument::failedSaveLeavesTheOldFiles()
         QVERIFY(QFile::remove(QDir(folder).filePath(QStringLiteral("words.tsv"))));
     if (failure == QLatin1String("bad word"))
         document.books[0].units[0].words[0].english = QString(300, u'a'); // longer than a text column holds
-    const QMap<QString, QByteArray> before = filesUnder(folder);
+    const testsupport::FolderSnapshot before = snapshot(folder);
     std::unique_ptr<folder::InstanceLock> lock;
     if (failure == QLatin1String("locked")) {
         lock = std::make_unique<folder::InstanceLock>(folder);
@@ -670,7 +642,7 @@ void TestEditorDocument::failedSaveLeavesTheOldFiles()
     const Status error = save(document);
     QVERIFY(error);
     QVERIFY(!error->message.isEmpty());
-    QCOMPARE(filesUnder(folder), before);
+    QCOMPARE(snapshot(folder), before);
 }
 
 void TestEditorDocument::libraryInUseOpensReadOnly()
@@ -729,7 +701,7 @@ void TestEditorDocument::hostileTextsGetTheToolkitsFindings()
     if (!refused)
         QCOMPARE(openSourceFolder(source).value().books[0].units[0].words[0].english, english);
 
-    const QMap<QString, QByteArray> before = filesUnder(library);
+    const testsupport::FolderSnapshot before = snapshot(library);
     const QStringList around = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     const Status error = save(document);
     QCOMPARE(bool(error), refused);
@@ -740,7 +712,7 @@ void TestEditorDocument::hostileTextsGetTheToolkitsFindings()
                 QVERIFY2(error->message.contains(finding.where + QStringLiteral(": ") + finding.message),
                          qPrintable(error->message));
         }
-        QCOMPARE(filesUnder(library), before);
+        QCOMPARE(snapshot(library), before);
     } else {
         QCOMPARE(openLibraryFolder(library).value().books[0].units[0].words[0].english, english);
     }
@@ -768,7 +740,7 @@ void TestEditorDocument::importedWordList()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, words);
     QTemporaryDir dir;
-    writeBytes(dir.filePath(name), bytes);
+    QVERIFY(writeBytes(dir.filePath(name), bytes));
     authoring::CheckReport report;
     Result<std::vector<EditorBook>> books = importWordList(dir.filePath(name), &report);
     if (words.isEmpty()) {

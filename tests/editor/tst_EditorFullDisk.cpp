@@ -5,8 +5,8 @@
 
 #include "editor/EditorDocument.h"
 
-#include "tools/LibraryBuilder.h"
 #include "support/LibraryFixture.h"
+#include "support/TestFiles.h"
 
 #include <QDirIterator>
 #include <QScopeGuard>
@@ -23,7 +23,9 @@ using namespace lexivox::editor;
 
 namespace {
 
+using lexivox::testsupport::buildDemo;
 using lexivox::testsupport::readBytes;
+using lexivox::testsupport::writeBytes;
 
 // Every entry under `folder` (folders too, hidden ones too) with the bytes of the files.
 QMap<QString, QByteArray> entriesUnder(const QString &folder)
@@ -105,15 +107,11 @@ void TestEditorFullDisk::fullDiskLeavesTheOldFiles()
     QString folder;
     if (full == QLatin1String("source")) {
         folder = QDir(disk).filePath(QStringLiteral("words"));
-        QVERIFY(QDir().mkpath(folder));
-        QFile list(QDir(folder).filePath(QStringLiteral("words.tsv")));
-        QVERIFY(list.open(QIODevice::WriteOnly));
-        list.write(QStringLiteral("book\tunit\tenglish\tchinese\nG\tU\tapple\t苹果\nG\tU\tpear\t梨\n").toUtf8());
+        QVERIFY(writeBytes(QDir(folder).filePath(QStringLiteral("words.tsv")),
+                           QStringLiteral("book\tunit\tenglish\tchinese\nG\tU\tapple\t苹果\nG\tU\tpear\t梨\n").toUtf8()));
     } else {
         folder = QDir(full == QLatin1String("library") ? disk : elsewhere.path()).filePath(QStringLiteral("library"));
-        tools::LibraryBuilder builder(QStringLiteral(LEXIVOX_SOURCE_DIR "/demo"));
-        const Status built = builder.build(folder);
-        QVERIFY2(!built, qPrintable(built ? built->message : QString()));
+        QCOMPARE(buildDemo(folder), QString());
     }
     Result<EditorDocument> opened = openFolder(folder);
     QVERIFY2(opened, qPrintable(opened ? QString() : opened.error().message));

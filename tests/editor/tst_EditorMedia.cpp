@@ -13,6 +13,7 @@
 #include "scrambler/LibraryFiles.h"
 #include "tools/LibraryBuilder.h"
 #include "support/LibraryFixture.h"
+#include "support/TestFiles.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -24,7 +25,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,25 +37,8 @@ using namespace lexivox::editor;
 namespace {
 
 using lexivox::testsupport::readBytes;
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Runs a tool; its error output, or why it did not run (empty when it went well).
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000))
-        return program + QStringLiteral(" did not finish");
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return program + QStringLiteral(": ") + QString::fromLocal8Bit(process.readAllStandardError());
-    return {};
-}
+using lexivox::testsupport::runTool;
+using lexivox::testsupport::writeBytes;
 
 // A small source folder without media, built into a library.
 QString buildSmallLibrary(const QString &dir)
@@ -119,36 +102,15 @@ void TestEditorMedia::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     // 320x200, left half red, right half blue, in every format the build reads.
-    QImage halves(320, 200, QImage::Format_RGB32);
-    halves.fill(Qt::blue);
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 160; ++x)
-            halves.setPixel(x, y, qRgb(255, 0, 0));
-    }
+    const QImage halves = testsupport::halves(320, 200);
     for (const char *format : {"png", "webp", "bmp", "jpg"})
         QVERIFY2(halves.save(make(QStringLiteral("halves.") + QLatin1String(format)), format, 95), format);
     // Qt reads GIF but does not write it.
-    QCOMPARE(run(QStringLiteral("convert"), {make(QStringLiteral("halves.png")), make(QStringLiteral("halves.gif"))}),
-             QString());
-    // A second of 440 Hz at 22050 Hz mono; stereo at 44.1 kHz for the MP3.
-    QCOMPARE(run(QStringLiteral("sox"),
-                 {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"), QStringLiteral("-c"),
-                  QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), make(QStringLiteral("tone.wav")),
-                  QStringLiteral("synth"), QStringLiteral("1.0"), QStringLiteral("sine"), QStringLiteral("440")}),
-             QString());
-    const QString tone = make(QStringLiteral("tone.wav"));
-    QCOMPARE(run(QStringLiteral("sox"), {tone, QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-r"),
-                                         QStringLiteral("44100"), make(QStringLiteral("stereo.wav"))}),
-             QString());
-    QCOMPARE(run(QStringLiteral("lame"),
-                 {QStringLiteral("--quiet"), make(QStringLiteral("stereo.wav")), make(QStringLiteral("tone.mp3"))}),
-             QString());
-    QCOMPARE(run(QStringLiteral("flac"),
-                 {QStringLiteral("-s"), tone, QStringLiteral("-o"), make(QStringLiteral("tone.flac"))}),
-             QString());
-    QCOMPARE(run(QStringLiteral("oggenc"),
-                 {QStringLiteral("-Q"), tone, QStringLiteral("-o"), make(QStringLiteral("tone.ogg"))}),
-             QString());
+    QCOMPARE(
+        runTool(QStringLiteral("convert"), {make(QStringLiteral("halves.png")), make(QStringLiteral("halves.gif"))}),
+        QString());
+    // A second of 440 Hz as WAV (mono, and stereo at 44.1 kHz), MP3, FLAC and Ogg.
+    QCOMPARE(testsupport::makeTones(m_dir.path()), QString());
 }
 
 void TestEditorMedia::convertedOnSave_data()

@@ -36,14 +36,8 @@ qint16 heardAt(qint64 sample)
     return (sample / kHalfPeriod) % 2 == 0 ? kLoudness : qint16(-kLoudness);
 }
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 using lexivox::testsupport::readBytes;
+using lexivox::testsupport::writeBytes;
 
 // The samples of a 16-bit PCM WAV file's data chunk.
 std::vector<qint16> waveSamples(const QByteArray &wave)

@@ -3,11 +3,10 @@
 #include "editor/Autosave.h"
 #include "editor/EditorWindow.h"
 
-#include "tools/LibraryBuilder.h"
 #include "support/LibraryFixture.h"
+#include "support/TestFiles.h"
 
 #include <QApplication>
-#include <QDirIterator>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -26,34 +25,10 @@ using namespace lexivox::editor;
 
 namespace {
 
+using lexivox::testsupport::buildDemo;
+using lexivox::testsupport::copyDemo;
 using lexivox::testsupport::readBytes;
-
-// Every file under `folder`, by its path there, with its bytes.
-QMap<QString, QByteArray> filesUnder(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(folder).relativeFilePath(path), readBytes(path));
-    }
-    return files;
-}
-
-// A copy of the demo's source folder.
-QString copyDemo(const QTemporaryDir &dir)
-{
-    const QString from = QStringLiteral(LEXIVOX_SOURCE_DIR "/demo");
-    const QString to = dir.filePath(QStringLiteral("demo"));
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
-        QDir().mkpath(QFileInfo(target).path());
-        QFile::copy(path, target);
-    }
-    return to;
-}
+using lexivox::testsupport::snapshot;
 
 void typeInto(const QString &text)
 {
@@ -140,7 +115,7 @@ void TestEditorWindow::init()
 void TestEditorWindow::unsavedEditsOfferedAfterACrash()
 {
     QTemporaryDir dir;
-    const QString folder = copyDemo(dir);
+    const QString folder = copyDemo(dir.path());
     QString kept;
     {
         Result<EditorDocument> opened = openFolder(folder);
@@ -188,7 +163,7 @@ void TestEditorWindow::unsavedEditsOfferedAfterACrash()
 void TestEditorWindow::typedWordSavedAndUndone()
 {
     QTemporaryDir dir;
-    const QString folder = copyDemo(dir);
+    const QString folder = copyDemo(dir.path());
     const QString list = QDir(folder).filePath(QStringLiteral("words.tsv"));
     const QByteArray original = readBytes(list);
     Result<EditorDocument> opened = openFolder(folder);
@@ -261,7 +236,7 @@ void TestEditorWindow::wordKeys()
     QFETCH(QList<int>, keys);
     QFETCH(QStringList, expected);
     QTemporaryDir dir;
-    Result<EditorDocument> opened = openFolder(copyDemo(dir));
+    Result<EditorDocument> opened = openFolder(copyDemo(dir.path()));
     QVERIFY(opened);
     EditorWindow window(std::move(opened).value());
     window.show();
@@ -302,7 +277,7 @@ void TestEditorWindow::findingsListed()
 void TestEditorWindow::unitWithoutWordsWarnedOfBeforeSaving()
 {
     QTemporaryDir dir;
-    const QString folder = copyDemo(dir);
+    const QString folder = copyDemo(dir.path());
     const QString list = QDir(folder).filePath(QStringLiteral("words.tsv"));
     const QByteArray original = readBytes(list);
     Result<EditorDocument> opened = openFolder(folder);
@@ -331,7 +306,7 @@ void TestEditorWindow::unitWithoutWordsWarnedOfBeforeSaving()
 void TestEditorWindow::secondEditorOnAFolderOpensItReadOnly()
 {
     QTemporaryDir dir;
-    const QString folder = copyDemo(dir);
+    const QString folder = copyDemo(dir.path());
     auto first = std::make_unique<EditorWindow>(openFolder(folder).value());
     QVERIFY(!first->editor().readOnly());
     first->editor().setWordText(0, 0, 0, 0, QStringLiteral("apples"));
@@ -390,9 +365,8 @@ void TestEditorWindow::triedInLexivoxAsItStands()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     const auto restore = qScopeGuard([oldRuntime] { qputenv("XDG_RUNTIME_DIR", oldRuntime); });
     const QString library = dir.filePath(QStringLiteral("library"));
-    tools::LibraryBuilder builder(QStringLiteral(LEXIVOX_SOURCE_DIR "/demo"));
-    QVERIFY(!builder.build(library));
-    const QMap<QString, QByteArray> saved = filesUnder(library);
+    QCOMPARE(buildDemo(library), QString());
+    const testsupport::FolderSnapshot saved = snapshot(library);
 
     EditorWindow window(openFolder(library).value());
     window.editor().setWordText(0, 0, 0, 0, QStringLiteral("kiwi"));
@@ -420,14 +394,14 @@ void TestEditorWindow::triedInLexivoxAsItStands()
     QCOMPARE(trial.value().books[0].units[0].words[0].english, QStringLiteral("plum"));
     QCOMPARE(trial.value().books[0].units[1].words[0].english, QStringLiteral("kiwi"));
     // The saved library is as it was, byte for byte, and the edits are still unsaved.
-    QCOMPARE(filesUnder(library), saved);
+    QCOMPARE(snapshot(library), saved);
     QVERIFY(window.isWindowModified());
 
     // The learner's window closes: its library goes.
     QVERIFY(QFile(closeIt).open(QIODevice::WriteOnly));
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(tried), 10000);
     QVERIFY(QDir(runtime.filePath(QStringLiteral("lexivox-editor"))).isEmpty());
-    QCOMPARE(filesUnder(library), saved);
+    QCOMPARE(snapshot(library), saved);
     window.editor().undoStack().setClean();
 }
 

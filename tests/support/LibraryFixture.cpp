@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
@@ -297,6 +298,7 @@ QByteArray makeWav(const QString &seed, int milliseconds)
 
 bool writeBytes(const QString &path, const QByteArray &bytes)
 {
+    QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
 }
@@ -376,6 +378,14 @@ FolderSnapshot snapshot(const QString &folder)
         files[dir.relativeFilePath(path)] = readBytes(path);
     }
     return files;
+}
+
+QStringList fileNames(const FolderSnapshot &files)
+{
+    QStringList names;
+    for (const auto &entry : files)
+        names.append(entry.first);
+    return names;
 }
 
 QStringList filesChangedSince(const FolderSnapshot &before, const QString &folder)

@@ -103,6 +103,7 @@ QVariant valueAt(const jet::TableSpec &table, int row, const QString &column);
 QByteArray makeJpeg(QSize size, const QString &seed = {});
 // A short 8 kHz 16-bit mono PCM wave file, its tone derived from `seed`.
 QByteArray makeWav(const QString &seed = {}, int milliseconds = 100);
+// Writes `bytes` as the file at `path`, making the folders it is in.
 bool writeBytes(const QString &path, const QByteArray &bytes);
 QByteArray readBytes(const QString &path);
 
@@ -123,6 +124,8 @@ QStringList filesNotScrambled(const QString &folder);
 // Every file under `folder` by relative path, with its content.
 using FolderSnapshot = std::map<QString, QByteArray>;
 FolderSnapshot snapshot(const QString &folder);
+// The relative paths of a snapshot's files, sorted.
+QStringList fileNames(const FolderSnapshot &files);
 // The files (relative paths, sorted) that were added, removed or changed under
 // `folder` since `before` was taken.
 QStringList filesChangedSince(const FolderSnapshot &before, const QString &folder);
