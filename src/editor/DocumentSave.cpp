@@ -85,6 +85,26 @@ Status writeSourceFolder(EditorDocument &document, const QString &folder, const 
     return std::nullopt;
 }
 
+// Writes `document` as a source folder into `target`, with the media of what
+// it was opened from: a library's exported first, a source folder's copied.
+// `fresh`: its word list is written anew (UTF-8 with tabs) instead of in the
+// form it was read in, as a library's always is.
+Status writeAsSourceFolder(EditorDocument &document, const QString &target, bool fresh)
+{
+    if (document.kind == DocumentKind::Library) {
+        authoring::ExportOptions options;
+        options.password = document.password;
+        // Its texts read as the editor read them: the media are named by them.
+        options.jet3CodePage = document.jet3CodePage;
+        authoring::ExportSummary summary;
+        if (auto error = authoring::exportLibrary(document.folder, target, options, &summary))
+            return error;
+        return writeSourceFolder(document, target, {}, true);
+    }
+    const QString media = document.kind == DocumentKind::Source ? document.folder : QString();
+    return writeSourceFolder(document, target, media, fresh);
+}
+
 // Removes folders on a thread of its own, one after the other, so that a save
 // need not wait for thousands of media files to be unlinked once its library
 // is in place. What is queued is removed before the program ends.
@@ -136,21 +156,8 @@ Status buildLibrary(const EditorDocument &document, const QString &target, const
         return writeFailed(staging.path(), staging.errorString());
     const QString source = QDir(staging.path()).filePath(QStringLiteral("source"));
     EditorDocument copy = document;
-    if (document.kind == DocumentKind::Library) {
-        authoring::ExportOptions options;
-        options.password = document.password;
-        // Its texts read as the editor read them: the media are named by them.
-        options.jet3CodePage = document.jet3CodePage;
-        authoring::ExportSummary summary;
-        if (auto error = authoring::exportLibrary(document.folder, source, options, &summary))
-            return error;
-        if (auto error = writeSourceFolder(copy, source, {}, true))
-            return error;
-    } else {
-        const QString media = document.kind == DocumentKind::Source ? document.folder : QString();
-        if (auto error = writeSourceFolder(copy, source, media, true))
-            return error;
-    }
+    if (auto error = writeAsSourceFolder(copy, source, true))
+        return error;
     tools::LibraryBuilder builder(source);
     if (document.kind == DocumentKind::Library && !document.password.isEmpty())
         builder.setPassword(document.password);
@@ -177,21 +184,8 @@ Status saveAsSource(EditorDocument &document, const QString &folder)
     if (QFileInfo(target).exists() &&
         !QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
         return Error{ToolErrorKind::Refused, tr("%1 is not empty; choose a new or empty folder").arg(shown(target))};
-    if (document.kind == DocumentKind::Library) {
-        authoring::ExportOptions options;
-        options.password = document.password;
-        // Its texts read as the editor read them: the media are named by them.
-        options.jet3CodePage = document.jet3CodePage;
-        authoring::ExportSummary summary;
-        if (auto error = authoring::exportLibrary(document.folder, target, options, &summary))
-            return error;
-        if (auto error = writeSourceFolder(document, target, {}, true))
-            return error;
-    } else {
-        const QString media = document.kind == DocumentKind::Source ? document.folder : QString();
-        if (auto error = writeSourceFolder(document, target, media, document.kind != DocumentKind::Source))
-            return error;
-    }
+    if (auto error = writeAsSourceFolder(document, target, document.kind != DocumentKind::Source))
+        return error;
     document.kind = DocumentKind::Source;
     document.folder = target;
     document.media.clear();

@@ -1,5 +1,6 @@
 #include "editor/EditorMedia.h"
 #include "editor/EditorDocument.h"
+#include "editor/Translate.h"
 
 #include "audio/RecordingFormat.h"
 #include "authoring/CheckMedia.h"
@@ -10,7 +11,6 @@
 #include "core/LibraryLayout.h"
 #include "scrambler/LibraryFiles.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,16 +20,6 @@
 namespace lexivox::editor {
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("lexivox::editor", text);
-}
-
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
 
 using authoring::baseOf;
 using authoring::suffixOf;
