@@ -86,16 +86,11 @@ private slots:
 private:
     QString make(const QString &name) const { return m_dir.filePath(name); }
     QTemporaryDir m_dir;
-    int m_tests = 0;
 };
 
 void TestEditorMedia::init()
 {
-    // Each test keeps its unsaved edits and its claims on folders in a state
-    // folder of its own: a kept file of an earlier test whose folder was
-    // removed could otherwise be offered to a new folder that took the same
-    // inode, in a box no test answers.
-    qputenv("XDG_STATE_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("state-%1").arg(++m_tests))));
+    testsupport::useFreshStateFolder(m_dir.path());
 }
 
 void TestEditorMedia::initTestCase()

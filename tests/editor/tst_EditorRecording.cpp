@@ -13,6 +13,7 @@
 #include "scrambler/LibraryFiles.h"
 #include "tools/LibraryBuilder.h"
 #include "support/LibraryFixture.h"
+#include "support/TestFiles.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -99,16 +100,11 @@ private slots:
 private:
     QTemporaryDir m_dir;
     QString m_played;
-    int m_tests = 0;
 };
 
 void TestEditorRecording::init()
 {
-    // Each test keeps its unsaved edits and its claims on folders in a state
-    // folder of its own: a kept file of an earlier test whose folder was
-    // removed could otherwise be offered to a new folder that took the same
-    // inode, in a box no test answers.
-    qputenv("XDG_STATE_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("state-%1").arg(++m_tests))));
+    testsupport::useFreshStateFolder(m_dir.path());
 }
 
 void TestEditorRecording::initTestCase()

@@ -82,4 +82,10 @@ QImage halves(int width, int height)
     return image;
 }
 
+void useFreshStateFolder(const QString &folder)
+{
+    static int made = 0;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(QDir(folder).filePath(QStringLiteral("state-%1").arg(++made))));
+}
+
 } // namespace lexivox::testsupport

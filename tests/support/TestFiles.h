@@ -23,4 +23,10 @@ QString makeTones(const QString &folder);
 // Left half red, right half blue: which way up a picture came out shows.
 QImage halves(int width, int height);
 
+// Points XDG_STATE_HOME, where the editor keeps unsaved edits and its claims
+// on folders, at a new folder under `folder`, for each test one of its own: a
+// kept file of an earlier test whose folder was removed could otherwise be
+// offered to a new folder that took the same inode, in a box no test answers.
+void useFreshStateFolder(const QString &folder);
+
 } // namespace lexivox::testsupport
