@@ -8,6 +8,20 @@
 
 namespace lexivox::study_window {
 
+void ClickTracker::press(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+bool ClickTracker::release(QMouseEvent *event, const QRect &area)
+{
+    const bool click = m_pressed && event->button() == Qt::LeftButton && area.contains(event->position().toPoint());
+    m_pressed = false;
+    event->accept();
+    return click;
+}
+
 ClickableLabel::ClickableLabel(QWidget *parent) : QLabel(parent) {}
 
 void ClickableLabel::paintEvent(QPaintEvent *event)
@@ -25,16 +39,12 @@ void ClickableLabel::paintEvent(QPaintEvent *event)
 
 void ClickableLabel::mousePressEvent(QMouseEvent *event)
 {
-    m_pressed = event->button() == Qt::LeftButton;
-    event->accept();
+    m_click.press(event);
 }
 
 void ClickableLabel::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    event->accept();
-    if (click)
+    if (m_click.release(event, rect()))
         emit clicked();
 }
 
@@ -118,16 +128,12 @@ void PictureImage::paintEvent(QPaintEvent *)
 
 void PictureImage::mousePressEvent(QMouseEvent *event)
 {
-    m_pressed = event->button() == Qt::LeftButton;
-    event->accept();
+    m_click.press(event);
 }
 
 void PictureImage::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    event->accept();
-    if (click)
+    if (m_click.release(event, rect()))
         emit clicked();
 }
 

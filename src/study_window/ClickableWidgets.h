@@ -5,7 +5,22 @@
 #include <QPixmap>
 #include <QWidget>
 
+class QMouseEvent;
+
 namespace lexivox::study_window {
+
+// A click as the window's controls take it: the left button pressed and then
+// released inside the control. Both events are taken, not passed to the parent.
+class ClickTracker
+{
+public:
+    void press(QMouseEvent *event);
+    // Whether this release ends a click inside `area`.
+    bool release(QMouseEvent *event, const QRect &area);
+
+private:
+    bool m_pressed = false;
+};
 
 // A label that reports a click: a press and a release of the left button
 // inside it. A text that fits on one line is drawn with all its ink inside the
@@ -26,7 +41,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    bool m_pressed = false;
+    ClickTracker m_click;
 };
 
 // The picture area: draws its picture stretched to its own width and height,
@@ -81,7 +96,7 @@ private:
     double m_zoom = 1.0;
     float m_twipsWidth = 0.0f;
     float m_twipsHeight = 0.0f;
-    bool m_pressed = false;
+    ClickTracker m_click;
 };
 
 } // namespace lexivox::study_window

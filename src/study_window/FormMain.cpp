@@ -309,23 +309,21 @@ bool FormMain::selectUnit(int index)
 
 void FormMain::onCmdNextClick()
 {
-    closeAudioDevice();
-    const qint16 count = m_library.wordCount();
-    if (count < 1)
-        return;
-    m_library.setCurrentWord(nextWordPosition(m_library.currentWord(), count));
-    LoadWordPic();
-    if (m_CheckReadBrowse->isChecked())
-        playCurrentWord();
+    stepWord(nextWordPosition);
 }
 
 void FormMain::onCmdPrevClick()
+{
+    stepWord(previousWordPosition);
+}
+
+void FormMain::stepWord(qint16 (*position)(qint16 current, qint16 count))
 {
     closeAudioDevice();
     const qint16 count = m_library.wordCount();
     if (count < 1)
         return;
-    m_library.setCurrentWord(previousWordPosition(m_library.currentWord(), count));
+    m_library.setCurrentWord(position(m_library.currentWord(), count));
     LoadWordPic();
     if (m_CheckReadBrowse->isChecked())
         playCurrentWord();

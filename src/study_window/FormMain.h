@@ -160,6 +160,9 @@ private:
     QMargins estimatedFrame() const;
     void noteFocusWindow(QWindow *window);
     void showTextsFor(DisplayMode clicked);
+    // Next and Prev: the word at `position` of the unit shown, and heard when
+    // the learner reads while browsing.
+    void stepWord(qint16 (*position)(qint16 current, qint16 count));
     bool handleKey(QObject *control, const QKeyEvent &key);
     bool stepOption(QAbstractButton *option, bool forward);
     void watchListPopup(QComboBox *list);
