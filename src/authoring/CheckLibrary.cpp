@@ -121,8 +121,8 @@ StartValues readFeatureRow(DatabaseRead &read, const jet::Recordset &feature)
     }
     if (start.bookNum < 0) {
         report.add(Level::Error, QStringLiteral("book-count"), rowPlace(kFeatureTable, 1),
-                   tr("BookNum is %1; a library needs at least one book")
-                       .arg(feature.value(schema::kBookNum).value().toString()));
+                   tr("%1 is %2; a library needs at least one book")
+                       .arg(schema::kBookNum, feature.value(schema::kBookNum).value().toString()));
         start.bookNum = 0;
     }
     return start;
@@ -139,15 +139,16 @@ bool readBookRows(DatabaseRead &read, jet::Recordset &book, const jet::Recordset
     const int bookRows = book.recordCount();
     if (bookRows < bookCount) {
         report.add(Level::Error, QStringLiteral("book-count"), kBookTable,
-                   tr("has %1 rows, fewer than the %2 books of FeatureTable's BookNum").arg(bookRows).arg(bookCount),
-                   tr("set BookNum to the number of books"));
+                   tr("has %1 rows, fewer than the %2 books of %3's %4")
+                       .arg(QString::number(bookRows), QString::number(bookCount), kFeatureTable, schema::kBookNum),
+                   tr("set %1 to the number of books").arg(schema::kBookNum));
         return false;
     }
     if (start.lastBook != 0 && (start.lastBook < 1 || start.lastBook > bookCount))
         report.add(Level::Error, QStringLiteral("start"), rowPlace(kFeatureTable, 1),
-                   tr("LastBook is %1, not one of the books 1..%2")
-                       .arg(feature.value(schema::kLastBook).value().toString())
-                       .arg(bookCount),
+                   tr("%1 is %2, not one of the books 1..%3")
+                       .arg(schema::kLastBook, feature.value(schema::kLastBook).value().toString(),
+                            QString::number(bookCount)),
                    tr("the program starts on that book"));
     book.moveFirst();
     for (int i = 1; i <= bookRows && !book.atEnd(); ++i, book.moveNext()) {
@@ -263,7 +264,8 @@ void readBook(DatabaseRead &read, const std::optional<GroupedRows> &unitRows, Wo
     }
     if (!read.tables.contains(table, Qt::CaseInsensitive)) {
         read.report.add(Level::Error, QStringLiteral("no-table"), bookPlace,
-                        tr("BookFeature names the word table %1, which does not exist").arg(quotedText(table)));
+                        tr("%1 names the word table %2, which does not exist")
+                            .arg(schema::kBookFeature, quotedText(table)));
         return;
     }
     if (part.unit == 0 && (wordTable.table.isEmpty() || !jet::sameNameIgnoringAsciiCase(wordTable.table, table))) {
@@ -324,11 +326,9 @@ void readStart(DatabaseRead &read, const jet::Recordset &feature, const StartVal
         const ContentBook &book = read.reading.content.books[std::size_t(start.lastBook - 1)];
         if (start.lastUnit < 1 || start.lastUnit > int(book.units.size()))
             read.report.add(Level::Warning, QStringLiteral("start"), rowPlace(kFeatureTable, 1),
-                            tr("LastUnit is %1, but book %2 %3 has %4 units")
-                                .arg(lastUnitValue.toString())
-                                .arg(start.lastBook)
-                                .arg(quotedText(book.name))
-                                .arg(book.units.size()),
+                            tr("%1 is %2, but book %3 %4 has %5 units")
+                                .arg(schema::kLastUnit, lastUnitValue.toString(), QString::number(start.lastBook),
+                                     quotedText(book.name), QString::number(book.units.size())),
                             tr("the program opens that book on its unit 1 all the same"));
     }
     ContentSettings &settings = read.reading.content.settings;
@@ -499,9 +499,9 @@ void checkLibraryFolder(const QString &libraryFolder, const QString &password, i
     const bool wordsKnown = reading.opened && report.count(Level::Error) == errorsBefore;
     if (!reading.unusedBookRows.isEmpty())
         report.add(Level::Note, QStringLiteral("unused-books"), kBookTable,
-                   tr("has %1 rows after the first BookNum ones, which the program never shows: %2")
-                       .arg(reading.unusedBookRows.size())
-                       .arg(reading.unusedBookRows.join(QLatin1String(", "))));
+                   tr("has %1 rows after the first %2 ones, which the program never shows: %3")
+                       .arg(QString::number(reading.unusedBookRows.size()), schema::kBookNum,
+                            reading.unusedBookRows.join(QLatin1String(", "))));
     checkWords(reading.content, report);
     checkTextFit(reading.content, report);
     checkMedia(reading.content, libraryFolder, FolderKind::Library, report, nullptr, nullptr, true, wordsKnown);

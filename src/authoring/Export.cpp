@@ -176,9 +176,9 @@ void noteNotExported(const LibraryReading &reading, CheckReport &report)
                    tr("the value %1 is not exported: the build does not write it").arg(quotedText(value)));
     if (!reading.unusedBookRows.isEmpty())
         report.add(Level::Note, QStringLiteral("not-exported"), library::schema::kBookTable,
-                   tr("%1 rows after the first BookNum ones are not part of the library and are not exported: %2")
-                       .arg(reading.unusedBookRows.size())
-                       .arg(reading.unusedBookRows.join(QLatin1String(", "))));
+                   tr("%1 rows after the first %2 ones are not part of the library and are not exported: %3")
+                       .arg(QString::number(reading.unusedBookRows.size()), library::schema::kBookNum,
+                            reading.unusedBookRows.join(QLatin1String(", "))));
 }
 
 // Whether words.tsv needs the number columns: two books of one name, or two

@@ -557,22 +557,6 @@ and open the library folder %2 it makes.</source>
         <translation>没有行；程序读取其第一行</translation>
     </message>
     <message>
-        <source>BookNum is %1; a library needs at least one book</source>
-        <translation>BookNum 是 %1；单词库至少需要一本教材</translation>
-    </message>
-    <message>
-        <source>has %1 rows, fewer than the %2 books of FeatureTable&apos;s BookNum</source>
-        <translation>有 %1 行，少于 FeatureTable 的 BookNum 所说的 %2 本教材</translation>
-    </message>
-    <message>
-        <source>set BookNum to the number of books</source>
-        <translation>请把 BookNum 设为教材数</translation>
-    </message>
-    <message>
-        <source>LastBook is %1, not one of the books 1..%2</source>
-        <translation>LastBook 是 %1，不在教材 1..%2 之中</translation>
-    </message>
-    <message>
         <source>book %1 %2</source>
         <translation>教材 %1 %2</translation>
     </message>
@@ -593,10 +577,6 @@ and open the library folder %2 it makes.</source>
         <translation>%1，单元 %2 %3</translation>
     </message>
     <message>
-        <source>BookFeature names the word table %1, which does not exist</source>
-        <translation>BookFeature 指定的单词表 %1 不存在</translation>
-    </message>
-    <message>
         <source>%1, word %2</source>
         <translation>%1，单词 %2</translation>
     </message>
@@ -609,20 +589,12 @@ and open the library folder %2 it makes.</source>
         <translation>没有单词；选择它时单词区为空</translation>
     </message>
     <message>
-        <source>LastUnit is %1, but book %2 %3 has %4 units</source>
-        <translation>LastUnit 是 %1，但教材 %2 %3 只有 %4 个单元</translation>
-    </message>
-    <message>
         <source>the program opens that book on its unit 1 all the same</source>
         <translation>程序仍然从该教材的第 1 单元打开</translation>
     </message>
     <message>
         <source>holds no %1</source>
         <translation>没有 %1</translation>
-    </message>
-    <message>
-        <source>has %1 rows after the first BookNum ones, which the program never shows: %2</source>
-        <translation>在前 BookNum 行之后还有 %1 行，程序从不显示：%2</translation>
     </message>
     <message>
         <source>Lexivox is running on this library: its database and the current word&apos;s media lie clear until it ends</source>
@@ -743,10 +715,6 @@ and open the library folder %2 it makes.</source>
     <message>
         <source>the value %1 is not exported: the build does not write it</source>
         <translation>值 %1 没有导出：生成不会写入它</translation>
-    </message>
-    <message>
-        <source>%1 rows after the first BookNum ones are not part of the library and are not exported: %2</source>
-        <translation>前 BookNum 行之后的 %1 行不属于单词库，没有导出：%2</translation>
     </message>
     <message>
         <source>cannot create the folder</source>
@@ -1330,6 +1298,38 @@ and open the library folder %2 it makes.</source>
     <message>
         <source>save it again as a shorter WAV recording</source>
         <translation>请把它另存为较短的 WAV 录音</translation>
+    </message>
+    <message>
+        <source>%1 is %2; a library needs at least one book</source>
+        <translation>%1 是 %2；单词库至少需要一本教材</translation>
+    </message>
+    <message>
+        <source>has %1 rows, fewer than the %2 books of %3&apos;s %4</source>
+        <translation>有 %1 行，少于 %3 的 %4 所说的 %2 本教材</translation>
+    </message>
+    <message>
+        <source>set %1 to the number of books</source>
+        <translation>请把 %1 设为教材数</translation>
+    </message>
+    <message>
+        <source>%1 is %2, not one of the books 1..%3</source>
+        <translation>%1 是 %2，不在教材 1..%3 之中</translation>
+    </message>
+    <message>
+        <source>%1 names the word table %2, which does not exist</source>
+        <translation>%1 指定的单词表 %2 不存在</translation>
+    </message>
+    <message>
+        <source>%1 is %2, but book %3 %4 has %5 units</source>
+        <translation>%1 是 %2，但教材 %3 %4 只有 %5 个单元</translation>
+    </message>
+    <message>
+        <source>has %1 rows after the first %2 ones, which the program never shows: %3</source>
+        <translation>在前 %2 行之后还有 %1 行，程序从不显示：%3</translation>
+    </message>
+    <message>
+        <source>%1 rows after the first %2 ones are not part of the library and are not exported: %3</source>
+        <translation>前 %2 行之后的 %1 行不属于单词库，没有导出：%3</translation>
     </message>
 </context>
 <context>
@@ -2670,10 +2670,6 @@ and open the library folder %2 it makes.</source>
         <translation>%1：%2 中是 %3：单词库至少需要一本教材</translation>
     </message>
     <message>
-        <source>%1: %2 has %3 rows, fewer than the %4 books of BookNum</source>
-        <translation>%1：%2 只有 %3 行，少于 BookNum 所说的 %4 本教材</translation>
-    </message>
-    <message>
         <source>%1: %2 names book %3, not one of the books 1..%4</source>
         <translation>%1：%2 指定的是教材 %3，不在 1..%4 之中</translation>
     </message>
@@ -2704,6 +2700,10 @@ and open the library folder %2 it makes.</source>
     <message>
         <source>The database file %1 is %2 bytes, more than the %3 a Jet database can hold</source>
         <translation>数据库文件 %1 有 %2 字节，超过 Jet 数据库最多能容纳的 %3 字节</translation>
+    </message>
+    <message>
+        <source>%1: %2 has %3 rows, fewer than the %4 books of %5</source>
+        <translation>%1：%2 只有 %3 行，少于 %5 所说的 %4 本教材</translation>
     </message>
 </context>
 <context>
@@ -2936,49 +2936,6 @@ Options:
 </translation>
     </message>
     <message>
-        <source>Usage: lexivox-library export LIBRARY_DIR SOURCE_DIR [--book N [--unit M | --from-unit M]] [--password P]
-
-Turns the library in LIBRARY_DIR (ours, or one made in Access, Jet 3 or
-Jet 4, with or without a password) back into a source folder that &quot;build&quot;
-makes the same library from: words.tsv, library.ini (caption, lastBook,
-lastUnit), pictures/ and recordings/, all in clear form. Pictures and
-recordings are copied byte for byte. The library is only read.
-
-SOURCE_DIR must not exist or must be empty.
-
-What words.tsv cannot hold (a book without units, a unit without words) and
-FeatureTable values the build does not write are reported as notes.
-
-Options:
-  --book N        export only book N ...
-  --unit M        ... its unit M (a source folder for that unit alone)
-  --from-unit M   ... its units from M on
-  --password P    the database password; default: library/password of
-                  lexivox.ini in the library folder, then beside the program
-  --help          show this text
-</source>
-        <translation>用法：lexivox-library export LIBRARY_DIR SOURCE_DIR [--book N [--unit M | --from-unit M]] [--password P]
-
-把 LIBRARY_DIR 中的单词库（本程序生成的，或用 Access 制作的 Jet 3 或
-Jet 4 单词库，有无密码均可）转回源文件夹，“build”可以从它生成同样的
-单词库：words.tsv、library.ini（caption、lastBook、lastUnit）、pictures/
-和 recordings/，全部未加扰。图片和录音按字节原样复制。只读取单词库。
-
-SOURCE_DIR 必须不存在或为空。
-
-words.tsv 无法表示的内容（没有单元的教材、没有单词的单元）以及生成不会
-写入的 FeatureTable 值会作为提示报告。
-
-选项：
-  --book N        只导出教材 N ……
-  --unit M        ……的单元 M（只含该单元的源文件夹）
-  --from-unit M   ……从单元 M 开始的各单元
-  --password P    数据库密码；默认：单词库文件夹中 lexivox.ini 的
-                  library/password，其次是程序自带的设置
-  --help          显示本说明
-</translation>
-    </message>
-    <message>
         <source>Usage: lexivox-library export-database LIBRARY_DIR FILE
 
 Writes a clear copy of the library&apos;s database to FILE (which must not exist),
@@ -2995,52 +2952,6 @@ Options:
 
 选项：
   --help   显示本说明
-</translation>
-    </message>
-    <message>
-        <source>Usage: lexivox-library dump FILE TABLE [--password P] [--code-page N] [--verbose]
-
-Prints TABLE of the database FILE as tab-separated text: a header line of
-column names, then the rows in the order the file holds them.
-
-Fields: a backslash, tab, line feed and carriage return inside a value are
-written \\ \t \n \r; NULL is an empty field; Yes/No values are true or false;
-dates are ISO 8601 (2024-03-01T08:30:00); binary values are lower-case hex.
-
-FILE is read as it lies on disk: a scrambled file is made clear as it is read,
-with no copy anywhere; FILE itself is never changed.
-
-Options:
-  --password P   the database password; default: library/password of
-                 lexivox.ini beside FILE, then beside the program; without
-                 either the file is opened with no password
-  --code-page N  read a Jet 3 file&apos;s text in code page N (936, 1252, ...);
-                 default: library/codePage of lexivox.ini, else decided from
-                 the file&apos;s own text
-  --verbose      say on stderr which code page the text is read in and why
-  --help         show this text
-</source>
-        <translation>用法：lexivox-library dump FILE TABLE [--password P] [--code-page N] [--verbose]
-
-以制表符分隔的文本输出数据库 FILE 的表 TABLE：先是列名组成的标题行，
-然后按文件中的顺序输出各行。
-
-字段：值中的反斜杠、制表符、换行和回车写成 \\ \t \n \r；NULL 为空字段；
-是/否值为 true 或 false；日期为 ISO 8601（2024-03-01T08:30:00）；
-二进制值为小写十六进制。
-
-FILE 按磁盘上的原样读取：加扰的文件在读取时即还原，不留任何副本；
-FILE 本身从不修改。
-
-选项：
-  --password P   数据库密码；默认：FILE 旁 lexivox.ini 的
-                 library/password，其次是程序自带的设置；都没有时
-                 不用密码打开文件
-  --code-page N  按代码页 N（936、1252……）读取 Jet 3 文件的文字；
-                 默认：lexivox.ini 的 library/codePage，否则根据文件本身
-                 的文字判断
-  --verbose      在标准错误输出中说明按哪个代码页读取文字以及原因
-  --help         显示本说明
 </translation>
     </message>
     <message>
@@ -3179,45 +3090,6 @@ dbEnglishword.mdb.bak（已加扰），并把 FILE 的内容加扰后以一次�
     <message>
         <source>this library is being replaced; run lexivox-library repair</source>
         <translation>此单词库正在被替换；请运行 lexivox-library repair</translation>
-    </message>
-    <message>
-        <source>Usage: lexivox-library tables FILE [--password P] [--code-page N] [--verbose]
-
-Lists the user tables of the database FILE, one a line, in catalog order.
-A table that cannot be read whole is listed all the same, and said on stderr
-with what is damaged and where.
-
-FILE is read as it lies on disk: a scrambled file is made clear as it is read,
-with no copy anywhere; FILE itself is never changed.
-
-Options:
-  --password P   the database password; default: library/password of
-                 lexivox.ini beside FILE, then beside the program; without
-                 either the file is opened with no password
-  --code-page N  read a Jet 3 file&apos;s text in code page N (936, 1252, ...);
-                 default: library/codePage of lexivox.ini, else decided from
-                 the file&apos;s own text
-  --verbose      say on stderr which code page the text is read in and why
-  --help         show this text
-</source>
-        <translation>用法：lexivox-library tables FILE [--password P] [--code-page N] [--verbose]
-
-按目录顺序列出数据库 FILE 的用户表，每行一个。
-无法完整读取的表照样列出，并在标准错误输出中说明损坏的内容和位置。
-
-FILE 按磁盘上的原样读取：加扰的文件在读取时即还原，不留任何副本；
-FILE 本身从不修改。
-
-选项：
-  --password P   数据库密码；默认：FILE 旁 lexivox.ini 的
-                 library/password，其次是程序自带的设置；都没有时
-                 不用密码打开文件
-  --code-page N  按代码页 N（936、1252……）读取 Jet 3 文件的文字；
-                 默认：lexivox.ini 的 library/codePage，否则根据文件本身
-                 的文字判断
-  --verbose      在标准错误输出中说明按哪个代码页读取文字以及原因
-  --help         显示本说明
-</translation>
     </message>
     <message>
         <source>say how the word list was read and why</source>
@@ -3468,6 +3340,110 @@ command line.
     <message>
         <source>%1 is %2 bytes, more than the %3 a Jet database can hold</source>
         <translation>%1 有 %2 字节，超过 Jet 数据库最多能容纳的 %3 字节</translation>
+    </message>
+    <message>
+        <source>Usage: lexivox-library export LIBRARY_DIR SOURCE_DIR [--book N [--unit M | --from-unit M]] [--password P]
+
+Turns the library in LIBRARY_DIR (ours, or one made in Access, Jet 3 or
+Jet 4, with or without a password) back into a source folder that &quot;build&quot;
+makes the same library from: words.tsv, library.ini (caption, lastBook,
+lastUnit), pictures/ and recordings/, all in clear form. Pictures and
+recordings are copied byte for byte. The library is only read.
+
+SOURCE_DIR must not exist or must be empty.
+
+What words.tsv cannot hold (a book without units, a unit without words) and
+%1 values the build does not write are reported as notes.
+
+Options:
+  --book N        export only book N ...
+  --unit M        ... its unit M (a source folder for that unit alone)
+  --from-unit M   ... its units from M on
+  --password P    the database password; default: library/password of
+                  lexivox.ini in the library folder, then beside the program
+  --help          show this text
+</source>
+        <translation>用法：lexivox-library export LIBRARY_DIR SOURCE_DIR [--book N [--unit M | --from-unit M]] [--password P]
+
+把 LIBRARY_DIR 中的单词库（本程序生成的，或用 Access 制作的 Jet 3 或
+Jet 4 单词库，有无密码均可）转回源文件夹，“build”可以从它生成同样的
+单词库：words.tsv、library.ini（caption、lastBook、lastUnit）、pictures/
+和 recordings/，全部未加扰。图片和录音按字节原样复制。只读取单词库。
+
+SOURCE_DIR 必须不存在或为空。
+
+words.tsv 无法表示的内容（没有单元的教材、没有单词的单元）以及生成不会
+写入的 %1 值会作为提示报告。
+
+选项：
+  --book N        只导出教材 N ……
+  --unit M        ……的单元 M（只含该单元的源文件夹）
+  --from-unit M   ……从单元 M 开始的各单元
+  --password P    数据库密码；默认：单词库文件夹中 lexivox.ini 的
+                  library/password，其次是程序自带的设置
+  --help          显示本说明
+</translation>
+    </message>
+    <message>
+        <source>Usage: lexivox-library tables FILE [--password P] [--code-page N] [--verbose]
+
+Lists the user tables of the database FILE, one a line, in catalog order.
+A table that cannot be read whole is listed all the same, and said on stderr
+with what is damaged and where.
+</source>
+        <translation>用法：lexivox-library tables FILE [--password P] [--code-page N] [--verbose]
+
+按目录顺序列出数据库 FILE 的用户表，每行一个。
+无法完整读取的表照样列出，并在标准错误输出中说明损坏的内容和位置。
+</translation>
+    </message>
+    <message>
+        <source>Usage: lexivox-library dump FILE TABLE [--password P] [--code-page N] [--verbose]
+
+Prints TABLE of the database FILE as tab-separated text: a header line of
+column names, then the rows in the order the file holds them.
+
+Fields: a backslash, tab, line feed and carriage return inside a value are
+written \\ \t \n \r; NULL is an empty field; Yes/No values are true or false;
+dates are ISO 8601 (2024-03-01T08:30:00); binary values are lower-case hex.
+</source>
+        <translation>用法：lexivox-library dump FILE TABLE [--password P] [--code-page N] [--verbose]
+
+以制表符分隔的文本输出数据库 FILE 的表 TABLE：先是列名组成的标题行，
+然后按文件中的顺序输出各行。
+
+字段：值中的反斜杠、制表符、换行和回车写成 \\ \t \n \r；NULL 为空字段；
+是/否值为 true 或 false；日期为 ISO 8601（2024-03-01T08:30:00）；
+二进制值为小写十六进制。
+</translation>
+    </message>
+    <message>
+        <source>FILE is read as it lies on disk: a scrambled file is made clear as it is read,
+with no copy anywhere; FILE itself is never changed.
+
+Options:
+  --password P   the database password; default: library/password of
+                 lexivox.ini beside FILE, then beside the program; without
+                 either the file is opened with no password
+  --code-page N  read a Jet 3 file&apos;s text in code page N (936, 1252, ...);
+                 default: library/codePage of lexivox.ini, else decided from
+                 the file&apos;s own text
+  --verbose      say on stderr which code page the text is read in and why
+  --help         show this text
+</source>
+        <translation>FILE 按磁盘上的原样读取：加扰的文件在读取时即还原，不留任何副本；
+FILE 本身从不修改。
+
+选项：
+  --password P   数据库密码；默认：FILE 旁 lexivox.ini 的
+                 library/password，其次是程序自带的设置；都没有时
+                 不用密码打开文件
+  --code-page N  按代码页 N（936、1252……）读取 Jet 3 文件的文字；
+                 默认：lexivox.ini 的 library/codePage，否则根据文件本身
+                 的文字判断
+  --verbose      在标准错误输出中说明按哪个代码页读取文字以及原因
+  --help         显示本说明
+</translation>
     </message>
 </context>
 </TS>

@@ -292,10 +292,9 @@ Result<WordLibrary::Feature> WordLibrary::readFeature() const
                            .arg(feature.bookCount));
     const int bookRows = m_bookRecordset->recordCount();
     if (bookRows < feature.bookCount)
-        return badData(library::tr("%1: %2 has %3 rows, fewer than the %4 books of BookNum")
-                           .arg(kDatabaseFileName, kBookTable)
-                           .arg(bookRows)
-                           .arg(feature.bookCount));
+        return badData(library::tr("%1: %2 has %3 rows, fewer than the %4 books of %5")
+                           .arg(kDatabaseFileName, kBookTable, QString::number(bookRows),
+                                QString::number(feature.bookCount), kBookNum));
     if (feature.lastBook < 1 || feature.lastBook > feature.bookCount)
         return badData(library::tr("%1: %2 names book %3, not one of the books 1..%4")
                            .arg(kDatabaseFileName, place(kFeatureTable, 1, kLastBook))

@@ -440,7 +440,7 @@ int runCommandLine(const Command &command, const QStringList &arguments, QTextSt
     if (!parser.parse(QStringList{QStringLiteral("lexivox-library")} + arguments))
         return usageError(err, parser.errorText(), &command);
     if (parser.isSet(help)) {
-        out << tr(command.help);
+        out << helpOf(command);
         return kExitOk;
     }
     const QStringList positional = parser.positionalArguments();

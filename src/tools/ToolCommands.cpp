@@ -1,6 +1,8 @@
 #include "tools/ToolCommands.h"
 #include "tools/Translate.h"
 
+#include "library/LibrarySchema.h"
+
 #include <QCoreApplication>
 
 namespace lexivox::tools {
@@ -200,7 +202,7 @@ recordings are copied byte for byte. The library is only read.
 SOURCE_DIR must not exist or must be empty.
 
 What words.tsv cannot hold (a book without units, a unit without words) and
-FeatureTable values the build does not write are reported as notes.
+%1 values the build does not write are reported as notes.
 
 Options:
   --book N        export only book N ...
@@ -243,19 +245,6 @@ const char *const kTablesHelp =
 Lists the user tables of the database FILE, one a line, in catalog order.
 A table that cannot be read whole is listed all the same, and said on stderr
 with what is damaged and where.
-
-FILE is read as it lies on disk: a scrambled file is made clear as it is read,
-with no copy anywhere; FILE itself is never changed.
-
-Options:
-  --password P   the database password; default: library/password of
-                 lexivox.ini beside FILE, then beside the program; without
-                 either the file is opened with no password
-  --code-page N  read a Jet 3 file's text in code page N (936, 1252, ...);
-                 default: library/codePage of lexivox.ini, else decided from
-                 the file's own text
-  --verbose      say on stderr which code page the text is read in and why
-  --help         show this text
 )");
 
 const char *const kDumpHelp = QT_TRANSLATE_NOOP(
@@ -267,8 +256,11 @@ column names, then the rows in the order the file holds them.
 Fields: a backslash, tab, line feed and carriage return inside a value are
 written \\ \t \n \r; NULL is an empty field; Yes/No values are true or false;
 dates are ISO 8601 (2024-03-01T08:30:00); binary values are lower-case hex.
+)");
 
-FILE is read as it lies on disk: a scrambled file is made clear as it is read,
+// The end of the help of every command that reads a database file itself.
+const char *const kDatabaseFileHelp =
+    QT_TRANSLATE_NOOP("lexivox::tools", R"(FILE is read as it lies on disk: a scrambled file is made clear as it is read,
 with no copy anywhere; FILE itself is never changed.
 
 Options:
@@ -297,7 +289,9 @@ const QList<Command> &commands()
         {"export",
          {QStringLiteral("LIBRARY_DIR"), QStringLiteral("SOURCE_DIR")},
          kExportHelp,
-         {Option::Password, Option::Book, Option::Unit, Option::FromUnit}},
+         {Option::Password, Option::Book, Option::Unit, Option::FromUnit},
+         nullptr,
+         {library::schema::kFeatureTable}},
         {"export-database", {QStringLiteral("LIBRARY_DIR"), QStringLiteral("FILE")}, kExportDatabaseHelp, {}},
         {"import-database",
          {QStringLiteral("LIBRARY_DIR"), QStringLiteral("FILE")},
@@ -307,13 +301,28 @@ const QList<Command> &commands()
          {QStringLiteral("LIBRARY_DIR"), QStringLiteral("OUT.pdf")},
          kSheetHelp,
          {Option::Password, Option::Book, Option::Unit}},
-        {"tables", {QStringLiteral("FILE")}, kTablesHelp, {Option::Password, Option::CodePage, Option::Verbose}},
+        {"tables",
+         {QStringLiteral("FILE")},
+         kTablesHelp,
+         {Option::Password, Option::CodePage, Option::Verbose},
+         kDatabaseFileHelp},
         {"dump",
          {QStringLiteral("FILE"), QStringLiteral("TABLE")},
          kDumpHelp,
-         {Option::Password, Option::CodePage, Option::Verbose}},
+         {Option::Password, Option::CodePage, Option::Verbose},
+         kDatabaseFileHelp},
     };
     return list;
+}
+
+QString helpOf(const Command &command)
+{
+    QString help = tr(command.help);
+    if (command.moreHelp != nullptr)
+        help += u'\n' + tr(command.moreHelp);
+    for (const QString &argument : command.helpArguments)
+        help = help.arg(argument);
+    return help;
 }
 
 const Command *findCommand(const QString &name)

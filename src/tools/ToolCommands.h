@@ -30,10 +30,15 @@ struct Command
     QStringList arguments; // names for the usage line
     const char *help;      // untranslated: shown through tr()
     QList<Option> options;
+    const char *moreHelp = nullptr; // a text more commands share, shown after `help`
+    QStringList helpArguments = {}; // what the help's %1, %2, ... stand for
 };
 
 // Every command of the tool.
 const QList<Command> &commands();
+
+// The help of `command`, translated.
+QString helpOf(const Command &command);
 
 // The command named `name`, or null.
 const Command *findCommand(const QString &name);

@@ -384,6 +384,13 @@ void TestCheck::library_data()
                s("error: FeatureTable row 1: LastUnit is empty (NULL); the program needs a value there"),
                s("error: BookTable: has 2 rows, fewer than the 3 books of FeatureTable's BookNum (set BookNum to the "
                  "number of books)")};
+    QTest::newRow("no books")
+        << Alter([](LibraryFixture &f) { testsupport::setValue(*f.table(s("FeatureTable")), 0, s("BookNum"), 0); })
+        << QStringList{s("error: FeatureTable row 1: BookNum is 0; a library needs at least one book")};
+    QTest::newRow("a start unit the book lacks")
+        << Alter([](LibraryFixture &f) { testsupport::setValue(*f.table(s("FeatureTable")), 0, s("LastUnit"), 5); })
+        << QStringList{s("warning: FeatureTable row 1: LastUnit is 5, but book 1 \"First\" has 1 units (the program "
+                         "opens that book on its unit 1 all the same)")};
     QTest::newRow("rows, columns and tables")
         << Alter([](LibraryFixture &f) {
                testsupport::setValue(*f.table(s("FeatureTable")), 0, s("LastBook"), 7);

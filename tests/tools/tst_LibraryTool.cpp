@@ -393,6 +393,12 @@ void TestLibraryTool::commandLine_data()
                                 << QString::fromUtf8("book<TAB>unit<TAB>english<TAB>chinese") << QString::fromUtf8("");
     QTest::newRow("dump help") << args("dump --help") << 0 << QString::fromUtf8("\\\\ \\t \\n \\r")
                                << QString::fromUtf8("");
+    QTest::newRow("tables help") << args("tables --help") << 0
+                                 << QString::fromUtf8("what is damaged and where.\n\nFILE is read as it lies on disk")
+                                 << QString::fromUtf8("");
+    QTest::newRow("export help") << args("export --help") << 0
+                                 << QString::fromUtf8("and\nFeatureTable values the build does not write")
+                                 << QString::fromUtf8("");
     QTest::newRow("nothing") << args("") << 2 << QString::fromUtf8("") << QString::fromUtf8("no command given");
     QTest::newRow("unknown command") << args("frob") << 2 << QString::fromUtf8("")
                                      << QString::fromUtf8("unknown command frob");
