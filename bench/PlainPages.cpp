@@ -20,7 +20,16 @@
 
 namespace lexivox::bench {
 
-std::optional<TablePages> largestTablePages(const QString &path, QString *error)
+namespace {
+
+// A clear Jet 4 file's pages and its catalog.
+struct Jet4File
+{
+    std::unique_ptr<jet::PageReader> pages;
+    std::vector<jet::CatalogEntry> catalog;
+};
+
+std::optional<Jet4File> openJet4(const QString &path, QString *error)
 {
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly)) {
@@ -33,15 +42,37 @@ std::optional<TablePages> largestTablePages(const QString &path, QString *error)
         return std::nullopt;
     }
     const qint64 size = file->size();
-    const jet::PageReader pages(std::move(file), size, jet::JetFormat::jet4(), header.value().databaseKey);
-    const auto catalog = jet::readCatalog(pages);
+    Jet4File opened;
+    opened.pages =
+        std::make_unique<jet::PageReader>(std::move(file), size, jet::JetFormat::jet4(), header.value().databaseKey);
+    auto catalog = jet::readCatalog(*opened.pages);
     if (!catalog) {
         *error = catalog.error().message;
         return std::nullopt;
     }
+    opened.catalog = std::move(catalog.value());
+    return opened;
+}
+
+// The pages in file order, each once.
+std::vector<qint64> inFileOrder(std::vector<qint64> pages)
+{
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    return pages;
+}
+
+} // namespace
+
+std::optional<TablePages> largestTablePages(const QString &path, QString *error)
+{
+    const auto file = openJet4(path, error);
+    if (!file)
+        return std::nullopt;
+    const jet::PageReader &pages = *file->pages;
     std::optional<TablePages> largest;
     qint64 mostRows = -1;
-    for (const jet::CatalogEntry &entry : catalog.value()) {
+    for (const jet::CatalogEntry &entry : file->catalog) {
         if (!entry.isUserTable())
             continue;
         const auto definition = jet::readTableDefinition(pages, entry.tablePage);
@@ -66,24 +97,11 @@ std::optional<TablePages> largestTablePages(const QString &path, QString *error)
 std::optional<TablePages> indexedReadPages(const QString &path, const QString &table, const QString &column,
                                            qint64 value, QString *error)
 {
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1").arg(path);
+    const auto file = openJet4(path, error);
+    if (!file)
         return std::nullopt;
-    }
-    const auto header = jet::decodeJetHeader(file->read(jet::kJetHeaderBytes), path);
-    if (!header || header.value().version != 1) {
-        *error = QStringLiteral("%1 is not a Jet 4 file").arg(path);
-        return std::nullopt;
-    }
-    const qint64 size = file->size();
-    const jet::PageReader pages(std::move(file), size, jet::JetFormat::jet4(), header.value().databaseKey);
-    const auto catalog = jet::readCatalog(pages);
-    if (!catalog) {
-        *error = catalog.error().message;
-        return std::nullopt;
-    }
-    for (const jet::CatalogEntry &entry : catalog.value()) {
+    const jet::PageReader &pages = *file->pages;
+    for (const jet::CatalogEntry &entry : file->catalog) {
         if (!entry.isUserTable() || jet::jet4Text(entry.rawName) != table)
             continue;
         const auto definition = jet::readTableDefinition(pages, entry.tablePage);
@@ -100,14 +118,10 @@ std::optional<TablePages> indexedReadPages(const QString &path, const QString &t
                   : std::nullopt;
         if (!pointers)
             break;
-        TablePages read{table, {}, jet::JetFormat::jet4().pageSize};
-        for (const quint32 page : visited)
-            read.pages.push_back(page);
+        std::vector<qint64> read(visited.begin(), visited.end());
         for (const quint32 pointer : *pointers)
-            read.pages.push_back(pointer >> 8);
-        std::sort(read.pages.begin(), read.pages.end());
-        read.pages.erase(std::unique(read.pages.begin(), read.pages.end()), read.pages.end());
-        return read;
+            read.push_back(pointer >> 8);
+        return TablePages{table, inFileOrder(std::move(read)), jet::JetFormat::jet4().pageSize};
     }
     *error = QStringLiteral("%1 of %2 has no index on %3 to follow").arg(table, path, column);
     return std::nullopt;
@@ -119,9 +133,7 @@ qint64 readPlainPages(const QString &path, const TablePages &table)
     if (fd < 0)
         return -1;
     // The same pages in file order, each run of neighbouring pages one read.
-    std::vector<qint64> pages(table.pages);
-    std::sort(pages.begin(), pages.end());
-    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    const std::vector<qint64> pages = inFileOrder(table.pages);
     std::vector<std::pair<qint64, qint64>> runs; // first page, page count
     for (const qint64 page : pages) {
         if (!runs.empty() && runs.back().first + runs.back().second == page)
@@ -150,9 +162,7 @@ qint64 readPlainPages(const QString &path, const TablePages &table)
 
 std::size_t pageRuns(const TablePages &table)
 {
-    std::vector<qint64> pages(table.pages);
-    std::sort(pages.begin(), pages.end());
-    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    const std::vector<qint64> pages = inFileOrder(table.pages);
     std::size_t runs = 0;
     for (std::size_t i = 0; i < pages.size(); ++i)
         runs += i == 0 || pages[i] != pages[i - 1] + 1;
