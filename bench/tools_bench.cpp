@@ -7,7 +7,9 @@
 //   check   vs decoding every picture and parsing every recording's header on
 //           as many threads
 //   export  vs reading every table once and copying the media files
-//   sheet   (one unit) vs reading that unit alone and drawing it
+//   sheet   (one unit) vs reading that unit alone and drawing it, its
+//           pictures opened by their exact names, and again with them found
+//           as the sheet finds them
 //   dump    of the largest table vs mdb-export of it (peak memory)
 //
 // plus the peak memory of check, build and export at the largest size against
@@ -388,7 +390,11 @@ int exportFloor(const QString &library, const QString &out)
     return values > 0 ? 0 : 1;
 }
 
-int sheetFloor(const QString &library, const QString &pdf)
+// The unit's pictures are opened by their exact names: a floor that leaves
+// out what the sheet must do to find them by the folding rule (one pass over
+// Pics/, since only the whole listing tells which spellings that fold alike
+// exist). With `findAsTheSheet`, they are found as the sheet finds them.
+int sheetFloor(const QString &library, const QString &pdf, bool findAsTheSheet)
 {
     const QByteArray database = clearBytes(QDir(library).filePath(layout::kDatabaseFileName));
     jet::ReadOptions options;
@@ -409,8 +415,16 @@ int sheetFloor(const QString &library, const QString &pdf)
                               words->value(schema::kChinese).value().toString(), QString()});
     content.books.push_back({books->value(schema::kBookName).value().toString(), {unit}});
     const QDir pictures(QDir(library).filePath(layout::kPictureFolder));
-    const auto picture = [&pictures](const QString &text) {
-        QByteArray bytes = clearBytes(pictures.filePath(text + layout::kPictureExtension));
+    QHash<QString, QString> found;
+    if (findAsTheSheet) {
+        QStringList texts;
+        for (const authoring::ContentWord &word : unit.words)
+            texts.append(word.english);
+        found = scrambler::LibraryFiles(library).findWordPictures(texts);
+    }
+    const auto picture = [&](const QString &text) {
+        QByteArray bytes =
+            clearBytes(findAsTheSheet ? found.value(text) : pictures.filePath(text + layout::kPictureExtension));
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
@@ -427,8 +441,8 @@ int runFloor(const QStringList &arguments)
         return checkFloor(arguments.value(3));
     if (name == QLatin1String("export"))
         return exportFloor(arguments.value(3), arguments.value(4));
-    if (name == QLatin1String("sheet"))
-        return sheetFloor(arguments.value(3), arguments.value(4));
+    if (name == QLatin1String("sheet") || name == QLatin1String("sheet-found"))
+        return sheetFloor(arguments.value(3), arguments.value(4), name == QLatin1String("sheet-found"));
     return 2;
 }
 
@@ -582,6 +596,13 @@ int runBenchmarks()
                                               QStringLiteral("s"), exported->seconds, exportFloor->seconds, 1.3));
                 comparisons.append(comparison(QStringLiteral("one-unit sheet, %1 words, vs that unit").arg(words(n)),
                                               QStringLiteral("s"), sheet->seconds, sheetFloor->seconds, 1.2));
+                const auto sheetFoundFloor = measure(
+                    self, {QStringLiteral("--floor"), QStringLiteral("sheet-found"), library->folder, pdf}, runs);
+                if (sheetFoundFloor)
+                    comparisons.append(comparison(
+                        QStringLiteral("one-unit sheet, %1 words, vs that unit, its pictures found as the sheet does")
+                            .arg(words(n)),
+                        QStringLiteral("s"), sheet->seconds, sheetFoundFloor->seconds, 1.2));
             }
             if (!media && n == largest) {
                 const double allowed = 4 * library->wordListMB + 100;

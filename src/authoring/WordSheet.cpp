@@ -15,6 +15,7 @@
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace lexivox::authoring {
@@ -252,6 +253,31 @@ void drawPage(QPainter &painter, const SheetLayout &layout, const SheetUnit &she
                      Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("%1 / %2").arg(pageNumber).arg(total));
 }
 
+// The pictures of a sheet's words, looked for on a thread of its own while
+// the sheet is set up; path() waits for the search to end.
+class PicturesFound
+{
+public:
+    PicturesFound(const scrambler::LibraryFiles &files, QStringList english)
+        : m_files(files), m_english(std::move(english)),
+          m_thread([this] { m_paths = m_files.findWordPictures(m_english); })
+    {
+    }
+
+    QString path(const QString &english)
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_paths.value(english);
+    }
+
+private:
+    const scrambler::LibraryFiles &m_files;
+    const QStringList m_english;
+    QHash<QString, QString> m_paths;
+    std::jthread m_thread; // last: it starts once the rest is there, and is joined first
+};
+
 } // namespace
 
 Result<int> writeWordSheet(const LibraryContent &content, const PictureSource &pictures, const SheetOptions &options,
@@ -307,11 +333,11 @@ Result<int> writeLibrarySheet(const QString &libraryFolder, const QString &passw
                 texts.append(word.english);
         }
     }
-    const QHash<QString, QString> found = files.findWordPictures(texts);
+    PicturesFound found(files, std::move(texts));
     const PictureSource pictures = [&found](const QString &english) {
         if (!scrambler::isSafeMediaName(english))
             return QImage();
-        const QString path = found.value(english);
+        const QString path = found.path(english);
         if (path.isEmpty())
             return QImage();
         Result<ClearFile> clear = readClear(path);
