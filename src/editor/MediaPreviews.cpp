@@ -52,6 +52,31 @@ bool MediaPreviews::pictureKnown(const QString &key, QSize size) const
     return m_pictures.contains(pictureSlot(key, size));
 }
 
+// The work for `slot` (of the text `key`) on a worker thread; what it gives
+// is kept on the GUI thread, and ready() tells, unless the slot was forgotten
+// or asked again since, or the media of `key` changed.
+template <typename Work, typename Keep>
+void MediaPreviews::load(const QString &slot, const QString &key, MediaKind kind, Work work, Keep keep)
+{
+    const quint64 asked = ++m_generation;
+    m_pending.insert(slot, asked);
+    m_pool.start([this, slot, key, kind, asked, work, keep] {
+        auto made = work();
+        QMetaObject::invokeMethod(
+            this,
+            [this, slot, key, kind, asked, keep, made] {
+                if (m_pending.value(slot) != asked)
+                    return;
+                m_pending.remove(slot);
+                if (m_changed.value(key) > asked)
+                    return;
+                keep(made);
+                emit ready(kind, key);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 QImage MediaPreviews::picture(const QString &key, QSize size, const Loader &loader)
 {
     const QString slot = pictureSlot(key, size);
@@ -59,23 +84,9 @@ QImage MediaPreviews::picture(const QString &key, QSize size, const Loader &load
         return *found;
     if (m_pending.contains(slot))
         return {};
-    const quint64 asked = ++m_generation;
-    m_pending.insert(slot, asked);
-    m_pool.start([this, loader, slot, key, size, asked] {
-        const QImage image = decodeFitted(loader().bytes, size);
-        QMetaObject::invokeMethod(
-            this,
-            [this, slot, key, image, asked] {
-                if (m_pending.value(slot) != asked)
-                    return;
-                m_pending.remove(slot);
-                if (m_changed.value(key) > asked)
-                    return;
-                m_pictures.insert(slot, image);
-                emit ready(MediaKind::Picture, key);
-            },
-            Qt::QueuedConnection);
-    });
+    load(
+        slot, key, MediaKind::Picture, [loader, size] { return decodeFitted(loader().bytes, size); },
+        [this, slot](const QImage &image) { m_pictures.insert(slot, image); });
     return {};
 }
 
@@ -86,23 +97,9 @@ std::optional<double> MediaPreviews::seconds(const QString &key, const Loader &l
     const QString slot = u'#' + key;
     if (m_pending.contains(slot))
         return std::nullopt;
-    const quint64 asked = ++m_generation;
-    m_pending.insert(slot, asked);
-    m_pool.start([this, loader, slot, key, asked] {
-        const double length = recordingSeconds(loader()).value_or(-1.0);
-        QMetaObject::invokeMethod(
-            this,
-            [this, slot, key, length, asked] {
-                if (m_pending.value(slot) != asked)
-                    return;
-                m_pending.remove(slot);
-                if (m_changed.value(key) > asked)
-                    return;
-                m_seconds.insert(key, length);
-                emit ready(MediaKind::Recording, key);
-            },
-            Qt::QueuedConnection);
-    });
+    load(
+        slot, key, MediaKind::Recording, [loader] { return recordingSeconds(loader()).value_or(-1.0); },
+        [this, key](double length) { m_seconds.insert(key, length); });
     return std::nullopt;
 }
 

@@ -46,6 +46,8 @@ signals:
 
 private:
     static QString pictureSlot(const QString &key, QSize size);
+    template <typename Work, typename Keep>
+    void load(const QString &slot, const QString &key, MediaKind kind, Work work, Keep keep);
 
     QHash<QString, QImage> m_pictures; // by pictureSlot()
     QHash<QString, double> m_seconds;  // by key

@@ -8,6 +8,7 @@
 #include "editor/EditorWindow.h"
 #include "editor/LibraryEditor.h"
 #include "editor/MediaPanel.h"
+#include "editor/MediaPreviews.h"
 
 #include "audio/RecordingFormat.h"
 #include "scrambler/LibraryFiles.h"
@@ -26,6 +27,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -82,6 +84,8 @@ private slots:
     void setInTheWindow();
     void spokenByEspeak();
     void keptAfterACrash();
+    void previewsDropWhatWasAskedBeforeAChange_data();
+    void previewsDropWhatWasAskedBeforeAChange();
 
 private:
     QString make(const QString &name) const { return m_dir.filePath(name); }
@@ -477,6 +481,53 @@ void TestEditorMedia::keptAfterACrash()
     window.editor().undoStack().undo();
     QVERIFY(window.editor().currentMedia(MediaKind::Picture, QStringLiteral("pear")).isEmpty());
     window.editor().undoStack().setClean();
+}
+
+void TestEditorMedia::previewsDropWhatWasAskedBeforeAChange_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<MediaFile>("before");
+    QTest::addColumn<MediaFile>("after");
+    QTest::addColumn<QVariant>("shown"); // what the preview of `after` gives
+
+    const MediaFile wide{testsupport::makeJpeg(QSize(64, 48)), QStringLiteral("jpg")};
+    const MediaFile tall{testsupport::makeJpeg(QSize(40, 80)), QStringLiteral("jpg")};
+    QTest::newRow("picture") << int(MediaKind::Picture) << wide << tall << QVariant(QSize(18, 36));
+    const MediaFile shortWave{testsupport::makeWav(QStringLiteral("a"), 100), QStringLiteral("wav")};
+    const MediaFile longWave{testsupport::makeWav(QStringLiteral("b"), 700), QStringLiteral("wav")};
+    QTest::newRow("recording") << int(MediaKind::Recording) << shortWave << longWave << QVariant(70);
+}
+
+// A preview made from the media a text had before they changed never takes
+// the place of the new media's, though it was under way when they changed.
+void TestEditorMedia::previewsDropWhatWasAskedBeforeAChange()
+{
+    QFETCH(int, kind);
+    QFETCH(MediaFile, before);
+    QFETCH(MediaFile, after);
+    QFETCH(QVariant, shown);
+    MediaPreviews previews;
+    QSignalSpy ready(&previews, &MediaPreviews::ready);
+    const QString key = QStringLiteral("apple");
+    // The picture's size in a 48x36 cell, or the recording's length in hundredths of a second.
+    const auto ask = [&](const MediaFile &file) -> QVariant {
+        const MediaPreviews::Loader loader = [file] { return file; };
+        if (kind == int(MediaKind::Picture)) {
+            const QImage image = previews.picture(key, QSize(48, 36), loader);
+            return image.isNull() ? QVariant() : QVariant(image.size());
+        }
+        const std::optional<double> seconds = previews.seconds(key, loader);
+        return seconds ? QVariant(qRound(*seconds * 100)) : QVariant();
+    };
+
+    QVERIFY(!ask(before).isValid());
+    previews.waitForIdle(); // made; its answer still waits for the event loop
+    previews.forget(MediaKind(kind), key);
+    QCoreApplication::processEvents();
+    QCOMPARE(ready.count(), 0);
+    QVERIFY(!ask(after).isValid());
+    QTRY_COMPARE(ready.count(), 1);
+    QCOMPARE(ask(after), shown);
 }
 
 QTEST_MAIN(TestEditorMedia)
