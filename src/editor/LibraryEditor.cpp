@@ -430,20 +430,24 @@ void LibraryEditor::setCaption(const QString &caption)
 {
     if (caption == m_document.settings.caption)
         return;
-    const authoring::ContentSettings before = m_document.settings;
-    authoring::ContentSettings after = before;
+    authoring::ContentSettings after = m_document.settings;
     after.caption = caption;
-    push(tr("Change caption"), [=, this] { applySettings(after); }, [=, this] { applySettings(before); });
+    pushSettings(tr("Change caption"), after);
 }
 
 void LibraryEditor::setStartBook(int book)
 {
     if (book == m_document.settings.lastBook)
         return;
-    const authoring::ContentSettings before = m_document.settings;
-    authoring::ContentSettings after = before;
+    authoring::ContentSettings after = m_document.settings;
     after.lastBook = book;
-    push(tr("Change start book"), [=, this] { applySettings(after); }, [=, this] { applySettings(before); });
+    pushSettings(tr("Change start book"), after);
+}
+
+void LibraryEditor::pushSettings(const QString &label, const authoring::ContentSettings &after)
+{
+    const authoring::ContentSettings before = m_document.settings;
+    push(label, [=, this] { applySettings(after); }, [=, this] { applySettings(before); });
 }
 
 void LibraryEditor::applyAll(const std::vector<EditorBook> &books, const authoring::ContentSettings &settings)

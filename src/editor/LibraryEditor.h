@@ -79,6 +79,8 @@ private:
     friend class BookTreeModel;
     friend class WordTableModel;
     void push(const QString &label, std::function<void()> redo, std::function<void()> undo);
+    // The settings made `after`, as one command.
+    void pushSettings(const QString &label, const authoring::ContentSettings &after);
 
     // The changes themselves, each telling the models.
     void applyText(int book, int unit, int row, int column, const QString &text);
