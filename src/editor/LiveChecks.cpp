@@ -5,6 +5,8 @@
 #include "editor/LibraryEditor.h"
 #include "editor/LiveChecksState.h"
 
+#include <QUndoStack>
+
 #include <algorithm>
 #include <utility>
 
@@ -21,12 +23,13 @@ LiveChecks::LiveChecks(LibraryEditor &editor, QObject *parent)
     m_notify.setInterval(0);
     connect(&m_notify, &QTimer::timeout, this, &LiveChecks::changed);
     connectEditor();
-    listMedia();
+    startMediaJudging();
     recheckAll();
 }
 
 LiveChecks::~LiveChecks()
 {
+    stopMediaJudging();
     if (m_worker.joinable()) {
         m_worker.request_stop();
         m_worker.join();
@@ -77,6 +80,9 @@ void LiveChecks::connectEditor()
     connect(&m_editor, &LibraryEditor::wordsTouched, this,
             [this](int book, int unit, int, int) { markUnit(book, unit); });
     connect(&m_editor, &LibraryEditor::mediaChanged, this, [this](MediaKind, const QString &key) { markMediaOf(key); });
+    // A library's save builds it anew: what it says of the files no word takes
+    // holds while the library is as saved.
+    connect(&m_editor.undoStack(), &QUndoStack::cleanChanged, this, [this] { scheduleChanged(); });
     connect(&m_editor, &LibraryEditor::unitTouched, this, [this](int book, int unit) {
         if (unit < 0)
             markBook(book);
@@ -168,6 +174,7 @@ void LiveChecks::update()
 {
     if (!m_ready)
         finishFirstCheck();
+    takeMediaFiles(true);
     syncStructure();
     const auto &books = m_editor.document().books;
     for (std::size_t b = 0; b < m_books.size(); ++b) {
@@ -187,11 +194,18 @@ void LiveChecks::update()
 
 const CheckReport &LiveChecks::report()
 {
+    takeVerdicts(true);
     update();
     return m_report;
 }
 
 std::vector<LiveChecks::Line> LiveChecks::lines(int perKind)
+{
+    takeVerdicts(true);
+    return linesOf(perKind);
+}
+
+std::vector<LiveChecks::Line> LiveChecks::linesOf(int perKind)
 {
     update();
     // The lines as CheckReport::lines() writes them: the first `perKind` of
@@ -230,8 +244,9 @@ void LiveChecks::addFindingsUntilSaved(const CheckReport &report)
 void LiveChecks::documentSaved()
 {
     m_untilSaved = CheckReport();
-    // What the folder holds now decides which words have media.
-    listMedia();
+    // What the folder holds now decides which words have media: its files
+    // are listed and judged again.
+    startMediaJudging();
     markMediaOf(QString());
     const EditorDocument &document = m_editor.document();
     // A source keeps the lines its reader could not take: they are found
@@ -257,7 +272,7 @@ void LiveChecks::recheckAll()
 std::vector<LiveChecks::Line> LiveChecks::linesSoFar(int perKind)
 {
     if (m_ready)
-        return lines(perKind);
+        return linesOf(perKind);
     // The reading's findings as they were read, until the words' are in.
     CheckReport reading;
     reading.append(m_untilSaved);

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "authoring/CheckMedia.h"
 #include "authoring/CheckReport.h"
 #include "authoring/CheckTextFit.h"
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -64,10 +68,12 @@ public:
         authoring::Level level = authoring::Level::Note;
     };
     // report().lines(perKind), each with the place it leads to; perKind at
-    // most kShownPerKind (past those, the notes on words without media are
-    // only counted). The first call waits for the first check of the whole library.
+    // most kShownPerKind (past those, the media findings are only counted).
+    // Both wait for the first check of the whole library and for the
+    // judging of the folder's media files.
     std::vector<Line> lines(int perKind = kShownPerKind);
-    // The same once the first check is done; the reading's findings until then.
+    // The same once the first check is done, the files' findings as far as
+    // they are judged; the reading's findings until then.
     std::vector<Line> linesSoFar(int perKind = kShownPerKind);
     // Whether the first check of the whole library is done (changed() is emitted then).
     bool ready() const { return m_ready; }
@@ -92,13 +98,18 @@ public:
     // all its words), for the tests of the incremental path.
     int takeWordsChecked();
 
+    // What the checks keep (LiveChecksState.h).
+    struct UnitState;
+    struct BookState;
+    struct MediaFiles;
+    struct MediaText;
+    struct FirstText;
+
 signals:
     // The findings changed (emitted once for a run of edits).
     void changed();
 
 private:
-    struct UnitState;
-    struct BookState;
     struct FitCache;
 
     void connectEditor();
@@ -117,21 +128,39 @@ private:
     void addUnitFindings(const Places &places, std::size_t book, std::size_t unit, int which);
     bool addScriptFindings(const Places &places);
     void addFitFindings(const Places &places);
-    void addNoMediaNotes(const Places &places);
+    void addMediaFindings(const Places &places);
+    void addKindFindings(const Places &places, const std::vector<FirstText> &firsts, const QHash<QString, int> &firstOf,
+                         int kind, authoring::CheckReport &out);
+    std::vector<char> filesTaken(const std::vector<FirstText> &firsts, int kind) const;
+    QStringList unusedFiles(const std::vector<char> &taken, const QHash<QString, int> &firstOf, int kind);
+    std::vector<char> textsNeeded(const std::vector<FirstText> &firsts, const QHash<QString, int> &firstOf, int kind,
+                                  const QStringList &unused, bool mayBeMeant) const;
+    struct Matched;
+    void matchTexts(const std::vector<FirstText> &firsts, const std::vector<char> &needed, int kind,
+                    const QStringList &unused, Matched &matched) const;
+    void addNoMediaNotes(const Places &places, const std::vector<FirstText> &firsts, int kind,
+                         const QSet<QString> &meant, authoring::CheckReport &out);
+    void addLeftClear(const std::vector<char> &taken, int kind, authoring::CheckReport &out) const;
+    std::vector<Line> linesOf(int perKind);
     void scheduleChanged();
     bool linePlaces() const;
     std::vector<authoring::TextFitter::Misfit> fitted(QHash<QString, std::vector<authoring::TextFitter::Misfit>> &cache,
                                                       const QString &text, int which);
     void startFirstCheck();
     void finishFirstCheck();
-    void listMedia();
+    void startMediaJudging();
+    void stopMediaJudging();
+    void takeMediaFiles(bool wait);
+    void takeVerdicts(bool wait);
     void markMediaOf(const QString &key);
-    bool hasMedia(MediaKind kind, const QString &folded, const QString &english) const;
+    MediaText mediaOf(int row, QString folded, const QString &english) const;
 
     LibraryEditor &m_editor;
     std::unique_ptr<authoring::TextFitter> m_fitter;
-    // The pictures and recordings the folder held when it was opened or last saved.
-    std::unique_ptr<authoring::media::MediaLookup> m_saved[2];
+    // The pictures and recordings the folder held when it was opened or last
+    // saved, listed and judged on m_mediaWorker; null until listed.
+    std::unique_ptr<MediaFiles> m_files[2];
+    bool m_judged = false;                                                    // m_files' verdicts are in
     QHash<QString, std::vector<authoring::TextFitter::Misfit>> m_fitCache[4]; // English, Chinese, caption, book name
     std::vector<BookState> m_books;
     bool m_structureDirty = true;
@@ -148,6 +177,15 @@ private:
     bool m_ready = false;
     // The first check's measures, filled on other threads, taken when it is done.
     std::vector<std::pair<QString, std::vector<authoring::TextFitter::Misfit>>> m_measured[2];
+    // What m_mediaWorker has found and not yet handed over.
+    std::mutex m_mediaLock;
+    std::condition_variable m_mediaWake;
+    std::unique_ptr<MediaFiles> m_listed[2];
+    bool m_listedReady = false;
+    std::vector<authoring::MediaFileVerdict> m_pendingVerdicts[2];
+    std::vector<char> m_pendingClear[2][2];
+    bool m_verdictsReady = false;
+    std::jthread m_mediaWorker;
     std::jthread m_worker; // last: it goes first, joined
 };
 

@@ -150,7 +150,7 @@ void LiveChecks::render()
         }
     }
     addFitFindings(places);
-    addNoMediaNotes(places);
+    addMediaFindings(places);
 }
 
 void LiveChecks::addReadingFindings(const Places &places)

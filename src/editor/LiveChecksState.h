@@ -5,12 +5,15 @@
 
 #include "authoring/CheckReport.h"
 #include "authoring/CheckSource.h"
+#include "authoring/MediaMatch.h"
 #include "editor/LiveChecks.h"
 
 #include <QChar>
+#include <QHash>
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -59,6 +62,35 @@ constexpr int kTrailing = -2;
 
 } // namespace live
 
+// A text's picture and recording: the file of the folder's listing each
+// takes (kSetFile: one set since the save; -1: none) and its further formats.
+struct LiveChecks::MediaText
+{
+    static constexpr int kSetFile = -2;
+    int row = 0;
+    QString folded;
+    int chosen[2] = {-1, -1};
+    std::vector<int> others[2];
+};
+
+// A text where it first stands in the library.
+struct LiveChecks::FirstText
+{
+    std::size_t book = 0;
+    std::size_t unit = 0;
+    const MediaText *text = nullptr;
+};
+
+// One kind of media as the folder held it when opened or last saved.
+struct LiveChecks::MediaFiles
+{
+    std::unique_ptr<authoring::media::MediaLookup> lookup;
+    QHash<QString, int> index;                         // file name -> its place in the listing
+    QHash<QString, std::vector<int>> byBase;           // case-folded name before the last dot -> the files with it
+    std::vector<authoring::MediaFileVerdict> verdicts; // by file, once judged
+    std::vector<char> clear[2]; // a library's file in clear form, when a word takes it and when none does
+};
+
 struct LiveChecks::UnitState
 {
     bool dirty = true;
@@ -69,17 +101,9 @@ struct LiveChecks::UnitState
     std::vector<authoring::Finding> fitFindings;  // the words' texts in the learner's window
     std::vector<TextFit> fits;                    // English and Chinese of each row
     std::vector<int> extraLines;                  // line breaks inside each row's written line (a CSV); empty: none
-    // The texts first in the unit that have no picture or no recording
-    // (all words of a text share its media).
-    struct NoMedia
-    {
-        int row = 0;
-        QString folded;
-        bool picture = false;
-        bool recording = false;
-    };
-    std::vector<NoMedia> noMedia;
-
+    // The texts first in the unit that can name media, with the files they
+    // take (all words of a text share its media).
+    std::vector<MediaText> media;
     // The same findings with the words' places put in, kept while the
     // places stay (the unit's numbers, names and lines).
     struct Placed

@@ -174,12 +174,8 @@ void LiveChecks::checkUnit(int b, int u, UnitState &state)
         content.words.push_back({word.english, word.chinese, where});
         if (authoring::namesMedia(word.english)) {
             QString folded = mediaKey(word.english);
-            if (seenTexts.insert(folded).second) {
-                const bool picture = hasMedia(MediaKind::Picture, folded, word.english);
-                const bool recording = hasMedia(MediaKind::Recording, folded, word.english);
-                if (!picture || !recording)
-                    state.noMedia.push_back({int(row), std::move(folded), !picture, !recording});
-            }
+            if (seenTexts.insert(folded).second)
+                state.media.push_back(mediaOf(int(row), std::move(folded), word.english));
         }
         const Misfits english = fitted(m_fitCache[0], word.english, 0);
         const Misfits chinese = fitted(m_fitCache[1], word.chinese, 1);

@@ -10,16 +10,17 @@
 
 #include "authoring/CheckLibrary.h"
 #include "authoring/CheckSource.h"
+#include "core/LibraryLayout.h"
 #include "folder/SettingsFile.h"
 #include "support/LibraryFixture.h"
 #include "tools/LibraryBuilder.h"
 
 #include <QApplication>
 #include <QListWidget>
-#include <QTreeView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 using namespace lexivox;
 using namespace lexivox::editor;
@@ -78,16 +79,7 @@ void writeMedia(const QString &folder, const QStringList &texts)
     }
 }
 
-// Kinds the live checks leave to the save: the findings on the media files
-// themselves (ones no word uses, names near a word's, files that cannot be
-// shown or played). The fixtures below have none of them.
-bool mediaKind(const QString &kind)
-{
-    return kind == QLatin1String("unused") || kind == QLatin1String("near-miss") ||
-           kind == QLatin1String("bad-picture") || kind == QLatin1String("bad-recording");
-}
-
-// The toolkit's check of `folder` as a source or a library, those kinds left out.
+// The toolkit's check of `folder` as a source or a library.
 QStringList fullCheck(const QString &folder, bool library)
 {
     authoring::CheckReport report;
@@ -97,12 +89,7 @@ QStringList fullCheck(const QString &folder, bool library)
     } else {
         report = authoring::analyseSource(folder).report;
     }
-    authoring::CheckReport kept;
-    for (const authoring::Finding &finding : report.findings()) {
-        if (!mediaKind(finding.kind))
-            kept.add(finding.level, finding.kind, finding.where, finding.message, finding.hint);
-    }
-    return kept.lines(LiveChecks::kShownPerKind);
+    return report.lines(LiveChecks::kShownPerKind);
 }
 
 QStringList liveLines(LiveChecks &checks)
@@ -113,13 +100,14 @@ QStringList liveLines(LiveChecks &checks)
     return lines;
 }
 
-// The lines but the notes on words without a picture or recording.
+// The lines but the notes on words without a picture or recording and on files no word takes.
 QStringList withoutMediaNotes(const QStringList &lines)
 {
     QStringList kept;
     for (const QString &line : lines) {
-        if (!line.contains(QLatin1String(" has no picture (")) && !line.contains(QLatin1String(" has no recording (")) &&
-            !line.startsWith(QLatin1String("note: ... and ")))
+        if (!line.contains(QLatin1String(" has no picture (")) &&
+            !line.contains(QLatin1String(" has no recording (")) &&
+            !line.contains(QLatin1String(": belongs to no word;")) && !line.startsWith(QLatin1String("note: ... and ")))
             kept.append(line);
     }
     return kept;
@@ -138,10 +126,18 @@ QStringList holding(const QStringList &lines, const QString &text)
 
 // The folder `kind` names, made in `dir`: a source (TSV or CSV) or a library built from the TSV.
 // Two of its words have a picture and a recording; the others have none.
+// Beside them, files with a finding of their own: one named close to a word
+// without a picture, one named by a word's Chinese, cat's picture in a
+// second format, and one for "good morning" that is no picture (a library
+// built from the folder has none of them).
 QString makeFolder(const QString &kind, const QTemporaryDir &dir)
 {
     const QString source = dir.filePath(QStringLiteral("source"));
     writeMedia(source, {s("apple"), s("cat")});
+    writeBytes(source + s("/pictures/peer.jpg"), testsupport::makeJpeg(QSize(32, 24), s("peer")));
+    writeBytes(source + s("/pictures/狗.jpg"), testsupport::makeJpeg(QSize(32, 24), s("dog")));
+    writeBytes(source + s("/pictures/cat.png"), testsupport::makeJpeg(QSize(32, 24), s("cat")));
+    writeBytes(source + s("/pictures/good morning.jpg"), "not a picture");
     if (kind == QLatin1String("csv")) {
         writeBytes(source + QStringLiteral("/words.csv"), kCsvWordList);
         return source;
@@ -187,6 +183,7 @@ private slots:
     void editMakesAndMendsAFinding();
     void anEditChecksItsUnitOnly();
     void mediaNotesFollowTextsAndMedia();
+    void aLibrarysOwnFiles();
     void findingsLeadToTheirWords();
     void windowMarksAndListsThem();
 
@@ -227,15 +224,33 @@ void TestLiveChecks::sameAsTheCheckAfterEachEdit()
 
     const QStringList before = fullCheck(folder, library);
     QCOMPARE(holding(before, s("\"apple\" is in this unit twice")).size(), 1);
-    QCOMPARE(holding(before, s("\"pear\" has no picture (")).size(), 1);
     QCOMPARE(holding(before, s("\"apple\" has no")).size(), 0);
+    // The files' findings, which turn the notes on pear's and dog's pictures into warnings.
+    // (The CSV's "good morning" holds a line break: its file is one no word takes.)
+    for (const char *finding : {"pictures/peer.jpg: belongs to no word; its name is close to \"pear\"",
+                                "pictures/狗.jpg: is named by the Chinese of \"dog\"", "pictures/cat.png: \"cat\"",
+                                "pictures/good morning.jpg: the picture of \"good morning\""}) {
+        const bool morningInCsv = kind == s("csv") && s(finding).contains(s("morning"));
+        QCOMPARE(holding(before, s(finding)).size(), library || morningInCsv ? 0 : 1);
+    }
+    QCOMPARE(holding(before, s("\"pear\" has no picture (")).size(), library ? 1 : 0);
     QCOMPARE(liveLines(checks), before);
 
     // Each edit, then what a save writes checked whole; the live findings
     // before the save are those of the check after it.
     const std::vector<std::pair<const char *, Edit>> edits = {
         {"a word put first, the lines after it move down",
-         [](LibraryEditor &e) { e.insertWords(0, 0, 0, {{s("good afternoon"), s("pear"), -1}}, s("Add")); }},
+         [](LibraryEditor &e) {
+             e.insertWords(0, 0, 0, {{s("good afternoon"), s("pear"), -1}}, s("Add"));
+         }},
+        {"a word renamed to take the file meant for it",
+         [](LibraryEditor &e) {
+             const auto &words = e.document().books[0].units[0].words;
+             const auto pear = std::find_if(words.begin(), words.end(),
+                                            [](const EditorWord &word) { return word.english == s("pear"); });
+             QVERIFY(pear != words.end());
+             e.setWordText(0, 0, int(pear - words.begin()), 0, s("peer"));
+         }},
         {"a picture set, a recording removed",
          [](LibraryEditor &e) {
              e.setMedia(MediaKind::Picture, s("dog"), {testsupport::makeJpeg(QSize(32, 24), s("dog")), s("jpg")},
@@ -252,13 +267,15 @@ void TestLiveChecks::sameAsTheCheckAfterEachEdit()
              QVERIFY(last != words.rend());
              e.setWordText(0, 0, int(words.rend() - last) - 1, 0, s("plum"));
          }},
-        {"Chinese characters in the English text",
-         [](LibraryEditor &e) { e.setWordText(1, 0, 1, 0, s("小狗")); }},
+        {"Chinese characters in the English text", [](LibraryEditor &e) { e.setWordText(1, 0, 1, 0, s("小狗")); }},
         {"a unit moved up", [](LibraryEditor &e) { e.moveUnit(0, 1, -1); }},
         {"a book renamed", [](LibraryEditor &e) { e.renameBook(1, s("Pets and other animals at home")); }},
         {"a book moved", [](LibraryEditor &e) { e.moveBook(1, -1); }},
         {"a new book, its unit empty", [](LibraryEditor &e) { e.insertBook(0, s("Empty")); }},
-        {"words removed", [](LibraryEditor &e) { e.removeWords(2, 1, {0, 2}, s("Delete")); }},
+        {"words removed",
+         [](LibraryEditor &e) {
+             e.removeWords(2, 1, {0, 2}, s("Delete"));
+         }},
         {"a long unit caption", [](LibraryEditor &e) { e.renameUnit(1, 0, s("Everything a pet needs every day")); }},
     };
     for (const auto &[name, edit] : edits) {
@@ -296,10 +313,12 @@ void TestLiveChecks::editMakesAndMendsAFinding_data()
     QTest::addColumn<QString>("finding");
     QTest::addColumn<int>("cutColumn"); // the text marked cut on row 0 of unit 1, or -1
 
-    QTest::newRow("a cut text")
-        << Edit([](LibraryEditor &e) { e.setWordText(0, 0, 0, 0, s("good afternoon")); })
-        << Edit([](LibraryEditor &e) { e.setWordText(0, 0, 0, 0, s("afternoon")); })
-        << s("warning: words.tsv line 2: the English text \"good afternoon\" wraps to 2 lines in LabelEnglish") << 0;
+    QTest::newRow("a cut text") << Edit([](LibraryEditor &e) {
+        e.setWordText(0, 0, 0, 0, s("good afternoon"));
+    }) << Edit([](LibraryEditor &e) {
+        e.setWordText(0, 0, 0, 0, s("afternoon"));
+    }) << s("warning: words.tsv line 2: the English text \"good afternoon\" wraps to 2 lines in LabelEnglish")
+                                << 0;
     QTest::newRow("a duplicate")
         << Edit([](LibraryEditor &e) { e.setWordText(0, 0, 0, 0, s("pear")); })
         << Edit([](LibraryEditor &e) { e.setWordText(0, 0, 1, 0, s("peach")); })
@@ -327,8 +346,9 @@ void TestLiveChecks::editMakesAndMendsAFinding()
     QTemporaryDir dir;
     writeBytes(dir.filePath(QStringLiteral("words.tsv")),
                "book\tunit\tenglish\tchinese\nB\tU\tapple\t苹果\nB\tU\tpear\t梨\nB\tV\tcat\t猫\n");
-    // Every text the edits write has its media: the finding is the only one.
-    writeMedia(dir.path(), {s("apple"), s("pear"), s("cat"), s("good afternoon"), s("afternoon"), s("peach")});
+    // Every text has its media: the finding is the only one (a mend's new
+    // text is noted as without media).
+    writeMedia(dir.path(), {s("apple"), s("pear"), s("cat")});
     Result<EditorDocument> opened = openFolder(dir.path());
     QVERIFY(opened);
     LibraryEditor editor(std::move(opened.value()));
@@ -350,7 +370,7 @@ void TestLiveChecks::editMakesAndMendsAFinding()
     editor.undoStack().redo();
     QCOMPARE(holding(liveLines(checks), finding).size(), 1);
     mend(editor);
-    QVERIFY2(liveLines(checks).isEmpty(), qPrintable(liveLines(checks).join(u'\n')));
+    QVERIFY2(withoutMediaNotes(liveLines(checks)).isEmpty(), qPrintable(liveLines(checks).join(u'\n')));
     QCOMPARE(checks.fitOf(0, 0, 0, 0), TextFit::Fits);
     editor.undoStack().undo();
     QCOMPARE(holding(liveLines(checks), finding).size(), 1);
@@ -400,8 +420,7 @@ void TestLiveChecks::mediaNotesFollowTextsAndMedia()
     LibraryEditor editor(std::move(opened.value()));
     LiveChecks checks(editor);
     const QString noPicture = s("note: words.tsv line 3: \"pear\" has no picture (pictures/pear.jpg not found)");
-    const QString noRecording =
-        s("note: words.tsv line 3: \"pear\" has no recording (recordings/pear.wav not found)");
+    const QString noRecording = s("note: words.tsv line 3: \"pear\" has no recording (recordings/pear.wav not found)");
     QCOMPARE(liveLines(checks), (QStringList{noPicture, noRecording}));
     QCOMPARE(liveLines(checks), fullCheck(dir.path(), false));
     checks.takeWordsChecked();
@@ -415,10 +434,12 @@ void TestLiveChecks::mediaNotesFollowTextsAndMedia()
     editor.undoStack().redo();
     QCOMPARE(liveLines(checks), QStringList{noRecording});
 
-    // A text with media, in another letter case: nothing to note.
+    // A text with media, in another letter case: nothing to note on it; the
+    // picture set for the text no word has now is a file no word takes.
     checks.takeWordsChecked();
     editor.setWordText(0, 0, 1, 0, s("Cat"));
-    QCOMPARE(liveLines(checks), QStringList());
+    const QString unusedPear = s("note: pictures/pear.jpg: belongs to no word; the build leaves it out");
+    QCOMPARE(liveLines(checks), QStringList{unusedPear});
     QCOMPARE(checks.takeWordsChecked(), 2);
     editor.undoStack().undo();
     QCOMPARE(liveLines(checks), QStringList{noRecording});
@@ -427,16 +448,53 @@ void TestLiveChecks::mediaNotesFollowTextsAndMedia()
     // A recording removed: noted on the first word of its text.
     editor.insertWords(0, 1, 1, {{s("APPLE"), s("苹果"), -1}}, s("Add"));
     editor.setMedia(MediaKind::Recording, s("apple"), {}, s("Remove"));
-    const QString appleNote =
-        s("note: words.tsv line 2: \"apple\" has no recording (recordings/apple.wav not found)");
-    QCOMPARE(liveLines(checks), QStringList{appleNote});
+    const QString appleNote = s("note: words.tsv line 2: \"apple\" has no recording (recordings/apple.wav not found)");
+    QCOMPARE(liveLines(checks), (QStringList{appleNote, unusedPear}));
 
     // Saved: the same as the check of the folder written, and after it.
     QVERIFY(!save(editor.document()));
     editor.undoStack().setClean();
-    QCOMPARE(fullCheck(dir.path(), false), QStringList{appleNote});
+    QCOMPARE(fullCheck(dir.path(), false), (QStringList{appleNote, unusedPear}));
     checks.documentSaved();
-    QCOMPARE(liveLines(checks), QStringList{appleNote});
+    QCOMPARE(liveLines(checks), (QStringList{appleNote, unusedPear}));
+}
+
+void TestLiveChecks::aLibrarysOwnFiles()
+{
+    // What the check says of a library's own files, live: one no word takes,
+    // a picture left in clear form, a recording larger than the program plays.
+    // Once the library is edited, a save builds it anew from its words: the
+    // file no word takes and the clear one are not in it.
+    QTemporaryDir dir;
+    const QString library = makeFolder(s("library"), dir);
+    writeBytes(library + s("/Pics/zebra.jpg"), testsupport::makeJpeg(QSize(32, 24), s("zebra")));
+    writeBytes(library + s("/Pics/apple.jpg"), testsupport::makeJpeg(QSize(32, 24), s("apple")));
+    QFile large(library + s("/voice/cat.wav"));
+    QVERIFY(large.resize(layout::kLargestRecordingBytes + 1));
+    Result<EditorDocument> opened = openFolder(library);
+    QVERIFY(opened);
+    LibraryEditor editor(std::move(opened.value()));
+    LiveChecks checks(editor);
+    const QStringList before = fullCheck(library, true);
+    const QString unused = s("note: Pics/zebra.jpg: belongs to no word");
+    const QStringList clear = holding(before, s(": lies in clear form"));
+    QCOMPARE(clear,
+             (QStringList{s("warning: Pics/apple.jpg: lies in clear form, as a run that did not end left it (run "
+                            "lexivox-library repair)"),
+                          s("warning: Pics/zebra.jpg: lies in clear form, as a run that did not end left it (run "
+                            "lexivox-library repair)")}));
+    QCOMPARE(holding(before, unused).size(), 1);
+    QCOMPARE(holding(before, s("warning: voice/cat.wav: the recording of \"cat\"")).size(), 1);
+    QCOMPARE(liveLines(checks), before);
+
+    editor.setWordText(1, 0, 1, 1, s("小狗")); // dog's Chinese: no finding of its own
+    QStringList edited = before;
+    edited.removeAll(unused);
+    for (const QString &line : clear)
+        edited.removeAll(line);
+    QCOMPARE(liveLines(checks), edited);
+    editor.undoStack().undo();
+    QCOMPARE(liveLines(checks), before);
 }
 
 void TestLiveChecks::findingsLeadToTheirWords()
@@ -444,7 +502,8 @@ void TestLiveChecks::findingsLeadToTheirWords()
     EditorDocument document = newDocument();
     document.books.front().units.front().words = {
         {s("apple"), s("苹果"), -1}, {s("good morning"), s("早上好"), -1}, {s("apple"), s("苹果"), -1}};
-    document.books.front().units.push_back({s("A unit caption far too long for its list"), {{s("cat"), s("猫"), -1}}, {}});
+    document.books.front().units.push_back(
+        {s("A unit caption far too long for its list"), {{s("cat"), s("猫"), -1}}, {}});
     LibraryEditor editor(std::move(document));
     LiveChecks checks(editor);
     const std::vector<LiveChecks::Line> lines = checks.lines();
@@ -459,8 +518,8 @@ void TestLiveChecks::findingsLeadToTheirWords()
             // On the first word of its text.
             ++noMedia;
             const FindingTarget expected = line.text.contains(s("\"apple\"")) ? FindingTarget{0, 0, 0}
-                                           : line.text.contains(s("\"cat\""))  ? FindingTarget{0, 1, 0}
-                                                                               : FindingTarget{0, 0, 1};
+                                           : line.text.contains(s("\"cat\"")) ? FindingTarget{0, 1, 0}
+                                                                              : FindingTarget{0, 0, 1};
             QCOMPARE(line.target, expected);
         } else if (line.text.contains(s("twice"))) {
             duplicate = true;
@@ -482,9 +541,11 @@ void TestLiveChecks::findingsLeadToTheirWords()
 void TestLiveChecks::windowMarksAndListsThem()
 {
     QTemporaryDir dir;
+    // Every file has a word: pear's stay taken by its second word.
     writeBytes(dir.filePath(QStringLiteral("words.tsv")),
-               "book\tunit\tenglish\tchinese\nB\tU\tapple\t苹果\nB\tU\tpear\t梨\nB\tV\tcat\t猫\n");
-    writeMedia(dir.path(), {s("apple"), s("pear"), s("cat"), s("good afternoon"), s("afternoon")});
+               "book\tunit\tenglish\tchinese\nB\tU\tapple\t苹果\nB\tU\tpear\t梨\n"
+               "B\tV\tcat\t猫\nB\tV\tpear\t梨\nB\tV\tafternoon\t下午\n");
+    writeMedia(dir.path(), {s("apple"), s("pear"), s("cat"), s("afternoon")});
     Result<EditorDocument> opened = openFolder(dir.path());
     QVERIFY(opened);
     EditorWindow window(std::move(opened.value()));
@@ -509,7 +570,8 @@ void TestLiveChecks::windowMarksAndListsThem()
     QTest::keyClick(field, Qt::Key_Return);
     QCoreApplication::processEvents();
     QCOMPARE(words.data(words.index(1, WordTableModel::English)).toString(), s("good afternoon"));
-    QTRY_COMPARE(list->count(), 2); // its label and its animation
+    // Its label and its animation, and the notes that it has no picture or recording.
+    QTRY_COMPARE(list->count(), 4);
     QVERIFY(list->item(0)->text().startsWith(s("warning: words.tsv line 3: the English text \"good afternoon\"")));
     QVERIFY(list->isVisible());
     const QVariant mark = words.data(words.index(1, WordTableModel::English), Qt::BackgroundRole);
@@ -535,7 +597,7 @@ void TestLiveChecks::windowMarksAndListsThem()
     QTRY_COMPARE(list->count(), 0);
     QCOMPARE(words.data(words.index(1, WordTableModel::English), Qt::BackgroundRole), QVariant());
     window.editor().undoStack().redo();
-    QTRY_COMPARE(list->count(), 2);
+    QTRY_COMPARE(list->count(), 4);
     window.editor().setWordText(0, 0, 1, WordTableModel::English, s("afternoon"));
     QTRY_COMPARE(list->count(), 0);
     window.editor().undoStack().setClean(); // nothing to ask about on closing
