@@ -32,6 +32,75 @@ QString readOnlyReason(const QString &folder)
     return {};
 }
 
+using PhysicalLines = std::vector<std::pair<QString, QString>>;
+
+// The text and the end of line `line` (counted from 1), or none.
+std::pair<QString, QString> physicalLine(const PhysicalLines &physical, int line)
+{
+    return line >= 1 && std::size_t(line) <= physical.size() ? physical[std::size_t(line - 1)]
+                                                             : std::pair<QString, QString>();
+}
+
+// How the word list `list` (at least its header) is written, from its bytes:
+// its encoding, separator, byte order mark, line ends, header and columns.
+// Gives its physical lines.
+PhysicalLines readListForm(SourceFormat &format, const authoring::WordList &list, const QByteArray &bytes)
+{
+    format.fileName = list.fileName;
+    format.encoding = list.encoding;
+    format.separator = list.separator;
+    const QString text = decodedText(bytes, list.encoding, &format.byteOrderMark, &format.bigEndian);
+    PhysicalLines physical = physicalLines(text);
+    format.lastLineEnded = !physical.empty() && !physical.back().second.isEmpty();
+    for (const auto &[line, end] : physical) {
+        if (!end.isEmpty()) {
+            format.lineEnd = end;
+            break;
+        }
+    }
+    const authoring::WordListRecord &headerRecord = list.records.front();
+    std::tie(format.header, format.headerEnd) = physicalLine(physical, headerRecord.line);
+    format.quoteAll = format.separator != u'\t' && format.header.startsWith(u'"');
+    const authoring::WordListHeader header = authoring::readWordListHeader(headerRecord.fields);
+    format.columnCount = int(headerRecord.fields.size());
+    for (int c = 0; c < authoring::kWordColumnCount; ++c)
+        format.columns[c] = header.index[c];
+    return physical;
+}
+
+// The books of `content`, each word with the line of `format` it was read
+// from (by its place in `lineOfPlace`), each book and unit with the number
+// its first word's line gives it.
+std::vector<EditorBook> booksOf(const authoring::LibraryContent &content, const SourceFormat &format,
+                                const QHash<QString, int> &lineOfPlace)
+{
+    const int bookNumberColumn = format.columns[int(WordColumn::BookNumber)];
+    const int unitNumberColumn = format.columns[int(WordColumn::UnitNumber)];
+    std::vector<EditorBook> books;
+    for (const authoring::ContentBook &book : content.books) {
+        EditorBook entry;
+        entry.name = book.name;
+        for (const authoring::ContentUnit &unit : book.units) {
+            EditorUnit unitEntry;
+            unitEntry.caption = unit.caption;
+            for (const authoring::ContentWord &word : unit.words) {
+                const int origin = lineOfPlace.value(word.where, -1);
+                unitEntry.words.push_back({word.english, word.chinese, origin});
+                if (origin < 0)
+                    continue;
+                const QStringList &fields = format.lines[std::size_t(origin)].fields;
+                if (entry.number.isEmpty() && bookNumberColumn >= 0 && bookNumberColumn < fields.size())
+                    entry.number = fields[bookNumberColumn];
+                if (unitEntry.number.isEmpty() && unitNumberColumn >= 0 && unitNumberColumn < fields.size())
+                    unitEntry.number = fields[unitNumberColumn];
+            }
+            entry.units.push_back(std::move(unitEntry));
+        }
+        books.push_back(std::move(entry));
+    }
+    return books;
+}
+
 } // namespace
 
 int EditorDocument::wordTotal() const
@@ -86,70 +155,25 @@ Result<EditorDocument> openSourceFolder(const QString &folder)
         return Error{ToolErrorKind::BadSource, tr("the word list of %1 cannot be read:\n%2")
                                                .arg(shown(document.folder), lines.join(u'\n'))};
     }
-    SourceFormat &format = document.format;
-    format.fileName = list->fileName;
-    format.encoding = list->encoding;
-    format.separator = list->separator;
-    const QByteArray bytes = readAll(QDir(document.folder).filePath(list->fileName));
-    const QString text = decodedText(bytes, list->encoding, &format.byteOrderMark, &format.bigEndian);
-    const auto physical = physicalLines(text);
-    format.lastLineEnded = !physical.empty() && !physical.back().second.isEmpty();
-    for (const auto &[line, end] : physical) {
-        if (!end.isEmpty()) {
-            format.lineEnd = end;
-            break;
-        }
-    }
     if (list->records.empty())
         return Error{ToolErrorKind::BadSource, tr("the word list of %1 is empty").arg(shown(document.folder))};
-    const auto physicalOf = [&physical](int line) -> std::pair<QString, QString> {
-        return line >= 1 && std::size_t(line) <= physical.size() ? physical[std::size_t(line - 1)]
-                                                                 : std::pair<QString, QString>();
-    };
-    const authoring::WordListRecord &headerRecord = list->records.front();
-    std::tie(format.header, format.headerEnd) = physicalOf(headerRecord.line);
-    format.quoteAll = format.separator != u'\t' && format.header.startsWith(u'"');
-    const authoring::WordListHeader header = authoring::readWordListHeader(headerRecord.fields);
-    format.columnCount = int(headerRecord.fields.size());
-    for (int c = 0; c < authoring::kWordColumnCount; ++c)
-        format.columns[c] = header.index[c];
+    SourceFormat &format = document.format;
+    const PhysicalLines physical =
+        readListForm(format, *list, readAll(QDir(document.folder).filePath(list->fileName)));
 
     QHash<QString, int> lineOfPlace;
     std::vector<int> recordLine; // the file's line number of each of format.lines
     for (std::size_t r = 1; r < list->records.size(); ++r) {
         const authoring::WordListRecord &record = list->records[r];
-        auto [lineText, end] = physicalOf(record.line);
+        auto [lineText, end] = physicalLine(physical, record.line);
         lineOfPlace.insert(authoring::lineOf(list->fileName, record.line), int(format.lines.size()));
         format.lines.push_back({lineText, end, record.fields, {}});
         recordLine.push_back(record.line);
     }
-
-    const int bookNumberColumn = format.columns[int(WordColumn::BookNumber)];
-    const int unitNumberColumn = format.columns[int(WordColumn::UnitNumber)];
     document.settings = analysis.content.settings;
     document.savedSettings = document.settings;
-    for (const authoring::ContentBook &book : analysis.content.books) {
-        EditorBook entry;
-        entry.name = book.name;
-        for (const authoring::ContentUnit &unit : book.units) {
-            EditorUnit unitEntry;
-            unitEntry.caption = unit.caption;
-            for (const authoring::ContentWord &word : unit.words) {
-                const int origin = lineOfPlace.value(word.where, -1);
-                unitEntry.words.push_back({word.english, word.chinese, origin});
-                if (origin < 0)
-                    continue;
-                const QStringList &fields = format.lines[std::size_t(origin)].fields;
-                if (entry.number.isEmpty() && bookNumberColumn >= 0 && bookNumberColumn < fields.size())
-                    entry.number = fields[bookNumberColumn];
-                if (unitEntry.number.isEmpty() && unitNumberColumn >= 0 && unitNumberColumn < fields.size())
-                    unitEntry.number = fields[unitNumberColumn];
-            }
-            entry.units.push_back(std::move(unitEntry));
-        }
-        document.books.push_back(std::move(entry));
-    }
-    keepLinesWithoutWords(document, physical, recordLine, headerRecord.line);
+    document.books = booksOf(analysis.content, format, lineOfPlace);
+    keepLinesWithoutWords(document, physical, recordLine, list->records.front().line);
     return document;
 }
 

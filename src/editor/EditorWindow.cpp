@@ -151,21 +151,56 @@ void EditorWindow::buildDocks()
     connect(m_media, &MediaPanel::message, this, [this](const QString &text) { statusBar()->showMessage(text, 8000); });
 }
 
+// This window's hold on the folder of `document`; one that another window
+// holds opens read-only here.
+void EditorWindow::claimFolder(EditorDocument &document)
+{
+    m_claim.reset();
+    if (document.readOnly)
+        return;
+    auto claim = std::make_unique<EditClaim>(document);
+    if (claim->outcome() == EditClaim::Outcome::HeldElsewhere && document.kind != DocumentKind::New) {
+        // Two editors saving one folder would each write over the other's work.
+        document.readOnly = true;
+        document.readOnlyReason =
+            tr("Another Lexivox Editor window is editing this folder; close it there to edit it here.");
+    } else {
+        m_claim = std::move(claim);
+    }
+}
+
+void EditorWindow::sizeMediaColumns()
+{
+    QHeaderView *columns = m_table->horizontalHeader();
+    columns->setSectionResizeMode(WordTableModel::Picture, QHeaderView::Fixed);
+    columns->resizeSection(WordTableModel::Picture, WordTableModel::thumbnailSize().width() + 16);
+    // Wide enough for a play button and "88.8 s". Not sized to its contents:
+    // that asks up to a thousand rows for their recordings' lengths at every
+    // change of one, and each answer is a change again.
+    columns->setSectionResizeMode(WordTableModel::Recording, QHeaderView::Fixed);
+    columns->resizeSection(WordTableModel::Recording,
+                           m_table->fontMetrics().horizontalAdvance(tr("%1 s").arg(QLocale().toString(88.8, 'f', 1))) +
+                               16 + 3 * m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 16);
+}
+
+// The editing actions and fields off for a read-only library, and the banner that says why.
+void EditorWindow::showReadOnly(bool readOnly, const QString &reason)
+{
+    for (QAction *action : std::as_const(m_editing))
+        action->setEnabled(!readOnly);
+    m_caption->setReadOnly(readOnly);
+    m_startBook->setEnabled(!readOnly);
+    m_banner->setVisible(readOnly);
+    if (readOnly)
+        m_banner->setText(tr("This library opens read-only: %1 You can still save it elsewhere with "
+                             "Save as library or Save as source folder.")
+                              .arg(reason));
+}
+
 void EditorWindow::setDocument(EditorDocument document)
 {
     dropKeptEdits();
-    m_claim.reset();
-    if (!document.readOnly) {
-        auto claim = std::make_unique<EditClaim>(document);
-        if (claim->outcome() == EditClaim::Outcome::HeldElsewhere && document.kind != DocumentKind::New) {
-            // Two editors saving one folder would each write over the other's work.
-            document.readOnly = true;
-            document.readOnlyReason =
-                tr("Another Lexivox Editor window is editing this folder; close it there to edit it here.");
-        } else {
-            m_claim = std::move(claim);
-        }
-    }
+    claimFolder(document);
     m_table->setModel(nullptr);
     m_tree->setModel(nullptr);
     m_editor->undoStack().disconnect(this);
@@ -181,16 +216,7 @@ void EditorWindow::setDocument(EditorDocument document)
     m_tree->setModel(&m_editor->tree());
     m_table->setModel(&m_editor->words());
     connect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { showCurrentWord(); });
-    QHeaderView *columns = m_table->horizontalHeader();
-    columns->setSectionResizeMode(WordTableModel::Picture, QHeaderView::Fixed);
-    columns->resizeSection(WordTableModel::Picture, WordTableModel::thumbnailSize().width() + 16);
-    // Wide enough for a play button and "88.8 s". Not sized to its contents:
-    // that asks up to a thousand rows for their recordings' lengths at every
-    // change of one, and each answer is a change again.
-    columns->setSectionResizeMode(WordTableModel::Recording, QHeaderView::Fixed);
-    columns->resizeSection(WordTableModel::Recording,
-                           m_table->fontMetrics().horizontalAdvance(tr("%1 s").arg(QLocale().toString(88.8, 'f', 1))) +
-                               16 + 3 * m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 16);
+    sizeMediaColumns();
     m_tree->expandAll();
     m_media->setEditor(m_editor.get());
     connect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &at) {
@@ -204,15 +230,7 @@ void EditorWindow::setDocument(EditorDocument document)
 
     const EditorDocument &doc = m_editor->document();
     const bool readOnly = doc.readOnly;
-    for (QAction *action : std::as_const(m_editing))
-        action->setEnabled(!readOnly);
-    m_caption->setReadOnly(readOnly);
-    m_startBook->setEnabled(!readOnly);
-    m_banner->setVisible(readOnly);
-    if (readOnly)
-        m_banner->setText(tr("This library opens read-only: %1 You can still save it elsewhere with "
-                             "Save as library or Save as source folder.")
-                              .arg(doc.readOnlyReason));
+    showReadOnly(readOnly, doc.readOnlyReason);
     updateSettingsFields();
     updateTitle();
     const authoring::CheckReport &report = doc.report;

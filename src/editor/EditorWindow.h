@@ -65,6 +65,9 @@ private:
     QWidget *buildWordsPane();
     void buildDocks();
     void connectEditor();
+    void claimFolder(EditorDocument &document);
+    void sizeMediaColumns();
+    void showReadOnly(bool readOnly, const QString &reason);
     void updateTitle();
     void updateSettingsFields();
     void selectUnit(int book, int unit);
