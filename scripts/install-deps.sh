@@ -21,9 +21,10 @@ if [[ "${1:-}" == "--test" ]]; then
         bindfs xdotool)
 fi
 # What scripts/bench.sh needs besides: an X server, mdb-export and callgrind
-# (the instruction counts).
+# (the instruction counts); bench/compare-builds.sh reads the results with
+# python3 and adds times with bc.
 if [[ "${1:-}" == "--bench" ]]; then
-    packages+=(xvfb xauth mdbtools valgrind)
+    packages+=(xvfb xauth mdbtools valgrind python3 bc)
 fi
 if [[ "${1:-}" == "--fuzz" ]]; then
     packages+=(clang libfuzzer-14-dev libclang-rt-14-dev)
