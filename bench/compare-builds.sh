@@ -41,6 +41,51 @@ order() { if (($1 % 2)); then echo "old new"; else echo "new old"; fi; }
 tree() { if [[ $1 == old ]]; then echo "$old"; else echo "$new"; fi; }
 now() { date +%s.%N; }
 
+# The figures of one part's JSON files (PART-WHICH-ROUND.json), the median of
+# the rounds for each build, as lines of the results.
+summarise() { # $1: app|tools
+    python3 - "$work" "$rounds" "$1" >>"$results" <<'EOF'
+import json, statistics, sys
+work, rounds, part = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+
+def app(doc, add):
+    # The program's own figure of each comparison ("measured"), not its floor.
+    for c in doc.get("comparisons", []):
+        if "measured" in c:
+            add(c["figure"], c.get("unit", ""), c["measured"])
+
+def tools(doc, add):
+    for s in doc.get("toolScaling", {}).get("series", []):
+        if s["command"].endswith("floor"):
+            continue
+        media = " with media" if s["media"] else ""
+        for p in s["points"]:
+            name = f"{s['command']}, {p['words']:,} words{media}"
+            add(name + ", time", "s", p["seconds"])
+            add(name + ", peak RSS", "MB", p["peak_MB"])
+    # dump of the big library's largest table, and check with misnamed media.
+    for c in doc.get("comparisons", []):
+        if "measured" in c and (c["figure"].startswith("dump") or "misnamed" in c["figure"]):
+            add(c["figure"].split(" vs ")[0].rstrip(", "), c["unit"], c["measured"])
+
+def figures(which):
+    out = {}
+    add = lambda name, unit, value: out.setdefault(name, (unit, []))[1].append(value)
+    for r in range(1, rounds + 1):
+        try:
+            doc = json.load(open(f"{work}/{part}-{which}-{r}.json"))
+        except (OSError, ValueError):
+            continue
+        (app if part == "app" else tools)(doc, add)
+    return out
+
+o, n = figures("old"), figures("new")
+for name, (unit, values) in o.items():
+    if name in n:
+        print(f"{part}\t{name}\t{unit}\t{statistics.median(values):.4g}\t{statistics.median(n[name][1]):.4g}")
+EOF
+}
+
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 
 # ---------------------------------------------------------------------------
@@ -73,35 +118,13 @@ if has app; then
     done
     kill "$xvfb" 2>/dev/null || true
     trap - EXIT
-    python3 - "$work" "$rounds" >>"$results" <<'EOF'
-import json, statistics, sys
-work, rounds = sys.argv[1], int(sys.argv[2])
-def figures(which):
-    out = {}
-    for r in range(1, rounds + 1):
-        try:
-            doc = json.load(open(f"{work}/app-{which}-{r}.json"))
-        except (OSError, ValueError):
-            continue
-        for c in doc.get("comparisons", []):
-            if "measured" in c:
-                out.setdefault(c["figure"], ([], c.get("unit", "")))[0].append(c["measured"])
-    return out
-o, n = figures("old"), figures("new")
-seen = set()
-for name in list(o) + list(n):
-    if name in seen or name not in o or name not in n:
-        continue
-    seen.add(name)
-    # The program's own figure (the comparisons' "measured"); median of the rounds.
-    print(f"app\t{name}\t{o[name][1]}\t{statistics.median(o[name][0]):.4g}\t{statistics.median(n[name][0]):.4g}")
-EOF
+    summarise app
 fi
 
 # ---------------------------------------------------------------------------
 # The library tool at scale (lexivox-bench-tools).
 if has tools; then
-    if [[ ! -x $old/build/bin/lexivox-bench-tools ]]; then
+    if ! grep -q lexivox-bench-tools "$old/bench/CMakeLists.txt"; then
         cp "$new/build/bin/lexivox-bench-tools" "$old/build/bin/lexivox-bench-tools"
     fi
     for ((round = 1; round <= rounds; ++round)); do
@@ -115,34 +138,7 @@ if has tools; then
                 echo "  (exit status $?; see $work/tools-$which-$round.log)"
         done
     done
-    python3 - "$work" "$rounds" >>"$results" <<'EOF'
-import json, statistics, sys
-work, rounds = sys.argv[1], int(sys.argv[2])
-def figures(which):
-    out = {}
-    for r in range(1, rounds + 1):
-        try:
-            doc = json.load(open(f"{work}/tools-{which}-{r}.json"))
-        except (OSError, ValueError):
-            continue
-        for s in doc.get("toolScaling", {}).get("series", []):
-            if s["command"].endswith("floor"):
-                continue
-            media = " with media" if s["media"] else ""
-            for p in s["points"]:
-                name = f"{s['command']}, {p['words']:,} words{media}"
-                out.setdefault(name + ", time", ("s", []))[1].append(p["seconds"])
-                out.setdefault(name + ", peak RSS", ("MB", []))[1].append(p["peak_MB"])
-        # dump of the big library's largest table, and check with misnamed media.
-        for c in doc.get("comparisons", []):
-            if "measured" in c and (c["figure"].startswith("dump") or "misnamed" in c["figure"]):
-                out.setdefault(c["figure"].split(" vs ")[0].rstrip(", "), (c["unit"], []))[1].append(c["measured"])
-    return out
-o, n = figures("old"), figures("new")
-for name in o:
-    if name in n and o[name][1] and n[name][1]:
-        print(f"tools\t{name}\t{o[name][0]}\t{statistics.median(o[name][1]):.4g}\t{statistics.median(n[name][1]):.4g}")
-EOF
+    summarise tools
 fi
 
 # ---------------------------------------------------------------------------
