@@ -14,8 +14,12 @@
 //           and back up and jumped to --jumps places; each frame painted at
 //           once and timed (median, p99, max); then the same with the picture
 //           and recording columns hidden, to tell where the time goes
+//   edit    a new library of 100,000 words (2,000 units of 50, no media) in
+//           the window, a word made a duplicate of its neighbour and mended,
+//           --edits times: each edit timed until the window has shown its
+//           findings and marks (median, max)
 //
-//   lexivox-bench-editor --work DIR [--runs N] [--jumps N] [--wheel-frames N] [--only open|save|scroll]
+//   lexivox-bench-editor --work DIR [--runs N] [--jumps N] [--wheel-frames N] [--edits N] [--only open|save|scroll|edit]
 //
 // DIR keeps the libraries and sources made on the first run. The scroll is
 // measured on the platform QT_QPA_PLATFORM names (xcb on Xvfb for the figures).
@@ -30,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QListWidget>
 #include <QPainter>
 #include <QScrollBar>
 #include <QThread>
@@ -361,6 +366,60 @@ void benchScroll(int wheelFrames, int jumps)
     window.editor().undoStack().setClean();
 }
 
+void benchEdit(int edits)
+{
+    editor::EditorDocument document = editor::newDocument();
+    auto &units = document.books[0].units;
+    units.clear();
+    constexpr int kUnits = 2000;
+    constexpr int kPerUnit = 50;
+    for (int u = 0; u < kUnits; ++u) {
+        editor::EditorUnit unit{QStringLiteral("Unit %1").arg(u + 1), {}, {}};
+        for (int w = 0; w < kPerUnit; ++w)
+            unit.words.push_back({QStringLiteral("word%1x%2").arg(u).arg(w), QStringLiteral("词%1").arg(w), -1});
+        units.push_back(std::move(unit));
+    }
+    editor::EditorWindow window(std::move(document));
+    window.resize(1000, 700);
+    window.show();
+    // The window shows the findings anew (its list cleared and filled) from a
+    // zero timer after each run of edits; ready once the first check of the
+    // whole library is shown.
+    int shown = 0;
+    QObject::connect(window.findings()->model(), &QAbstractItemModel::modelReset, [&shown] { ++shown; });
+    const auto waitShown = [&shown](int from, double limit) {
+        const auto start = Clock::now();
+        while (shown == from && seconds(start) < limit)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    waitShown(0, 60);
+    const auto settle = Clock::now();
+    while (seconds(settle) < 1)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    editor::LibraryEditor &editor = window.editor();
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> unitAt(0, kUnits - 1);
+    std::uniform_int_distribution<int> rowAt(0, kPerUnit - 2);
+    std::vector<double> times;
+    for (int i = 0; i < edits; ++i) {
+        // A word made a duplicate of the next one, then mended.
+        const int unit = unitAt(random);
+        const int row = rowAt(random);
+        for (const int source : {row + 1, row}) {
+            const int before = shown;
+            const auto start = Clock::now();
+            editor.setWordText(0, unit, row, 0, QStringLiteral("word%1x%2").arg(unit).arg(source));
+            waitShown(before, 10);
+            times.push_back(seconds(start) * 1000.0);
+        }
+    }
+    std::printf("edit a word of a new library of %d words without media: %zu edits, median %.1f ms, max %.1f ms\n",
+                kUnits * kPerUnit, times.size(), median(times),
+                times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()));
+    std::fflush(stdout);
+    editor.undoStack().setClean();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -376,7 +435,7 @@ int main(int argc, char *argv[])
     };
     const QString work = value(QStringLiteral("--work"), QString());
     if (work.isEmpty()) {
-        std::fprintf(stderr, "usage: lexivox-bench-editor --work DIR [--runs N] [--jumps N] [--wheel-frames N] [--only open|save|scroll]\n");
+        std::fprintf(stderr, "usage: lexivox-bench-editor --work DIR [--runs N] [--jumps N] [--wheel-frames N] [--edits N] [--only open|save|scroll|edit]\n");
         return 2;
     }
     QDir().mkpath(work);
@@ -385,7 +444,10 @@ int main(int argc, char *argv[])
     const int runs = value(QStringLiteral("--runs"), QStringLiteral("5")).toInt();
     const int jumps = value(QStringLiteral("--jumps"), QStringLiteral("500")).toInt();
     const int wheelFrames = value(QStringLiteral("--wheel-frames"), QStringLiteral("3000")).toInt();
+    const int edits = value(QStringLiteral("--edits"), QStringLiteral("20")).toInt();
     const QString only = value(QStringLiteral("--only"), QString());
+    if (only.isEmpty() || only == QLatin1String("edit"))
+        benchEdit(edits);
     if (only.isEmpty() || only == QLatin1String("scroll"))
         benchScroll(wheelFrames, jumps);
     if (only.isEmpty() || only == QLatin1String("save"))
