@@ -48,6 +48,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -401,6 +402,12 @@ void benchEdit(int edits)
     std::uniform_int_distribution<int> unitAt(0, kUnits - 1);
     std::uniform_int_distribution<int> rowAt(0, kPerUnit - 2);
     std::vector<double> times;
+    std::vector<double> cpuTimes; // the GUI thread's, which the machine's other work disturbs less
+    const auto threadCpu = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+    };
     for (int i = 0; i < edits; ++i) {
         // A word made a duplicate of the next one, then mended.
         const int unit = unitAt(random);
@@ -408,14 +415,17 @@ void benchEdit(int edits)
         for (const int source : {row + 1, row}) {
             const int before = shown;
             const auto start = Clock::now();
+            const double cpuStart = threadCpu();
             editor.setWordText(0, unit, row, 0, QStringLiteral("word%1x%2").arg(unit).arg(source));
             waitShown(before, 10);
             times.push_back(seconds(start) * 1000.0);
+            cpuTimes.push_back(threadCpu() - cpuStart);
         }
     }
-    std::printf("edit a word of a new library of %d words without media: %zu edits, median %.1f ms, max %.1f ms\n",
+    std::printf("edit a word of a new library of %d words without media: %zu edits, median %.1f ms, max %.1f ms; "
+                "the GUI thread's time median %.1f ms\n",
                 kUnits * kPerUnit, times.size(), median(times),
-                times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()));
+                times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()), median(cpuTimes));
     std::fflush(stdout);
     editor.undoStack().setClean();
 }

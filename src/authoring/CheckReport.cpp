@@ -95,6 +95,14 @@ bool CheckReport::keeps(Level level, const QString &kind, const QString &where) 
     return order && (!last || *order < *last);
 }
 
+void CheckReport::addCounted(Level level, const QString &kind, int count)
+{
+    if (count <= 0)
+        return;
+    m_dropped[keyOf(level, kind)] += count;
+    m_droppedAt[int(level)] += count;
+}
+
 bool CheckReport::displaceLast(Level level, const QString &kind, const QString &where)
 {
     const QString key = keyOf(level, kind);

@@ -46,6 +46,10 @@ public:
     // Whether a finding of `level` and `kind` on `where` added now would be
     // kept (its text is worth making).
     bool keeps(Level level, const QString &kind, const QString &where = {}) const;
+    // Counts `count` findings of `level` and `kind` that keeps() says would
+    // not be kept (all shown after the kept ones), without their texts: a
+    // caller that has many of them in order skips making them.
+    void addCounted(Level level, const QString &kind, int count);
 
     const std::vector<Finding> &findings() const { return m_findings; }
     int count(Level level) const;

@@ -19,6 +19,7 @@ namespace {
 
 using authoring::CheckReport;
 using authoring::Finding;
+using authoring::Level;
 using live::kTrailing;
 using live::markedRow;
 using live::placed;
@@ -137,7 +138,9 @@ void LiveChecks::placeLines(Places &places) const
 
 void LiveChecks::render()
 {
+    // One more kept than shown: the lines shown read as with every finding kept.
     m_report = CheckReport();
+    m_report.keepAtMost(kShownPerKind + 1);
     m_targets.clear();
     const Places places = placesNow();
     m_report.append(m_untilSaved);
@@ -185,8 +188,60 @@ QString LiveChecks::placeOf(const Places &places, std::size_t b, std::size_t u, 
 void LiveChecks::addUnitFindings(const Places &places, std::size_t b, std::size_t u, int which)
 {
     // A unit's findings of one kind (0: its lines', 1: its words', 2: the
-    // fit of its words) with their places, made again only where those moved.
+    // fit of its words) with their places. Past the findings shown of a
+    // level and kind, a unit's are only counted, unplaced: an edit in a
+    // library of many findings costs what is shown, not what there is.
     UnitState &state = m_books[b].units[u];
+    const std::vector<Finding> *from[] = {&state.lineFindings, &state.wordFindings, &state.fitFindings};
+    const std::vector<Finding> &found = *from[which];
+    if (found.empty())
+        return;
+    const auto place = [&](int row) { return placeOf(places, b, u, row); };
+    std::vector<UnitState::Group> &groups = state.groups[which];
+    if (!state.grouped[which]) {
+        state.grouped[which] = true;
+        std::vector<int> firstRows;
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            const Finding &finding = found[i];
+            auto group = std::find_if(groups.begin(), groups.end(), [&](const UnitState::Group &each) {
+                return each.level == finding.level && each.kind == finding.kind;
+            });
+            const int row = markedRow(finding.where);
+            if (group == groups.end()) {
+                group = groups.insert(groups.end(), UnitState::Group{finding.level, finding.kind, 0, i});
+                firstRows.push_back(row);
+            }
+            int &firstRow = firstRows[std::size_t(group - groups.begin())];
+            if (row < 0) {
+                group->onRows = false;
+            } else if (row < firstRow) {
+                group->first = i;
+                firstRow = row;
+            }
+            ++group->count;
+        }
+    }
+    std::vector<char> shown(groups.size(), 1);
+    bool anyShown = false;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const UnitState::Group &group = groups[g];
+        // The report would keep none of them once it would not keep the first.
+        if (group.onRows && !m_report.keeps(group.level, group.kind, placed(found[group.first].where, place))) {
+            shown[g] = 0;
+            m_report.addCounted(group.level, group.kind, group.count);
+        }
+        anyShown = anyShown || shown[g];
+    }
+    if (!anyShown)
+        return;
+    const auto isShown = [&](const Finding &finding) {
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            if (groups[g].level == finding.level && groups[g].kind == finding.kind)
+                return shown[g] != 0;
+        }
+        return true;
+    };
+
     UnitState::Placed &kept = state.placed;
     const EditorBook &book = m_editor.document().books[b];
     const EditorUnit &unit = book.units[u];
@@ -194,26 +249,26 @@ void LiveChecks::addUnitFindings(const Places &places, std::size_t b, std::size_
                       kept.bookName == book.name && kept.caption == unit.caption &&
                       (!places.source || kept.lines == places.lines[b][u]);
     if (!same) {
+        kept = UnitState::Placed{};
         kept.valid = true;
         kept.book = places.bookNumbers[b];
         kept.unit = places.unitNumbers[b][u];
         kept.bookName = book.name;
         kept.caption = unit.caption;
         kept.lines = places.source ? places.lines[b][u] : std::vector<int>();
-        const auto place = [&](int row) { return placeOf(places, b, u, row); };
-        const std::vector<Finding> *from[] = {&state.lineFindings, &state.wordFindings, &state.fitFindings};
-        for (int k = 0; k < 3; ++k) {
-            kept.findings[k].clear();
-            kept.rows[k].clear();
-            for (const Finding &finding : *from[k]) {
-                kept.findings[k].push_back({finding.level, finding.kind, placed(finding.where, place),
+    }
+    if (!kept.made[which]) {
+        kept.made[which] = true;
+        for (const Finding &finding : found) {
+            kept.findings[which].push_back({finding.level, finding.kind, placed(finding.where, place),
                                             placed(finding.message, place), finding.hint});
-                kept.rows[k].push_back(markedRow(finding.where));
-            }
+            kept.rows[which].push_back(markedRow(finding.where));
         }
     }
     for (std::size_t i = 0; i < kept.findings[which].size(); ++i) {
         const Finding &finding = kept.findings[which][i];
+        if (!isShown(finding))
+            continue;
         m_report.add(finding.level, finding.kind, finding.where, finding.message, finding.hint);
         if (kept.rows[which][i] >= 0)
             m_targets.insert(finding.where, {int(b), int(u), kept.rows[which][i]});

@@ -104,11 +104,27 @@ struct LiveChecks::UnitState
     // The texts first in the unit that can name media, with the files they
     // take (all words of a text share its media).
     std::vector<MediaText> media;
+
+    // The line, word and fit findings by level and kind: how many, which is
+    // shown first (on the lowest row), whether all are on a row of the unit.
+    struct Group
+    {
+        authoring::Level level = authoring::Level::Note;
+        QString kind;
+        int count = 0;
+        std::size_t first = 0;
+        bool onRows = true;
+    };
+    std::vector<Group> groups[3];
+    bool grouped[3] = {false, false, false};
+
     // The same findings with the words' places put in, kept while the
-    // places stay (the unit's numbers, names and lines).
+    // places stay (the unit's numbers, names and lines); each kind made when
+    // first shown.
     struct Placed
     {
         bool valid = false;
+        bool made[3] = {false, false, false};
         int book = 0;
         int unit = 0;
         QString bookName;

@@ -686,6 +686,9 @@ void TestCheck::keptFindings()
     CheckReport all;
     CheckReport kept;
     kept.keepAtMost(keep);
+    // The same, the findings it would not keep only counted.
+    CheckReport counted;
+    counted.keepAtMost(keep);
     for (qsizetype i = 0; i < sequence.size(); ++i) {
         const QChar c = sequence[i];
         const Level level = c == u'!' ? Level::Error : c.isUpper() ? Level::Warning : Level::Note;
@@ -700,24 +703,30 @@ void TestCheck::keptFindings()
         const QString lastBefore = before > 0 ? kept.findings().back().message : QString();
         for (CheckReport *report : {&all, &kept})
             report->add(level, kind, where, s("finding %1").arg(i + 1));
+        if (counted.keeps(level, kind, where))
+            counted.add(level, kind, where, s("finding %1").arg(i + 1));
+        else
+            counted.addCounted(level, kind, 1);
         if (!keeps) {
             QCOMPARE(kept.findings().size(), before);
             QCOMPARE(kept.findings().back().message, lastBefore);
         }
         if (i == sequence.size() / 2 && !removed.isEmpty()) {
-            all.removeKind(removed);
-            kept.removeKind(removed);
+            for (CheckReport *report : {&all, &kept, &counted})
+                report->removeKind(removed);
         }
     }
     if (!removed.isEmpty()) {
-        all.removeKind(removed);
-        kept.removeKind(removed);
+        for (CheckReport *report : {&all, &kept, &counted})
+            report->removeKind(removed);
     }
     QVERIFY(kept.findings().size() <= all.findings().size());
-    QCOMPARE(kept.lines(perKind), all.lines(perKind));
-    QCOMPARE(kept.summary(), all.summary());
-    for (const QString &kind : {s("a"), s("b"), s("c"), s("e")})
-        QCOMPARE(kept.countKind(kind), all.countKind(kind));
+    for (const CheckReport *report : {&kept, &counted}) {
+        QCOMPARE(report->lines(perKind), all.lines(perKind));
+        QCOMPARE(report->summary(), all.summary());
+        for (const QString &kind : {s("a"), s("b"), s("c"), s("e")})
+            QCOMPARE(report->countKind(kind), all.countKind(kind));
+    }
 }
 
 // A picture and a database that are hard links to files outside the library:

@@ -182,6 +182,8 @@ private slots:
     void editMakesAndMendsAFinding_data();
     void editMakesAndMendsAFinding();
     void anEditChecksItsUnitOnly();
+    void manyFindingsOfAKind_data();
+    void manyFindingsOfAKind();
     void mediaNotesFollowTextsAndMedia();
     void aLibrarysOwnFiles();
     void findingsLeadToTheirWords();
@@ -495,6 +497,72 @@ void TestLiveChecks::aLibrarysOwnFiles()
     QCOMPARE(liveLines(checks), edited);
     editor.undoStack().undo();
     QCOMPARE(liveLines(checks), before);
+}
+
+void TestLiveChecks::manyFindingsOfAKind_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("word list") << s("tsv");
+    QTest::newRow("library") << s("library");
+}
+
+// More findings of a kind than are shown: those past the shown ones are only
+// counted, and an edit before them, among them or after them shows the
+// lines of the check of what a save writes.
+void TestLiveChecks::manyFindingsOfAKind()
+{
+    QFETCH(QString, kind);
+    const bool library = kind == QLatin1String("library");
+    QTemporaryDir dir;
+    // Three units of 160 words in pairs: each word cut off in the learner's
+    // window, each pair a duplicate, each text without media.
+    QByteArray list = "book\tunit\tenglish\tchinese\n";
+    for (int u = 1; u <= 3; ++u) {
+        for (int w = 0; w < 160; ++w)
+            list += QStringLiteral("B\tUnit %1\tgood afternoon %1 %2\t下午好\n").arg(u).arg(w / 2).toUtf8();
+    }
+    const QString source = dir.filePath(QStringLiteral("source"));
+    writeBytes(source + QStringLiteral("/words.tsv"), list);
+    QString folder = source;
+    if (library) {
+        folder = dir.filePath(QStringLiteral("library"));
+        tools::LibraryBuilder builder(source);
+        const auto error = builder.build(folder);
+        QVERIFY2(!error, qPrintable(error ? error->message : QString()));
+    }
+    Result<EditorDocument> opened = openFolder(folder);
+    QVERIFY(opened);
+    LibraryEditor editor(std::move(opened.value()));
+    LiveChecks checks(editor);
+    checks.setReadingFindings(editor.document().report);
+    const QStringList before = fullCheck(folder, library);
+    QCOMPARE(holding(before, s("warning: ... and 40 more like the last 200")).size(), 1);
+    QCOMPARE(liveLines(checks), before);
+
+    const std::vector<std::pair<const char *, Edit>> edits = {
+        {"a duplicate among those counted mended", [](LibraryEditor &e) { e.setWordText(0, 2, 101, 0, s("tea")); }},
+        {"a word put first", [](LibraryEditor &e) { e.insertWords(0, 0, 0, {{s("good afternoon 1 0"), s("下午好"), -1}}, s("Add")); }},
+        {"a shown one mended", [](LibraryEditor &e) { e.setWordText(0, 0, 3, 0, s("tea")); }},
+        {"the first unit removed", [](LibraryEditor &e) { e.removeUnit(0, 0); }},
+    };
+    for (const auto &[name, edit] : edits) {
+        edit(editor);
+        const QStringList live = liveLines(checks);
+        QVERIFY2(!save(editor.document()), name);
+        editor.undoStack().setClean();
+        const QStringList full = fullCheck(folder, library);
+        if (live != full)
+            qWarning().noquote() << name << "\nlive:\n" << live.join(u'\n') << "\nfull:\n" << full.join(u'\n');
+        QVERIFY2(live == full, name);
+        checks.documentSaved();
+        QVERIFY2(liveLines(checks) == full, name);
+    }
+    while (editor.undoStack().canUndo())
+        editor.undoStack().undo();
+    const QStringList undone = liveLines(checks);
+    QVERIFY(!save(editor.document()));
+    QCOMPARE(undone, fullCheck(folder, library));
+    QCOMPARE(undone.size(), before.size());
 }
 
 void TestLiveChecks::findingsLeadToTheirWords()
