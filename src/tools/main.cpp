@@ -4,7 +4,12 @@
 #include <QGuiApplication>
 #include <QTextStream>
 
+#include <climits>
+#include <cstring>
 #include <memory>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -20,10 +25,36 @@ void quietHandler(QtMsgType type, const QMessageLogContext &context, const QStri
     defaultHandler(type, context, message);
 }
 
+// tables and dump read a database file and nothing else: they run as
+// lexivox-dump beside this program (the same arguments and results), which
+// loads none of the libraries this one needs for fonts, pictures and sound.
+// Returns only when there is no such program to run; the commands then run
+// here, with the same results.
+void runTableCommandsApart(int argc, char *argv[])
+{
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return;
+    self[length] = '\0';
+    char *slash = std::strrchr(self, '/');
+    constexpr char kHelper[] = "lexivox-dump";
+    if (!slash || std::size_t(slash + 1 - self) + sizeof kHelper > sizeof self)
+        return;
+    std::memcpy(slash + 1, kHelper, sizeof kHelper);
+    if (access(self, X_OK) != 0)
+        return;
+    std::vector<char *> arguments(argv, argv + argc + 1); // argv[argc] is the null that ends them
+    arguments[0] = self;
+    execv(self, arguments.data());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc > 1 && (std::strcmp(argv[1], "dump") == 0 || std::strcmp(argv[1], "tables") == 0))
+        runTableCommandsApart(argc, argv);
     // The check measures library texts with the study window's fonts, which
     // takes a GUI application; the tool never shows a window, so it needs no
     // display.

@@ -133,6 +133,13 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 [[ "$(cat "$work/exit")" == 0 ]] || { cat "$work/stderr"; fail "the program ended with $(cat "$work/exit")"; }
 ! ls "$work"/runtime/lexivox-*.lock >/dev/null 2>&1 || fail "a lock file is left after the end"
 
+# The unpacked tool's tables and dump run as lexivox-dump beside it, which
+# finds the password in the installed lexivox.ini as the tool does.
+[[ -x "$root/usr/bin/lexivox-dump" ]] || fail "no lexivox-dump beside lexivox-library"
+zcat "$root/usr/share/man/man1/lexivox-dump.1.gz" | grep -q '^\.TH' || fail "no manual page for lexivox-dump"
+tables=$(lexivox-library tables "$demo/dbEnglishword.mdb") || fail "lexivox-library tables on the demo"
+grep -qx BookTable <<<"$tables" || fail "lexivox-library tables lists no BookTable: $tables"
+
 # A library the unpacked tool builds with --install, and no library in
 # $XDG_DATA_HOME/lexivox/library: the picker (a window titled "Lexivox") lists
 # it with the demo, the first selected, and Enter opens the study window.

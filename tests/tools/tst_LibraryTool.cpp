@@ -124,6 +124,8 @@ private slots:
     void commandLine_data();
     void commandLine();
     void dumpsWithoutChangingTheFile();
+    void tableCommandsRunApart_data();
+    void tableCommandsRunApart();
     void refusesBrokenDatabases_data();
     void refusesBrokenDatabases();
     void aDamagedTableCostsThatTable();
@@ -524,6 +526,74 @@ void TestLibraryTool::dumpsWithoutChangingTheFile()
     QVERIFY(tool3.waitForFinished(60000));
     QCOMPARE(tool3.exitCode(), 1);
     QVERIFY(tool3.readAllStandardError().contains("more than the 2 GB a Jet database can hold"));
+}
+
+// tables and dump run as lexivox-dump beside the tool: with its arguments,
+// giving what the tool itself gives (a copy of the tool alone in a folder
+// runs them itself).
+void TestLibraryTool::tableCommandsRunApart_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // %L stands for the library folder
+
+    const auto args = [](const char *line) { return QString::fromUtf8(line).split(u' ', Qt::SkipEmptyParts); };
+    QTest::newRow("dump") << args("dump %L/dbEnglishword.mdb Book1 --password s3cret");
+    QTest::newRow("dump, password from lexivox.ini") << args("dump %L/dbEnglishword.mdb Book2 --verbose");
+    QTest::newRow("tables") << args("tables %L/dbEnglishword.mdb --password=s3cret");
+    QTest::newRow("dump help") << args("dump --help");
+    QTest::newRow("too few arguments") << args("dump %L/dbEnglishword.mdb");
+    QTest::newRow("unknown option") << args("tables %L/dbEnglishword.mdb --colour");
+    QTest::newRow("bad code page") << args("tables %L/dbEnglishword.mdb --code-page x");
+    QTest::newRow("wrong password") << args("tables %L/dbEnglishword.mdb --password other");
+    QTest::newRow("no such table") << args("dump %L/dbEnglishword.mdb Nothing --password s3cret");
+    QTest::newRow("missing file") << args("dump %L/none.mdb Book1");
+}
+
+void TestLibraryTool::tableCommandsRunApart()
+{
+    QFETCH(QStringList, arguments);
+
+    QTemporaryDir root;
+    const QString source = root.filePath(QStringLiteral("source"));
+    const QString library = root.filePath(QStringLiteral("library"));
+    CHECKED(writeFiles(source, sampleSource()));
+    LibraryBuilder builder(source);
+    builder.setPassword(QStringLiteral("s3cret"));
+    QVERIFY(!builder.build(library));
+    for (QString &argument : arguments)
+        argument.replace(QStringLiteral("%L"), library);
+    QVERIFY(QFileInfo(QFileInfo(toolPath()).dir().filePath(QStringLiteral("lexivox-dump"))).isExecutable());
+
+    // A stand-in beside a copy of the tool shows what the tool runs.
+    const QString apart = root.filePath(QStringLiteral("apart"));
+    const QString alone = root.filePath(QStringLiteral("alone"));
+    for (const QString &folder : {apart, alone}) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::copy(toolPath(), QDir(folder).filePath(QStringLiteral("lexivox-library"))));
+    }
+    const QString standIn = QDir(apart).filePath(QStringLiteral("lexivox-dump"));
+    CHECKED(writeFiles(apart, {{QStringLiteral("lexivox-dump"), "#!/bin/sh\nprintf '[%s]' \"$@\"\nexit 7\n"}}));
+    QVERIFY(QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    const auto run = [](const QString &program, const QStringList &arguments) {
+        QProcess tool;
+        tool.start(program, arguments);
+        if (!tool.waitForFinished(60000))
+            return QStringList{tool.errorString()};
+        return QStringList{QString::number(tool.exitCode()), QString::fromUtf8(tool.readAllStandardOutput()),
+                           QString::fromUtf8(tool.readAllStandardError())};
+    };
+    QString passed;
+    for (const QString &argument : arguments)
+        passed += u'[' + argument + u']';
+    QCOMPARE(run(QDir(apart).filePath(QStringLiteral("lexivox-library")), arguments),
+             (QStringList{QStringLiteral("7"), passed, QString()}));
+    // The other commands are the tool's own.
+    QCOMPARE(run(QDir(apart).filePath(QStringLiteral("lexivox-library")), {QStringLiteral("--version")}).value(0),
+             QStringLiteral("0"));
+
+    const QStringList itself = run(QDir(alone).filePath(QStringLiteral("lexivox-library")), arguments);
+    QCOMPARE(itself.size(), 3);
+    QCOMPARE(run(toolPath(), arguments), itself);
 }
 
 void TestLibraryTool::aDamagedTableCostsThatTable()
