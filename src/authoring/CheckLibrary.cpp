@@ -4,6 +4,7 @@
 #include "authoring/CheckMedia.h"
 #include "authoring/CheckTextFit.h"
 #include "authoring/LibraryRows.h"
+#include "authoring/MediaMatch.h"
 #include "authoring/Repair.h"
 #include "authoring/Replacement.h"
 
@@ -493,18 +494,39 @@ void checkLibraryFolder(const QString &libraryFolder, const QString &password, i
         break;
     }
     const int errorsBefore = report.count(Level::Error);
-    // The words' places are made when a finding names them.
-    LibraryReading reading = readLibrary(libraryFolder, password, jet3CodePage, report, LibraryPart{0, 0, 0, false});
+    // The library is checked a book at a time, its words let go after: the
+    // words' and the window's findings gathered apart and reported after the
+    // reading's, as of the whole library; the media by the texts taken.
+    CheckReport wordFindings;
+    CheckReport fitFindings;
+    wordFindings.keepAtMost(report.keptAtMost());
+    fitFindings.keepAtMost(report.keptAtMost());
+    media::Texts texts;
+    bool booksHanded = false;
+    LibraryPart part{0, 0, 0, false}; // the words' places are made when a finding names them
+    part.eachBook = [&](int bookNumber, const ContentBook &book) {
+        booksHanded = true;
+        checkBookWords(bookNumber, book, wordFindings);
+        checkBookTextFit(bookNumber, book, fitFindings);
+        texts.addBook(std::size_t(bookNumber - 1), book);
+    };
+    LibraryReading reading = readLibrary(libraryFolder, password, jet3CodePage, report, part);
     reading.database = QByteArray(); // the checks below need the content only
+    if (!booksHanded) {
+        // A reading that stopped before the units: the books' names alone.
+        checkWords(reading.content, wordFindings);
+        checkTextFit(reading.content, fitFindings);
+    }
+    texts.setContent(&reading.content);
     const bool wordsKnown = reading.opened && report.count(Level::Error) == errorsBefore;
     if (!reading.unusedBookRows.isEmpty())
         report.add(Level::Note, QStringLiteral("unused-books"), kBookTable,
                    tr("has %1 rows after the first %2 ones, which the program never shows: %3")
                        .arg(QString::number(reading.unusedBookRows.size()), schema::kBookNum,
                             reading.unusedBookRows.join(QLatin1String(", "))));
-    checkWords(reading.content, report);
-    checkTextFit(reading.content, report);
-    checkMedia(reading.content, libraryFolder, FolderKind::Library, report, nullptr, nullptr, true, wordsKnown);
+    report.append(wordFindings);
+    report.append(fitFindings);
+    checkMedia(texts, libraryFolder, FolderKind::Library, report, wordsKnown);
     checkLinks(libraryFolder, report);
     if (programRunsOn(libraryFolder) && report.countKind(QStringLiteral("left-clear")) > 0) {
         report.removeKind(QStringLiteral("left-clear"));

@@ -72,8 +72,8 @@ QString badMediaKind(const MediaType &type)
     return type.picture ? QStringLiteral("bad-picture") : QStringLiteral("bad-recording");
 }
 
-void reportTooLarge(const MediaType &type, const QString &shown, const TextPlace &place, qint64 size,
-                    CheckReport &report)
+void reportTooLarge(const MediaType &type, const QString &shown, const QString &english, const QString &where,
+                    qint64 size, CheckReport &report)
 {
     const qint64 largest = type.picture ? layout::kLargestPictureBytes : layout::kLargestRecordingBytes;
     report.add(Level::Warning, badMediaKind(type), shown,
@@ -81,7 +81,7 @@ void reportTooLarge(const MediaType &type, const QString &shown, const TextPlace
                                   "its word shows no picture")
                              : tr("the recording of %1 (%2) is %3 bytes, more than the %4 the program plays: "
                                   "its word plays no recording"))
-                   .arg(quotedText(place.english), place.where())
+                   .arg(quotedText(english), where)
                    .arg(size)
                    .arg(layout::sizeInWords(largest)),
                type.picture ? tr("save it again as a smaller JPEG picture")
@@ -94,13 +94,13 @@ void reportTakenFile(const Texts &texts, const MediaMatch &match, std::size_t i,
                      CheckReport &report, std::vector<SourceMedia> *taken)
 {
     const MediaType &type = match.type;
-    const TextPlace &place = texts.ordered[i].second;
-    const QString &chosen = match.taken[i].chosen;
+    const QString english = texts.english(i);
+    const QString &chosen = match.chosen[i];
     const QString folderPrefix = match.shownFolder + u'/';
-    for (const QString &other : match.taken[i].others) {
+    for (const QString &other : match.othersOf(i)) {
         report.add(Level::Warning, QStringLiteral("two-formats"), folderPrefix + other,
                    tr("%1 (%2) has %3 too; the build takes that one")
-                       .arg(quotedText(place.english), place.where(), folderPrefix + chosen),
+                       .arg(quotedText(english), texts.where(i), folderPrefix + chosen),
                    tr("remove the file that is not meant"));
     }
     if (!judged)
@@ -108,7 +108,7 @@ void reportTakenFile(const Texts &texts, const MediaMatch &match, std::size_t i,
     const MediaFileVerdict &verdict = *judged;
     const QString shown = folderPrefix + chosen;
     if (verdict.tooLarge > 0) {
-        reportTooLarge(type, shown, place, verdict.tooLarge, report);
+        reportTooLarge(type, shown, english, texts.where(i), verdict.tooLarge, report);
         return;
     }
     if (!verdict.read) {
@@ -117,31 +117,33 @@ void reportTakenFile(const Texts &texts, const MediaMatch &match, std::size_t i,
     }
     if (match.kind == FolderKind::Source) {
         if (taken)
-            taken->push_back({QDir(match.mediaFolder).filePath(chosen), place.english + type.extension, place.english,
-                              place.where()});
+            taken->push_back({QDir(match.mediaFolder).filePath(chosen), english + type.extension, english, texts.where(i)});
         if (verdict.prepared)
-            reportPrepared(*verdict.prepared, type.picture, shown, place.english, place.where(), report);
+            reportPrepared(*verdict.prepared, type.picture, shown, english, texts.where(i), report);
         return;
     }
     if (!verdict.usable)
         report.add(Level::Warning, badMediaKind(type), shown,
                    type.picture ? tr("the picture of %1 (%2) cannot be decoded: %3")
-                                      .arg(quotedText(place.english), place.where(), verdict.why)
+                                      .arg(quotedText(english), texts.where(i), verdict.why)
                                 : tr("the recording of %1 (%2) cannot be played: %3")
-                                      .arg(quotedText(place.english), place.where(), verdict.why),
+                                      .arg(quotedText(english), texts.where(i), verdict.why),
                    type.picture ? tr("save it again as a JPEG picture") : tr("save it again as a WAV recording"));
 }
 
-// A file no word uses, and the word it most likely belongs to.
+// No text: a number of Texts that names none.
+constexpr qsizetype kNoText = -1;
+
+// A file no word uses, and the word it most likely belongs to (numbers of Texts).
 struct Unused
 {
     QString name;
     QString suffix; // lower case
-    const TextPlace *likely = nullptr;
+    qsizetype likely = kNoText;
     bool blanks = false;
-    QString caseTwin;                     // the file taken for the word whose name differs only in letter case
-    const TextPlace *byChinese = nullptr; // the word whose Chinese text names the file
-    const TextPlace *nearMiss = nullptr;  // the one text the name is a near-miss of
+    QString caseTwin;             // the file taken for the word whose name differs only in letter case
+    qsizetype byChinese = kNoText; // the word whose Chinese text names the file
+    qsizetype nearMiss = kNoText;  // the one text the name is a near-miss of
 };
 
 bool hasEndBlanks(const QString &text)
@@ -157,29 +159,32 @@ class BlankTwins
 public:
     explicit BlankTwins(const Texts &texts) : m_texts(texts) {}
 
-    const TextPlace *find(const QString &base)
+    qsizetype find(const QString &base)
     {
         const QString key = base.trimmed().toCaseFolded();
         if (hasEndBlanks(base)) {
-            if (const TextPlace *exact = m_texts.find(key))
+            if (const qsizetype exact = m_texts.indexOf(key); exact != kNoText)
                 return exact;
         }
         if (!m_blankTexts) {
             // The texts with blanks at their ends, by their trimmed folded
             // form (the first word's). Few, if any.
             m_blankTexts.emplace();
-            for (const auto &[folded, place] : m_texts.ordered) {
-                if (hasEndBlanks(place.english) && !m_blankTexts->contains(place.english.trimmed().toCaseFolded()))
-                    m_blankTexts->insert(place.english.trimmed().toCaseFolded(), folded);
+            for (std::size_t i = 0; i < m_texts.size(); ++i) {
+                const QString english = m_texts.english(i);
+                if (hasEndBlanks(english) && !m_blankTexts->contains(english.trimmed().toCaseFolded()))
+                    m_blankTexts->insert(english.trimmed().toCaseFolded(), qsizetype(i));
             }
         }
         const auto found = m_blankTexts->constFind(key);
-        return found == m_blankTexts->constEnd() || *found == base.toCaseFolded() ? nullptr : m_texts.find(*found);
+        return found == m_blankTexts->constEnd() || m_texts.folded(std::size_t(*found)) == base.toCaseFolded()
+                   ? kNoText
+                   : *found;
     }
 
 private:
     const Texts &m_texts;
-    std::optional<QHash<QString, QString>> m_blankTexts;
+    std::optional<QHash<QString, qsizetype>> m_blankTexts;
 };
 
 // The files no word uses, each with the word whose text its name differs from
@@ -199,13 +204,12 @@ std::vector<Unused> findUnused(const Texts &texts, const MediaMatch &match)
         const bool sameSuffix = u'.' + file.suffix == type.extension.toLower();
         const bool otherFormat = type.otherSuffixes.contains(file.suffix);
         if (sameSuffix || otherFormat) {
-            const QString folded = base.toCaseFolded();
-            const TextPlace *exact = texts.find(folded);
-            if (exact && sameSuffix)
-                file.caseTwin = match.takenFor.value(folded);
-            if (exact && (!sameSuffix || !file.caseTwin.isEmpty())) {
+            const qsizetype exact = texts.indexOf(base);
+            if (exact != kNoText && sameSuffix)
+                file.caseTwin = match.chosen[std::size_t(exact)];
+            if (exact != kNoText && (!sameSuffix || !file.caseTwin.isEmpty())) {
                 file.likely = exact;
-            } else if (const TextPlace *trimmed = blankTwins.find(base); trimmed) {
+            } else if (const qsizetype trimmed = blankTwins.find(base); trimmed != kNoText) {
                 file.likely = trimmed;
                 file.blanks = true;
             }
@@ -227,18 +231,18 @@ void findMeantWords(const Texts &texts, const MediaMatch &match, std::vector<Unu
         const Unused &file = unused[i];
         const bool mediaSuffix = u'.' + file.suffix == type.extension.toLower() ||
                                  type.otherSuffixes.contains(file.suffix) || takenSuffixes.contains(file.suffix);
-        if (!file.likely && mediaSuffix)
+        if (file.likely == kNoText && mediaSuffix)
             open.push_back(i);
     }
-    if (open.empty() || match.missing.isEmpty())
+    if (open.empty() || match.missing.empty())
         return;
     // The open files by name, so that each word is one look-up.
     QHash<QString, std::vector<std::size_t>> openByBase;
     for (const std::size_t i : open)
         openByBase[baseOf(unused[i].name)].push_back(i);
     QHash<std::size_t, int> chineseOf; // open file -> index in missing, -1 for more than one
-    for (qsizetype m = 0; m < match.missing.size(); ++m) {
-        const QString &chinese = texts.find(match.missing[m])->chinese;
+    for (std::size_t m = 0; m < match.missing.size(); ++m) {
+        const QString chinese = texts.chinese(match.missing[m]);
         if (chinese.isEmpty())
             continue;
         const auto files = openByBase.constFind(chinese);
@@ -254,16 +258,20 @@ void findMeantWords(const Texts &texts, const MediaMatch &match, std::vector<Unu
     for (const std::size_t i : open) {
         const int chinese = chineseOf.value(i, -1);
         if (chinese >= 0) {
-            unused[i].byChinese = texts.find(match.missing[chinese]);
+            unused[i].byChinese = qsizetype(match.missing[std::size_t(chinese)]);
             continue;
         }
         names.append(baseOf(unused[i].name).toCaseFolded());
         nameOf.push_back(i);
     }
-    const std::vector<int> near = nearMisses(names, match.missing);
+    QStringList missing;
+    missing.reserve(qsizetype(match.missing.size()));
+    for (const std::uint32_t m : match.missing)
+        missing.append(texts.folded(m));
+    const std::vector<int> near = nearMisses(names, missing);
     for (std::size_t n = 0; n < near.size(); ++n) {
         if (near[n] >= 0)
-            unused[nameOf[n]].nearMiss = texts.find(match.missing[near[n]]);
+            unused[nameOf[n]].nearMiss = qsizetype(match.missing[std::size_t(near[n])]);
     }
 }
 
@@ -274,33 +282,37 @@ QString convertHint(const MediaType &type, const QString &name)
 }
 
 // A file named by the Chinese of a word without a file, or close to its text.
-void reportMeantFile(const MediaMatch &match, const Unused &file, const TextPlace &word, CheckReport &report)
+void reportMeantFile(const Texts &texts, const MediaMatch &match, const Unused &file, std::size_t word,
+                     CheckReport &report)
 {
     const MediaType &type = match.type;
     const QString shown = match.shownFolder + u'/' + file.name;
+    const QString english = texts.english(word);
     // A source's file keeps its format; a library's must be in the one the program finds.
     const bool ownFormat = u'.' + file.suffix == type.extension.toLower();
     const QString fix = match.kind == FolderKind::Source
-                            ? tr("rename it %1").arg(word.english + u'.' + suffixOf(file.name))
-                        : ownFormat ? tr("rename it %1").arg(word.english + type.extension)
-                                    : convertHint(type, word.english + type.extension);
-    if (file.byChinese)
+                            ? tr("rename it %1").arg(english + u'.' + suffixOf(file.name))
+                        : ownFormat ? tr("rename it %1").arg(english + type.extension)
+                                    : convertHint(type, english + type.extension);
+    if (file.byChinese != kNoText)
         report.add(Level::Warning, QStringLiteral("chinese-name"), shown,
-                   tr("is named by the Chinese of %1 (%2)").arg(quotedText(word.english), word.where()), fix);
+                   tr("is named by the Chinese of %1 (%2)").arg(quotedText(english), texts.where(word)), fix);
     else
         report.add(Level::Warning, QStringLiteral("near-miss"), shown,
                    tr("belongs to no word; its name is close to %1 (%2), which has no %3")
-                       .arg(quotedText(word.english), word.where(), type.picture ? tr("picture") : tr("recording")),
+                       .arg(quotedText(english), texts.where(word), type.picture ? tr("picture") : tr("recording")),
                    fix);
 }
 
 // A file whose name differs from a word's text in letter case, end blanks or format.
-void reportLikelyFile(const MediaMatch &match, const Unused &file, CheckReport &report)
+void reportLikelyFile(const Texts &texts, const MediaMatch &match, const Unused &file, CheckReport &report)
 {
     const MediaType &type = match.type;
-    const TextPlace &likely = *file.likely;
+    const std::size_t likely = std::size_t(file.likely);
+    const QString english = texts.english(likely);
+    const QString where = texts.where(likely);
     const QString shown = match.shownFolder + u'/' + file.name;
-    const QString expected = likely.english + type.extension;
+    const QString expected = english + type.extension;
     if (!file.caseTwin.isEmpty()) {
         report.add(Level::Warning, QStringLiteral("near-miss"), shown,
                    (match.kind == FolderKind::Source
@@ -308,13 +320,13 @@ void reportLikelyFile(const MediaMatch &match, const Unused &file, CheckReport &
                              "case; the build takes that one")
                         : tr("belongs to no word: %1 (%2) has %3, whose name differs from it only in letter "
                              "case; the program takes that one"))
-                       .arg(quotedText(likely.english), likely.where(), match.shownFolder + u'/' + file.caseTwin),
+                       .arg(quotedText(english), where, match.shownFolder + u'/' + file.caseTwin),
                    tr("remove the file that is not meant"));
     } else if (file.blanks) {
         report.add(Level::Warning, QStringLiteral("near-miss"), shown,
                    tr("belongs to no word; it looks meant for %1 (%2), whose English text differs in the "
                       "blanks at its ends")
-                       .arg(quotedText(likely.english), likely.where()),
+                       .arg(quotedText(english), where),
                    tr("remove the blanks from the text, or name the file %1").arg(quotedText(expected)));
     } else {
         const QString formatHint = file.suffix == QLatin1String("jpeg") || file.suffix == QLatin1String("wave")
@@ -323,26 +335,27 @@ void reportLikelyFile(const MediaMatch &match, const Unused &file, CheckReport &
         report.add(Level::Warning, QStringLiteral("near-miss"), shown,
                    (match.kind == FolderKind::Source
                         ? tr("is meant for %1 (%2), but the build does not take .%3 files")
-                              .arg(quotedText(likely.english), likely.where(), file.suffix)
+                              .arg(quotedText(english), where, file.suffix)
                         : tr("is meant for %1 (%2), but the program finds only %3 files")
-                              .arg(quotedText(likely.english), likely.where(), type.extension)),
+                              .arg(quotedText(english), where, type.extension)),
                    formatHint);
     }
 }
 
-// The findings on the files no word uses; gives the folded texts of the
-// words they are meant for, which are not reported as without a file.
-QSet<QString> reportUnused(const MediaMatch &match, const std::vector<Unused> &unused, CheckReport &report)
+// The findings on the files no word uses; gives the texts of the words they
+// are meant for, which are not reported as without a file.
+QSet<qsizetype> reportUnused(const Texts &texts, const MediaMatch &match, const std::vector<Unused> &unused,
+                             CheckReport &report)
 {
-    QSet<QString> meant;
+    QSet<qsizetype> meant;
     for (const Unused &file : unused) {
-        if (file.byChinese || file.nearMiss) {
-            const TextPlace &word = file.byChinese ? *file.byChinese : *file.nearMiss;
-            meant.insert(word.english.toCaseFolded());
-            reportMeantFile(match, file, word, report);
-        } else if (file.likely) {
-            meant.insert(file.likely->english.toCaseFolded());
-            reportLikelyFile(match, file, report);
+        if (file.byChinese != kNoText || file.nearMiss != kNoText) {
+            const qsizetype word = file.byChinese != kNoText ? file.byChinese : file.nearMiss;
+            meant.insert(word);
+            reportMeantFile(texts, match, file, std::size_t(word), report);
+        } else if (file.likely != kNoText) {
+            meant.insert(file.likely);
+            reportLikelyFile(texts, match, file, report);
         } else {
             report.add(Level::Note, QStringLiteral("unused"), match.shownFolder + u'/' + file.name,
                        match.kind == FolderKind::Source ? tr("belongs to no word; the build leaves it out")
@@ -358,23 +371,23 @@ QString noMediaPattern(bool picture)
 }
 
 // Every word without a file of this kind, but those a file is meant for.
-void reportMissing(const Texts &texts, const MediaMatch &match, const QSet<QString> &meant, CheckReport &report)
+void reportMissing(const Texts &texts, const MediaMatch &match, const QSet<qsizetype> &meant, CheckReport &report)
 {
     const MediaType &type = match.type;
     // The same message for every word without a file, but its words.
     const QString noFile = noMediaPattern(type.picture);
     const QString noFileKind = noMediaKind(type.picture);
     const QString folderPrefix = match.shownFolder + u'/';
-    for (const QString &folded : match.missing) {
-        if (meant.contains(folded))
+    for (const std::uint32_t i : match.missing) {
+        if (meant.contains(qsizetype(i)))
             continue;
-        const TextPlace &place = *texts.find(folded);
-        if (!report.keeps(Level::Note, noFileKind) && !report.keeps(Level::Note, noFileKind, place.keptWhere())) {
+        if (!report.keeps(Level::Note, noFileKind) && !report.keeps(Level::Note, noFileKind, texts.keptWhere(i))) {
             report.add(Level::Note, noFileKind, QString(), QString()); // counted only: no text made
             continue;
         }
-        report.add(Level::Note, noFileKind, place.where(),
-                   noFile.arg(quotedText(place.english), folderPrefix + place.english + type.extension));
+        const QString english = texts.english(i);
+        report.add(Level::Note, noFileKind, texts.where(i),
+                   noFile.arg(quotedText(english), folderPrefix + english + type.extension));
     }
 }
 
@@ -386,18 +399,18 @@ std::vector<std::optional<scrambler::DetectedForm>> judgeTakenFiles(const Texts 
                                                                     std::vector<SourceMedia> *taken)
 {
     const QDir mediaDir(match.mediaFolder);
-    std::vector<std::optional<scrambler::DetectedForm>> forms(texts.ordered.size());
+    std::vector<std::optional<scrambler::DetectedForm>> forms(texts.size());
     constexpr std::size_t kBatch = 4096;
     std::vector<MediaFileVerdict> verdicts;
-    for (std::size_t first = 0; first < texts.ordered.size(); first += kBatch) {
-        verdicts.assign(std::min(kBatch, texts.ordered.size() - first), MediaFileVerdict{});
+    for (std::size_t first = 0; first < texts.size(); first += kBatch) {
+        verdicts.assign(std::min(kBatch, texts.size() - first), MediaFileVerdict{});
         onEveryCore(verdicts.size(), [&](std::size_t j) {
-            const QString &chosen = match.taken[first + j].chosen;
+            const QString &chosen = match.chosen[first + j];
             if (!chosen.isEmpty())
                 verdicts[j] = judgeFile(match.type, match.kind, mediaDir.filePath(chosen), chosen, decodeSourceMedia);
         });
         for (std::size_t j = 0; j < verdicts.size(); ++j) {
-            if (match.taken[first + j].chosen.isEmpty())
+            if (match.chosen[first + j].isEmpty())
                 continue;
             reportTakenFile(texts, match, first + j, &verdicts[j], report, taken);
             if (verdicts[j].read)
@@ -413,9 +426,9 @@ void reportClearFiles(const Texts &texts, const MediaMatch &match,
                       const std::vector<std::optional<scrambler::DetectedForm>> &forms, CheckReport &report)
 {
     QHash<QString, scrambler::DetectedForm> known;
-    for (std::size_t i = 0; i < texts.ordered.size(); ++i) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
         if (forms[i])
-            known.insert(match.taken[i].chosen, *forms[i]);
+            known.insert(match.chosen[i], *forms[i]);
     }
     const scrambler::LibraryFiles files(match.folder);
     std::vector<char> clear(match.names.size(), 0);
@@ -432,12 +445,12 @@ void reportClearFiles(const Texts &texts, const MediaMatch &match,
 }
 
 // The files no word uses, each with the word it is likely meant for; gives
-// the folded texts of those words.
-QSet<QString> reportUnusedFiles(const Texts &texts, const MediaMatch &match, CheckReport &report)
+// the texts of those words.
+QSet<qsizetype> reportUnusedFiles(const Texts &texts, const MediaMatch &match, CheckReport &report)
 {
     std::vector<Unused> unused = findUnused(texts, match);
     findMeantWords(texts, match, unused);
-    return reportUnused(match, unused, report);
+    return reportUnused(texts, match, unused, report);
 }
 
 // The findings on one kind of media: the files words take, the files no word
@@ -448,7 +461,7 @@ void reportType(const Texts &texts, const MediaMatch &match, CheckReport &report
 {
     const std::vector<std::optional<scrambler::DetectedForm>> forms =
         judgeTakenFiles(texts, match, decodeSourceMedia, report, taken);
-    QSet<QString> meant;
+    QSet<qsizetype> meant;
     if (wordsKnown)
         meant = reportUnusedFiles(texts, match, report);
     reportMissing(texts, match, meant, report);
@@ -485,11 +498,14 @@ bool liesClear(const scrambler::LibraryFiles &files, const MediaMatch &match, co
 QSet<QString> reportMatchedFiles(const Texts &texts, const MediaMatch &match,
                                  const std::vector<const MediaFileVerdict *> &verdicts, CheckReport &report)
 {
-    for (std::size_t i = 0; i < texts.ordered.size(); ++i) {
-        if (!match.taken[i].chosen.isEmpty())
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (!match.chosen[i].isEmpty())
             reportTakenFile(texts, match, i, verdicts[i], report, nullptr);
     }
-    return reportUnusedFiles(texts, match, report);
+    QSet<QString> meant;
+    for (const qsizetype i : reportUnusedFiles(texts, match, report))
+        meant.insert(texts.folded(std::size_t(i)));
+    return meant;
 }
 
 void reportLeftClear(const QString &shownFolder, const QString &name, CheckReport &report)
@@ -555,31 +571,35 @@ Status checkRecording(const QByteArray &bytes)
 
 void checkWords(const LibraryContent &content, CheckReport &report)
 {
-    for (std::size_t b = 0; b < content.books.size(); ++b) {
-        for (std::size_t u = 0; u < content.books[b].units.size(); ++u) {
-            const std::vector<ContentWord> &words = content.books[b].units[u].words;
-            QHash<QString, std::size_t> seen; // text -> its first word
-            for (std::size_t w = 0; w < words.size(); ++w) {
-                const ContentWord &word = words[w];
-                if (word.english.isEmpty()) {
-                    report.add(Level::Note, QStringLiteral("no-english"), content.placeOf(b, u, w),
-                               tr("the word has no English text, so it has no picture or recording"));
-                } else if (!scrambler::isSafeMediaName(word.english)) {
-                    report.add(Level::Note, QStringLiteral("unsafe-text"), content.placeOf(b, u, w),
-                               tr("the English text %1 can have no picture or recording (it holds / or \\ or a "
-                                  "control character, or is . or ..)")
-                                   .arg(quotedText(word.english)));
-                }
-                const auto first = seen.constFind(word.english);
-                if (first != seen.constEnd()) {
-                    report.add(Level::Warning, QStringLiteral("duplicate"), content.placeOf(b, u, w),
-                               tr("the English text %1 is in this unit twice (also at %2)")
-                                   .arg(quotedText(word.english), content.placeOf(b, u, *first)),
-                               tr("remove one of them"));
-                    continue;
-                }
-                seen.insert(word.english, w);
+    for (std::size_t b = 0; b < content.books.size(); ++b)
+        checkBookWords(int(b + 1), content.books[b], report);
+}
+
+void checkBookWords(int bookNumber, const ContentBook &book, CheckReport &report)
+{
+    for (std::size_t u = 0; u < book.units.size(); ++u) {
+        const std::vector<ContentWord> &words = book.units[u].words;
+        QHash<QString, std::size_t> seen; // text -> its first word
+        for (std::size_t w = 0; w < words.size(); ++w) {
+            const ContentWord &word = words[w];
+            if (word.english.isEmpty()) {
+                report.add(Level::Note, QStringLiteral("no-english"), placeInBook(bookNumber, book, u, w),
+                           tr("the word has no English text, so it has no picture or recording"));
+            } else if (!scrambler::isSafeMediaName(word.english)) {
+                report.add(Level::Note, QStringLiteral("unsafe-text"), placeInBook(bookNumber, book, u, w),
+                           tr("the English text %1 can have no picture or recording (it holds / or \\ or a "
+                              "control character, or is . or ..)")
+                               .arg(quotedText(word.english)));
             }
+            const auto first = seen.constFind(word.english);
+            if (first != seen.constEnd()) {
+                report.add(Level::Warning, QStringLiteral("duplicate"), placeInBook(bookNumber, book, u, w),
+                           tr("the English text %1 is in this unit twice (also at %2)")
+                               .arg(quotedText(word.english), placeInBook(bookNumber, book, u, *first)),
+                           tr("remove one of them"));
+                continue;
+            }
+            seen.insert(word.english, w);
         }
     }
 }
@@ -591,6 +611,13 @@ void checkMedia(const LibraryContent &content, const QString &folder, FolderKind
     const Texts texts = collectTexts(content);
     checkType(texts, folder, kind, pictureType(), report, pictures, decodeSourceMedia, wordsKnown);
     checkType(texts, folder, kind, recordingType(), report, recordings, decodeSourceMedia, wordsKnown);
+}
+
+void checkMedia(const media::Texts &texts, const QString &folder, FolderKind kind, CheckReport &report,
+                bool wordsKnown)
+{
+    checkType(texts, folder, kind, pictureType(), report, nullptr, true, wordsKnown);
+    checkType(texts, folder, kind, recordingType(), report, nullptr, true, wordsKnown);
 }
 
 SourceMediaListing listSourceMedia(const QString &sourceFolder)

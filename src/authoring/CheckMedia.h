@@ -21,7 +21,7 @@ namespace lexivox::authoring {
 
 namespace media {
 struct MediaMatch;
-struct Texts;
+class Texts;
 } // namespace media
 
 enum class FolderKind
@@ -33,6 +33,8 @@ enum class FolderKind
 // Words without an English text or with one that can name no media (notes),
 // the same English text twice in one unit (warning).
 void checkWords(const LibraryContent &content, CheckReport &report);
+// The same for the words of one book, number `bookNumber` (1-based).
+void checkBookWords(int bookNumber, const ContentBook &book, CheckReport &report);
 
 // Every word's picture and recording: missing ones (notes), ones that cannot be
 // decoded or played (warnings), files left clear in a library (warnings), and
@@ -47,6 +49,10 @@ void checkWords(const LibraryContent &content, CheckReport &report);
 void checkMedia(const LibraryContent &content, const QString &folder, FolderKind kind, CheckReport &report,
                 std::vector<SourceMedia> *pictures = nullptr, std::vector<SourceMedia> *recordings = nullptr,
                 bool decodeSourceMedia = true, bool wordsKnown = true);
+// The same of the texts of a content taken book by book (media::Texts),
+// whose words may have been let go since.
+void checkMedia(const media::Texts &texts, const QString &folder, FolderKind kind, CheckReport &report,
+                bool wordsKnown = true);
 
 // The regular files (links left out) of a source's media folders, by name.
 struct SourceMediaListing

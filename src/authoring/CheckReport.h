@@ -43,6 +43,7 @@ public:
     // or other places takes the place of the last of them. The counts are
     // always those of every finding.
     void keepAtMost(int perKind) { m_keep = perKind; }
+    int keptAtMost() const { return m_keep; }
     // Whether a finding of `level` and `kind` on `where` added now would be
     // kept (its text is worth making).
     bool keeps(Level level, const QString &kind, const QString &where = {}) const;

@@ -273,7 +273,12 @@ QString TextFitter::bookPlace(int book)
     return bookPlaceOf(book);
 }
 
-void checkTextFit(const LibraryContent &content, CheckReport &report)
+namespace {
+
+// The books of a library, or some of them, with their numbers (1-based).
+using NumberedBooks = std::vector<std::pair<int, const ContentBook *>>;
+
+void fitBooks(const NumberedBooks &books, CheckReport &report)
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return;
@@ -292,9 +297,9 @@ void checkTextFit(const LibraryContent &content, CheckReport &report)
     // a time, each thread with measures of its own (fonts and their metrics
     // are not shared between threads); the findings follow in the library's
     // order.
-    std::vector<std::pair<std::size_t, std::size_t>> units; // book, unit
-    for (std::size_t b = 0; b < content.books.size(); ++b) {
-        for (std::size_t u = 0; u < content.books[b].units.size(); ++u)
+    std::vector<std::pair<std::size_t, std::size_t>> units; // book (in `books`), unit
+    for (std::size_t b = 0; b < books.size(); ++b) {
+        for (std::size_t u = 0; u < books[b].second->units.size(); ++u)
             units.push_back({b, u});
     }
     constexpr std::size_t kUnitsPerRun = 64;
@@ -306,16 +311,17 @@ void checkTextFit(const LibraryContent &content, CheckReport &report)
         found[run].resize(last - first);
         for (std::size_t i = first; i < last; ++i) {
             const auto [b, u] = units[i];
-            const ContentUnit &unit = content.books[b].units[u];
+            const auto &[bookNumber, book] = books[b];
+            const ContentUnit &unit = book->units[u];
             std::vector<Found> &out = found[run][i - first];
-            take(fitter.unitCaption(unit.caption), TextFitter::unitPlace(int(b + 1), int(u + 1)), out);
+            take(fitter.unitCaption(unit.caption), TextFitter::unitPlace(bookNumber, int(u + 1)), out);
             for (std::size_t w = 0; w < unit.words.size(); ++w) {
                 const ContentWord &word = unit.words[w];
                 const std::vector<TextFitter::Misfit> english = fitter.english(word.english);
                 const std::vector<TextFitter::Misfit> chinese = fitter.chinese(word.chinese);
                 // The word's place is made only for a misfit.
                 if (!english.empty() || !chinese.empty()) {
-                    const QString where = content.placeOf(b, u, w);
+                    const QString where = placeInBook(bookNumber, *book, u, w);
                     take(english, where, out);
                     take(chinese, where, out);
                 }
@@ -325,16 +331,31 @@ void checkTextFit(const LibraryContent &content, CheckReport &report)
 
     const TextFitter fitter;
     std::size_t next = 0;
-    for (std::size_t b = 0; b < content.books.size(); ++b) {
-        std::vector<Found> book;
-        take(fitter.bookName(content.books[b].name), TextFitter::bookPlace(int(b + 1)), book);
-        for (std::size_t u = 0; u < content.books[b].units.size(); ++u, ++next) {
+    for (const auto &[bookNumber, book] : books) {
+        std::vector<Found> bookFound;
+        take(fitter.bookName(book->name), TextFitter::bookPlace(bookNumber), bookFound);
+        for (std::size_t u = 0; u < book->units.size(); ++u, ++next) {
             for (const Found &misfit : found[next / kUnitsPerRun][next % kUnitsPerRun])
-                book.push_back(misfit);
+                bookFound.push_back(misfit);
         }
-        for (const Found &misfit : book)
+        for (const Found &misfit : bookFound)
             TextFitter::add(misfit.where, misfit.message, report);
     }
+}
+
+} // namespace
+
+void checkTextFit(const LibraryContent &content, CheckReport &report)
+{
+    NumberedBooks books;
+    for (std::size_t b = 0; b < content.books.size(); ++b)
+        books.push_back({int(b + 1), &content.books[b]});
+    fitBooks(books, report);
+}
+
+void checkBookTextFit(int bookNumber, const ContentBook &book, CheckReport &report)
+{
+    fitBooks({{bookNumber, &book}}, report);
 }
 
 } // namespace lexivox::authoring

@@ -18,6 +18,9 @@
 namespace lexivox::authoring {
 
 void checkTextFit(const LibraryContent &content, CheckReport &report);
+// The same for one book, number `bookNumber` (1-based): its name, its units'
+// captions and its words.
+void checkBookTextFit(int bookNumber, const ContentBook &book, CheckReport &report);
 
 // The same measures for one text at a time, as an editor takes them while the
 // teacher types. The measures belong to the thread that made them (fonts are

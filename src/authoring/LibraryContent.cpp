@@ -32,12 +32,16 @@ bool namesMedia(const QString &english)
 
 QString LibraryContent::placeOf(std::size_t b, std::size_t u, std::size_t w) const
 {
-    const ContentBook &book = books[b];
+    return placeInBook(int(b + 1), books[b], u, w);
+}
+
+QString placeInBook(int bookNumber, const ContentBook &book, std::size_t u, std::size_t w)
+{
     const ContentUnit &unit = book.units[u];
     const ContentWord &word = unit.words[w];
     if (!word.where.isEmpty())
         return word.where;
-    return libraryWordPlace(int(b + 1), book.name, int(u + 1), unit.caption, int(w + 1), word.english);
+    return libraryWordPlace(bookNumber, book.name, int(u + 1), unit.caption, int(w + 1), word.english);
 }
 
 QString libraryWordPlace(int book, const QString &bookName, int unit, const QString &caption, int word,

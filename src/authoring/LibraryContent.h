@@ -49,6 +49,10 @@ struct LibraryContent
     QString placeOf(std::size_t b, std::size_t u, std::size_t w) const;
 };
 
+// Where word `w` of unit `u` (0-based) of book number `bookNumber` stands,
+// as LibraryContent::placeOf() names it.
+QString placeInBook(int bookNumber, const ContentBook &book, std::size_t u, std::size_t w);
+
 // A library's word for messages: book 1 "Grade 3", unit 2 "Fruit", word 4 "apple" (1-based numbers).
 QString libraryWordPlace(int book, const QString &bookName, int unit, const QString &caption, int word,
                          const QString &english);

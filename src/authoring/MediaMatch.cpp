@@ -40,25 +40,60 @@ MediaType recordingType()
              QStringLiteral("wave")}};
 }
 
-Texts collectTexts(const LibraryContent &content)
+void Texts::addBook(std::size_t b, const ContentBook &book)
 {
-    Texts texts;
-    for (std::size_t b = 0; b < content.books.size(); ++b) {
-        for (std::size_t u = 0; u < content.books[b].units.size(); ++u) {
-            const std::vector<ContentWord> &words = content.books[b].units[u].words;
-            for (std::size_t w = 0; w < words.size(); ++w) {
-                const ContentWord &word = words[w];
-                if (!namesMedia(word.english))
-                    continue;
-                const QString folded = word.english.toCaseFolded();
-                if (texts.places.contains(folded))
-                    continue;
-                texts.places.insert(folded, texts.ordered.size());
-                texts.ordered.push_back({folded, TextPlace{word.english, word.chinese, &content, std::uint32_t(b),
-                                                           std::uint32_t(u), std::uint32_t(w)}});
-            }
+    for (std::size_t u = 0; u < book.units.size(); ++u) {
+        const std::vector<ContentWord> &words = book.units[u].words;
+        for (std::size_t w = 0; w < words.size(); ++w) {
+            if (namesMedia(words[w].english))
+                addWord(b, u, w, words[w]);
         }
     }
+}
+
+bool Texts::addWord(std::size_t b, std::size_t u, std::size_t w, const ContentWord &word)
+{
+    if (!m_english.add(word.english))
+        return false;
+    m_chinese.insert(m_chinese.end(), word.chinese.utf16(), word.chinese.utf16() + word.chinese.size());
+    m_chineseEnds.push_back(std::uint32_t(m_chinese.size()));
+    m_places.push_back({std::uint32_t(b), std::uint32_t(u), std::uint32_t(w)});
+    return true;
+}
+
+QString Texts::chinese(std::size_t i) const
+{
+    const std::uint32_t begin = i == 0 ? 0 : m_chineseEnds[i - 1];
+    return QStringView(m_chinese.data() + begin, qsizetype(m_chineseEnds[i] - begin)).toString();
+}
+
+const ContentWord *Texts::heldWord(const Place &place) const
+{
+    const std::vector<ContentWord> &words = m_content->books[place.book].units[place.unit].words;
+    return place.word < words.size() ? &words[place.word] : nullptr;
+}
+
+QString Texts::where(std::size_t i) const
+{
+    const Place &place = m_places[i];
+    const ContentBook &book = m_content->books[place.book];
+    if (heldWord(place))
+        return placeInBook(int(place.book + 1), book, place.unit, place.word);
+    return libraryWordPlace(int(place.book + 1), book.name, int(place.unit + 1), book.units[place.unit].caption,
+                            int(place.word + 1), english(i));
+}
+
+QString Texts::keptWhere(std::size_t i) const
+{
+    const ContentWord *word = heldWord(m_places[i]);
+    return word ? word->where : QString();
+}
+
+Texts collectTexts(const LibraryContent &content)
+{
+    Texts texts(&content);
+    for (std::size_t b = 0; b < content.books.size(); ++b)
+        texts.addBook(b, content.books[b]);
     return texts;
 }
 
@@ -203,22 +238,25 @@ MediaMatch matchType(const Texts &texts, const QString &folder, FolderKind kind,
         byBase = namesByBase(match.names);
     const QStringList suffixes = type.picture ? pictureSourceSuffixes() : recordingSourceSuffixes();
 
-    match.taken.resize(texts.ordered.size());
-    for (std::size_t i = 0; i < texts.ordered.size(); ++i) {
-        const auto &[folded, place] = texts.ordered[i];
-        MediaMatch::Taken &taken = match.taken[i];
+    match.chosen.resize(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const QString english = texts.english(i);
+        const QString folded = english.toCaseFolded();
+        MediaMatch::Taken taken;
         if (library)
-            taken.chosen = library->take(folded, place.english);
+            taken.chosen = library->take(folded, english);
         else
-            taken = takeSourceFile(byBase, suffixes, folded, place.english);
+            taken = takeSourceFile(byBase, suffixes, folded, english);
         if (taken.chosen.isEmpty()) {
-            match.missing.append(folded);
+            match.missing.push_back(std::uint32_t(i));
             continue;
         }
         match.used.insert(taken.chosen);
-        match.takenFor.insert(folded, taken.chosen);
         for (const QString &other : std::as_const(taken.others))
             match.used.insert(other);
+        match.chosen[i] = std::move(taken.chosen);
+        if (!taken.others.isEmpty())
+            match.others.push_back({i, std::move(taken.others)});
     }
     return match;
 }
@@ -277,16 +315,24 @@ const MediaMatch &MediaLookup::listing() const
     return m_state->listing;
 }
 
+const QStringList &MediaMatch::othersOf(std::size_t i) const
+{
+    static const QStringList none;
+    const auto found = std::lower_bound(others.begin(), others.end(), i,
+                                        [](const auto &entry, std::size_t text) { return entry.first < text; });
+    return found != others.end() && found->first == i ? found->second : none;
+}
+
 std::vector<SourceMedia> takenMedia(const Texts &texts, const MediaMatch &match)
 {
     std::vector<SourceMedia> media;
-    for (std::size_t i = 0; i < texts.ordered.size(); ++i) {
-        const QString &chosen = match.taken[i].chosen;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const QString &chosen = match.chosen[i];
         if (chosen.isEmpty())
             continue;
-        const TextPlace &place = texts.ordered[i].second;
-        media.push_back({QDir(match.mediaFolder).filePath(chosen), place.english + match.type.extension, place.english,
-                         place.where()});
+        const QString english = texts.english(i);
+        media.push_back(
+            {QDir(match.mediaFolder).filePath(chosen), english + match.type.extension, english, texts.where(i)});
     }
     return media;
 }

@@ -2,6 +2,7 @@
 
 #include "authoring/CheckMedia.h"
 #include "authoring/FileNames.h"
+#include "authoring/FoldedTexts.h"
 #include "authoring/LibraryContent.h"
 
 #include <QHash>
@@ -32,34 +33,51 @@ struct MediaType
 MediaType pictureType();
 MediaType recordingType();
 
-// The first place an English text appears, keyed by its case-folded form.
-struct TextPlace
+// Every word with a text that can name media, one for each case-folded
+// form, at the place it first stands, with the spelling and the Chinese
+// text of that word. A text is known by its number, in the order of the
+// first places. Held compactly (the texts in one array, their places as
+// numbers): a library's words can be let go once their texts are taken.
+class Texts
 {
-    QString english;
-    QString chinese; // of the word where the text first stands
-    const LibraryContent *content = nullptr;
-    std::uint32_t book = 0; // the word, 0-based
-    std::uint32_t unit = 0;
-    std::uint32_t word = 0;
+public:
+    // The places are named from `content`: its books' names and units'
+    // captions, and the words it still holds (a source's lines).
+    explicit Texts(const LibraryContent *content = nullptr) : m_content(content) {}
+    void setContent(const LibraryContent *content) { m_content = content; }
+    // Takes the words of book `b` (0-based) that can name media; the books
+    // come in order.
+    void addBook(std::size_t b, const ContentBook &book);
+    // Takes word `w` of unit `u` of book `b` (0-based) unless a text folding
+    // like its English one is there; whether it was taken.
+    bool addWord(std::size_t b, std::size_t u, std::size_t w, const ContentWord &word);
 
+    std::size_t size() const { return m_places.size(); }
+    QString english(std::size_t i) const { return m_english.at(qsizetype(i)).toString(); }
+    QString folded(std::size_t i) const { return english(i).toCaseFolded(); }
+    QString chinese(std::size_t i) const;
+    // The number of the text folding like `text`, or -1.
+    qsizetype indexOf(const QString &text) const { return m_english.indexOf(text); }
     // The word's place for messages, made when asked for.
-    QString where() const { return content->placeOf(book, unit, word); }
+    QString where(std::size_t i) const;
     // The place the word keeps itself (a source's line), or an empty text.
-    const QString &keptWhere() const { return content->books[book].units[unit].words[word].where; }
-};
+    QString keptWhere(std::size_t i) const;
 
-// Every word with a text that can name media, by case-folded text, first place first.
-struct Texts
-{
-    std::vector<std::pair<QString, TextPlace>> ordered;
-    QHash<QString, std::size_t> places; // case-folded text -> its index in `ordered`
-
-    // The first place of the text folding to `folded`, or null.
-    const TextPlace *find(const QString &folded) const
+private:
+    struct Place
     {
-        const auto found = places.constFind(folded);
-        return found == places.constEnd() ? nullptr : &ordered[*found].second;
-    }
+        std::uint32_t book = 0; // 0-based
+        std::uint32_t unit = 0;
+        std::uint32_t word = 0;
+    };
+    // The word, when the content still holds it.
+    const ContentWord *heldWord(const Place &place) const;
+
+    const LibraryContent *m_content = nullptr;
+    FoldedTexts m_english;
+    std::vector<char16_t> m_chinese;
+    std::vector<std::uint32_t> m_chineseEnds;
+    std::vector<Place> m_places;
 };
 
 Texts collectTexts(const LibraryContent &content);
@@ -85,10 +103,14 @@ struct MediaMatch
         QString chosen;     // empty: the word has no file
         QStringList others; // the same word in a further format
     };
-    std::vector<Taken> taken; // per text of Texts::ordered
+    std::vector<QString> chosen; // per text of Texts: the file taken, or empty
+    // The texts (by number, ascending) with the same word in further formats.
+    std::vector<std::pair<std::size_t, QStringList>> others;
     QSet<QString> used;
-    QHash<QString, QString> takenFor; // folded text -> the file taken for it
-    QStringList missing;              // folded texts without a file
+    std::vector<std::uint32_t> missing; // the texts without a file, in order
+
+    // The further formats of text `i`, or none.
+    const QStringList &othersOf(std::size_t i) const;
 };
 
 // `names` are the files of `mediaFolder` (empty when there is none).

@@ -221,6 +221,7 @@ void LiveChecks::matchTexts(const std::vector<FirstText> &firsts, const std::vec
     const QStringList &names = files.lookup->listing().names;
     const EditorDocument &document = m_editor.document();
     const auto &edits = document.media.of(kind == 0 ? MediaKind::Picture : MediaKind::Recording);
+    matched.texts.setContent(&matched.content);
     matched.content.books.resize(1);
     matched.content.books[0].units.resize(1);
     std::vector<authoring::ContentWord> &words = matched.content.books[0].units[0].words;
@@ -234,9 +235,7 @@ void LiveChecks::matchTexts(const std::vector<FirstText> &firsts, const std::vec
         const EditorWord &word = document.books[firsts[f].book].units[firsts[f].unit].words[std::size_t(text.row)];
         const auto r = std::uint32_t(words.size());
         words.push_back({word.english, word.chinese, live::rowMark(int(r))});
-        matched.texts.places.insert(text.folded, matched.texts.ordered.size());
-        matched.texts.ordered.push_back(
-            {text.folded, media::TextPlace{word.english, word.chinese, &matched.content, 0, 0, r}});
+        matched.texts.addWord(0, 0, r, words.back());
         media::MediaMatch::Taken taken;
         const int chosen = text.chosen[kind];
         if (chosen >= 0) {
@@ -251,10 +250,10 @@ void LiveChecks::matchTexts(const std::vector<FirstText> &firsts, const std::vec
                 taken.others.append(names[other]);
         }
         if (taken.chosen.isEmpty())
-            match.missing.append(text.folded);
-        else
-            match.takenFor.insert(text.folded, taken.chosen);
-        match.taken.push_back(std::move(taken));
+            match.missing.push_back(r);
+        if (!taken.others.isEmpty())
+            match.others.push_back({r, std::move(taken.others)});
+        match.chosen.push_back(std::move(taken.chosen));
         matched.verdicts.push_back(chosen >= 0 && m_judged ? &files.verdicts[std::size_t(chosen)] : nullptr);
         matched.firsts.push_back(f);
     }

@@ -1,7 +1,9 @@
 // The findings `check` reports for broken source folders and libraries: for
 // each folder the exact lines (level, place, message, hint) and nothing else.
 #include "authoring/CheckLibrary.h"
+#include "authoring/CheckMedia.h"
 #include "authoring/CheckSource.h"
+#include "authoring/CheckTextFit.h"
 #include "authoring/Repair.h"
 #include "folder/LibraryAccess.h"
 #include "folder/LibraryFolder.h"
@@ -123,6 +125,8 @@ private slots:
     void manyOfOneKind();
     void libraryContent_data();
     void libraryContent();
+    void bookByBook_data();
+    void bookByBook();
     void keptFindings_data();
     void keptFindings();
 };
@@ -622,6 +626,71 @@ void TestCheck::libraryContent()
     QCOMPARE(QSet<int>(order.begin(), order.end()).size(), order.size());
     QCOMPARE(contentLines(handed), content);
     QCOMPARE(bookReport.lines(), findings);
+}
+
+void TestCheck::bookByBook_data()
+{
+    QTest::addColumn<int>("keep");
+    QTest::newRow("every finding kept") << 0;
+    QTest::newRow("one of a kind kept") << 1;
+    QTest::newRow("two of a kind kept") << 2;
+}
+
+// A library's check reads and checks it a book at a time, letting each
+// book's words go: it finds what the checks of the whole library read at
+// once find, in the same order and with the same counts, with findings of
+// one kind in several books.
+void TestCheck::bookByBook()
+{
+    QFETCH(int, keep);
+    const QString longText(90, u'm');
+    LibraryFixture fixture = LibraryFixture::fromBooks(
+        {{s("First"),
+          {{s("U1"), {{s("apple"), s("苹果")}, {s("apple"), s("苹果")}, {QString(), s("空")}}},
+           {s("U2"), {{s("Kiwi"), s("猕猴桃")}, {s("plum"), s("李子")}}}},
+          {}},
+         {QString(90, u'B'),
+          {{QString(90, u'C'), {{s("pear"), s("梨")}, {s("a/b"), s("斜")}, {s("pear"), s("梨")}}},
+           {s("U2"), {{longText, s("长")}, {s("kiwi"), s("猕猴桃")}}}},
+          {}},
+         {s("Third"), {{s("U1"), {{s("fig"), QString(90, u'无')}, {s("fig"), s("无花果")}, {s("date"), s("枣")}}}}, {}}});
+    for (const char *english : {"apple", "Kiwi", "pear", "fig"})
+        fixture.addPicture(s(english));
+    for (const char *english : {"apple", "plum", "fig"})
+        fixture.addRecording(s(english));
+    fixture.addPicture(s("KIWI"));  // a case twin of a word of book 1, also in book 2
+    fixture.addPicture(s("dat"));   // a near-miss of a word of book 3
+    fixture.addRecording(s("梨"));  // named by the Chinese of a word of book 2
+    QTemporaryDir folder;
+    const auto written = fixture.write(folder.path());
+    QVERIFY2(!written, written ? qPrintable(*written) : "");
+
+    CheckReport whole;
+    whole.keepAtMost(keep);
+    const LibraryReading reading = readLibrary(folder.path(), testsupport::kFixturePassword, 0, whole);
+    QVERIFY(reading.opened);
+    checkWords(reading.content, whole);
+    checkTextFit(reading.content, whole);
+    checkMedia(reading.content, folder.path(), FolderKind::Library, whole);
+
+    CheckReport byBook;
+    byBook.keepAtMost(keep);
+    checkLibraryFolder(folder.path(), testsupport::kFixturePassword, 0, byBook);
+    const auto asLines = [](const CheckReport &report) {
+        QStringList lines;
+        for (const Finding &f : report.findings())
+            lines.append(QStringList{levelName(f.level), f.kind, f.where, f.message, f.hint}.join(u'|'));
+        return lines;
+    };
+    if (asLines(byBook) != asLines(whole))
+        qDebug().noquote() << asLines(byBook).join(u'\n') << "\n---\n" << asLines(whole).join(u'\n');
+    QCOMPARE(asLines(byBook), asLines(whole));
+    QCOMPARE(byBook.lines(1), whole.lines(1));
+    QCOMPARE(byBook.summary(), whole.summary());
+    // Findings of each of these kinds, in more than one book.
+    for (const char *kind : {"duplicate", "no-picture", "no-recording", "near-miss"})
+        QVERIFY2(whole.countKind(s(kind)) >= 2, kind);
+    QVERIFY(whole.count(Level::Warning) > whole.countKind(s("duplicate")) + whole.countKind(s("near-miss")));
 }
 
 void TestCheck::warnsOfDamagedTablesItDoesNotRead()
