@@ -7,6 +7,7 @@
 #include "authoring/FieldEscapes.h"
 #include "authoring/FoldedTexts.h"
 #include "authoring/OnCores.h"
+#include "authoring/WordList.h"
 
 #include "core/WriteBytes.h"
 #include "library/LibrarySchema.h"
@@ -19,7 +20,6 @@
 #include <QImageReader>
 
 #include <algorithm>
-#include <set>
 
 namespace lexivox::authoring {
 
@@ -181,23 +181,6 @@ void noteNotExported(const LibraryReading &reading, CheckReport &report)
                             reading.unusedBookRows.join(QLatin1String(", "))));
 }
 
-// Whether words.tsv needs the number columns: two books of one name, or two
-// units of one book with one caption.
-bool needsNumbers(const ExportedContent &content)
-{
-    std::set<QString> bookNames;
-    for (const ExportedBook &book : content.books) {
-        if (!bookNames.insert(book.name).second)
-            return true;
-        std::set<QString> captions;
-        for (const ExportedUnit &unit : book.units) {
-            if (!captions.insert(unit.caption).second)
-                return true;
-        }
-    }
-    return false;
-}
-
 // A new file written a piece at a time.
 class NewFile
 {
@@ -234,7 +217,7 @@ private:
 // units without words.
 Status writeWordList(const QString &path, const ExportedContent &content, ExportSummary *summary)
 {
-    const bool numbers = needsNumbers(content);
+    const bool numbers = needsNumberColumns(content.books);
     NewFile file(path);
     if (auto error = file.open())
         return error;

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <set>
 #include <vector>
 
 // The word list of a source folder as teachers save it from a spreadsheet:
@@ -67,6 +68,26 @@ enum class WordColumn
 };
 inline constexpr int kWordColumnCount = 6;
 inline constexpr int kRequiredWordColumns = 4;
+
+// Whether a word list of `books` needs the number columns: the reader tells
+// books, and one book's units, apart by name, so two books of one name or two
+// units of one book with one caption are kept apart only by their numbers.
+// `books` are anything with a `name` and `units` that have a `caption`.
+template <typename Books>
+bool needsNumberColumns(const Books &books)
+{
+    std::set<QString> bookNames;
+    for (const auto &book : books) {
+        if (!bookNames.insert(book.name).second)
+            return true;
+        std::set<QString> captions;
+        for (const auto &unit : book.units) {
+            if (!captions.insert(unit.caption).second)
+                return true;
+        }
+    }
+    return false;
+}
 
 // The names a header may give a column, letter case and blanks ignored:
 // book (教材, 书, 册), unit (单元, 课, 课文), english (英文, 单词, 英语),

@@ -37,21 +37,6 @@ QString writtenLine(const QStringList &fields, const SourceFormat &format)
     return written.join(format.separator);
 }
 
-bool needsNumbers(const std::vector<EditorBook> &books)
-{
-    std::set<QString> bookNames;
-    for (const EditorBook &book : books) {
-        if (!bookNames.insert(book.name).second)
-            return true;
-        std::set<QString> captions;
-        for (const EditorUnit &unit : book.units) {
-            if (!captions.insert(unit.caption).second)
-                return true;
-        }
-    }
-    return false;
-}
-
 QString freshHeader(const SourceFormat &format)
 {
     QStringList names = {QStringLiteral("book"), QStringLiteral("unit"), QStringLiteral("english"),
@@ -216,7 +201,7 @@ std::vector<std::pair<QString, QString>> physicalLines(const QString &text)
 SourceFormat freshFormat(const std::vector<EditorBook> &books)
 {
     SourceFormat format;
-    if (needsNumbers(books)) {
+    if (authoring::needsNumberColumns(books)) {
         format.columnCount = 6;
         format.columns[int(WordColumn::BookNumber)] = 4;
         format.columns[int(WordColumn::UnitNumber)] = 5;
