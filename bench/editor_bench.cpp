@@ -392,6 +392,12 @@ void benchEdit(int edits)
         const auto start = Clock::now();
         while (shown == from && seconds(start) < limit)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Then what the list and the table left for later (their layout, their paint).
+        bool idle = false;
+        QTimer::singleShot(0, [&idle] { idle = true; });
+        while (!idle)
+            QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
     };
     waitShown(0, 60);
     const auto settle = Clock::now();
