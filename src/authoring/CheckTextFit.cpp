@@ -13,6 +13,7 @@
 #include <QRectF>
 
 #include <cmath>
+#include <optional>
 
 namespace lexivox::authoring {
 
@@ -171,21 +172,29 @@ QString bookPlaceOf(int book)
 
 struct TextFitter::Measures
 {
-    // Each at the window's own size and at its smallest zoom.
+    // Each at the window's own size and at its smallest zoom, or at one zoom alone.
     struct Measured
     {
-        explicit Measured(ControlContent content)
-            : full(measureFor(content, 1.0)), smallest(measureFor(content, study_window::kSmallestZoom))
+        Measured(ControlContent content, std::optional<double> only)
+            : full(measureFor(content, only.value_or(1.0))),
+              smallest(only ? std::nullopt : measureFor(content, study_window::kSmallestZoom)), single(only)
         {
         }
         std::optional<Measure> full;
         std::optional<Measure> smallest;
+        bool single = false;
     };
-    Measured english{ControlContent::EnglishText};
-    Measured chinese{ControlContent::ChineseText};
-    Measured animation{ControlContent::WordAnimation};
-    Measured books{ControlContent::BookNames};
-    Measured units{ControlContent::UnitCaptions};
+    explicit Measures(std::optional<double> only)
+        : english(ControlContent::EnglishText, only), chinese(ControlContent::ChineseText, only),
+          animation(ControlContent::WordAnimation, only), books(ControlContent::BookNames, only),
+          units(ControlContent::UnitCaptions, only)
+    {
+    }
+    Measured english;
+    Measured chinese;
+    Measured animation;
+    Measured books;
+    Measured units;
     QString englishText = textName(ControlContent::EnglishText);
     QString chineseText = textName(ControlContent::ChineseText);
     QString unitCaption = textName(ControlContent::UnitCaptions);
@@ -197,10 +206,12 @@ namespace {
 void misfitOf(const TextFitter::Measures::Measured &measure, const QString &text, const QString &what,
               std::vector<TextFitter::Misfit> &out)
 {
-    if (!measure.full || !measure.smallest)
+    if (!measure.full || (!measure.single && !measure.smallest))
         return;
     bool cut = true;
     QString why = misfit(*measure.full, text);
+    if (why.isEmpty() && measure.single)
+        return;
     if (why.isEmpty()) {
         why = misfit(*measure.smallest, text);
         if (!why.isEmpty())
@@ -219,7 +230,13 @@ void misfitOf(const TextFitter::Measures::Measured &measure, const QString &text
 TextFitter::TextFitter()
 {
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        m_measures = std::make_unique<Measures>();
+        m_measures = std::make_unique<Measures>(std::nullopt);
+}
+
+TextFitter::TextFitter(double zoom)
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        m_measures = std::make_unique<Measures>(zoom);
 }
 
 TextFitter::~TextFitter() = default;

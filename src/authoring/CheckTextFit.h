@@ -29,6 +29,9 @@ class TextFitter
 {
 public:
     TextFitter();
+    // Measures at `zoom` alone, as the window drawn at that zoom (a screen's
+    // own) shows the texts: each Misfit is a text cut off there.
+    explicit TextFitter(double zoom);
     ~TextFitter();
     TextFitter(const TextFitter &) = delete;
     TextFitter &operator=(const TextFitter &) = delete;

@@ -19,6 +19,8 @@
 #include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QScreen>
+#include <QWindow>
 
 namespace lexivox::editor {
 
@@ -208,6 +210,7 @@ void EditorWindow::setDocument(EditorDocument document)
     m_checks.reset();
     m_editor = std::make_unique<LibraryEditor>(std::move(document));
     m_checks = std::make_unique<LiveChecks>(*m_editor);
+    m_checks->setShownZoom(m_preview->zoom());
     m_checks->setReadingFindings(m_editor->document().report);
     connect(m_checks.get(), &LiveChecks::changed, this, [this] { showFindings(); });
     m_editor->setWordMarks([this](int book, int unit, int row, int column, int role) {
@@ -257,12 +260,13 @@ void EditorWindow::showFindings()
     const int current = m_findings->currentRow();
     m_findings->setUpdatesEnabled(false);
     m_findings->clear();
+    // The style looks each icon up by its theme name: once for all the lines.
+    const QIcon icons[] = {style()->standardIcon(QStyle::SP_MessageBoxCritical),
+                           style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                           style()->standardIcon(QStyle::SP_MessageBoxInformation)};
     for (const LiveChecks::Line &line : lines) {
         auto *item = new QListWidgetItem(line.text, m_findings);
-        const QStyle::StandardPixmap icon = line.level == authoring::Level::Error     ? QStyle::SP_MessageBoxCritical
-                                            : line.level == authoring::Level::Warning ? QStyle::SP_MessageBoxWarning
-                                                                                      : QStyle::SP_MessageBoxInformation;
-        item->setIcon(style()->standardIcon(icon));
+        item->setIcon(icons[line.level == authoring::Level::Error ? 0 : line.level == authoring::Level::Warning ? 1 : 2]);
         item->setData(Qt::UserRole, QVariantList{line.target.book, line.target.unit, line.target.row});
     }
     if (current >= 0 && current < m_findings->count())
@@ -319,6 +323,23 @@ void EditorWindow::goToFinding(const QListWidgetItem *item)
     m_table->setFocus();
 }
 
+void EditorWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The marks follow the zoom the learner's window would take on the
+    // screen the editor is on, as the preview draws it.
+    if (QWindow *window = windowHandle(); window && !m_watchingScreen) {
+        m_watchingScreen = true;
+        connect(window, &QWindow::screenChanged, this, [this] {
+            if (m_checks)
+                m_checks->setShownZoom(m_preview->zoom());
+            m_preview->update();
+        });
+    }
+    if (m_checks)
+        m_checks->setShownZoom(m_preview->zoom());
+}
+
 QVariant EditorWindow::wordMark(int book, int unit, int row, int column, int role) const
 {
     if (!m_checks || !m_checks->ready() || (column != WordTableModel::English && column != WordTableModel::Chinese))
@@ -328,8 +349,10 @@ QVariant EditorWindow::wordMark(int book, int unit, int row, int column, int rol
         return {};
     switch (role) {
     case Qt::BackgroundRole:
-        // Red: the learner's window cuts the text off; yellow: it only just fits.
-        return fit == TextFit::Cut ? QColor(0xf8, 0xc8, 0xc8) : QColor(0xfb, 0xee, 0xb8);
+        // Red: the learner's window cuts the text off, with a warning icon
+        // where it does at this screen's zoom; yellow: it only just fits.
+        return fit == TextFit::Cut || fit == TextFit::CutElsewhere ? QColor(0xf8, 0xc8, 0xc8)
+                                                                   : QColor(0xfb, 0xee, 0xb8);
     case Qt::DecorationRole:
         return fit == TextFit::Cut ? style()->standardIcon(QStyle::SP_MessageBoxWarning) : QVariant();
     case Qt::ToolTipRole:

@@ -57,6 +57,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildActions();
@@ -106,6 +107,7 @@ private:
     std::unique_ptr<LibraryEditor> m_editor;
     std::unique_ptr<LiveChecks> m_checks; // on m_editor
     LearnerPreview *m_preview = nullptr;
+    bool m_watchingScreen = false;
     QLineEdit *m_caption = nullptr;
     QComboBox *m_startBook = nullptr;
     QTreeView *m_tree = nullptr;

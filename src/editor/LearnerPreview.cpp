@@ -102,7 +102,8 @@ QImage LearnerPreview::labels() const
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QPoint origin = -area.topLeft();
 
-    const authoring::TextFitter fitter;
+    // Framed red where cut at this zoom, as the word table marks it.
+    const authoring::TextFitter fitter(zoom);
     const std::vector<authoring::TextFitter::Misfit> english = fitter.english(m_english);
     const std::vector<authoring::TextFitter::Misfit> chinese = fitter.chinese(m_chinese);
     const auto cut = [](const std::vector<authoring::TextFitter::Misfit> &misfits, const QString &label) {

@@ -36,12 +36,15 @@ struct FindingTarget
     bool operator==(const FindingTarget &) const = default;
 };
 
-// How a text of a word would look in the learner's window.
+// How a text of a word would look in the learner's window: at the zoom the
+// window takes on this screen first, then at the zooms the check measures
+// (the window's own size and its smallest zoom), whose findings the dock lists.
 enum class TextFit
 {
     Fits,
-    NearEdge, // it fits, but comes within a few pixels of its control's edge at the smallest zoom
-    Cut,      // its end or a line of it is cut off
+    NearEdge,     // it fits, but the check finds it near its control's edge at the smallest zoom
+    CutElsewhere, // whole at this screen's zoom, cut off at a zoom the check measures
+    Cut,          // its end or a line of it is cut off at this screen's zoom
 };
 
 // The findings that `lexivox-library check` would give on the library as it
@@ -80,9 +83,13 @@ public:
     static constexpr int kShownPerKind = 200;
 
     // How the English (column 0) or Chinese (1) text of a word would look,
-    // and the findings' texts on it.
+    // and why: the cut at this screen's zoom, then the findings' texts on it.
     TextFit fitOf(int book, int unit, int row, int column);
     QStringList fitMessages(int book, int unit, int row, int column);
+    // The zoom the learner's window takes on the screen the editor is on
+    // (1, the window's own size, until told).
+    void setShownZoom(double zoom);
+    double shownZoom() const { return m_shownZoom; }
 
     // What the folder's reading found besides the words' own findings (lines
     // it could not read, ...): shown with them until the next save.
@@ -157,6 +164,11 @@ private:
 
     LibraryEditor &m_editor;
     std::unique_ptr<authoring::TextFitter> m_fitter;
+    // The texts at the shown zoom, measured as their rows are shown.
+    double m_shownZoom = 1.0;
+    std::unique_ptr<authoring::TextFitter> m_shownFitter;
+    QHash<QString, std::vector<authoring::TextFitter::Misfit>> m_shownCache[2]; // English, Chinese
+    const std::vector<authoring::TextFitter::Misfit> &cutWhereShown(const QString &text, int column);
     // The pictures and recordings the folder held when it was opened or last
     // saved, listed and judged on m_mediaWorker; null until listed.
     std::unique_ptr<MediaFiles> m_files[2];

@@ -204,19 +204,63 @@ TextFit LiveChecks::fitOf(int book, int unit, int row, int column)
         return TextFit::Fits;
     const UnitState &state = m_books[std::size_t(book)].units[std::size_t(unit)];
     const std::size_t at = std::size_t(row) * 2 + std::size_t(column);
-    return row >= 0 && at < state.fits.size() ? state.fits[at] : TextFit::Fits;
+    if (row < 0 || at >= state.fits.size())
+        return TextFit::Fits;
+    // What the learner sees on this screen comes first; a finding of the
+    // check on the text is marked all the same.
+    const EditorWord &word =
+        m_editor.document().books[std::size_t(book)].units[std::size_t(unit)].words[std::size_t(row)];
+    if (!cutWhereShown(column == 0 ? word.english : word.chinese, column).empty())
+        return TextFit::Cut;
+    return state.fits[at] == TextFit::Cut ? TextFit::CutElsewhere : state.fits[at];
 }
 
 QStringList LiveChecks::fitMessages(int book, int unit, int row, int column)
 {
     QStringList messages;
-    if (fitOf(book, unit, row, column) == TextFit::Fits)
+    const TextFit fit = fitOf(book, unit, row, column);
+    if (fit == TextFit::Fits)
         return messages;
     const EditorWord &word =
         m_editor.document().books[std::size_t(book)].units[std::size_t(unit)].words[std::size_t(row)];
-    for (const auto &misfit : fitted(m_fitCache[column], column == 0 ? word.english : word.chinese, column))
-        messages.append(misfit.message);
+    const QString &text = column == 0 ? word.english : word.chinese;
+    const int percent = qRound(m_shownZoom * 100);
+    // The cut at this screen's zoom, then the check's findings (those it
+    // measures at the window's own size say no zoom; a screen at 100 % gives the same).
+    QStringList shown;
+    for (const auto &misfit : cutWhereShown(text, column)) {
+        shown.append(misfit.message);
+        messages.append(tr("At this screen's zoom (%1 %): %2").arg(percent).arg(misfit.message));
+    }
+    if (fit == TextFit::CutElsewhere)
+        messages.append(tr("At this screen's zoom (%1 %) it shows whole; on other screens:").arg(percent));
+    for (const auto &misfit : fitted(m_fitCache[column], text, column)) {
+        if (!shown.contains(misfit.message))
+            messages.append(misfit.message);
+    }
     return messages;
+}
+
+void LiveChecks::setShownZoom(double zoom)
+{
+    if (zoom <= 0 || qFuzzyCompare(zoom, m_shownZoom))
+        return;
+    m_shownZoom = zoom;
+    m_shownFitter.reset();
+    m_shownCache[0].clear();
+    m_shownCache[1].clear();
+    scheduleChanged();
+}
+
+const Misfits &LiveChecks::cutWhereShown(const QString &text, int column)
+{
+    QHash<QString, Misfits> &cache = m_shownCache[column];
+    const auto found = cache.constFind(text);
+    if (found != cache.constEnd())
+        return *found;
+    if (!m_shownFitter)
+        m_shownFitter = std::make_unique<authoring::TextFitter>(m_shownZoom);
+    return *cache.insert(text, column == 0 ? m_shownFitter->english(text) : m_shownFitter->chinese(text));
 }
 
 } // namespace lexivox::editor

@@ -1861,6 +1861,17 @@ and open the library folder %2 it makes.</source>
     </message>
 </context>
 <context>
+    <name>lexivox::editor::LiveChecks</name>
+    <message>
+        <source>At this screen&apos;s zoom (%1 %): %2</source>
+        <translation>在本屏幕的缩放（%1 %）下：%2</translation>
+    </message>
+    <message>
+        <source>At this screen&apos;s zoom (%1 %) it shows whole; on other screens:</source>
+        <translation>在本屏幕的缩放（%1 %）下显示完整；在其他屏幕上：</translation>
+    </message>
+</context>
+<context>
     <name>lexivox::editor::MediaPanel</name>
     <message>
         <source>Picture</source>

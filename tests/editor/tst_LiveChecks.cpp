@@ -27,6 +27,7 @@ using namespace lexivox::editor;
 
 using Edit = std::function<void(LibraryEditor &)>;
 Q_DECLARE_METATYPE(Edit)
+Q_DECLARE_METATYPE(TextFit)
 
 namespace {
 
@@ -188,6 +189,9 @@ private slots:
     void aLibrarysOwnFiles();
     void findingsLeadToTheirWords();
     void windowMarksAndListsThem();
+    void marksAtTheShownZoom_data();
+    void marksAtTheShownZoom();
+    void windowMarksAtTheScreensZoom();
 
 private:
     QTemporaryDir m_state;
@@ -669,6 +673,112 @@ void TestLiveChecks::windowMarksAndListsThem()
     window.editor().setWordText(0, 0, 1, WordTableModel::English, s("afternoon"));
     QTRY_COMPARE(list->count(), 0);
     window.editor().undoStack().setClean(); // nothing to ask about on closing
+}
+
+void TestLiveChecks::marksAtTheShownZoom_data()
+{
+    // The zooms the window takes where it does not fit a screen at its own
+    // size lie between its smallest zoom and 1; fonts are drawn a pixel or
+    // so larger or smaller than the zoom at some of them, so a text near an
+    // edge may be cut at one and whole at the next.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<TextFit>("fit");
+    QTest::addColumn<QString>("tip"); // a line of the tool tip
+    QTest::addColumn<TextFit>("atOwnSize"); // the mark until the zoom is told
+
+    // clang-format off
+    QTest::newRow("near the edge, cut at 70 %")   << s("family football") << 0.7  << TextFit::Cut
+        << s("At this screen's zoom (70 %): the English text \"family football\" wraps to 2 lines in LabelEnglish") << TextFit::NearEdge;
+    QTest::newRow("near the edge, whole at 75 %") << s("family football") << 0.75 << TextFit::NearEdge
+        << s("the English text \"family football\" is ") << TextFit::NearEdge;
+    QTest::newRow("near the edge at 100 %")       << s("family football") << 1.0  << TextFit::NearEdge
+        << s("the English text \"family football\" is ") << TextFit::NearEdge;
+    QTest::newRow("cut at 100 %, whole at 75 %")  << s("good morning")    << 0.75 << TextFit::CutElsewhere
+        << s("At this screen's zoom (75 %) it shows whole; on other screens:") << TextFit::Cut;
+    QTest::newRow("cut at 100 %, cut at 70 %")    << s("good morning")    << 0.7  << TextFit::Cut
+        << s("At this screen's zoom (70 %): the English text \"good morning\" wraps to 2 lines in LabelEnglish") << TextFit::Cut;
+    QTest::newRow("cut at 100 % on a 100 % screen") << s("good morning")  << 1.0  << TextFit::Cut
+        << s("At this screen's zoom (100 %): the English text \"good morning\" wraps to 2 lines in LabelEnglish") << TextFit::Cut;
+    QTest::newRow("whole everywhere")             << s("apple")           << 0.7  << TextFit::Fits << QString() << TextFit::Fits;
+    // clang-format on
+}
+
+// The marks on a word's row follow the zoom the learner's window takes on
+// this screen; the findings stay those of the check at every zoom.
+void TestLiveChecks::marksAtTheShownZoom()
+{
+    QFETCH(QString, text);
+    QFETCH(double, zoom);
+    QFETCH(TextFit, fit);
+    QFETCH(QString, tip);
+    QFETCH(TextFit, atOwnSize);
+    EditorDocument document = newDocument();
+    document.books.front().units.front().words = {{s("cat"), s("猫"), -1}, {text, s("词"), -1}};
+    LibraryEditor editor(std::move(document));
+    LiveChecks checks(editor);
+    const QStringList findings = liveLines(checks);
+    QCOMPARE(checks.fitOf(0, 0, 1, 0), atOwnSize);
+
+    checks.setShownZoom(zoom);
+    QCOMPARE(checks.shownZoom(), zoom);
+    QCOMPARE(checks.fitOf(0, 0, 1, 0), fit);
+    const QStringList tips = checks.fitMessages(0, 0, 1, 0);
+    QCOMPARE(tips.isEmpty(), tip.isEmpty());
+    if (!tip.isEmpty())
+        QVERIFY2(std::any_of(tips.begin(), tips.end(), [&](const QString &line) { return line.startsWith(tip); }),
+                 qPrintable(tips.join(u'\n')));
+    // Each reason once, however many zooms give it.
+    QCOMPARE(QSet<QString>(tips.begin(), tips.end()).size(), tips.size());
+    QCOMPARE(checks.fitOf(0, 0, 0, 0), TextFit::Fits);
+    QCOMPARE(liveLines(checks), findings);
+    // An edit after the zoom changed is marked at it too.
+    editor.setWordText(0, 0, 0, 0, text);
+    QCOMPARE(checks.fitOf(0, 0, 0, 0), fit);
+}
+
+// In the window the marks take the zoom the learner's preview is drawn at:
+// the window's own size on an unscaled screen, two thirds on a screen scaled
+// by 1.5 that the window does not fit (ctest runs this test on both).
+void TestLiveChecks::windowMarksAtTheScreensZoom()
+{
+    EditorDocument document = newDocument();
+    document.books.front().units.front().words = {{s("family football"), s("足球"), -1},
+                                                  {s("good morning"), s("早上好"), -1}};
+    EditorWindow window(std::move(document));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const double zoom = window.learnerPreview()->zoom();
+    struct Expected
+    {
+        double zoom;
+        TextFit football;
+        TextFit morning;
+    };
+    // clang-format off
+    const Expected table[] = {
+        {1.0,       TextFit::NearEdge, TextFit::Cut},
+        {2.0 / 3.0, TextFit::Cut,      TextFit::CutElsewhere},
+    };
+    // clang-format on
+    const auto expected = std::find_if(std::begin(table), std::end(table),
+                                       [zoom](const Expected &row) { return qAbs(row.zoom - zoom) < 0.01; });
+    QVERIFY2(expected != std::end(table), qPrintable(QString::number(zoom)));
+    WordTableModel &words = window.editor().words();
+    const auto mark = [&](int row, int role) { return words.data(words.index(row, WordTableModel::English), role); };
+    const auto isCut = [](TextFit fit) { return fit == TextFit::Cut || fit == TextFit::CutElsewhere; };
+    QTRY_VERIFY(mark(1, Qt::BackgroundRole).isValid());
+    for (const auto &[row, fit] : {std::pair{0, expected->football}, std::pair{1, expected->morning}}) {
+        // A warning icon where the learner's window on this screen cuts it off, red where any zoom does.
+        QCOMPARE(mark(row, Qt::DecorationRole).isValid(), fit == TextFit::Cut);
+        QCOMPARE(mark(row, Qt::BackgroundRole).value<QColor>() == QColor(0xf8, 0xc8, 0xc8), isCut(fit));
+        const QString tip = mark(row, Qt::ToolTipRole).toString();
+        QCOMPARE(tip.contains(s("At this screen's zoom (%1 %)").arg(qRound(zoom * 100))), fit != TextFit::NearEdge);
+        // The preview draws the word at that zoom, framed red as the row is marked.
+        window.wordTable()->setCurrentIndex(words.index(row, WordTableModel::English));
+        QCOMPARE(framedRed(window.learnerPreview()->labels()), fit == TextFit::Cut);
+    }
+    window.editor().undoStack().setClean();
 }
 
 QTEST_MAIN(TestLiveChecks)
