@@ -111,6 +111,7 @@ public:
     struct MediaFiles;
     struct MediaText;
     struct FirstText;
+    struct FirstIndex;
 
 signals:
     // The findings changed (emitted once for a run of edits).
@@ -136,12 +137,10 @@ private:
     bool addScriptFindings(const Places &places);
     void addFitFindings(const Places &places);
     void addMediaFindings(const Places &places);
-    void addKindFindings(const Places &places, const std::vector<FirstText> &firsts, const QHash<QString, int> &firstOf,
-                         int kind, authoring::CheckReport &out);
+    void addKindFindings(const Places &places, const FirstIndex &index, int kind, authoring::CheckReport &out);
     std::vector<char> filesTaken(const std::vector<FirstText> &firsts, int kind) const;
-    QStringList unusedFiles(const std::vector<char> &taken, const QHash<QString, int> &firstOf, int kind);
-    std::vector<char> textsNeeded(const std::vector<FirstText> &firsts, const QHash<QString, int> &firstOf, int kind,
-                                  const QStringList &unused, bool mayBeMeant) const;
+    QStringList unusedFiles(const std::vector<char> &taken, const FirstIndex &index, int kind);
+    std::vector<char> textsNeeded(const FirstIndex &index, int kind, const QStringList &unused, bool mayBeMeant) const;
     struct Matched;
     void matchTexts(const std::vector<FirstText> &firsts, const std::vector<char> &needed, int kind,
                     const QStringList &unused, Matched &matched) const;

@@ -195,6 +195,7 @@ LiveChecks::MediaText LiveChecks::mediaOf(int row, QString folded, const QString
         for (const QString &other : taken.others)
             text.others[k].push_back(files.index.value(other, -1));
     }
+    text.hash = qHash(folded);
     text.folded = std::move(folded);
     return text;
 }

@@ -84,35 +84,36 @@ struct LiveChecks::Matched
 void LiveChecks::addMediaFindings(const Places &places)
 {
     // Each text where it first stands in the library, from the units' texts.
-    std::vector<FirstText> firsts;
-    QHash<QString, int> firstOf;
+    std::size_t texts = 0;
+    for (const BookState &book : m_books) {
+        for (const UnitState &unit : book.units)
+            texts += unit.media.size();
+    }
+    FirstIndex index;
+    index.reserve(texts);
     for (std::size_t b = 0; b < m_books.size(); ++b) {
         for (std::size_t u = 0; u < m_books[b].units.size(); ++u) {
-            for (const MediaText &text : m_books[b].units[u].media) {
-                const qsizetype before = firstOf.size();
-                firstOf.insert(text.folded, int(firsts.size()));
-                if (firstOf.size() != before)
-                    firsts.push_back({b, u, &text});
-            }
+            for (const MediaText &text : m_books[b].units[u].media)
+                index.add({b, u, &text});
         }
     }
     CheckReport found;
     found.keepAtMost(kShownPerKind);
     for (const int kind : {0, 1})
-        addKindFindings(places, firsts, firstOf, kind, found);
+        addKindFindings(places, index, kind, found);
     m_report.append(found);
 }
 
-void LiveChecks::addKindFindings(const Places &places, const std::vector<FirstText> &firsts,
-                                 const QHash<QString, int> &firstOf, int kind, CheckReport &out)
+void LiveChecks::addKindFindings(const Places &places, const FirstIndex &index, int kind, CheckReport &out)
 {
+    const std::vector<FirstText> &firsts = index.firsts;
     const media::MediaMatch &listing = m_files[kind]->lookup->listing();
     const std::vector<char> taken = filesTaken(firsts, kind);
-    const QStringList unused = unusedFiles(taken, firstOf, kind);
+    const QStringList unused = unusedFiles(taken, index, kind);
     const bool mayBeMeant =
         std::any_of(unused.begin(), unused.end(), [&](const QString &name) { return mediaEnding(listing.type, name); });
     Matched matched;
-    matchTexts(firsts, textsNeeded(firsts, firstOf, kind, unused, mayBeMeant), kind, unused, matched);
+    matchTexts(firsts, textsNeeded(index, kind, unused, mayBeMeant), kind, unused, matched);
 
     CheckReport found;
     const QSet<QString> meant = authoring::reportMatchedFiles(matched.texts, matched.match, matched.verdicts, found);
@@ -159,7 +160,7 @@ std::vector<char> LiveChecks::filesTaken(const std::vector<FirstText> &firsts, i
     return taken;
 }
 
-QStringList LiveChecks::unusedFiles(const std::vector<char> &taken, const QHash<QString, int> &firstOf, int kind)
+QStringList LiveChecks::unusedFiles(const std::vector<char> &taken, const FirstIndex &index, int kind)
 {
     // The files no text takes, in the listing's order: of the folder's, and
     // those a save writes for a text no word has any more. A library's save
@@ -176,7 +177,7 @@ QStringList LiveChecks::unusedFiles(const std::vector<char> &taken, const QHash<
     bool added = false;
     for (const auto &[key, edit] :
          m_editor.document().media.of(kind == 0 ? MediaKind::Picture : MediaKind::Recording)) {
-        if (!edit.file.isEmpty() && !firstOf.contains(key) && listing.kind == authoring::FolderKind::Source) {
+        if (!edit.file.isEmpty() && index.find(key) < 0 && listing.kind == authoring::FolderKind::Source) {
             unused.append(edit.english + u'.' + edit.file.suffix);
             added = true;
         }
@@ -186,14 +187,15 @@ QStringList LiveChecks::unusedFiles(const std::vector<char> &taken, const QHash<
     return unused;
 }
 
-std::vector<char> LiveChecks::textsNeeded(const std::vector<FirstText> &firsts, const QHash<QString, int> &firstOf,
-                                          int kind, const QStringList &unused, bool mayBeMeant) const
+std::vector<char> LiveChecks::textsNeeded(const FirstIndex &index, int kind, const QStringList &unused,
+                                          bool mayBeMeant) const
 {
     // The texts the findings can speak of: those whose file has a finding
     // or further formats, those an unused file is named like (or with blanks
     // at their ends), and those without a file when an unused one may be meant for them.
     const MediaFiles &files = *m_files[kind];
     const auto &books = m_editor.document().books;
+    const std::vector<FirstText> &firsts = index.firsts;
     std::vector<char> needed(firsts.size(), 0);
     for (std::size_t f = 0; f < firsts.size(); ++f) {
         const MediaText &text = *firsts[f].text;
@@ -206,9 +208,8 @@ std::vector<char> LiveChecks::textsNeeded(const std::vector<FirstText> &firsts, 
     for (const QString &name : unused) {
         const QString base = authoring::baseOf(name);
         for (const QString &key : {base.toCaseFolded(), base.trimmed().toCaseFolded()}) {
-            const auto found = firstOf.constFind(key);
-            if (found != firstOf.constEnd())
-                needed[std::size_t(*found)] = 1;
+            if (const int found = index.find(key); found >= 0)
+                needed[std::size_t(found)] = 1;
         }
     }
     return needed;
@@ -270,19 +271,23 @@ void LiveChecks::addNoMediaNotes(const Places &places, const std::vector<FirstTe
     const QString &shownFolder = m_files[kind]->lookup->shownFolder();
     const EditorDocument &document = m_editor.document();
     int noted = 0;
+    int counted = 0;
     for (const FirstText &first : firsts) {
-        if (first.text->chosen[kind] != -1 || meant.contains(first.text->folded))
+        if (first.text->chosen[kind] != -1 || (!meant.isEmpty() && meant.contains(first.text->folded)))
             continue;
-        if (noted++ >= kShownPerKind) {
-            out.add(Level::Note, noteKind, QString(), QString());
+        if (noted >= kShownPerKind) {
+            ++counted;
             continue;
         }
+        ++noted;
         const int row = first.text->row;
         const QString where = placeOf(places, first.book, first.unit, row);
         const QString &english = document.books[first.book].units[first.unit].words[std::size_t(row)].english;
         out.add(Level::Note, noteKind, where, authoring::noMediaMessage(picture, shownFolder, english));
         m_targets.insert(where, {int(first.book), int(first.unit), row});
     }
+    for (int i = 0; i < counted; ++i)
+        out.add(Level::Note, noteKind, QString(), QString());
 }
 
 void LiveChecks::addLeftClear(const std::vector<char> &taken, int kind, CheckReport &out) const

@@ -69,6 +69,7 @@ struct LiveChecks::MediaText
     static constexpr int kSetFile = -2;
     int row = 0;
     QString folded;
+    std::size_t hash = 0; // qHash(folded)
     int chosen[2] = {-1, -1};
     std::vector<int> others[2];
 };
@@ -79,6 +80,52 @@ struct LiveChecks::FirstText
     std::size_t book = 0;
     std::size_t unit = 0;
     const MediaText *text = nullptr;
+};
+
+// The texts where they first stand, by their case-folded form: an open
+// table of the hashes the units keep, so that a walk of every text of the
+// library hashes no text.
+struct LiveChecks::FirstIndex
+{
+    std::vector<FirstText> firsts;
+    std::vector<int> table; // index into firsts, or -1
+
+    void reserve(std::size_t count)
+    {
+        std::size_t size = 16;
+        while (size < count * 2)
+            size *= 2;
+        table.assign(size, -1);
+        firsts.reserve(count);
+    }
+    // Adds `first` unless its text is there already.
+    void add(const FirstText &first)
+    {
+        for (std::size_t at = first.text->hash & (table.size() - 1);; at = (at + 1) & (table.size() - 1)) {
+            if (table[at] < 0) {
+                table[at] = int(firsts.size());
+                firsts.push_back(first);
+                return;
+            }
+            const MediaText &there = *firsts[std::size_t(table[at])].text;
+            if (there.hash == first.text->hash && there.folded == first.text->folded)
+                return;
+        }
+    }
+    // The index of the text folding to `folded`, or -1.
+    int find(const QString &folded) const
+    {
+        if (table.empty())
+            return -1;
+        const std::size_t hash = qHash(folded);
+        for (std::size_t at = hash & (table.size() - 1);; at = (at + 1) & (table.size() - 1)) {
+            if (table[at] < 0)
+                return -1;
+            const MediaText &there = *firsts[std::size_t(table[at])].text;
+            if (there.hash == hash && there.folded == folded)
+                return table[at];
+        }
+    }
 };
 
 // One kind of media as the folder held it when opened or last saved.
