@@ -286,8 +286,7 @@ void LiveChecks::addNoMediaNotes(const Places &places, const std::vector<FirstTe
         out.add(Level::Note, noteKind, where, authoring::noMediaMessage(picture, shownFolder, english));
         m_targets.insert(where, {int(first.book), int(first.unit), row});
     }
-    for (int i = 0; i < counted; ++i)
-        out.add(Level::Note, noteKind, QString(), QString());
+    out.addCounted(Level::Note, noteKind, counted);
 }
 
 void LiveChecks::addLeftClear(const std::vector<char> &taken, int kind, CheckReport &out) const
