@@ -197,34 +197,15 @@ void LiveChecks::addUnitFindings(const Places &places, std::size_t b, std::size_
     if (found.empty())
         return;
     const auto place = [&](int row) { return placeOf(places, b, u, row); };
-    std::vector<UnitState::Group> &groups = state.groups[which];
+    std::vector<live::FindingGroup> &groups = state.groups[which];
     if (!state.grouped[which]) {
         state.grouped[which] = true;
-        std::vector<int> firstRows;
-        for (std::size_t i = 0; i < found.size(); ++i) {
-            const Finding &finding = found[i];
-            auto group = std::find_if(groups.begin(), groups.end(), [&](const UnitState::Group &each) {
-                return each.level == finding.level && each.kind == finding.kind;
-            });
-            const int row = markedRow(finding.where);
-            if (group == groups.end()) {
-                group = groups.insert(groups.end(), UnitState::Group{finding.level, finding.kind, 0, i});
-                firstRows.push_back(row);
-            }
-            int &firstRow = firstRows[std::size_t(group - groups.begin())];
-            if (row < 0) {
-                group->onRows = false;
-            } else if (row < firstRow) {
-                group->first = i;
-                firstRow = row;
-            }
-            ++group->count;
-        }
+        groups = live::groupsOf(found);
     }
     std::vector<char> shown(groups.size(), 1);
     bool anyShown = false;
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        const UnitState::Group &group = groups[g];
+        const live::FindingGroup &group = groups[g];
         // The report would keep none of them once it would not keep the first.
         if (group.onRows && !m_report.keeps(group.level, group.kind, placed(found[group.first].where, place))) {
             shown[g] = 0;

@@ -14,6 +14,7 @@
 #include <QStringView>
 
 #include <memory>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,43 @@ inline int markedRow(const QString &where)
 
 // The lines after the last word, for a reading's finding on one of them.
 constexpr int kTrailing = -2;
+
+// A unit's findings of one level and kind: how many, which is shown first
+// (on the lowest row), whether all are on a row of the unit.
+struct FindingGroup
+{
+    authoring::Level level = authoring::Level::Note;
+    QString kind;
+    int count = 0;
+    std::size_t first = 0;
+    bool onRows = true;
+};
+
+inline std::vector<FindingGroup> groupsOf(const std::vector<authoring::Finding> &found)
+{
+    std::vector<FindingGroup> groups;
+    std::vector<int> firstRows;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const authoring::Finding &finding = found[i];
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const FindingGroup &each) {
+            return each.level == finding.level && each.kind == finding.kind;
+        });
+        const int row = markedRow(finding.where);
+        if (group == groups.end()) {
+            group = groups.insert(groups.end(), FindingGroup{finding.level, finding.kind, 0, i});
+            firstRows.push_back(row);
+        }
+        int &firstRow = firstRows[std::size_t(group - groups.begin())];
+        if (row < 0) {
+            group->onRows = false;
+        } else if (row < firstRow) {
+            group->first = i;
+            firstRow = row;
+        }
+        ++group->count;
+    }
+    return groups;
+}
 
 } // namespace live
 
@@ -152,17 +190,8 @@ struct LiveChecks::UnitState
     // take (all words of a text share its media).
     std::vector<MediaText> media;
 
-    // The line, word and fit findings by level and kind: how many, which is
-    // shown first (on the lowest row), whether all are on a row of the unit.
-    struct Group
-    {
-        authoring::Level level = authoring::Level::Note;
-        QString kind;
-        int count = 0;
-        std::size_t first = 0;
-        bool onRows = true;
-    };
-    std::vector<Group> groups[3];
+    // The line, word and fit findings by level and kind (live::groupsOf).
+    std::vector<live::FindingGroup> groups[3];
     bool grouped[3] = {false, false, false};
 
     // The same findings with the words' places put in, kept while the
