@@ -75,24 +75,43 @@ Ink unclippedInk(const QString &text, const QFont &font, const QColor &backgroun
     return inkIn(canvas, background, colour);
 }
 
+// The zoom the window should have with the frame and screen it has now.
+double expectedZoom(const FormMain &form)
+{
+    const QScreen *screen = form.screen();
+    const QSize client(study_window::twipsToPixels(study_window::kClientWidthTwips),
+                       study_window::twipsToPixels(study_window::kClientHeightTwips));
+    return study_window::windowZoom(client, form.windowHandle()->frameMargins(), screen->availableGeometry(),
+                                    screen->devicePixelRatio());
+}
+
 // Shows the window and waits for the window manager's frame, with which the
-// window decides its zoom again.
+// window decides its zoom again. The frame and the screen's available area
+// are read on every poll: the window manager may still be settling either
+// when the first frame is seen.
 bool showFramed(FormMain &form)
 {
     form.show();
     // A loaded machine with several X servers and window managers may take
     // well over the default five seconds to map and expose the first window.
     constexpr int kPatience = 60000;
-    if (!QTest::qWaitForWindowExposed(&form, kPatience))
+    if (!QTest::qWaitForWindowExposed(&form, kPatience)) {
+        qWarning("the window was not exposed");
         return false;
-    if (!QTest::qWaitFor([&form] { return !form.windowHandle()->frameMargins().isNull(); }, kPatience))
+    }
+    if (!QTest::qWaitFor([&form] { return !form.windowHandle()->frameMargins().isNull(); }, kPatience)) {
+        qWarning("the window manager gave the window no frame");
         return false;
-    const QScreen *screen = form.screen();
-    const QSize client(study_window::twipsToPixels(study_window::kClientWidthTwips),
-                       study_window::twipsToPixels(study_window::kClientHeightTwips));
-    const double zoom = study_window::windowZoom(client, form.windowHandle()->frameMargins(),
-                                                 screen->availableGeometry(), screen->devicePixelRatio());
-    return QTest::qWaitFor([&form, zoom] { return form.zoom() == zoom; }, kPatience);
+    }
+    if (!QTest::qWaitFor([&form] { return form.zoom() == expectedZoom(form); }, kPatience)) {
+        const QMargins frame = form.windowHandle()->frameMargins();
+        const QRect available = form.screen()->availableGeometry();
+        qWarning("zoom %g, expected %g for the frame %d,%d,%d,%d and the available area %dx%d at %d,%d",
+                 form.zoom(), expectedZoom(form), frame.left(), frame.top(), frame.right(), frame.bottom(),
+                 available.width(), available.height(), available.x(), available.y());
+        return false;
+    }
+    return true;
 }
 
 QString describe(const Ink &ink)
