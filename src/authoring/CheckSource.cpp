@@ -348,22 +348,28 @@ void placeWord(Placement &placement, const WordLine &line, CheckReport &report)
 bool readWordList(const QString &sourceFolder, const SourceOptions &options, LibraryContent *content,
                   QString *description, QString *details, CheckReport &report)
 {
-    const std::optional<WordList> list = readWordListFile(sourceFolder, options.encoding, report);
+    // The lines are taken one at a time as they are split: the list is held
+    // whole only as its text.
+    std::optional<WordList> list = readWordListFile(sourceFolder, options.encoding, report, true);
     if (!list)
         return false;
     *description = list->description();
     *details = list->description(true);
     WordListHeader columns;
     int columnCount = 0;
-    if (!readHeader(*list, &columns, &columnCount, report))
+    WordListRecord record;
+    if (!readHeader(*list, &columns, &columnCount, report)) {
+        // The lines are still split for the quoted fields that break them.
+        while (list->rest->next(record, &report)) {
+        }
         return false;
+    }
     ScriptJudgement scripts;
     Placement placement{*content, {}, {}, {}, {}};
     const WordTextCheck textCheck;
     // The same for every line but its number.
     const QString linePlace = tr("%1 line %2").arg(list->fileName);
-    for (std::size_t i = 1; i < list->records.size(); ++i) {
-        const WordListRecord &record = list->records[i];
+    while (list->rest->next(record, &report)) {
         WordLine line;
         line.where = linePlace.arg(record.line);
         if (record.fields.size() != columnCount) {

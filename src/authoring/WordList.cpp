@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -547,31 +548,53 @@ void skipBrokenRecord(TextCursor &at)
 
 } // namespace
 
-std::vector<WordListRecord> splitRecords(const QString &text, QChar separator, bool quoted, const QString &fileName,
-                                         CheckReport *problems)
+RecordReader::RecordReader(QString text, QChar separator, bool quoted, QString fileName)
+    : m_text(std::move(text)), m_separator(separator), m_quoted(quoted), m_fileName(std::move(fileName))
 {
-    std::vector<WordListRecord> records;
-    TextCursor at{text};
+}
+
+bool RecordReader::next(WordListRecord &record, CheckReport *problems)
+{
+    TextCursor at{m_text, m_at, m_line};
+    const auto keep = qScopeGuard([&] {
+        m_at = at.i;
+        m_line = at.line;
+    });
     while (at.i < at.size()) {
         QStringList fields;
-        if (!readFields(at, separator, quoted, fields)) {
+        if (!readFields(at, m_separator, m_quoted, fields)) {
             // A cell with a line break: the word would continue on the next
             // line, which a word list does not allow.
-            problems->add(Level::Error, QStringLiteral("line-break-in-field"), lineOf(fileName, at.line),
-                          tr("a quoted field holds a line break, or lacks its closing quote"),
-                          tr("every word must stay on one line: remove the line break from the cell"));
+            problems->add(Level::Error, QStringLiteral("line-break-in-field"), lineOf(m_fileName, at.line),
+                          QCoreApplication::translate("lexivox::authoring",
+                                                      "a quoted field holds a line break, or lacks its closing quote"),
+                          QCoreApplication::translate(
+                              "lexivox::authoring", "every word must stay on one line: remove the line break from the cell"));
             skipBrokenRecord(at);
             continue;
         }
-        if (!quoted) {
+        if (!m_quoted) {
             for (QString &f : fields)
                 f = unescapeField(f);
         }
         const bool blank = std::all_of(fields.begin(), fields.end(), [](const QString &f) { return f.isEmpty(); });
-        if (!blank)
-            records.push_back({at.line, fields});
-        ++at.line;
+        const int line = at.line++;
+        if (!blank) {
+            record = {line, std::move(fields)};
+            return true;
+        }
     }
+    return false;
+}
+
+std::vector<WordListRecord> splitRecords(const QString &text, QChar separator, bool quoted, const QString &fileName,
+                                         CheckReport *problems)
+{
+    std::vector<WordListRecord> records;
+    RecordReader reader(text, separator, quoted, fileName);
+    WordListRecord record;
+    while (reader.next(record, problems))
+        records.push_back(std::move(record));
     return records;
 }
 
@@ -592,7 +615,7 @@ QString WordList::description(bool details) const
 }
 
 std::optional<WordList> readWordListFile(const QString &sourceFolder, std::optional<TextEncoding> forced,
-                                         CheckReport &report)
+                                         CheckReport &report, bool lineByLine)
 {
     const QDir folder(sourceFolder);
     const QString shownFolder = QDir::toNativeSeparators(sourceFolder);
@@ -664,7 +687,14 @@ std::optional<WordList> readWordListFile(const QString &sourceFolder, std::optio
             list.separatorReason = tr("the header line has more of them");
         }
     }
-    list.records = splitRecords(text, list.separator, !hasTsv, list.fileName, &report);
+    if (!lineByLine) {
+        list.records = splitRecords(text, list.separator, !hasTsv, list.fileName, &report);
+        return list;
+    }
+    list.rest.emplace(text, list.separator, !hasTsv, list.fileName);
+    WordListRecord header;
+    if (list.rest->next(header, &report))
+        list.records.push_back(std::move(header));
     return list;
 }
 

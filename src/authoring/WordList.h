@@ -122,6 +122,24 @@ struct WordListRecord
     QStringList fields;
 };
 
+// The records of decoded text one at a time, as splitRecords() below gives
+// them all (blank records left out, a broken one reported to `problems`).
+class RecordReader
+{
+public:
+    RecordReader(QString text, QChar separator, bool quoted, QString fileName);
+    // The next record; false at the end of the text.
+    bool next(WordListRecord &record, CheckReport *problems);
+
+private:
+    QString m_text;
+    QChar m_separator;
+    bool m_quoted = false;
+    QString m_fileName;
+    qsizetype m_at = 0;
+    int m_line = 1;
+};
+
 struct WordList
 {
     QString fileName; // words.tsv or words.csv
@@ -133,6 +151,9 @@ struct WordList
     // Every line, the header first, in file order. Blank lines, and lines
     // whose fields are all empty (a spreadsheet's empty rows), are left out.
     std::vector<WordListRecord> records;
+    // Read line by line: `records` holds the header line alone, and the
+    // lines after it come from here, one at a time.
+    std::optional<RecordReader> rest;
 
     QString separatorName() const; // "tabs", "commas", "semicolons"
     // One line for the summaries: the file, its encoding as a teacher knows
@@ -154,7 +175,9 @@ std::vector<WordListRecord> splitRecords(const QString &text, QChar separator, b
 // are there) into records. A CSV's separator is the one that splits the
 // header line into fields that name the four columns (in any order). What cannot be read goes into `report`; nothing
 // is returned when the file as a whole cannot be.
+// With `lineByLine` the lines after the header are left to WordList::rest
+// (a large list is never held split whole).
 std::optional<WordList> readWordListFile(const QString &sourceFolder, std::optional<TextEncoding> forced,
-                                         CheckReport &report);
+                                         CheckReport &report, bool lineByLine = false);
 
 } // namespace lexivox::authoring

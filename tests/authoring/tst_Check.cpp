@@ -297,6 +297,14 @@ void TestCheck::sourceFolder_data()
                          "(every word must stay on one line: remove the line break from the cell)"),
                        s("error: words.csv line 4: the line has 3 fields separated by commas; expected 4 separated by "
                          "commas")};
+    // The word list is split line by line as it is read: past a header that
+    // is not one, the lines are still split and their broken cells reported.
+    QTest::newRow("no header, and a line break in a cell after it")
+        << media(Files{{s("words.csv"), "book,unit,english\nA,U,apple,\"苹果\n(红色)\"\nA,U,red,红\n"}}, {})
+        << QStringList{s("error: words.csv line 1: the header has no chinese column (add a column named chinese, 中文, "
+                         "释义, 意思 or 中文意思)"),
+                       s("error: words.csv line 2: a quoted field holds a line break, or lacks its closing quote "
+                         "(every word must stay on one line: remove the line break from the cell)")};
     // Books and units by number: one number, one name.
     QTest::newRow("numbered book named two ways, a number that is none")
         << media(Files{{s("words.tsv"), "book\tunit\tenglish\tchinese\tbookNumber\n"
