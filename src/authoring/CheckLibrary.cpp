@@ -5,6 +5,7 @@
 #include "authoring/CheckTextFit.h"
 #include "authoring/LibraryRows.h"
 #include "authoring/MediaMatch.h"
+#include "authoring/OnCores.h"
 #include "authoring/Repair.h"
 #include "authoring/Replacement.h"
 
@@ -26,6 +27,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <thread>
 
 namespace lexivox::authoring {
 
@@ -426,6 +428,33 @@ LibraryReading readLibrary(const QString &libraryFolder, const QString &password
 
 namespace {
 
+// The files a run flips, each looked at once: the database, then the media
+// files in name order (the entries of the media folders, as
+// LibraryFiles::mediaFiles() finds them), looked at on all cores, as a
+// library may hold 200,000 of them.
+std::vector<std::pair<QString, folder::EntryInfo>> lookedFiles(const folder::LibraryFolder &handle,
+                                                               const QString &database)
+{
+    QStringList names;
+    const QString pictures = layout::kPictureFolder.toCaseFolded();
+    const QString voices = layout::kVoiceFolder.toCaseFolded();
+    for (const QString &entry : handle.entries({}).value_or(QStringList())) {
+        const QString folded = entry.toCaseFolded();
+        if ((folded != pictures && folded != voices) || handle.look(entry).type != folder::EntryType::Folder)
+            continue;
+        for (const QString &file : handle.entries(entry).value_or(QStringList()))
+            names.append(entry + u'/' + file);
+    }
+    names.sort();
+    if (!database.isEmpty())
+        names.prepend(QFileInfo(database).fileName());
+    std::vector<std::pair<QString, folder::EntryInfo>> looked(std::size_t(names.size()));
+    onEveryCore(looked.size(), [&](std::size_t i) {
+        looked[i] = {names[qsizetype(i)], handle.look(names[qsizetype(i)])};
+    });
+    return looked;
+}
+
 // Files of the library that have names outside it (hard links): the program
 // changes none of them, as a flip would change the other file too.
 void checkLinks(const QString &libraryFolder, CheckReport &report)
@@ -434,14 +463,8 @@ void checkLinks(const QString &libraryFolder, CheckReport &report)
     const folder::LibraryFolder *handle = files.folder();
     if (!handle)
         return;
-    const QString database = files.findFile(layout::kDatabaseFileName);
-    QStringList media = files.mediaFiles();
-    media.sort();
-    if (!database.isEmpty())
-        media.prepend(QFileInfo(database).fileName());
     const QString pictures = layout::kPictureFolder.toCaseFolded();
-    for (const QString &name : std::as_const(media)) {
-        const folder::EntryInfo info = handle->look(name);
+    for (const auto &[name, info] : lookedFiles(*handle, files.findFile(layout::kDatabaseFileName))) {
         if (!folder::linkedOutside(*handle, info))
             continue;
         const quint64 inside = folder::namesInLibrary(*handle, info);
@@ -455,6 +478,37 @@ void checkLinks(const QString &libraryFolder, CheckReport &report)
             tr("copy the file into the library instead of linking it"));
     }
 }
+
+// checkLinks() on a thread of its own while the library is read and its
+// media checked (its looks at up to 200,000 files mostly wait on the disk);
+// findings() waits for it.
+class LinkCheck
+{
+public:
+    LinkCheck(const QString &libraryFolder, int keptAtMost)
+        : m_folder(libraryFolder), m_findings(kept(keptAtMost)), m_thread([this] { checkLinks(m_folder, m_findings); })
+    {
+    }
+
+    const CheckReport &findings()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_findings;
+    }
+
+private:
+    static CheckReport kept(int keptAtMost)
+    {
+        CheckReport report;
+        report.keepAtMost(keptAtMost);
+        return report;
+    }
+
+    const QString m_folder;
+    CheckReport m_findings;
+    std::jthread m_thread; // last: it starts once the rest is there, and is joined first
+};
 
 } // namespace
 
@@ -494,6 +548,7 @@ void checkLibraryFolder(const QString &libraryFolder, const QString &password, i
         break;
     }
     const int errorsBefore = report.count(Level::Error);
+    LinkCheck links(libraryFolder, report.keptAtMost());
     // The library is checked a book at a time, its words let go after: the
     // words' and the window's findings gathered apart and reported after the
     // reading's, as of the whole library; the media by the texts taken.
@@ -527,7 +582,7 @@ void checkLibraryFolder(const QString &libraryFolder, const QString &password, i
     report.append(wordFindings);
     report.append(fitFindings);
     checkMedia(texts, libraryFolder, FolderKind::Library, report, wordsKnown);
-    checkLinks(libraryFolder, report);
+    report.append(links.findings());
     if (programRunsOn(libraryFolder) && report.countKind(QStringLiteral("left-clear")) > 0) {
         report.removeKind(QStringLiteral("left-clear"));
         report.add(Level::Note, QStringLiteral("running"), QDir::toNativeSeparators(libraryFolder),

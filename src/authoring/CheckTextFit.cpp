@@ -34,17 +34,47 @@ struct Measure
     const ControlSpec *control = nullptr;
     QFontMetricsF metrics;
     QRect box; // pixels
+    // The font's, taken once: each asks the font database, behind one lock
+    // that every measuring thread shares.
+    double lineSpacing = 0;
+    double ascent = 0;
 };
 
 // A control's measure at the window's zoom.
 std::optional<Measure> measureFor(ControlContent content, double zoom)
 {
     for (const ControlSpec &control : study_window::windowControls()) {
-        if (control.content == content)
-            return Measure{&control, QFontMetricsF(study_window::windowFont(control.font, zoom)),
-                           study_window::twipsToPixels(control.twips, zoom)};
+        if (control.content == content) {
+            const QFontMetricsF metrics(study_window::windowFont(control.font, zoom));
+            return Measure{&control, metrics, study_window::twipsToPixels(control.twips, zoom), metrics.lineSpacing(),
+                           metrics.ascent()};
+        }
     }
     return std::nullopt;
+}
+
+// How a text lies in its control, laid out once for every question asked of
+// it: a list's field is one line as wide as the text; a label's text takes
+// the lines it wraps to, whose ink ends `inkBelow` under the last baseline.
+struct Laid
+{
+    QRectF needed;
+    int lines = 1;
+    double inkBelow = 0; // for more than one line
+};
+
+Laid layOut(const Measure &measure, const QString &text)
+{
+    const ControlSpec &control = *measure.control;
+    if (control.kind == study_window::ControlKind::ComboBox)
+        return {QRectF(0, 0, measure.metrics.horizontalAdvance(text), measure.lineSpacing), 1, 0};
+    const int flags = int(control.alignment) | (control.wordWrap ? int(Qt::TextWordWrap) : 0);
+    Laid laid;
+    laid.needed = measure.metrics.boundingRect(QRectF(measure.box), flags, text);
+    laid.lines = std::max(1, int(std::lround(laid.needed.height() / measure.lineSpacing)));
+    if (laid.lines > 1)
+        laid.inkBelow = std::max(0.0, measure.metrics.tightBoundingRect(text).bottom());
+    return laid;
 }
 
 // The room a text takes in its control, and the room there is: across for
@@ -56,29 +86,23 @@ struct Room
     bool across = true;
 };
 
-Room roomOf(const Measure &measure, const QString &text)
+Room roomOf(const Measure &measure, const Laid &laid)
 {
-    const ControlSpec &control = *measure.control;
-    if (control.kind == study_window::ControlKind::ComboBox)
-        return {measure.metrics.horizontalAdvance(text), double(measure.box.width() - kComboChromePixels), true};
-    const int flags = int(control.alignment) | (control.wordWrap ? int(Qt::TextWordWrap) : 0);
-    const QRectF needed = measure.metrics.boundingRect(QRectF(measure.box), flags, text);
-    const double lineHeight = measure.metrics.lineSpacing();
-    const int lines = std::max(1, int(std::lround(needed.height() / lineHeight)));
-    if (lines == 1)
-        return {needed.width(), double(measure.box.width()), true};
-    const QRectF ink = measure.metrics.tightBoundingRect(text);
-    return {(lines - 1) * lineHeight + measure.metrics.ascent() + std::max(0.0, ink.bottom()),
-            double(measure.box.height()), false};
+    if (measure.control->kind == study_window::ControlKind::ComboBox)
+        return {laid.needed.width(), double(measure.box.width() - kComboChromePixels), true};
+    if (laid.lines == 1)
+        return {laid.needed.width(), double(measure.box.width()), true};
+    return {(laid.lines - 1) * measure.lineSpacing + measure.ascent + laid.inkBelow, double(measure.box.height()),
+            false};
 }
 
 // Why `text`, which fits, comes close to its control's edge at the smallest
 // zoom, or an empty string.
-QString nearMiss(const Measure &smallest, const QString &text)
+QString nearMiss(const Measure &smallest, const QString &text, const Laid &laid)
 {
     if (text.isEmpty())
         return {};
-    const Room room = roomOf(smallest, text);
+    const Room room = roomOf(smallest, laid);
     if (room.taken <= (1.0 - kNearMissShare) * room.there)
         return {};
     return (room.across ? tr("is %1 pixels wide in %2, which is %3 pixels wide at the window's smallest zoom: it "
@@ -91,14 +115,14 @@ QString nearMiss(const Measure &smallest, const QString &text)
 }
 
 // Why `text` does not fit, or an empty string.
-QString misfit(const Measure &measure, const QString &text)
+QString misfit(const Measure &measure, const QString &text, const Laid &laid)
 {
     if (text.isEmpty())
         return {};
     const ControlSpec &control = *measure.control;
     const QString name = QString(control.name);
     if (control.kind == study_window::ControlKind::ComboBox) {
-        const double width = measure.metrics.horizontalAdvance(text);
+        const double width = laid.needed.width();
         const int room = measure.box.width() - kComboChromePixels;
         if (width > room)
             return tr("is %1 pixels wide in %2, which shows about %3: its end is cut off")
@@ -107,21 +131,17 @@ QString misfit(const Measure &measure, const QString &text)
                 .arg(room);
         return {};
     }
-    const int flags = int(control.alignment) | (control.wordWrap ? int(Qt::TextWordWrap) : 0);
-    const QRectF needed = measure.metrics.boundingRect(QRectF(measure.box), flags, text);
-    const double lineHeight = measure.metrics.lineSpacing();
-    const int lines = std::max(1, int(std::lround(needed.height() / lineHeight)));
+    const double lineHeight = measure.lineSpacing;
+    const int lines = laid.lines;
     // The label draws its lines from the top; what counts is where the ink of
     // the last line ends, not the line's full height with its leading. (A
     // single line is drawn with its ink inside the label, moved up as far as
     // it takes: its height is the font's, the same for every word.)
-    const QRectF ink = lines > 1 ? measure.metrics.tightBoundingRect(text) : QRectF();
-    const double inkBottom = (lines - 1) * lineHeight + measure.metrics.ascent() + std::max(0.0, ink.bottom());
+    const double inkBottom = (lines - 1) * lineHeight + measure.ascent + laid.inkBelow;
     if (lines > 1 && inkBottom > measure.box.height() + 0.5) {
         // Lines 1..firstCut show whole.
         int firstCut = 1;
-        while (firstCut < lines &&
-               (firstCut * lineHeight + measure.metrics.ascent() + std::max(0.0, ink.bottom())) <= measure.box.height())
+        while (firstCut < lines && (firstCut * lineHeight + measure.ascent + laid.inkBelow) <= measure.box.height())
             ++firstCut;
         return tr("wraps to %1 lines in %2, which is %3 pixels high: line %4 is cut off")
             .arg(lines)
@@ -129,9 +149,9 @@ QString misfit(const Measure &measure, const QString &text)
             .arg(measure.box.height())
             .arg(firstCut + 1);
     }
-    if (needed.width() > measure.box.width() + 0.5)
+    if (laid.needed.width() > measure.box.width() + 0.5)
         return tr("is %1 pixels wide in %2, which is %3 pixels wide: it is cut off at the sides")
-            .arg(std::ceil(needed.width()))
+            .arg(std::ceil(laid.needed.width()))
             .arg(name)
             .arg(measure.box.width());
     return {};
@@ -208,18 +228,22 @@ void misfitOf(const TextFitter::Measures::Measured &measure, const QString &text
 {
     if (!measure.full || (!measure.single && !measure.smallest))
         return;
+    if (text.isEmpty())
+        return;
     bool cut = true;
-    QString why = misfit(*measure.full, text);
+    QString why = misfit(*measure.full, text, layOut(*measure.full, text));
     if (why.isEmpty() && measure.single)
         return;
     if (why.isEmpty()) {
-        why = misfit(*measure.smallest, text);
-        if (!why.isEmpty())
+        // One layout at the smallest zoom answers both questions.
+        const Laid smallest = layOut(*measure.smallest, text);
+        why = misfit(*measure.smallest, text, smallest);
+        if (!why.isEmpty()) {
             why = tr("%1 at the window's smallest zoom").arg(why);
-    }
-    if (why.isEmpty()) {
-        why = nearMiss(*measure.smallest, text);
-        cut = false;
+        } else {
+            why = nearMiss(*measure.smallest, text, smallest);
+            cut = false;
+        }
     }
     if (!why.isEmpty())
         out.push_back({tr("the %1 %2 %3").arg(what, quotedText(text), why), cut});
@@ -319,7 +343,7 @@ void fitBooks(const NumberedBooks &books, CheckReport &report)
         for (std::size_t u = 0; u < books[b].second->units.size(); ++u)
             units.push_back({b, u});
     }
-    constexpr std::size_t kUnitsPerRun = 64;
+    constexpr std::size_t kUnitsPerRun = 16;
     std::vector<std::vector<std::vector<Found>>> found((units.size() + kUnitsPerRun - 1) / kUnitsPerRun);
     onEveryCore(found.size(), [&](std::size_t run) {
         const TextFitter fitter;
