@@ -32,13 +32,9 @@ struct Line
     bool valid = true; // valid UTF-8
 };
 
-// Splits a UTF-8 file into lines without their line ends.
-std::optional<QString> readLines(const QString &path, std::vector<Line> *lines)
+// Splits UTF-8 text into lines without their line ends.
+void splitLines(QByteArray bytes, std::vector<Line> *lines)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
-    QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     const QList<QByteArray> raw = bytes.split('\n');
@@ -51,6 +47,15 @@ std::optional<QString> readLines(const QString &path, std::vector<Line> *lines)
     }
     if (!lines->empty() && lines->back().text.isEmpty() && lines->back().valid)
         lines->pop_back(); // the line end of the last line
+}
+
+// Splits a UTF-8 file into lines without their line ends.
+std::optional<QString> readLines(const QString &path, std::vector<Line> *lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    splitLines(file.readAll(), lines);
     return std::nullopt;
 }
 
@@ -382,8 +387,7 @@ bool readWordList(const QString &sourceFolder, const SourceOptions &options, Lib
             placeWord(placement, line, report);
     }
     if (placement.wordTotal == 0 && !report.hasErrors())
-        report.add(Level::Error, QStringLiteral("no-words"), list->fileName, tr("no words after the header line"),
-                   tr("add one line per word: book, unit, english, chinese"));
+        reportNoWords(list->fileName, report);
 
     const QStringList &header = list->records.front().fields;
     return scripts.report(list->fileName, header[columns.of(WordColumn::English)].trimmed(),
@@ -399,6 +403,9 @@ QString unquoted(const QString &value)
 
 // library.ini is read by hand rather than through QSettings, which would split
 // a caption at its commas.
+void readSettingsLines(const std::vector<Line> &lines, ContentSettings *settings, int *lastBookLine, int *lastUnitLine,
+                       CheckReport &report);
+
 void readSettings(const QString &sourceFolder, ContentSettings *settings, int *lastBookLine, int *lastUnitLine,
                   CheckReport &report)
 {
@@ -411,6 +418,13 @@ void readSettings(const QString &sourceFolder, ContentSettings *settings, int *l
                    tr("cannot read: %1").arg(*failure));
         return;
     }
+    readSettingsLines(lines, settings, lastBookLine, lastUnitLine, report);
+}
+
+// library.ini's lines: its settings, the lines of lastBook and lastUnit, and what is wrong in them.
+void readSettingsLines(const std::vector<Line> &lines, ContentSettings *settings, int *lastBookLine, int *lastUnitLine,
+                       CheckReport &report)
+{
     bool inLibrary = false;
     bool sectionSeen = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -523,8 +537,10 @@ bool reportScripts(const ScriptJudgement &scripts, const QString &fileName, cons
 {
     // English in Chinese characters, Chinese without them: both at once, for
     // most of the words, is a header that names the columns the wrong way round.
-    const bool englishIsChinese = !scripts.englishInHan.empty() && scripts.englishInHan.size() * 2 > std::size_t(scripts.englishJudged);
-    const bool chineseIsNot = !scripts.chineseWithoutHan.empty() && scripts.chineseWithoutHan.size() * 2 > std::size_t(scripts.chineseJudged);
+    const bool englishIsChinese =
+        !scripts.englishInHan.empty() && scripts.englishInHan.size() * 2 > std::size_t(scripts.englishJudged);
+    const bool chineseIsNot =
+        !scripts.chineseWithoutHan.empty() && scripts.chineseWithoutHan.size() * 2 > std::size_t(scripts.chineseJudged);
     const QString headerPlace = lineOf(fileName, 1);
     if (englishIsChinese && chineseIsNot) {
         report.add(Level::Error, QStringLiteral("swapped-columns"), headerPlace,
@@ -546,9 +562,10 @@ bool reportScripts(const ScriptJudgement &scripts, const QString &fileName, cons
                            .arg(englishName, chineseName));
     }
     if (chineseIsNot) {
-        report.add(Level::Warning, QStringLiteral("no-chinese"), headerPlace,
-                   tr("the %1 column holds no Chinese text: %2").arg(chineseName, exampleLines(scripts.chineseWithoutHan)),
-                   tr("the learner sees it as the word's Chinese meaning"));
+        report.add(
+            Level::Warning, QStringLiteral("no-chinese"), headerPlace,
+            tr("the %1 column holds no Chinese text: %2").arg(chineseName, exampleLines(scripts.chineseWithoutHan)),
+            tr("the learner sees it as the word's Chinese meaning"));
     } else {
         for (const auto &[line, text] : scripts.chineseWithoutHan)
             report.add(Level::Warning, QStringLiteral("no-chinese"), lineOf(fileName, line),
@@ -619,6 +636,26 @@ SourceAnalysis readSourceWords(const QString &sourceFolder, const SourceOptions 
     if (analysis.wordListRead)
         checkWords(analysis.content, analysis.report);
     return analysis;
+}
+
+void reportNoWords(const QString &fileName, CheckReport &report)
+{
+    report.add(Level::Error, QStringLiteral("no-words"), fileName, tr("no words after the header line"),
+               tr("add one line per word: book, unit, english, chinese"));
+}
+
+void checkSourceStart(const QByteArray &libraryIni, const LibraryContent &content, CheckReport &report)
+{
+    ContentSettings settings;
+    int lastBookLine = 0;
+    int lastUnitLine = 0;
+    if (!libraryIni.isNull()) {
+        std::vector<Line> lines;
+        splitLines(libraryIni, &lines);
+        CheckReport settingsFindings; // library.ini's own findings are not asked for
+        readSettingsLines(lines, &settings, &lastBookLine, &lastUnitLine, settingsFindings);
+    }
+    checkStart(settings, content, lastBookLine, lastUnitLine, report);
 }
 
 SourceAnalysis analyseSource(const QString &sourceFolder, const SourceOptions &options)

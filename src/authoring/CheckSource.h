@@ -4,6 +4,7 @@
 #include "authoring/LibraryContent.h"
 #include "authoring/WordList.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <vector>
@@ -105,6 +106,15 @@ SourceAnalysis analyseSource(const QString &sourceFolder, const SourceOptions &o
 // The first part of analyseSource(): the word list, library.ini and the
 // checks of the words themselves (no media, no text fit).
 SourceAnalysis readSourceWords(const QString &sourceFolder, const SourceOptions &options = {});
+
+// The error on a word list `fileName` without a word (when it has no other error).
+void reportNoWords(const QString &fileName, CheckReport &report);
+
+// library.ini's start (lastBook, lastUnit) against the books and units of
+// `content` (their names and units; no words needed), as readSourceWords()
+// checks it, for `libraryIni` as the file's bytes (null: there is none).
+// Only the start's findings are reported.
+void checkSourceStart(const QByteArray &libraryIni, const LibraryContent &content, CheckReport &report);
 
 // True when `folder` looks like a source folder (it holds a word list or one of
 // the source's media folders).

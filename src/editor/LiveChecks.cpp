@@ -5,6 +5,8 @@
 #include "editor/LibraryEditor.h"
 #include "editor/LiveChecksState.h"
 
+#include <QDir>
+#include <QFile>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -23,6 +25,7 @@ LiveChecks::LiveChecks(LibraryEditor &editor, QObject *parent)
     m_notify.setInterval(0);
     connect(&m_notify, &QTimer::timeout, this, &LiveChecks::changed);
     connectEditor();
+    readSavedIni();
     startMediaJudging();
     recheckAll();
 }
@@ -80,6 +83,7 @@ void LiveChecks::connectEditor()
     connect(&m_editor, &LibraryEditor::wordsTouched, this,
             [this](int book, int unit, int, int) { markUnit(book, unit); });
     connect(&m_editor, &LibraryEditor::mediaChanged, this, [this](MediaKind, const QString &key) { markMediaOf(key); });
+    connect(&m_editor, &LibraryEditor::settingsChanged, this, [this] { scheduleChanged(); });
     // A library's save builds it anew: what it says of the files no word takes
     // holds while the library is as saved.
     connect(&m_editor.undoStack(), &QUndoStack::cleanChanged, this, [this] { scheduleChanged(); });
@@ -241,9 +245,22 @@ void LiveChecks::addFindingsUntilSaved(const CheckReport &report)
     scheduleChanged();
 }
 
+void LiveChecks::readSavedIni()
+{
+    const EditorDocument &document = m_editor.document();
+    m_savedIni = QByteArray();
+    QFile ini(QDir(document.folder).filePath(authoring::kLibraryIniFileName));
+    if (document.kind == DocumentKind::Source && !document.folder.isEmpty() && ini.open(QIODevice::ReadOnly)) {
+        m_savedIni = ini.readAll();
+        if (m_savedIni.isNull())
+            m_savedIni = QByteArray("");
+    }
+}
+
 void LiveChecks::documentSaved()
 {
     m_untilSaved = CheckReport();
+    readSavedIni();
     // What the folder holds now decides which words have media: its files
     // are listed and judged again.
     startMediaJudging();

@@ -4,6 +4,7 @@
 #include "authoring/CheckReport.h"
 #include "authoring/CheckTextFit.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -132,6 +133,8 @@ private:
     Places placesNow() const;
     void placeLines(Places &places) const;
     void addReadingFindings(const Places &places);
+    void addStartFindings(const Places &places);
+    void readSavedIni();
     QString placeOf(const Places &places, std::size_t book, std::size_t unit, int row) const;
     void addUnitFindings(const Places &places, std::size_t book, std::size_t unit, int which);
     bool addScriptFindings(const Places &places);
@@ -181,6 +184,7 @@ private:
     // into SourceFormat::lines, or the end) and its place among the lines before it; -1: elsewhere.
     std::vector<std::pair<int, int>> m_readingLines;
     authoring::CheckReport m_untilSaved;
+    QByteArray m_savedIni; // a source's library.ini as saved; null: none
     authoring::CheckReport m_report;
     QHash<QString, FindingTarget> m_targets; // by the findings' places
     int m_wordsChecked = 0;

@@ -31,9 +31,10 @@ bool isLiveKind(const QString &kind, bool source)
     static const QSet<QString> words = {QStringLiteral("no-english"), QStringLiteral("unsafe-text"),
                                         QStringLiteral("duplicate"),  QStringLiteral("text-fit"),
                                         QStringLiteral("no-picture"), QStringLiteral("no-recording")};
-    static const QSet<QString> lines = {QStringLiteral("too-long"), QStringLiteral("beyond-bmp"),
-                                        QStringLiteral("chinese-in-english"), QStringLiteral("no-chinese"),
-                                        QStringLiteral("swapped-columns")};
+    static const QSet<QString> lines = {
+        QStringLiteral("too-long"),   QStringLiteral("beyond-bmp"),      QStringLiteral("chinese-in-english"),
+        QStringLiteral("no-chinese"), QStringLiteral("swapped-columns"), QStringLiteral("start"),
+        QStringLiteral("no-words")};
     return words.contains(kind) || (source && lines.contains(kind));
 }
 
@@ -147,6 +148,8 @@ void LiveChecks::render()
     addReadingFindings(places);
     if (places.source && !addScriptFindings(places))
         return;
+    if (places.source)
+        addStartFindings(places);
     for (std::size_t b = 0; b < m_books.size(); ++b) {
         for (std::size_t u = 0; u < m_books[b].units.size(); ++u) {
             addUnitFindings(places, b, u, 1);
@@ -154,6 +157,28 @@ void LiveChecks::render()
     }
     addFitFindings(places);
     addMediaFindings(places);
+}
+
+void LiveChecks::addStartFindings(const Places &places)
+{
+    // library.ini's start against the books and units a save writes, the
+    // file as the save leaves it (rewritten when the settings changed).
+    const EditorDocument &document = m_editor.document();
+    authoring::LibraryContent content;
+    for (std::size_t b = 0; b < document.books.size(); ++b) {
+        if (places.bookNumbers[b] == 0)
+            continue;
+        authoring::ContentBook book{document.books[b].name, {}};
+        for (std::size_t u = 0; u < document.books[b].units.size(); ++u) {
+            if (places.unitNumbers[b][u] != 0)
+                book.units.push_back({document.books[b].units[u].caption, {}});
+        }
+        content.books.push_back(std::move(book));
+    }
+    const authoring::ContentSettings &had = document.savedSettings;
+    const authoring::ContentSettings &now = document.settings;
+    const bool changed = had.caption != now.caption || had.lastBook != now.lastBook || had.lastUnit != now.lastUnit;
+    authoring::checkSourceStart(changed ? libraryIniBytes(now, m_savedIni) : m_savedIni, content, m_report);
 }
 
 void LiveChecks::addReadingFindings(const Places &places)
@@ -279,6 +304,14 @@ bool LiveChecks::addScriptFindings(const Places &places)
             }
         }
     }
+    // A word list without a word, and no error before it.
+    std::size_t kept = 0;
+    for (const BookState &book : m_books) {
+        for (const UnitState &unit : book.units)
+            kept += unit.kept;
+    }
+    if (kept == 0 && m_report.count(Level::Error) == m_untilSaved.count(Level::Error))
+        authoring::reportNoWords(format.fileName, m_report);
     const QStringList names = headerNames(format);
     const int english = format.columns[int(authoring::WordColumn::English)];
     const int chinese = format.columns[int(authoring::WordColumn::Chinese)];

@@ -180,6 +180,7 @@ struct LiveChecks::UnitState
 {
     bool dirty = true;
     std::size_t words = 0;
+    std::size_t kept = 0;                         // the words a save writes (their texts fit the database)
     std::vector<authoring::Finding> lineFindings; // the reading's checks of each line's texts (a source)
     authoring::ScriptJudgement scripts;           // with rows for lines (a source)
     std::vector<authoring::Finding> wordFindings; // checkWords()

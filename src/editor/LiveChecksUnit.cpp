@@ -189,6 +189,7 @@ void LiveChecks::checkUnit(int b, int u, UnitState &state)
     state.lineFindings = lineReport.findings();
     state.fitFindings = fitReport.findings();
 
+    state.kept = content.words.size();
     authoring::LibraryContent one;
     one.books.push_back({book.name, {std::move(content)}});
     CheckReport words;

@@ -139,6 +139,9 @@ QString makeFolder(const QString &kind, const QTemporaryDir &dir)
     writeBytes(source + s("/pictures/狗.jpg"), testsupport::makeJpeg(QSize(32, 24), s("dog")));
     writeBytes(source + s("/pictures/cat.png"), testsupport::makeJpeg(QSize(32, 24), s("cat")));
     writeBytes(source + s("/pictures/good morning.jpg"), "not a picture");
+    // A source starts on a unit its book lacks (a library's build refuses that).
+    if (kind != QLatin1String("library"))
+        writeBytes(source + QStringLiteral("/library.ini"), "[library]\ncaption=Fruit\nlastBook=2\nlastUnit=2\n");
     if (kind == QLatin1String("csv")) {
         writeBytes(source + QStringLiteral("/words.csv"), kCsvWordList);
         return source;
@@ -187,6 +190,7 @@ private slots:
     void manyFindingsOfAKind();
     void mediaNotesFollowTextsAndMedia();
     void aLibrarysOwnFiles();
+    void aWordListWithoutWords();
     void findingsLeadToTheirWords();
     void windowMarksAndListsThem();
     void marksAtTheShownZoom_data();
@@ -240,6 +244,8 @@ void TestLiveChecks::sameAsTheCheckAfterEachEdit()
         QCOMPARE(holding(before, s(finding)).size(), library || morningInCsv ? 0 : 1);
     }
     QCOMPARE(holding(before, s("\"pear\" has no picture (")).size(), library ? 1 : 0);
+    QCOMPARE(holding(before, s("error: library.ini line 4: lastUnit=2 names no unit of book 2")).size(),
+             library ? 0 : 1);
     QCOMPARE(liveLines(checks), before);
 
     // Each edit, then what a save writes checked whole; the live findings
@@ -276,7 +282,12 @@ void TestLiveChecks::sameAsTheCheckAfterEachEdit()
         {"Chinese characters in the English text", [](LibraryEditor &e) { e.setWordText(1, 0, 1, 0, s("小狗")); }},
         {"a unit moved up", [](LibraryEditor &e) { e.moveUnit(0, 1, -1); }},
         {"a book renamed", [](LibraryEditor &e) { e.renameBook(1, s("Pets and other animals at home")); }},
-        {"a book moved", [](LibraryEditor &e) { e.moveBook(1, -1); }},
+        {"a book moved, which the start names now", [](LibraryEditor &e) { e.moveBook(1, -1); }},
+        {"the start put on a book there is none of",
+         [library](LibraryEditor &e) {
+             if (!library) // (which a library's build refuses)
+                 e.setStartBook(3);
+         }},
         {"a new book, its unit empty", [](LibraryEditor &e) { e.insertBook(0, s("Empty")); }},
         {"words removed",
          [](LibraryEditor &e) {
@@ -545,7 +556,10 @@ void TestLiveChecks::manyFindingsOfAKind()
 
     const std::vector<std::pair<const char *, Edit>> edits = {
         {"a duplicate among those counted mended", [](LibraryEditor &e) { e.setWordText(0, 2, 101, 0, s("tea")); }},
-        {"a word put first", [](LibraryEditor &e) { e.insertWords(0, 0, 0, {{s("good afternoon 1 0"), s("下午好"), -1}}, s("Add")); }},
+        {"a word put first",
+         [](LibraryEditor &e) {
+             e.insertWords(0, 0, 0, {{s("good afternoon 1 0"), s("下午好"), -1}}, s("Add"));
+         }},
         {"a shown one mended", [](LibraryEditor &e) { e.setWordText(0, 0, 3, 0, s("tea")); }},
         {"the first unit removed", [](LibraryEditor &e) { e.removeUnit(0, 0); }},
     };
@@ -567,6 +581,27 @@ void TestLiveChecks::manyFindingsOfAKind()
     QVERIFY(!save(editor.document()));
     QCOMPARE(undone, fullCheck(folder, library));
     QCOMPARE(undone.size(), before.size());
+}
+
+void TestLiveChecks::aWordListWithoutWords()
+{
+    // Its last word removed, a word list has none: the error the check
+    // gives on it, live; its picture is then a file no word takes.
+    QTemporaryDir dir;
+    writeBytes(dir.filePath(QStringLiteral("words.tsv")), "book\tunit\tenglish\tchinese\nB\tU\tapple\t苹果\n");
+    writeMedia(dir.path(), {s("apple")});
+    Result<EditorDocument> opened = openFolder(dir.path());
+    QVERIFY(opened);
+    LibraryEditor editor(std::move(opened.value()));
+    LiveChecks checks(editor);
+    QCOMPARE(liveLines(checks), QStringList());
+    editor.removeWords(0, 0, {0}, s("Delete"));
+    const QStringList live = liveLines(checks);
+    QCOMPARE(holding(live, s("error: words.tsv: no words after the header line")).size(), 1);
+    QVERIFY(!save(editor.document()));
+    QCOMPARE(live, fullCheck(dir.path(), false));
+    editor.undoStack().undo();
+    QCOMPARE(liveLines(checks), QStringList());
 }
 
 void TestLiveChecks::findingsLeadToTheirWords()
@@ -684,7 +719,7 @@ void TestLiveChecks::marksAtTheShownZoom_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("zoom");
     QTest::addColumn<TextFit>("fit");
-    QTest::addColumn<QString>("tip"); // a line of the tool tip
+    QTest::addColumn<QString>("tip");       // a line of the tool tip
     QTest::addColumn<TextFit>("atOwnSize"); // the mark until the zoom is told
 
     // clang-format off
