@@ -135,8 +135,9 @@ void LibraryEditor::applyText(int book, int unit, int row, int column, const QSt
     EditorWord &word = wordsOf(book, unit)[std::size_t(row)];
     (column == WordTableModel::English ? word.english : word.chinese) = text;
     if (m_words.m_book == book && m_words.m_unit == unit) {
-        const QModelIndex at = m_words.index(row, column);
-        emit m_words.dataChanged(at, at);
+        // The picture and recording shown are those of the English text.
+        const int last = column == WordTableModel::English ? int(WordTableModel::Recording) : column;
+        emit m_words.dataChanged(m_words.index(row, column), m_words.index(row, last));
     }
     emit wordsTouched(book, unit, row, row);
 }

@@ -80,6 +80,7 @@ private slots:
     void refusedInTheBuildsWords();
     void sourceFolderGetsTheFile();
     void undoneAfterASave();
+    void mediaCellsFollowTheText();
     void setInTheWindow_data();
     void setInTheWindow();
     void spokenByEspeak();
@@ -280,6 +281,50 @@ void TestEditorMedia::undoneAfterASave()
     editor.undoStack().redo();
     QVERIFY(!save(editor.document()));
     QVERIFY(!savedFile(library, MediaKind::Recording, QStringLiteral("pear")).isEmpty());
+}
+
+// A word's picture and recording are those of its English text: the
+// table shows the new text's media in the row as soon as the text changes,
+// and the old ones again when it is undone.
+void TestEditorMedia::mediaCellsFollowTheText()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeBytes(dir.filePath(QStringLiteral("words.tsv")),
+                       "book\tunit\tenglish\tchinese\nBook\tFruit\tapple\t苹果\nBook\tFruit\tpear\t梨\n"));
+    QVERIFY(writeBytes(dir.filePath(QStringLiteral("pictures/apple.jpg")), readBytes(make(QStringLiteral("halves.jpg")))));
+    QVERIFY(writeBytes(dir.filePath(QStringLiteral("recordings/apple.wav")), readBytes(make(QStringLiteral("tone.wav")))));
+    Result<EditorDocument> opened = openSourceFolder(dir.path());
+    QVERIFY(opened);
+    LibraryEditor editor(std::move(opened).value());
+    editor.showUnit(0, 0);
+    WordTableModel &words = editor.words();
+    const auto cell = [&](int row, int column, int role) { return words.index(row, column).data(role); };
+    // Both texts' media known, as after the table has shown them.
+    for (const int row : {0, 1}) {
+        (void)cell(row, WordTableModel::Picture, Qt::DecorationRole);
+        (void)cell(row, WordTableModel::Recording, Qt::DisplayRole);
+    }
+    QTRY_VERIFY(cell(0, WordTableModel::Picture, Qt::DecorationRole).isValid());
+    QTRY_VERIFY(!cell(1, WordTableModel::Recording, Qt::DisplayRole).toString().startsWith(u'…'));
+    QSignalSpy changed(&words, &QAbstractItemModel::dataChanged);
+    const auto shownAgain = [&](int row, int column) {
+        return std::any_of(changed.begin(), changed.end(), [&](const QList<QVariant> &signal) {
+            const QModelIndex first = signal[0].toModelIndex();
+            const QModelIndex last = signal[1].toModelIndex();
+            return first.row() <= row && row <= last.row() && first.column() <= column && column <= last.column();
+        });
+    };
+    for (const bool undo : {false, true}) {
+        changed.clear();
+        if (undo)
+            editor.undoStack().undo();
+        else
+            editor.setWordText(0, 0, 1, WordTableModel::English, QStringLiteral("Apple"));
+        QVERIFY(shownAgain(1, WordTableModel::Picture));
+        QVERIFY(shownAgain(1, WordTableModel::Recording));
+        QCOMPARE(cell(1, WordTableModel::Picture, Qt::DecorationRole).isValid(), !undo);
+        QCOMPARE(cell(1, WordTableModel::Recording, Qt::DecorationRole).isValid(), !undo);
+    }
 }
 
 void TestEditorMedia::setInTheWindow_data()
