@@ -129,6 +129,9 @@ QWidget *EditorWindow::buildWordsPane()
 
 void EditorWindow::buildDocks()
 {
+    m_wordCount = new QLabel;
+    m_wordCount->setObjectName(QStringLiteral("wordCount"));
+    statusBar()->addPermanentWidget(m_wordCount);
     m_findings = new QListWidget;
     m_findings->setWordWrap(true);
     m_findingsDock = new QDockWidget(tr("Findings"), this);
@@ -238,9 +241,8 @@ void EditorWindow::setDocument(EditorDocument document)
     updateTitle();
     const authoring::CheckReport &report = doc.report;
     showFindings();
-    statusBar()->showMessage(report.findings().empty()
-                                 ? tr("%n words", nullptr, doc.wordTotal())
-                                 : tr("%n words; reading found %1", nullptr, doc.wordTotal()).arg(report.summary()));
+    if (!report.findings().empty())
+        statusBar()->showMessage(tr("%n words; reading found %1", nullptr, doc.wordTotal()).arg(report.summary()));
 
     // The first word of the first unit has the keyboard focus.
     if (!doc.books.empty() && !doc.books.front().units.empty())
@@ -280,6 +282,7 @@ void EditorWindow::showFindings()
                                        ? tr("Findings")
                                        : tr("Findings: %1").arg(m_checks->report().summary()));
     showCurrentWord();
+    m_wordCount->setText(tr("%n words", nullptr, m_editor->document().wordTotal()));
     // The marks of the words shown.
     WordTableModel &words = m_editor->words();
     if (words.rowCount() > 0)

@@ -113,6 +113,7 @@ private:
     QTreeView *m_tree = nullptr;
     WordTableView *m_table = nullptr;
     QLabel *m_banner = nullptr;
+    QLabel *m_wordCount = nullptr; // in the status bar, as the library stands
     QDockWidget *m_findingsDock = nullptr;
     MediaPanel *m_media = nullptr;
     QListWidget *m_findings = nullptr;

@@ -177,6 +177,10 @@ void TestEditorWindow::typedWordSavedAndUndone()
     QCOMPARE(window.wordTable()->currentIndex().row(), 0);
     QCOMPARE(window.wordTable()->currentIndex().data().toString(), QStringLiteral("apple"));
     QVERIFY(!window.isWindowModified());
+    // The status bar counts the words as they stand.
+    const auto *count = window.findChild<QLabel *>(QStringLiteral("wordCount"));
+    QVERIFY(count);
+    QCOMPARE(count->text(), QStringLiteral("38 words"));
 
     press(Qt::Key_Insert);
     typeInto(QStringLiteral("kiwi"));
@@ -188,6 +192,7 @@ void TestEditorWindow::typedWordSavedAndUndone()
     QCOMPARE(window.wordTable()->model()->index(1, 1).data().toString(), QStringLiteral("猕猴桃"));
     // Enter moved on to the next word.
     QCOMPARE(window.wordTable()->currentIndex().row(), 2);
+    QTRY_COMPARE(count->text(), QStringLiteral("39 words"));
 
     press(Qt::Key_S, Qt::ControlModifier);
     QVERIFY(!window.isWindowModified());
@@ -199,6 +204,7 @@ void TestEditorWindow::typedWordSavedAndUndone()
     for (int i = 0; i < 3; ++i)
         press(Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(!window.editor().undoStack().canUndo());
+    QTRY_COMPARE(count->text(), QStringLiteral("38 words"));
     press(Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(readBytes(list), original);
     // Redo puts it back.
