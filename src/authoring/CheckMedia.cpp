@@ -28,6 +28,18 @@ namespace {
 
 using namespace media;
 
+// What is left of the open `file` to read, made clear in memory when scrambled.
+ClearFile clearOf(QFile &file)
+{
+    QByteArray bytes = file.readAll();
+    const scrambler::DetectedForm found = scrambler::formOfBytes(bytes);
+    if (found == scrambler::DetectedForm::Scrambled) {
+        for (qsizetype i = 0; i < std::min<qsizetype>(bytes.size(), scrambler::kScrambledHeadLength); ++i)
+            bytes[i] = char(scrambler::reverseBits(std::uint8_t(bytes[i])));
+    }
+    return ClearFile{std::move(bytes), found};
+}
+
 MediaFileVerdict judgeFile(const MediaType &type, FolderKind kind, const QString &path, const QString &chosen,
                            bool decodeSourceMedia)
 {
@@ -38,18 +50,22 @@ MediaFileVerdict judgeFile(const MediaType &type, FolderKind kind, const QString
         return verdict;
     }
     // A library's file larger than the program reads is not read here either.
+    // Its size is the open file's (one look at it by name the less, for each
+    // of 200,000 files); a file that cannot be opened is looked at by name.
     const qint64 largest = type.picture ? layout::kLargestPictureBytes : layout::kLargestRecordingBytes;
-    if (const qint64 size = QFileInfo(path).size(); kind != FolderKind::Source && size > largest) {
+    QFile opened(path);
+    verdict.read = opened.open(QIODevice::ReadOnly);
+    if (const qint64 size = verdict.read ? opened.size() : QFileInfo(path).size();
+        kind != FolderKind::Source && size > largest) {
         verdict.read = true;
         verdict.tooLarge = size;
         return verdict;
     }
-    const Result<ClearFile> file = readClear(path);
-    verdict.read = file.ok();
     if (!verdict.read)
         return verdict;
-    verdict.form = file.value().form;
-    const QByteArray &bytes = file.value().bytes;
+    const ClearFile file = clearOf(opened);
+    verdict.form = file.form;
+    const QByteArray &bytes = file.bytes;
     if (kind == FolderKind::Source) {
         // What the build makes of it; the build itself converts each file
         // once, on every core, and reports the same findings.
@@ -534,13 +550,7 @@ Result<ClearFile> readClear(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Error{ErrorKind::Unreadable, tr("cannot read %1").arg(shown(path))};
-    QByteArray bytes = file.readAll();
-    const scrambler::DetectedForm found = scrambler::formOfBytes(bytes);
-    if (found == scrambler::DetectedForm::Scrambled) {
-        for (qsizetype i = 0; i < std::min<qsizetype>(bytes.size(), scrambler::kScrambledHeadLength); ++i)
-            bytes[i] = char(scrambler::reverseBits(std::uint8_t(bytes[i])));
-    }
-    return ClearFile{std::move(bytes), found};
+    return clearOf(file);
 }
 
 Status checkPicture(const QByteArray &bytes)
