@@ -259,21 +259,35 @@ void EditorWindow::showFindings()
 {
     const std::vector<LiveChecks::Line> lines = m_checks->linesSoFar();
     const bool wasEmpty = m_findings->count() == 0;
-    const int current = m_findings->currentRow();
-    m_findings->setUpdatesEnabled(false);
-    m_findings->clear();
-    // The style looks each icon up by its theme name: once for all the lines.
-    const QIcon icons[] = {style()->standardIcon(QStyle::SP_MessageBoxCritical),
-                           style()->standardIcon(QStyle::SP_MessageBoxWarning),
-                           style()->standardIcon(QStyle::SP_MessageBoxInformation)};
-    for (const LiveChecks::Line &line : lines) {
-        auto *item = new QListWidgetItem(line.text, m_findings);
-        item->setIcon(icons[line.level == authoring::Level::Error ? 0 : line.level == authoring::Level::Warning ? 1 : 2]);
-        item->setData(Qt::UserRole, QVariantList{line.target.book, line.target.unit, line.target.row});
+    const auto targetOf = [](const LiveChecks::Line &line) {
+        return QVariantList{line.target.book, line.target.unit, line.target.row, int(line.level)};
+    };
+    // Filled anew only when the lines changed: the list lays every (wrapped)
+    // line out again then, and its place in the list goes.
+    bool same = m_findings->count() == int(lines.size());
+    for (int i = 0; same && i < m_findings->count(); ++i) {
+        const QListWidgetItem *item = m_findings->item(i);
+        same = item->text() == lines[std::size_t(i)].text &&
+               item->data(Qt::UserRole).toList() == targetOf(lines[std::size_t(i)]);
     }
-    if (current >= 0 && current < m_findings->count())
-        m_findings->setCurrentRow(current, QItemSelectionModel::NoUpdate);
-    m_findings->setUpdatesEnabled(true);
+    if (!same) {
+        const int current = m_findings->currentRow();
+        m_findings->setUpdatesEnabled(false);
+        m_findings->clear();
+        // The style looks each icon up by its theme name: once for all the lines.
+        const QIcon icons[] = {style()->standardIcon(QStyle::SP_MessageBoxCritical),
+                               style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                               style()->standardIcon(QStyle::SP_MessageBoxInformation)};
+        for (const LiveChecks::Line &line : lines) {
+            auto *item = new QListWidgetItem(line.text, m_findings);
+            item->setIcon(
+                icons[line.level == authoring::Level::Error ? 0 : line.level == authoring::Level::Warning ? 1 : 2]);
+            item->setData(Qt::UserRole, targetOf(line));
+        }
+        if (current >= 0 && current < m_findings->count())
+            m_findings->setCurrentRow(current, QItemSelectionModel::NoUpdate);
+        m_findings->setUpdatesEnabled(true);
+    }
     if (lines.empty())
         m_findingsDock->hide();
     else if (wasEmpty)
@@ -301,7 +315,7 @@ void EditorWindow::showCurrentWord()
 void EditorWindow::goToFinding(const QListWidgetItem *item)
 {
     const QVariantList target = item->data(Qt::UserRole).toList();
-    if (target.size() != 3)
+    if (target.size() < 3)
         return;
     const int book = target[0].toInt();
     const int unit = target[1].toInt();

@@ -705,6 +705,15 @@ void TestLiveChecks::windowMarksAndListsThem()
     QCOMPARE(words.data(words.index(1, WordTableModel::English), Qt::BackgroundRole), QVariant());
     window.editor().undoStack().redo();
     QTRY_COMPARE(list->count(), 4);
+    // An edit that changes no finding leaves the list as it is, the line chosen in it too.
+    list->setCurrentRow(2);
+    list->currentItem()->setData(Qt::UserRole + 1, s("not made anew"));
+    QSignalSpy refreshed(&window.liveChecks(), &LiveChecks::changed);
+    window.editor().setWordText(0, 0, 0, WordTableModel::Chinese, s("苹果树"));
+    QVERIFY(refreshed.wait(1000));
+    QCOMPARE(list->count(), 4);
+    QCOMPARE(list->currentRow(), 2);
+    QCOMPARE(list->currentItem()->data(Qt::UserRole + 1).toString(), s("not made anew"));
     window.editor().setWordText(0, 0, 1, WordTableModel::English, s("afternoon"));
     QTRY_COMPARE(list->count(), 0);
     window.editor().undoStack().setClean(); // nothing to ask about on closing
