@@ -16,8 +16,9 @@
 //           and recording columns hidden, to tell where the time goes
 //   edit    a new library of 100,000 words (2,000 units of 50, no media) in
 //           the window, a word made a duplicate of its neighbour and mended,
-//           --edits times: each edit timed until the window has shown its
-//           findings and marks (median, max)
+//           then a word's Chinese changed and back (no finding changes),
+//           --edits times each: each edit timed until the window has shown
+//           its findings and marks (median, max)
 //
 //   lexivox-bench-editor --work DIR [--runs N] [--jumps N] [--wheel-frames N] [--edits N] [--only open|save|scroll|edit]
 //
@@ -27,6 +28,7 @@
 
 #include "editor/EditorDocument.h"
 #include "editor/EditorWindow.h"
+#include "editor/LiveChecks.h"
 #include "tools/LibraryBuilder.h"
 
 #include <QApplication>
@@ -44,6 +46,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -383,11 +386,11 @@ void benchEdit(int edits)
     editor::EditorWindow window(std::move(document));
     window.resize(1000, 700);
     window.show();
-    // The window shows the findings anew (its list cleared and filled) from a
-    // zero timer after each run of edits; ready once the first check of the
-    // whole library is shown.
+    // The live checks tell of new findings from a zero timer after each run
+    // of edits, the window shows them first; ready once the first check of
+    // the whole library is in.
     int shown = 0;
-    QObject::connect(window.findings()->model(), &QAbstractItemModel::modelReset, [&shown] { ++shown; });
+    QObject::connect(&window.liveChecks(), &editor::LiveChecks::changed, [&shown] { ++shown; });
     const auto waitShown = [&shown](int from, double limit) {
         const auto start = Clock::now();
         while (shown == from && seconds(start) < limit)
@@ -399,7 +402,9 @@ void benchEdit(int edits)
             QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents();
     };
-    waitShown(0, 60);
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (!window.liveChecks().ready() && Clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const auto settle = Clock::now();
     while (seconds(settle) < 1)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -407,32 +412,40 @@ void benchEdit(int edits)
     std::mt19937 random(11);
     std::uniform_int_distribution<int> unitAt(0, kUnits - 1);
     std::uniform_int_distribution<int> rowAt(0, kPerUnit - 2);
-    std::vector<double> times;
-    std::vector<double> cpuTimes; // the GUI thread's, which the machine's other work disturbs less
     const auto threadCpu = [] {
         timespec now{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
         return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
     };
-    for (int i = 0; i < edits; ++i) {
-        // A word made a duplicate of the next one, then mended.
-        const int unit = unitAt(random);
-        const int row = rowAt(random);
-        for (const int source : {row + 1, row}) {
-            const int before = shown;
-            const auto start = Clock::now();
-            const double cpuStart = threadCpu();
-            editor.setWordText(0, unit, row, 0, QStringLiteral("word%1x%2").arg(unit).arg(source));
-            waitShown(before, 10);
-            times.push_back(seconds(start) * 1000.0);
-            cpuTimes.push_back(threadCpu() - cpuStart);
+    // Each edit timed, with the GUI thread's time, which the machine's other work disturbs less.
+    const auto timeEdits = [&](const char *what, const std::function<void(int unit, int row, int step)> &edit) {
+        std::vector<double> times;
+        std::vector<double> cpuTimes;
+        for (int i = 0; i < edits; ++i) {
+            const int unit = unitAt(random);
+            const int row = rowAt(random);
+            for (const int step : {0, 1}) {
+                const int before = shown;
+                const auto start = Clock::now();
+                const double cpuStart = threadCpu();
+                edit(unit, row, step);
+                waitShown(before, 10);
+                times.push_back(seconds(start) * 1000.0);
+                cpuTimes.push_back(threadCpu() - cpuStart);
+            }
         }
-    }
-    std::printf("edit a word of a new library of %d words without media: %zu edits, median %.1f ms, max %.1f ms; "
-                "the GUI thread's time median %.1f ms\n",
-                kUnits * kPerUnit, times.size(), median(times),
-                times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()), median(cpuTimes));
-    std::fflush(stdout);
+        std::printf("edit a word of a new library of %d words without media, %s: %zu edits, median %.1f ms, "
+                    "max %.1f ms; the GUI thread's time median %.1f ms\n",
+                    kUnits * kPerUnit, what, times.size(), median(times),
+                    times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()), median(cpuTimes));
+        std::fflush(stdout);
+    };
+    timeEdits("made a duplicate of the next and mended", [&](int unit, int row, int step) {
+        editor.setWordText(0, unit, row, 0, QStringLiteral("word%1x%2").arg(unit).arg(row + 1 - step));
+    });
+    timeEdits("its Chinese changed and back (no finding changes)", [&](int unit, int row, int step) {
+        editor.setWordText(0, unit, row, 1, step == 0 ? QStringLiteral("词语") : QStringLiteral("词%1").arg(row));
+    });
     editor.undoStack().setClean();
 }
 
