@@ -388,10 +388,24 @@ void fitBooks(const NumberedBooks &books, CheckReport &report)
 
 void checkTextFit(const LibraryContent &content, CheckReport &report)
 {
+    // A few books at a time, some thirty thousand words: the threads that
+    // measure them end after each pass, and with them the glyphs their
+    // fonts have cached (each thread's own), which for a library of a
+    // million words would otherwise grow to every character it holds, on
+    // every thread.
+    constexpr std::size_t kWordsPerPass = 32768;
     NumberedBooks books;
-    for (std::size_t b = 0; b < content.books.size(); ++b)
+    std::size_t words = 0;
+    for (std::size_t b = 0; b < content.books.size(); ++b) {
         books.push_back({int(b + 1), &content.books[b]});
-    fitBooks(books, report);
+        for (const ContentUnit &unit : content.books[b].units)
+            words += unit.words.size();
+        if (words >= kWordsPerPass || b + 1 == content.books.size()) {
+            fitBooks(books, report);
+            books.clear();
+            words = 0;
+        }
+    }
 }
 
 void checkBookTextFit(int bookNumber, const ContentBook &book, CheckReport &report)
