@@ -479,34 +479,24 @@ void checkLinks(const QString &libraryFolder, CheckReport &report)
     }
 }
 
-// checkLinks() on a thread of its own while the library is read and its
-// media checked (its looks at up to 200,000 files mostly wait on the disk);
-// findings() waits for it.
-class LinkCheck
+// What `work` gives, worked out on a thread of its own from the start while
+// the library is read (the hard links and the media folders' listings: looks
+// at up to 200,000 files that mostly wait on the disk); value() waits for it.
+template <typename T> class Ahead
 {
 public:
-    LinkCheck(const QString &libraryFolder, int keptAtMost)
-        : m_folder(libraryFolder), m_findings(kept(keptAtMost)), m_thread([this] { checkLinks(m_folder, m_findings); })
-    {
-    }
+    explicit Ahead(std::function<T()> work) : m_work(std::move(work)), m_thread([this] { m_value = m_work(); }) {}
 
-    const CheckReport &findings()
+    const T &value()
     {
         if (m_thread.joinable())
             m_thread.join();
-        return m_findings;
+        return m_value;
     }
 
 private:
-    static CheckReport kept(int keptAtMost)
-    {
-        CheckReport report;
-        report.keepAtMost(keptAtMost);
-        return report;
-    }
-
-    const QString m_folder;
-    CheckReport m_findings;
+    const std::function<T()> m_work;
+    T m_value;
     std::jthread m_thread; // last: it starts once the rest is there, and is joined first
 };
 
@@ -548,7 +538,13 @@ void checkLibraryFolder(const QString &libraryFolder, const QString &password, i
         break;
     }
     const int errorsBefore = report.count(Level::Error);
-    LinkCheck links(libraryFolder, report.keptAtMost());
+    Ahead<CheckReport> links([&libraryFolder, kept = report.keptAtMost()] {
+        CheckReport found;
+        found.keepAtMost(kept);
+        checkLinks(libraryFolder, found);
+        return found;
+    });
+    Ahead<std::vector<ListedMedia>> listed([&libraryFolder] { return listMedia(libraryFolder, FolderKind::Library); });
     // The library is checked a book at a time, its words let go after: the
     // words' and the window's findings gathered apart and reported after the
     // reading's, as of the whole library; the media by the texts taken.
@@ -581,8 +577,8 @@ void checkLibraryFolder(const QString &libraryFolder, const QString &password, i
                             reading.unusedBookRows.join(QLatin1String(", "))));
     report.append(wordFindings);
     report.append(fitFindings);
-    checkMedia(texts, libraryFolder, FolderKind::Library, report, wordsKnown);
-    report.append(links.findings());
+    checkMedia(texts, libraryFolder, FolderKind::Library, report, wordsKnown, listed.value());
+    report.append(links.value());
     if (programRunsOn(libraryFolder) && report.countKind(QStringLiteral("left-clear")) > 0) {
         report.removeKind(QStringLiteral("left-clear"));
         report.add(Level::Note, QStringLiteral("running"), QDir::toNativeSeparators(libraryFolder),
