@@ -396,6 +396,16 @@ void TestCheck::library_data()
                s("error: FeatureTable row 1: LastUnit is empty (NULL); the program needs a value there"),
                s("error: BookTable: has 2 rows, fewer than the 3 books of FeatureTable's BookNum (set BookNum to the "
                  "number of books)")};
+    // A reading that stops before the units still has its books' names measured.
+    QTest::newRow("no unit table, a name too long for the window")
+        << Alter([](LibraryFixture &f) {
+               f.removeTable(s("UnitTable"));
+               testsupport::setValue(*f.table(s("BookTable")), 0, s("BookName"), QString(90, u'B'));
+           })
+        << QStringList{s("error: UnitTable: the table UnitTable does not exist"),
+                       s("warning: book 1: the book name \"%1\" is 961 pixels wide in ComboBook, which shows about 249: "
+                         "its end is cut off (shorten it)")
+                           .arg(QString(90, u'B'))};
     QTest::newRow("no books")
         << Alter([](LibraryFixture &f) { testsupport::setValue(*f.table(s("FeatureTable")), 0, s("BookNum"), 0); })
         << QStringList{s("error: FeatureTable row 1: BookNum is 0; a library needs at least one book")};
