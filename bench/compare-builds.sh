@@ -49,10 +49,13 @@ import json, statistics, sys
 work, rounds, part = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 
 def app(doc, add):
-    # The program's own figure of each comparison ("measured"), not its floor.
+    # The program's own figure of each comparison ("measured"); for those with
+    # a target ratio also that ratio, to the floor measured beside it.
     for c in doc.get("comparisons", []):
         if "measured" in c:
             add(c["figure"], c.get("unit", ""), c["measured"])
+        if "ratio" in c and "target_ratio" in c:
+            add(c["figure"] + ", to its floor", "x", c["ratio"])
 
 def tools(doc, add):
     for s in doc.get("toolScaling", {}).get("series", []):
@@ -127,13 +130,20 @@ if has tools; then
     if ! grep -q lexivox-bench-tools "$old/bench/CMakeLists.txt"; then
         cp "$new/build/bin/lexivox-bench-tools" "$old/build/bin/lexivox-bench-tools"
     fi
+    # The libraries are made (and written back to the disk) before any round,
+    # so that no round's first figures pay for that.
+    sizes=${TOOLS_SIZES:-10000,100000} mediaUpTo=${MEDIA_UP_TO:-10000}
+    if [[ $(cat "$work/tools.made" 2>/dev/null) != "$sizes $mediaUpTo" ]]; then
+        echo "lexivox-bench-tools: making the libraries"
+        "$new/build/bin/lexivox-bench-tools" --work "$work/tools" --sizes "$sizes" --media-up-to "$mediaUpTo" --runs 1 \
+            >"$work/tools-making.log" 2>&1 && sync && echo "$sizes $mediaUpTo" >"$work/tools.made"
+    fi
     for ((round = 1; round <= rounds; ++round)); do
-        # The newer build goes first in the first round: it makes the libraries both read.
-        for which in $(order $((round + 1))); do
+        for which in $(order "$round"); do
             echo "lexivox-bench-tools, $which build, round $round"
             rm -f "$work/tools-$which-$round.json"
             "$(tree "$which")/build/bin/lexivox-bench-tools" --work "$work/tools" --json "$work/tools-$which-$round.json" \
-                --sizes "${TOOLS_SIZES:-10000,100000}" --media-up-to "${MEDIA_UP_TO:-10000}" \
+                --sizes "$sizes" --media-up-to "$mediaUpTo" \
                 --runs "${TOOLS_RUNS:-3}" >"$work/tools-$which-$round.log" 2>&1 ||
                 echo "  (exit status $?; see $work/tools-$which-$round.log)"
         done
@@ -202,7 +212,8 @@ if has ctest; then
         build=$(tree "$which")/build
         echo "ctest, $which build"
         start=$(now)
-        (cd "$build" && ctest --parallel "${TEST_JOBS:-3}" --timeout 600 >"$work/ctest-$which.log" 2>&1) || true
+        (cd "$build" && ctest --parallel "${TEST_JOBS:-3}" --timeout 600 --output-on-failure >"$work/ctest-$which.log" 2>&1) ||
+            true
         declare "wall_$which=$(printf %.1f "$(echo "$(now) - $start" | bc)")"
         declare "summary_$which=$(grep -E 'tests passed, [0-9]+ tests failed out of' "$work/ctest-$which.log" || echo '? tests passed, ? tests failed out of ?')"
         for test in tst_fuzz_regressions tst_jet_real_files; do
