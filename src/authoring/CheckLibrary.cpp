@@ -428,12 +428,12 @@ LibraryReading readLibrary(const QString &libraryFolder, const QString &password
 
 namespace {
 
-// The files a run flips, each looked at once: the database, then the media
-// files in name order (the entries of the media folders, as
-// LibraryFiles::mediaFiles() finds them), looked at on all cores, as a
-// library may hold 200,000 of them.
-std::vector<std::pair<QString, folder::EntryInfo>> lookedFiles(const folder::LibraryFolder &handle,
-                                                               const QString &database)
+// The files a run flips that may have names outside the library (regular
+// files of more than one name): the database, then the media files in name
+// order (the entries of the media folders, as LibraryFiles::mediaFiles()
+// finds them). Each is looked at once, on all cores, as a library may hold
+// 200,000 of them; only the names are kept meanwhile.
+QStringList linkedFiles(const folder::LibraryFolder &handle, const QString &database)
 {
     QStringList names;
     const QString pictures = layout::kPictureFolder.toCaseFolded();
@@ -448,11 +448,17 @@ std::vector<std::pair<QString, folder::EntryInfo>> lookedFiles(const folder::Lib
     names.sort();
     if (!database.isEmpty())
         names.prepend(QFileInfo(database).fileName());
-    std::vector<std::pair<QString, folder::EntryInfo>> looked(std::size_t(names.size()));
-    onEveryCore(looked.size(), [&](std::size_t i) {
-        looked[i] = {names[qsizetype(i)], handle.look(names[qsizetype(i)])};
+    std::vector<char> linked(std::size_t(names.size()), 0);
+    onEveryCore(linked.size(), [&](std::size_t i) {
+        const folder::EntryInfo info = handle.look(names[qsizetype(i)]);
+        linked[i] = info.type == folder::EntryType::File && info.links > 1;
     });
-    return looked;
+    QStringList found;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (linked[std::size_t(i)])
+            found.append(names[i]);
+    }
+    return found;
 }
 
 // Files of the library that have names outside it (hard links): the program
@@ -464,7 +470,8 @@ void checkLinks(const QString &libraryFolder, CheckReport &report)
     if (!handle)
         return;
     const QString pictures = layout::kPictureFolder.toCaseFolded();
-    for (const auto &[name, info] : lookedFiles(*handle, files.findFile(layout::kDatabaseFileName))) {
+    for (const QString &name : linkedFiles(*handle, files.findFile(layout::kDatabaseFileName))) {
+        const folder::EntryInfo info = handle->look(name);
         if (!folder::linkedOutside(*handle, info))
             continue;
         const quint64 inside = folder::namesInLibrary(*handle, info);
@@ -479,9 +486,9 @@ void checkLinks(const QString &libraryFolder, CheckReport &report)
     }
 }
 
-// What `work` gives, worked out on a thread of its own from the start while
-// the library is read (the hard links and the media folders' listings: looks
-// at up to 200,000 files that mostly wait on the disk); value() waits for it.
+// What `work` gives, worked out on a thread of its own from its start on (the
+// hard links, while the media are checked: looks at up to 200,000 files that
+// mostly wait on the disk); value() waits for it.
 template <typename T> class Ahead
 {
 public:
@@ -538,13 +545,6 @@ void checkLibraryFolder(const QString &libraryFolder, const QString &password, i
         break;
     }
     const int errorsBefore = report.count(Level::Error);
-    Ahead<CheckReport> links([&libraryFolder, kept = report.keptAtMost()] {
-        CheckReport found;
-        found.keepAtMost(kept);
-        checkLinks(libraryFolder, found);
-        return found;
-    });
-    Ahead<std::vector<ListedMedia>> listed([&libraryFolder] { return listMedia(libraryFolder, FolderKind::Library); });
     // The library is checked a book at a time, its words let go after: the
     // words' and the window's findings gathered apart and reported after the
     // reading's, as of the whole library; the media by the texts taken.
@@ -563,6 +563,12 @@ void checkLibraryFolder(const QString &libraryFolder, const QString &password, i
     };
     LibraryReading reading = readLibrary(libraryFolder, password, jet3CodePage, report, part);
     reading.database = QByteArray(); // the checks below need the content only
+    Ahead<CheckReport> links([&libraryFolder, kept = report.keptAtMost()] {
+        CheckReport found;
+        found.keepAtMost(kept);
+        checkLinks(libraryFolder, found);
+        return found;
+    });
     if (!booksHanded) {
         // A reading that stopped before the units: the books' names alone.
         checkWords(reading.content, wordFindings);
@@ -577,7 +583,7 @@ void checkLibraryFolder(const QString &libraryFolder, const QString &password, i
                             reading.unusedBookRows.join(QLatin1String(", "))));
     report.append(wordFindings);
     report.append(fitFindings);
-    checkMedia(texts, libraryFolder, FolderKind::Library, report, wordsKnown, listed.value());
+    checkMedia(texts, libraryFolder, FolderKind::Library, report, wordsKnown);
     report.append(links.value());
     if (programRunsOn(libraryFolder) && report.countKind(QStringLiteral("left-clear")) > 0) {
         report.removeKind(QStringLiteral("left-clear"));

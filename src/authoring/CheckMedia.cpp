@@ -485,18 +485,13 @@ void reportType(const Texts &texts, const MediaMatch &match, CheckReport &report
         reportClearFiles(texts, match, forms, report);
 }
 
-ListedMedia listType(const QString &folder, FolderKind kind, const MediaType &type)
+void checkType(const Texts &texts, const QString &folder, FolderKind kind, const MediaType &type, CheckReport &report,
+               std::vector<SourceMedia> *taken, bool decodeSourceMedia, bool wordsKnown)
 {
     const QString mediaFolder = mediaFolderOf(folder, kind, type);
-    return {mediaFolder,
-            !mediaFolder.isEmpty() && QFileInfo(mediaFolder).isDir() ? listMediaNames(mediaFolder) : QStringList()};
-}
-
-void checkType(const Texts &texts, const QString &folder, FolderKind kind, const MediaType &type,
-               const ListedMedia &listed, CheckReport &report, std::vector<SourceMedia> *taken, bool decodeSourceMedia,
-               bool wordsKnown)
-{
-    const MediaMatch match = matchType(texts, folder, kind, type, listed.names, listed.mediaFolder);
+    const QStringList names =
+        !mediaFolder.isEmpty() && QFileInfo(mediaFolder).isDir() ? listMediaNames(mediaFolder) : QStringList();
+    const MediaMatch match = matchType(texts, folder, kind, type, names, mediaFolder);
     reportType(texts, match, report, taken, decodeSourceMedia, wordsKnown);
 }
 
@@ -624,27 +619,15 @@ void checkMedia(const LibraryContent &content, const QString &folder, FolderKind
                 bool wordsKnown)
 {
     const Texts texts = collectTexts(content);
-    checkType(texts, folder, kind, pictureType(), listType(folder, kind, pictureType()), report, pictures,
-              decodeSourceMedia, wordsKnown);
-    checkType(texts, folder, kind, recordingType(), listType(folder, kind, recordingType()), report, recordings,
-              decodeSourceMedia, wordsKnown);
+    checkType(texts, folder, kind, pictureType(), report, pictures, decodeSourceMedia, wordsKnown);
+    checkType(texts, folder, kind, recordingType(), report, recordings, decodeSourceMedia, wordsKnown);
 }
 
-void checkMedia(const media::Texts &texts, const QString &folder, FolderKind kind, CheckReport &report, bool wordsKnown)
+void checkMedia(const media::Texts &texts, const QString &folder, FolderKind kind, CheckReport &report,
+                bool wordsKnown)
 {
-    checkMedia(texts, folder, kind, report, wordsKnown, listMedia(folder, kind));
-}
-
-std::vector<ListedMedia> listMedia(const QString &folder, FolderKind kind)
-{
-    return {listType(folder, kind, pictureType()), listType(folder, kind, recordingType())};
-}
-
-void checkMedia(const media::Texts &texts, const QString &folder, FolderKind kind, CheckReport &report, bool wordsKnown,
-                const std::vector<ListedMedia> &listed)
-{
-    checkType(texts, folder, kind, pictureType(), listed.at(0), report, nullptr, true, wordsKnown);
-    checkType(texts, folder, kind, recordingType(), listed.at(1), report, nullptr, true, wordsKnown);
+    checkType(texts, folder, kind, pictureType(), report, nullptr, true, wordsKnown);
+    checkType(texts, folder, kind, recordingType(), report, nullptr, true, wordsKnown);
 }
 
 SourceMediaListing listSourceMedia(const QString &sourceFolder)

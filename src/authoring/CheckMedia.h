@@ -13,7 +13,6 @@
 #include <QString>
 
 #include <memory>
-#include <vector>
 #include <optional>
 #include <vector>
 
@@ -54,19 +53,6 @@ void checkMedia(const LibraryContent &content, const QString &folder, FolderKind
 // whose words may have been let go since.
 void checkMedia(const media::Texts &texts, const QString &folder, FolderKind kind, CheckReport &report,
                 bool wordsKnown = true);
-
-// A folder's media folder of one kind and the regular files in it, by name,
-// as checkMedia() lists them: pictures first, then recordings. A listing made
-// beforehand (on another thread, while the library is read) can be handed to
-// checkMedia().
-struct ListedMedia
-{
-    QString mediaFolder;
-    QStringList names;
-};
-std::vector<ListedMedia> listMedia(const QString &folder, FolderKind kind);
-void checkMedia(const media::Texts &texts, const QString &folder, FolderKind kind, CheckReport &report,
-                bool wordsKnown, const std::vector<ListedMedia> &listed);
 
 // The regular files (links left out) of a source's media folders, by name.
 struct SourceMediaListing

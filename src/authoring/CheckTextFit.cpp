@@ -343,7 +343,7 @@ void fitBooks(const NumberedBooks &books, CheckReport &report)
         for (std::size_t u = 0; u < books[b].second->units.size(); ++u)
             units.push_back({b, u});
     }
-    constexpr std::size_t kUnitsPerRun = 16;
+    constexpr std::size_t kUnitsPerRun = 64;
     std::vector<std::vector<std::vector<Found>>> found((units.size() + kUnitsPerRun - 1) / kUnitsPerRun);
     onEveryCore(found.size(), [&](std::size_t run) {
         const TextFitter fitter;
