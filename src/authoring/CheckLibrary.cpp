@@ -507,12 +507,10 @@ private:
     std::jthread m_thread; // last: it starts once the rest is there, and is joined first
 };
 
-} // namespace
-
-void checkLibraryFolder(const QString &libraryFolder, const QString &password, int jet3CodePage, CheckReport &report)
+// What an interrupted build or import left, reported; false when the library
+// is half of two and not checked as one.
+bool checkReplacement(const QString &libraryFolder, CheckReport &report)
 {
-    // What an interrupted build or import left. Half of two libraries is not
-    // checked as one.
     const QString where = QDir::toNativeSeparators(libraryFolder);
     const ReplacementState replacement = inspectReplacement(libraryFolder);
     for (const QString &work : replacement.earlierWork)
@@ -529,12 +527,12 @@ void checkLibraryFolder(const QString &libraryFolder, const QString &password, i
                        .arg(replacement.movesDone)
                        .arg(replacement.moves),
                    tr("run lexivox-library repair"));
-        return;
+        return false;
     case ReplacementState::Kind::Unusable:
         report.add(
             Level::Error, QStringLiteral("being-replaced"), where,
             tr("this library is being replaced, and the replacement cannot be finished: %1").arg(replacement.problem));
-        return;
+        return false;
     case ReplacementState::Kind::WorkLeft:
         report.add(Level::Note, QStringLiteral("work-left"),
                    QDir::toNativeSeparators(QDir(libraryFolder).filePath(layout::kReplacementWorkFolder)),
@@ -544,6 +542,15 @@ void checkLibraryFolder(const QString &libraryFolder, const QString &password, i
     case ReplacementState::Kind::None:
         break;
     }
+    return true;
+}
+
+} // namespace
+
+void checkLibraryFolder(const QString &libraryFolder, const QString &password, int jet3CodePage, CheckReport &report)
+{
+    if (!checkReplacement(libraryFolder, report))
+        return;
     const int errorsBefore = report.count(Level::Error);
     // The library is checked a book at a time, its words let go after: the
     // words' and the window's findings gathered apart and reported after the
