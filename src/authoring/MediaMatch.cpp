@@ -216,18 +216,25 @@ private:
     QHash<QString, QString> m_firstSpelling; // case-folded name -> the name the program takes
 };
 
-} // namespace
-
-MediaMatch matchType(const Texts &texts, const QString &folder, FolderKind kind, const MediaType &type,
-                     QStringList names, const QString &mediaFolder)
+// The kind of media a match is of, and the folder it lists.
+void placeMatch(MediaMatch &match, const QString &folder, FolderKind kind, const MediaType &type,
+                const QString &mediaFolder)
 {
-    MediaMatch match;
     match.type = type;
     match.kind = kind;
     match.folder = folder;
     match.mediaFolder = mediaFolder;
     match.shownFolder = mediaFolder.isEmpty() ? (kind == FolderKind::Source ? type.sourceFolder : type.libraryFolder)
                                               : QFileInfo(mediaFolder).fileName();
+}
+
+} // namespace
+
+MediaMatch matchType(const Texts &texts, const QString &folder, FolderKind kind, const MediaType &type,
+                     QStringList names, const QString &mediaFolder)
+{
+    MediaMatch match;
+    placeMatch(match, folder, kind, type, mediaFolder);
     match.names = std::move(names);
 
     std::optional<LibraryResolver> library;
@@ -275,12 +282,7 @@ MediaLookup::MediaLookup(const QString &folder, FolderKind kind, const MediaType
     State &state = *m_state;
     const QString mediaFolder = folder.isEmpty() ? QString() : mediaFolderOf(folder, kind, type);
     MediaMatch &listing = state.listing;
-    listing.type = type;
-    listing.kind = kind;
-    listing.folder = folder;
-    listing.mediaFolder = mediaFolder;
-    listing.shownFolder = mediaFolder.isEmpty() ? (kind == FolderKind::Source ? type.sourceFolder : type.libraryFolder)
-                                                : QFileInfo(mediaFolder).fileName();
+    placeMatch(listing, folder, kind, type, mediaFolder);
     listing.names = listMediaNames(mediaFolder);
     state.suffixes = type.picture ? pictureSourceSuffixes() : recordingSourceSuffixes();
     if (kind == FolderKind::Library && !folder.isEmpty())

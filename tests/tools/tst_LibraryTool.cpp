@@ -108,6 +108,16 @@ QString toolPath()
     return QStringLiteral(LEXIVOX_BINARY_DIR "/bin/lexivox-library");
 }
 
+// The sample source written into `source` and built into `library`, its
+// database locked with the password "s3cret".
+void buildSampleLibrary(const QString &source, const QString &library)
+{
+    CHECKED(writeFiles(source, sampleSource()));
+    LibraryBuilder builder(source);
+    builder.setPassword(QStringLiteral("s3cret"));
+    QVERIFY(!builder.build(library));
+}
+
 } // namespace
 
 class TestLibraryTool : public QObject
@@ -450,10 +460,7 @@ void TestLibraryTool::commandLine()
     QTemporaryDir root;
     const QString source = root.filePath(QStringLiteral("source"));
     const QString library = root.filePath(QStringLiteral("library"));
-    CHECKED(writeFiles(source, sampleSource()));
-    LibraryBuilder builder(source);
-    builder.setPassword(QStringLiteral("s3cret"));
-    QVERIFY(!builder.build(library));
+    CHECKED(buildSampleLibrary(source, library));
     for (QString &argument : arguments)
         argument.replace(QStringLiteral("%L"), library).replace(QStringLiteral("%S"), source);
 
@@ -555,10 +562,7 @@ void TestLibraryTool::tableCommandsRunApart()
     QTemporaryDir root;
     const QString source = root.filePath(QStringLiteral("source"));
     const QString library = root.filePath(QStringLiteral("library"));
-    CHECKED(writeFiles(source, sampleSource()));
-    LibraryBuilder builder(source);
-    builder.setPassword(QStringLiteral("s3cret"));
-    QVERIFY(!builder.build(library));
+    CHECKED(buildSampleLibrary(source, library));
     for (QString &argument : arguments)
         argument.replace(QStringLiteral("%L"), library);
     QVERIFY(QFileInfo(QFileInfo(toolPath()).dir().filePath(QStringLiteral("lexivox-dump"))).isExecutable());
@@ -680,10 +684,7 @@ void TestLibraryTool::refusesBrokenDatabases()
     QTemporaryDir root;
     const QString source = root.filePath(QStringLiteral("source"));
     const QString library = root.filePath(QStringLiteral("library"));
-    CHECKED(writeFiles(source, sampleSource()));
-    LibraryBuilder builder(source);
-    builder.setPassword(QStringLiteral("s3cret"));
-    QVERIFY(!builder.build(library));
+    CHECKED(buildSampleLibrary(source, library));
     const QString database = QDir(library).filePath(QStringLiteral("dbEnglishword.mdb"));
     QFile file(database);
     QVERIFY(file.open(QIODevice::ReadOnly));
