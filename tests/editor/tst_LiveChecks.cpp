@@ -12,6 +12,7 @@
 #include "authoring/CheckSource.h"
 #include "core/LibraryLayout.h"
 #include "folder/SettingsFile.h"
+#include "support/Checked.h"
 #include "support/LibraryFixture.h"
 #include "tools/LibraryBuilder.h"
 
@@ -99,6 +100,26 @@ QStringList liveLines(LiveChecks &checks)
     for (const LiveChecks::Line &line : checks.lines())
         lines.append(line.text);
     return lines;
+}
+
+// Each edit made in turn and saved: the live lines before the save are the
+// check's of the saved folder, and stay so once the live checks are told of
+// the save.
+void eachEditAsTheCheck(LibraryEditor &editor, LiveChecks &checks, const QString &folder, bool library,
+                        const std::vector<std::pair<const char *, Edit>> &edits)
+{
+    for (const auto &[name, edit] : edits) {
+        edit(editor);
+        const QStringList live = liveLines(checks);
+        QVERIFY2(!save(editor.document()), name);
+        editor.undoStack().setClean();
+        const QStringList full = fullCheck(folder, library);
+        if (live != full)
+            qWarning().noquote() << name << "\nlive:\n" << live.join(u'\n') << "\nfull:\n" << full.join(u'\n');
+        QVERIFY2(live == full, name);
+        checks.documentSaved();
+        QVERIFY2(liveLines(checks) == full, name);
+    }
 }
 
 // The lines but the notes on words without a picture or recording and on files no word takes.
@@ -295,18 +316,7 @@ void TestLiveChecks::sameAsTheCheckAfterEachEdit()
          }},
         {"a long unit caption", [](LibraryEditor &e) { e.renameUnit(1, 0, s("Everything a pet needs every day")); }},
     };
-    for (const auto &[name, edit] : edits) {
-        edit(editor);
-        const QStringList live = liveLines(checks);
-        QVERIFY2(!save(editor.document()), name);
-        editor.undoStack().setClean();
-        const QStringList full = fullCheck(folder, library);
-        if (live != full)
-            qWarning().noquote() << name << "\nlive:\n" << live.join(u'\n') << "\nfull:\n" << full.join(u'\n');
-        QVERIFY2(live == full, name);
-        checks.documentSaved();
-        QVERIFY2(liveLines(checks) == full, name);
-    }
+    CHECKED(eachEditAsTheCheck(editor, checks, folder, library, edits));
     // Every edit undone: the words' findings of the folder as it was (the
     // lines without a word may stand elsewhere after the saves between).
     while (editor.undoStack().canUndo())
@@ -563,18 +573,7 @@ void TestLiveChecks::manyFindingsOfAKind()
         {"a shown one mended", [](LibraryEditor &e) { e.setWordText(0, 0, 3, 0, s("tea")); }},
         {"the first unit removed", [](LibraryEditor &e) { e.removeUnit(0, 0); }},
     };
-    for (const auto &[name, edit] : edits) {
-        edit(editor);
-        const QStringList live = liveLines(checks);
-        QVERIFY2(!save(editor.document()), name);
-        editor.undoStack().setClean();
-        const QStringList full = fullCheck(folder, library);
-        if (live != full)
-            qWarning().noquote() << name << "\nlive:\n" << live.join(u'\n') << "\nfull:\n" << full.join(u'\n');
-        QVERIFY2(live == full, name);
-        checks.documentSaved();
-        QVERIFY2(liveLines(checks) == full, name);
-    }
+    CHECKED(eachEditAsTheCheck(editor, checks, folder, library, edits));
     while (editor.undoStack().canUndo())
         editor.undoStack().undo();
     const QStringList undone = liveLines(checks);
