@@ -18,6 +18,20 @@ using authoring::CheckReport;
 using authoring::Finding;
 using authoring::Level;
 
+namespace {
+
+// The level a report's line begins with ("error:", "warning:"), else a note.
+Level levelOfLine(const QString &line)
+{
+    for (const Level each : {Level::Error, Level::Warning}) {
+        if (line.startsWith(authoring::levelName(each) + u':'))
+            return each;
+    }
+    return Level::Note;
+}
+
+} // namespace
+
 LiveChecks::LiveChecks(LibraryEditor &editor, QObject *parent)
     : QObject(parent), m_editor(editor), m_fitter(std::make_unique<authoring::TextFitter>())
 {
@@ -229,12 +243,7 @@ std::vector<LiveChecks::Line> LiveChecks::linesOf(int perKind)
     }
     while (out.size() < std::size_t(texts.size())) {
         const QString &text = texts[qsizetype(out.size())];
-        Level level = Level::Note;
-        for (const Level each : {Level::Error, Level::Warning}) {
-            if (text.startsWith(authoring::levelName(each) + u':'))
-                level = each;
-        }
-        out.push_back({text, {}, level});
+        out.push_back({text, {}, levelOfLine(text)});
     }
     return out;
 }
@@ -296,12 +305,7 @@ std::vector<LiveChecks::Line> LiveChecks::linesSoFar(int perKind)
     reading.append(m_reading);
     std::vector<Line> out;
     for (const QString &text : reading.lines(perKind)) {
-        Level level = Level::Note;
-        for (const Level each : {Level::Error, Level::Warning}) {
-            if (text.startsWith(authoring::levelName(each) + u':'))
-                level = each;
-        }
-        out.push_back({text, {}, level});
+        out.push_back({text, {}, levelOfLine(text)});
     }
     return out;
 }
