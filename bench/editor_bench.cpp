@@ -25,7 +25,9 @@
 // DIR keeps the libraries and sources made on the first run. The scroll is
 // measured on the platform QT_QPA_PLATFORM names (xcb on Xvfb for the figures).
 #include "BigLibrary.h"
+#include "ChildProcess.h"
 
+#include "authoring/MediaConvert.h"
 #include "editor/EditorDocument.h"
 #include "editor/EditorWindow.h"
 #include "editor/LiveChecks.h"
@@ -41,7 +43,6 @@
 #include <QScrollBar>
 #include <QThread>
 #include <QTimer>
-#include <QtEndian>
 
 #include <algorithm>
 #include <chrono>
@@ -50,10 +51,8 @@
 #include <random>
 #include <vector>
 
-#include <fcntl.h>
 #include <time.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -93,24 +92,12 @@ double percentile(std::vector<double> values, double p)
 // The wall time of a child process, or a negative number when it failed.
 double runChild(const QString &program, const QStringList &arguments)
 {
-    std::vector<QByteArray> storage{QFile::encodeName(program)};
+    std::vector<QByteArray> argv{QFile::encodeName(program)};
     for (const QString &argument : arguments)
-        storage.push_back(QFile::encodeName(argument));
-    std::vector<char *> argv;
-    for (QByteArray &argument : storage)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+        argv.push_back(QFile::encodeName(argument));
     const auto start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    const std::optional<int> status = lexivox::bench::runQuietly(std::move(argv));
+    if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
         return -1.0;
     return seconds(start);
 }
@@ -149,33 +136,10 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 QByteArray wave(int index)
 {
     const int rate = 22050;
-    const int frames = rate / 2;
-    QByteArray samples(frames * 2, '\0');
-    for (int i = 0; i < frames; ++i)
-        qToLittleEndian<qint16>(qint16(((i * (index % 7 + 3)) % 200 - 100) * 80), samples.data() + 2 * i);
-    QByteArray header("RIFF");
-    const auto put32 = [&header](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        header.append(b, 4);
-    };
-    const auto put16 = [&header](quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        header.append(b, 2);
-    };
-    put32(36 + quint32(samples.size()));
-    header += "WAVEfmt ";
-    put32(16);
-    put16(1);
-    put16(1);
-    put32(rate);
-    put32(rate * 2);
-    put16(2);
-    put16(16);
-    header += "data";
-    put32(quint32(samples.size()));
-    return header + samples;
+    std::vector<qint16> samples(std::size_t(rate / 2));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = qint16(((int(i) * (index % 7 + 3)) % 200 - 100) * 80);
+    return lexivox::authoring::pcm16Wave(samples, rate, 1);
 }
 
 // The save's source: 10,000 words, one picture and one recording in ten.

@@ -21,6 +21,7 @@
 //
 //   lexivox-bench-tools --work DIR [--json FILE] [--sizes 1000,10000,...] [--media-up-to N] [--runs N]
 #include "BigLibrary.h"
+#include "ChildProcess.h"
 
 #include "authoring/FieldEscapes.h"
 #include "authoring/LibraryContent.h"
@@ -61,10 +62,8 @@
 #include <optional>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -108,25 +107,12 @@ Measured runMeasured(const QString &program, const QStringList &arguments, int a
                                     QFile::encodeName(program)};
     for (const QString &argument : arguments)
         storage.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &argument : storage)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    const std::optional<int> waited = lexivox::bench::runQuietly(std::move(storage));
     Measured measured;
-    if (pid < 0)
+    if (!waited)
         return measured;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return measured;
+    const int status = *waited;
     measured.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     QFile file(report);
     const QList<QByteArray> lines =
