@@ -24,7 +24,7 @@ fi
 # (the instruction counts); bench/compare-builds.sh reads the results with
 # python3 and adds times with bc.
 if [[ "${1:-}" == "--bench" ]]; then
-    packages+=(xvfb xauth mdbtools valgrind python3 bc)
+    packages+=(xvfb xauth mdbtools valgrind python3 bc time)
 fi
 if [[ "${1:-}" == "--fuzz" ]]; then
     packages+=(clang libfuzzer-14-dev libclang-rt-14-dev)
